@@ -1,0 +1,33 @@
+# vorn_module(NAME DEPS ...): static library vorn_NAME from every .cpp in the
+# calling folder. Headers are included as "NAME/File.h" from src/.
+function(vorn_module name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  add_library(vorn_${name} STATIC ${sources})
+  target_include_directories(vorn_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(vorn_${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# vorn_test(DIR DEPS ...): one GoogleTest executable DIR_<stem> for every
+# <stem>_test.cpp in the calling folder (other .cpp files there are shared
+# fixtures linked into each), each test registered with CTest.
+function(vorn_test dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB fixtures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER fixtures EXCLUDE REGEX "_test\\.cpp$")
+  foreach(test ${tests})
+    get_filename_component(stem ${test} NAME_WE)
+    set(target ${dir}_${stem})
+    add_executable(${target} ${test} ${fixtures})
+    target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${target} PRIVATE vorn_testsupport ${ARG_DEPS})
+    target_compile_definitions(${target} PRIVATE
+      VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 120
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  endforeach()
+endfunction()

@@ -1,0 +1,71 @@
+#pragma once
+// Message boxes and the hourglass pointer go through this interface, so that
+// headless tests can see every text the operator would see.
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace vorn::platform {
+
+enum class MsgKind { Info, Warning, Critical, Question };
+
+class Messages {
+public:
+    virtual ~Messages() = default;
+    // Shows a message and waits for the operator. While it is open the pointer
+    // is the normal one; an hourglass that was showing is put back after it.
+    virtual void show(const QString& text, MsgKind kind = MsgKind::Info,
+                      const QString& title = QString()) = 0;
+    // Asks a yes/no question; true for yes.
+    virtual bool ask(const QString& text, const QString& title = QString()) = 0;
+    virtual void hourglass(bool on) = 0;
+    virtual bool hourglassOn() const = 0;
+};
+
+// The interface in use (QMessageBox and the override cursor by default).
+Messages& messages();
+// Replaces the interface in use (tests); returns the previous one.
+std::unique_ptr<Messages> setMessages(std::unique_ptr<Messages> m);
+
+// Shows the hourglass for a scope and restores the normal pointer after it.
+class Hourglass {
+public:
+    Hourglass() { messages().hourglass(true); }
+    ~Hourglass() { messages().hourglass(false); }
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+};
+
+// Records messages instead of showing them; answers questions with `answer`.
+class RecordingMessages : public Messages {
+public:
+    struct Entry { QString text; MsgKind kind; QString title; };
+    void show(const QString& text, MsgKind kind, const QString& title) override
+    { entries.push_back({text, kind, title}); }
+    bool ask(const QString& text, const QString& title) override
+    { entries.push_back({text, MsgKind::Question, title}); return answer; }
+    void hourglass(bool on) override { busy = on; }
+    bool hourglassOn() const override { return busy; }
+    QStringList texts() const
+    { QStringList l; for (const auto& e : entries) l << e.text; return l; }
+
+    std::vector<Entry> entries;
+    bool answer = true;
+    bool busy = false;
+};
+
+// Installs a RecordingMessages for a scope (tests) and puts the previous
+// interface back afterwards.
+class ScopedRecordingMessages {
+public:
+    ScopedRecordingMessages()
+    { auto r = std::make_unique<RecordingMessages>(); rec = r.get(); prev = setMessages(std::move(r)); }
+    ~ScopedRecordingMessages() { setMessages(std::move(prev)); }
+    RecordingMessages* operator->() const { return rec; }
+    RecordingMessages& operator*() const { return *rec; }
+private:
+    RecordingMessages* rec = nullptr;
+    std::unique_ptr<Messages> prev;
+};
+
+} // namespace vorn::platform

@@ -1,0 +1,2 @@
+#include "platform/NumText.h"
+// Implementation pending (being written now).
