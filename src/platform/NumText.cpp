@@ -1,2 +1,276 @@
 #include "platform/NumText.h"
-// Implementation pending (being written now).
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace vorn {
+
+namespace {
+
+// Shortest general form with `precision` significant digits, C locale,
+// upper-case exponent with sign and at least two digits ("1E+15", "1.5E-07").
+template <typename T>
+QString generalText(T v, int precision)
+{
+    if (std::isnan(v))
+        return QStringLiteral("NaN");
+    if (std::isinf(v))
+        return v < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf");
+    if (v == 0)
+        return QStringLiteral("0"); // never "-0"
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
+    QString out;
+    out.reserve(int(res.ptr - buf));
+    for (const char* p = buf; p != res.ptr; ++p)
+        out.append(QLatin1Char(*p == 'e' ? 'E' : *p));
+    return out;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n';
+}
+
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+int hexValue(QChar c)
+{
+    if (isDigit(c))
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+qsizetype skipBlanks(QStringView t)
+{
+    qsizetype i = 0;
+    while (i < t.size() && isBlank(t[i]))
+        ++i;
+    return i;
+}
+
+// Position just after "&H"/"&O" with the base, or 0 when the text (from i)
+// does not start with such a prefix followed by a valid digit.
+int radixPrefix(QStringView t, qsizetype i)
+{
+    if (i + 2 >= t.size() || t[i] != u'&')
+        return 0;
+    const QChar k = t[i + 1];
+    if (k == u'H' || k == u'h')
+        return hexValue(t[i + 2]) >= 0 ? 16 : 0;
+    if (k == u'O' || k == u'o')
+        return (t[i + 2] >= u'0' && t[i + 2] <= u'7') ? 8 : 0;
+    return 0;
+}
+
+// Decimal digits of |v| rounded to 15 significant digits: `digits` holds
+// them without the point, `pointPos` is where the point goes (may be <= 0
+// or beyond the digits).
+struct Decimal {
+    std::string digits;
+    int pointPos = 0;
+};
+
+Decimal toDecimal15(double v)
+{
+    Decimal d;
+    if (v == 0) {
+        d.digits = "0";
+        d.pointPos = 1;
+        return d;
+    }
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+    const char* e = static_cast<const char*>(std::memchr(buf, 'e', std::size_t(res.ptr - buf)));
+    for (const char* p = buf; p != e; ++p)
+        if (*p != '.')
+            d.digits.push_back(*p);
+    int exp = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exp);
+    d.pointPos = exp + 1;
+    return d;
+}
+
+} // namespace
+
+QString numText(double v)
+{
+    return generalText(v, 15);
+}
+
+QString numText(float v)
+{
+    return generalText(v, 7);
+}
+
+bool startsWithNumber(QStringView text)
+{
+    qsizetype i = skipBlanks(text);
+    if (radixPrefix(text, i))
+        return true;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
+        ++i;
+    if (i < text.size() && isDigit(text[i]))
+        return true;
+    return i + 1 < text.size() && text[i] == u'.' && isDigit(text[i + 1]);
+}
+
+double leadingNumber(QStringView text)
+{
+    qsizetype i = skipBlanks(text);
+    if (const int base = radixPrefix(text, i)) {
+        double value = 0;
+        for (i += 2; i < text.size(); ++i) {
+            const int d = hexValue(text[i]);
+            if (d < 0 || d >= base)
+                break;
+            value = value * base + d;
+        }
+        return std::isfinite(value) ? value : 0.0;
+    }
+
+    // Collect sign, digits, fraction and exponent as plain ASCII.
+    std::string s;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    bool anyDigit = false;
+    while (i < text.size() && isDigit(text[i])) {
+        s.push_back(char(text[i].unicode()));
+        anyDigit = true;
+        ++i;
+    }
+    if (i < text.size() && text[i] == u'.') {
+        s.push_back('.');
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            s.push_back(char(text[i].unicode()));
+            anyDigit = true;
+            ++i;
+        }
+    }
+    if (!anyDigit)
+        return 0.0;
+    if (i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
+        qsizetype j = i + 1;
+        std::string exp = "e";
+        if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
+            exp.push_back(char(text[j++].unicode()));
+        if (j < text.size() && isDigit(text[j])) {
+            while (j < text.size() && isDigit(text[j]))
+                exp.push_back(char(text[j++].unicode()));
+            s += exp;
+        }
+    }
+
+    double value = 0;
+    const auto res = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
+    if (res.ec != std::errc() || !std::isfinite(value))
+        return 0.0; // beyond the range of a double (either way) reads 0
+    if (value == 0)
+        return 0.0;
+    return negative ? -value : value;
+}
+
+std::int32_t roundHalfEven32(double v)
+{
+    if (!std::isfinite(v))
+        throw OverflowError();
+    double f = std::floor(v);
+    const double diff = v - f;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(f, 2.0) != 0))
+        f += 1;
+    if (f < -2147483648.0 || f > 2147483647.0)
+        throw OverflowError();
+    return static_cast<std::int32_t>(f);
+}
+
+QString formatMask(double v, QStringView mask)
+{
+    if (!std::isfinite(v))
+        return numText(v);
+    const qsizetype dot = mask.indexOf(u'.');
+    const QStringView intMask = dot < 0 ? mask : mask.left(dot);
+    const QStringView fracMask = dot < 0 ? QStringView() : mask.mid(dot + 1);
+    const int minInt = int(intMask.count(u'0'));
+    int places = 0, minFrac = 0;
+    for (QChar c : fracMask) {
+        if (c == u'0') {
+            minFrac = ++places; // zeros after a '#' still count as mandatory
+        } else if (c == u'#') {
+            ++places;
+        }
+    }
+
+    Decimal d = toDecimal15(v);
+    // Round half away from zero at `places` decimals, on the decimal digits.
+    const int keep = d.pointPos + places; // digits kept
+    std::string digits;
+    int pointPos = d.pointPos;
+    if (keep < 0) {
+        digits = "0";
+        pointPos = 1;
+    } else if (keep >= int(d.digits.size())) {
+        digits = d.digits;
+    } else {
+        digits = d.digits.substr(0, std::size_t(keep));
+        if (d.digits[std::size_t(keep)] >= '5') {
+            int k = keep - 1;
+            while (k >= 0 && digits[std::size_t(k)] == '9')
+                digits[std::size_t(k--)] = '0';
+            if (k >= 0) {
+                ++digits[std::size_t(k)];
+            } else {
+                digits.insert(digits.begin(), '1');
+                ++pointPos;
+            }
+        }
+        if (digits.empty()) {
+            digits = "0";
+            pointPos = 1;
+        }
+    }
+
+    // Whole and fraction digit strings.
+    std::string whole, frac;
+    for (int k = 0; k < pointPos; ++k)
+        whole.push_back(k < int(digits.size()) ? digits[std::size_t(k)] : '0');
+    for (int k = pointPos; k < pointPos + places; ++k)
+        frac.push_back(k >= 0 && k < int(digits.size()) ? digits[std::size_t(k)] : '0');
+    whole.erase(0, whole.find_first_not_of('0') == std::string::npos ? whole.size()
+                                                                       : whole.find_first_not_of('0'));
+    while (int(whole.size()) < minInt)
+        whole.insert(whole.begin(), '0');
+    while (int(frac.size()) > minFrac && frac.back() == '0')
+        frac.pop_back();
+
+    const bool zero = whole.find_first_not_of('0') == std::string::npos
+                      && frac.find_first_not_of('0') == std::string::npos;
+    QString out;
+    if (v < 0 && !zero)
+        out += u'-';
+    out += QLatin1String(whole.data(), qsizetype(whole.size()));
+    if (dot >= 0) {
+        out += u'.';
+        out += QLatin1String(frac.data(), qsizetype(frac.size()));
+    }
+    return out;
+}
+
+QString gmsText(double graus, double minutos, double segundos)
+{
+    return numText(graus) + GRAU + numText(minutos) + u'\'' + numText(segundos) + QStringLiteral("''");
+}
+
+} // namespace vorn

@@ -22,14 +22,22 @@ public:
 };
 
 // Default number text: up to 15 significant digits (7 for float), ".",
-// no trailing zeros, no leading blank, "-" for negatives, exponent form
-// ("1E+15", "1E-05") for very large or very small values.
+// no trailing zeros, no leading blank, "-" for negatives. It is the classic
+// general format: exponent form when the decimal exponent (after rounding to
+// the significant digits) is >= 15 (>= 7 for float) or < -4, with the
+// mantissa trimmed, an upper-case "E", the exponent's sign and at least two
+// exponent digits ("1E+15", "1.5E-07", "1E+07" for a float). Zero is "0"
+// (never "-0"); non-finite values read "NaN", "Inf", "-Inf". Always the C
+// conventions, whatever the process locale.
 QString numText(double v);
 QString numText(float v);
 
-// Leading-number rule: skips blanks, tabs and line feeds, optional sign,
-// digits, optional "." fraction, optional exponent; "&H"/"&O" read a hex or
-// octal whole number; anything else (empty included) reads 0.
+// Leading-number rule: skips leading blanks, tabs and line feeds, then an
+// optional sign, digits, optional "." fraction, optional exponent ("E"/"e",
+// optional sign, digits); reading stops at the first other character.
+// "&H"/"&O" (either case) read a non-negative hex or octal whole number.
+// Anything else (empty included) reads 0. Never throws and never gives a
+// non-finite value: a number beyond the range of a double reads 0.
 double leadingNumber(QStringView text);
 
 // True when the text begins with a number by the rule above (after blanks).

@@ -1,0 +1,206 @@
+#include "platform/NumText.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <limits>
+
+using namespace vorn;
+
+namespace {
+
+TEST(NumText, DoubleText)
+{
+    const struct {
+        double v;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {-0.0, "0"},
+        {45, "45"},
+        {45.3, "45.3"},
+        {123456.78, "123456.78"},
+        {-2.5, "-2.5"},
+        {0.1 + 0.2, "0.3"},                  // 15 significant digits hide the binary tail
+        {1.0 / 3.0, "0.333333333333333"},
+        {123456789012345.0, "123456789012345"},
+        {999999999999999.0, "999999999999999"},
+        {1e15, "1E+15"},
+        {9999999999999999.0, "1E+16"},       // rounding to 15 digits moves the exponent
+        {1.5e20, "1.5E+20"},
+        {-1e300, "-1E+300"},
+        {0.0001, "0.0001"},
+        {0.00001, "1E-05"},
+        {1.5e-7, "1.5E-07"},
+        {0.000123456, "0.000123456"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {std::numeric_limits<double>::infinity(), "Inf"},
+        {-std::numeric_limits<double>::infinity(), "-Inf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numText(c.v), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(NumText, FloatText)
+{
+    const struct {
+        float v;
+        const char* text;
+    } cases[] = {
+        {7.3f, "7.3"},
+        {312.5f, "312.5"},
+        {-57238.484375f, "-57238.48"},
+        {1234567.0f, "1234567"},
+        {10000000.0f, "1E+07"},
+        {0.1f, "0.1"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(numText(c.v), QString::fromUtf8(c.text)) << c.text;
+}
+
+TEST(NumText, TextIgnoresProcessLocale)
+{
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string saved = old ? old : "C";
+    if (!std::setlocale(LC_NUMERIC, "pt_PT.UTF-8") && !std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "no comma-decimal locale installed";
+    EXPECT_EQ(numText(45.3), QStringLiteral("45.3"));
+    EXPECT_EQ(leadingNumber(u"45.3"), 45.3);
+    EXPECT_EQ(formatMask(12.345, u"##0.00"), QStringLiteral("12.35"));
+    std::setlocale(LC_NUMERIC, saved.c_str());
+}
+
+TEST(NumText, LeadingNumber)
+{
+    const struct {
+        const char16_t* text;
+        double v;
+        bool starts;
+    } cases[] = {
+        {u"", 0, false},
+        {u"abc", 0, false},
+        {u"12a", 12, true},
+        {u"0110", 110, true},
+        {u"  \t\n-3.5xyz", -3.5, true},
+        {u"+7", 7, true},
+        {u".5", 0.5, true},
+        {u"-.25", -0.25, true},
+        {u"5.", 5, true},
+        {u".", 0, false},
+        {u"-", 0, false},
+        {u"- 5", 0, false},
+        {u"1.2.3", 1.2, true},
+        {u"1e3", 1000, true},
+        {u"1.5E-2x", 0.015, true},
+        {u"2E", 2, true},                 // exponent without digits is not read
+        {u"2E+", 2, true},
+        {u"3e+2", 300, true},
+        {u"39º", 39, true},
+        {u"12.5'", 12.5, true},
+        {u"&HFF", 255, true},
+        {u"&hff", 255, true},
+        {u"  &H1Ag", 26, true},
+        {u"&O17", 15, true},
+        {u"&o78", 7, true},
+        {u"&H", 0, false},
+        {u"&O9", 0, false},
+        {u"&X1", 0, false},
+        {u"1E400", 0, true},              // beyond a double reads 0, never infinity
+        {u"-1E400", 0, true},
+        {u"1E-400", 0, true},
+        {u"NaN", 0, false},
+        {u"Inf", 0, false},
+        {u"\r5", 0, false},               // only blanks, tabs and line feeds are skipped
+        {u"\u00A05", 0, false},
+        {u"-0", 0, true},
+    };
+    for (const auto& c : cases) {
+        const QString t = QString::fromUtf16(c.text);
+        const double v = leadingNumber(t);
+        EXPECT_EQ(v, c.v) << t.toStdString();
+        EXPECT_FALSE(std::signbit(v) && v == 0) << t.toStdString();
+        EXPECT_EQ(startsWithNumber(t), c.starts) << t.toStdString();
+    }
+}
+
+TEST(NumText, LeadingNumberOfHugeTextsStaysFinite)
+{
+    EXPECT_EQ(leadingNumber(QString(400, u'9')), 0.0);                     // overflow
+    EXPECT_EQ(leadingNumber(QStringLiteral("&H") + QString(400, u'F')), 0.0);
+    EXPECT_DOUBLE_EQ(leadingNumber(QStringLiteral("0.") + QString(5000, u'3')), 1.0 / 3.0);
+}
+
+TEST(NumText, NumberTextReadsBack)
+{
+    for (double v : {0.1, -123.456, 1e-5, 6.02214076e23, 200000.0, 39.668257604})
+        EXPECT_DOUBLE_EQ(leadingNumber(numText(v)), v) << v;
+}
+
+TEST(NumText, RoundHalfEven32)
+{
+    const struct {
+        double v;
+        std::int32_t r;
+    } cases[] = {
+        {100.5, 100},  {101.5, 102},  {-100.5, -100}, {-101.5, -102}, {0.5, 0},
+        {1.5, 2},      {2.4999, 2},   {2.5001, 3},    {-0.4, 0},      {0, 0},
+        {2147483647.4, 2147483647},   {-2147483648.5, std::numeric_limits<std::int32_t>::min()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(roundHalfEven32(c.v), c.r) << c.v;
+
+    for (double v : {2147483647.5, -2147483649.0, 1e300, std::numeric_limits<double>::quiet_NaN(),
+                     std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        EXPECT_THROW(roundHalfEven32(v), OverflowError) << v;
+}
+
+TEST(NumText, FormatMask)
+{
+    const struct {
+        double v;
+        const char16_t* mask;
+        const char* text;
+    } cases[] = {
+        {5.25, u"000.0", "005.3"},          // half away from zero on the decimal value
+        {123.44, u"000.0", "123.4"},
+        {359.96, u"000.0", "360.0"},
+        {1234.5, u"000.0", "1234.5"},       // more digits than the mask are kept
+        {0, u"000.0", "000.0"},
+        {0, u"##0.00", "0.00"},
+        {12.3, u"##0.00", "12.30"},
+        {1234.56, u"##0.00", "1234.56"},
+        {12.345, u"##0.00", "12.35"},
+        {0.005, u"##0.00", "0.01"},
+        {0.004, u"##0.00", "0.00"},
+        {3, u"#0.##", "3."},
+        {0, u"#0.##", "0."},
+        {12.34, u"#0.##", "12.34"},
+        {12.345, u"#0.##", "12.35"},
+        {9.999, u"#0.##", "10."},
+        {12.346, u"##.##", "12.35"},
+        {12, u"##.##", "12."},
+        {0.5, u"##.##", ".5"},
+        {0, u"##.##", "."},
+        {0.001, u"##.##", "."},
+        {0.995, u"##.##", "1."},
+        {90, u"0.##", "90."},
+        {45.125, u"0.##", "45.13"},
+        {-2.5, u"0.##", "-2.5"},
+        {-0.001, u"0.##", "0."},            // no "-" on a value that shows as zero
+        {1e20, u"##0.00", "100000000000000000000.00"},
+        {7, u"000", "007"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(formatMask(c.v, QString::fromUtf16(c.mask)), QString::fromUtf8(c.text))
+            << c.v << " " << QString::fromUtf16(c.mask).toStdString();
+}
+
+TEST(NumText, GmsText)
+{
+    EXPECT_EQ(gmsText(39, 40, 5), QString::fromUtf8("39º40'5''"));
+    EXPECT_EQ(gmsText(-8, -7, -59.182), QString::fromUtf8("-8º-7'-59.182''"));
+    EXPECT_EQ(gmsText(0, 0, 0).at(1), QChar(0x00BA));
+}
+
+} // namespace
