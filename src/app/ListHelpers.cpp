@@ -1,0 +1,225 @@
+#include "app/ListHelpers.h"
+
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+#include "platform/Xlsx.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSaveFile>
+#include <QTemporaryFile>
+#include <QTreeWidget>
+#include <QWidget>
+
+namespace vorn::app {
+
+namespace {
+
+// Error numbers of file failures, as the run time numbers them.
+constexpr int ERRO_CAMINHO_NAO_ENCONTRADO = 76;
+constexpr int ERRO_ACESSO_FICHEIRO = 75;
+constexpr int ERRO_ESCRITA = 57;
+
+void mostraErro(int numero, const QString& descricao)
+{
+    platform::messages().show(QString::number(numero) + QStringLiteral(" - ") + descricao);
+}
+
+// Value of item i, column c (the item text for column 0).
+QString valor(QTreeWidgetItem* item, int coluna)
+{
+    return item ? item->text(coluna) : QString();
+}
+
+// Windows-1252: Latin-1 plus the printable characters of 0x80..0x9F;
+// what has no place in it becomes "?".
+QByteArray paraCp1252(const QString& texto)
+{
+    static const char16_t altos[32] = {
+        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    QByteArray out;
+    out.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t u = texto.at(i).unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            out.append(static_cast<char>(u));
+            continue;
+        }
+        char c = '?';
+        for (int k = 0; k < 32; ++k)
+            if (altos[k] != 0 && altos[k] == u) { c = static_cast<char>(0x80 + k); break; }
+        // A surrogate pair is one character: one "?".
+        if (QChar::isHighSurrogate(u) && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) ++i;
+        out.append(c);
+    }
+    return out;
+}
+
+void escreveLinha(QByteArray& out, const QStringList& valores)
+{
+    for (const QString& v : valores) {
+        out += paraCp1252(v);
+        out += ';';
+    }
+    out += "\r\n";
+}
+
+} // namespace
+
+QByteArray textoLista(QTreeWidget* lista, bool transposto)
+{
+    QByteArray out;
+    if (!lista) return out;
+    const int n = lista->columnCount();
+    const int m = lista->topLevelItemCount();
+    if (!transposto) {
+        QStringList cab;
+        for (int j = 0; j < n; ++j) cab << (lista->headerItem() ? lista->headerItem()->text(j) : QString());
+        escreveLinha(out, cab);
+        for (int i = 0; i < m; ++i) {
+            QStringList l;
+            for (int c = 0; c < n; ++c) l << valor(lista->topLevelItem(i), c);
+            escreveLinha(out, l);
+        }
+    } else {
+        QStringList primeira;
+        for (int i = 0; i < m; ++i) primeira << valor(lista->topLevelItem(i), 0);
+        escreveLinha(out, primeira);
+        for (int c = 0; c < n; ++c) {
+            QStringList l;
+            for (int i = 0; i < m; ++i) l << valor(lista->topLevelItem(i), c);
+            escreveLinha(out, l);
+        }
+    }
+    return out;
+}
+
+void exportaListaTexto(QTreeWidget* lista, bool transposto)
+{
+    exportaListaTexto(lista, transposto, QDir(platform::programFolder()).filePath(QStringLiteral("lixo.txt")));
+}
+
+void exportaListaTexto(QTreeWidget* lista, bool transposto, const QString& caminho)
+{
+    if (!lista) return;
+    const QFileInfo info(caminho);
+    if (!info.absoluteDir().exists()) {
+        mostraErro(ERRO_CAMINHO_NAO_ENCONTRADO,
+                   QStringLiteral("Caminho não encontrado: %1").arg(QDir::toNativeSeparators(info.absolutePath())));
+        return;
+    }
+    const QByteArray bytes = textoLista(lista, transposto);
+    // The file is replaced whole or not at all: a failed export keeps the
+    // previous one intact.
+    QSaveFile f(caminho);
+    f.setDirectWriteFallback(true);
+    if (!f.open(QIODevice::WriteOnly)) {
+        mostraErro(ERRO_ACESSO_FICHEIRO,
+                   QStringLiteral("Erro de acesso ao ficheiro: %1").arg(QDir::toNativeSeparators(caminho)));
+        return;
+    }
+    if (f.write(bytes) != bytes.size() || !f.commit()) {
+        f.cancelWriting();
+        mostraErro(ERRO_ESCRITA,
+                   QStringLiteral("Erro ao escrever o ficheiro: %1").arg(QDir::toNativeSeparators(caminho)));
+    }
+}
+
+void exportaListaExcel(QTreeWidget* lista)
+{
+    if (!lista) return;
+    const int n = lista->columnCount();
+    const int m = lista->topLevelItemCount();
+
+    // Header row, then the items, each column filled in turn.
+    std::vector<QStringList> linhas(static_cast<std::size_t>(m) + 1);
+    for (int j = 0; j < n; ++j)
+        linhas[0] << (lista->headerItem() ? lista->headerItem()->text(j) : QString());
+    for (int c = 0; c < n; ++c)
+        for (int i = 0; i < m; ++i)
+            linhas[static_cast<std::size_t>(i) + 1] << valor(lista->topLevelItem(i), c);
+
+    // A fresh file name that stays after this call: the desktop's program
+    // opens it once we are done.
+    QTemporaryFile reserva(QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-lista-XXXXXX.xlsx")));
+    reserva.setAutoRemove(false);
+    if (!reserva.open()) {
+        mostraErro(ERRO_ACESSO_FICHEIRO,
+                   QStringLiteral("Não foi possível criar um ficheiro temporário em %1")
+                       .arg(QDir::toNativeSeparators(QDir::tempPath())));
+        return;
+    }
+    const QString caminho = reserva.fileName();
+    reserva.close();
+
+    const platform::XlsxErro e = platform::escreveXlsx(caminho, QStringLiteral("Folha1"), linhas);
+    if (e.numero != 0) {
+        QFile::remove(caminho);
+        mostraErro(e.numero, e.descricao);
+        return;
+    }
+    platform::openOrTell(caminho);
+}
+
+void autoCompletaCombo(QComboBox* combo, std::int32_t tecla)
+{
+    if (!combo || !combo->isEditable()) return;
+    const QString texto = combo->currentText();
+    if (texto.isEmpty() || tecla == TECLA_BACKSPACE) return;
+
+    const qsizetype k = texto.size();
+    const QString alvo = texto.toUpper();
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString entrada = combo->itemText(i);
+        if (entrada.left(k).toUpper() != alvo) continue;
+        combo->setFocus();
+        // Setting the text raises the combo's change again; that completion
+        // finds this same entry, and the selection set below is what stays.
+        combo->setEditText(entrada);
+        if (QLineEdit* le = combo->lineEdit())
+            le->setSelection(static_cast<int>(k), static_cast<int>(entrada.size()));
+        return;
+    }
+}
+
+void ordenaColunaLista(QTreeWidget* lista, int coluna)
+{
+    if (!lista || coluna < 0 || coluna >= lista->columnCount()) return;
+    // The order belongs to the list, not to the column; a list starts
+    // ascending, so its first click sorts descending.
+    static const char* const propriedade = "vornOrdemLista";
+    const QVariant guardada = lista->property(propriedade);
+    const Qt::SortOrder actual = guardada.isValid() ? static_cast<Qt::SortOrder>(guardada.toInt()) : Qt::AscendingOrder;
+    const Qt::SortOrder nova = actual == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    lista->setProperty(propriedade, static_cast<int>(nova));
+    lista->setSortingEnabled(true);
+    lista->sortItems(coluna, nova);
+}
+
+std::int32_t janelaSempreVisivel(QWidget* janela, bool sempre)
+{
+    if (!janela) return 0;
+    QWidget* w = janela->window();
+    const bool jaEsta = w->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    if (jaEsta != sempre) {
+        // Changing a window's flags hides it: put it back where it was, the
+        // same size, and shown again when it was shown.
+        const bool visivel = w->isVisible();
+        const QRect geometria = w->geometry();
+        const QPoint posicao = w->pos();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, sempre);
+        if (visivel) {
+            w->move(posicao);
+            w->resize(geometria.size());
+            w->show();
+        }
+    }
+    return sempre ? 1 : 0;
+}
+
+} // namespace vorn::app

@@ -1,0 +1,51 @@
+#pragma once
+// Helpers shared by every window: list exports (Excel workbook and
+// "lixo.txt"), sort on a column click, type-ahead completion of a combo box
+// and the topmost placement of a window.
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class QComboBox;
+class QTreeWidget;
+class QWidget;
+
+namespace vorn::app {
+
+// Key code of Backspace: the completion does nothing after it.
+inline constexpr std::int32_t TECLA_BACKSPACE = 8;
+
+// Exports the list (header row, then the items column by column) to a new
+// workbook in a temporary file and opens it with the desktop's program.
+// A failure shows "number - description" and ends the export.
+void exportaListaExcel(QTreeWidget* lista);
+
+// Writes "lixo.txt" in the program folder: every value followed by ";",
+// lines ended by CR LF, 8-bit text (Windows-1252). Normal layout: the header
+// texts, then one line per item. Transposed: one line of the item texts, then
+// one line per column with the value of every item. A failure shows
+// "number - description" and leaves the previous file as it was.
+void exportaListaTexto(QTreeWidget* lista, bool transposto);
+
+// Same export into the file `caminho` (the program-folder one uses it).
+void exportaListaTexto(QTreeWidget* lista, bool transposto, const QString& caminho);
+
+// The bytes that the text export writes for the list.
+QByteArray textoLista(QTreeWidget* lista, bool transposto);
+
+// Type-ahead: completes the combo's text to the first entry of its list that
+// begins with it (letter case ignored) and selects the completed tail.
+// Nothing happens when the text is empty or `tecla` is Backspace (8).
+void autoCompletaCombo(QComboBox* combo, std::int32_t tecla);
+
+// Column click: turns sorting on, sorts on `coluna` (0 for the item text)
+// and toggles the list's one sort order (the first click sorts descending).
+void ordenaColunaLista(QTreeWidget* lista, int coluna);
+
+// Places the window above all others (`sempre` true) or releases it, without
+// moving or resizing it. Returns non-zero when it was made topmost, 0 when
+// released (or when there is no window).
+std::int32_t janelaSempreVisivel(QWidget* janela, bool sempre);
+
+} // namespace vorn::app
