@@ -1,0 +1,36 @@
+#pragma once
+// Import of an Access (Jet) file into its SQLite twin with mdbtools.
+// The twin lies beside the Access file (same name, ".sqlite"); where that
+// folder cannot be written, in the per-user cache folder. It is reused while
+// it is newer than the Access file. The import runs in one transaction into a
+// temporary file that replaces the twin only when complete, so a failed
+// import leaves no half-written twin. Text columns are declared
+// COLLATE NOCASE; binary columns are copied byte for byte; dates become
+// "yyyy-MM-dd HH:mm:ss" text.
+#include <QString>
+#include <QStringList>
+
+namespace vorn::platform {
+
+// The SQLite file that stands for the Access file at `accessPath` (absolute),
+// whether or not it exists yet. Throws DbError 3024 when neither the Access
+// file nor a twin exists.
+QString accessWorkingFile(const QString& accessPath);
+
+// Imports when the twin is missing or older than the Access file; gives the
+// twin's path. Throws DbError (3024 no file, 3343 a file mdbtools cannot
+// read, 3170 a failed import).
+QString importIfNeeded(const QString& accessPath);
+
+// Imports unconditionally into `sqlitePath` (replaced only on success).
+void importAccess(const QString& accessPath, const QString& sqlitePath);
+
+// Tables of an Access file as mdbtools lists them (system tables excluded).
+QStringList accessTables(const QString& accessPath);
+
+// Splits mdb-export CSV (quoted text with doubled quotes, raw line breaks
+// inside quotes) into rows of fields; a Null field (empty and unquoted) is a
+// null QString, an empty quoted text an empty non-null one.
+QList<QStringList> parseExportCsv(const QString& text);
+
+} // namespace vorn::platform

@@ -1,0 +1,470 @@
+#include "platform/Database.h"
+
+#include "platform/AccessImport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+namespace vorn::platform {
+
+DbError::DbError(int n, const QString& d)
+    : std::runtime_error(QString::number(n).append(QLatin1String(" - ")).append(d).toStdString()),
+      numero(n), descricao(d)
+{
+}
+
+QString DbError::texto(const QString& separador) const
+{
+    return QString::number(numero) + separador + descricao;
+}
+
+namespace {
+
+// Text folded for comparisons: case folded, accents kept.
+QString folded(const QString& s) { return s.toCaseFolded(); }
+
+// Base letters only (accents dropped), case folded: the first sort key, so that
+// "Évora" sorts among the E's.
+QString baseLetters(const QString& s)
+{
+    const QString d = s.toCaseFolded().normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(d.size());
+    for (QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    return out;
+}
+
+int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    const QString a = QString::fromUtf8(static_cast<const char*>(p1), n1);
+    const QString b = QString::fromUtf8(static_cast<const char*>(p2), n2);
+    const QString fa = folded(a), fb = folded(b);
+    if (fa == fb)
+        return 0;
+    const int base = baseLetters(a).compare(baseLetters(b));
+    if (base != 0)
+        return base < 0 ? -1 : 1;
+    return fa.compare(fb) < 0 ? -1 : 1;
+}
+
+// LIKE with "%", "_" and an optional escape character, every letter folded.
+bool likeMatch(const QString& pat, int pi, const QString& str, int si, QChar esc, bool hasEsc)
+{
+    while (pi < pat.size()) {
+        QChar p = pat[pi];
+        if (hasEsc && p == esc && pi + 1 < pat.size()) {
+            if (si >= str.size() || str[si] != pat[pi + 1])
+                return false;
+            pi += 2;
+            ++si;
+            continue;
+        }
+        if (p == QLatin1Char('%')) {
+            while (pi < pat.size() && pat[pi] == QLatin1Char('%'))
+                ++pi;
+            if (pi == pat.size())
+                return true;
+            for (int k = si; k <= str.size(); ++k)
+                if (likeMatch(pat, pi, str, k, esc, hasEsc))
+                    return true;
+            return false;
+        }
+        if (si >= str.size())
+            return false;
+        if (p != QLatin1Char('_') && p != str[si])
+            return false;
+        ++pi;
+        ++si;
+    }
+    return si == str.size();
+}
+
+void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
+{
+    // like(pattern, string [, escape])
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto text = [](sqlite3_value* v) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                                 sqlite3_value_bytes(v));
+    };
+    const QString pat = folded(text(argv[0]));
+    const QString str = folded(text(argv[1]));
+    QChar esc;
+    bool hasEsc = false;
+    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
+        const QString e = text(argv[2]);
+        if (e.size() != 1) {
+            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        esc = e[0];
+        hasEsc = true;
+    }
+    sqlite3_result_int(ctx, likeMatch(pat, 0, str, 0, esc, hasEsc) ? 1 : 0);
+}
+
+sqlite3* handleOf(const QSqlDatabase& db)
+{
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+void registerFunctions(const QSqlDatabase& db)
+{
+    sqlite3* h = handleOf(db);
+    if (!h)
+        throw DbError(dberro::ErroGeral, QStringLiteral("Motor de base de dados indisponível."));
+    sqlite3_create_collation_v2(h, "NOCASE", SQLITE_UTF8, nullptr, compareNoCase, nullptr);
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_function_v2(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
+}
+
+QString connectionName(const QString& file) { return QStringLiteral("vorn:") + file; }
+
+QHash<QString, QString>& openNames()
+{
+    static QHash<QString, QString> names; // working file -> connection name
+    return names;
+}
+
+void restrictToOwner(const QString& file)
+{
+    QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+QSqlDatabase connect(const QString& file)
+{
+    const QString name = connectionName(file);
+    if (QSqlDatabase::contains(name)) {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isOpen())
+            return db;
+    }
+    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(file);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw DbError(dberro::FicheiroBloqueado,
+                      QStringLiteral("Não foi possível abrir o ficheiro '%1': %2").arg(file, e.text()));
+    }
+    try {
+        registerFunctions(db);
+        // A file that is not a database (or a damaged one) fails here, not later.
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            throw DbError(dberro::FormatoNaoReconhecido,
+                          QStringLiteral("Formato de base de dados não reconhecido: '%1'.").arg(file));
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        throw;
+    }
+    openNames().insert(file, name);
+    return db;
+}
+
+int numberFor(const QString& msg)
+{
+    const QString m = msg.toLower();
+    if (m.contains(QLatin1String("no such table")))
+        return dberro::TabelaNaoEncontrada;
+    if (m.contains(QLatin1String("no such column")))
+        return dberro::ItemNaoEncontrado;
+    if (m.contains(QLatin1String("unique constraint")))
+        return dberro::ValorDuplicado;
+    if (m.contains(QLatin1String("not null constraint")))
+        return dberro::CampoObrigatorio;
+    if (m.contains(QLatin1String("not a database")) || m.contains(QLatin1String("malformed")))
+        return dberro::FormatoNaoReconhecido;
+    if (m.contains(QLatin1String("readonly")) || m.contains(QLatin1String("locked")) ||
+        m.contains(QLatin1String("unable to open")))
+        return dberro::FicheiroBloqueado;
+    if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input")))
+        return dberro::ErroSintaxe;
+    return dberro::ErroGeral;
+}
+
+QString descriptionFor(int numero, const QString& msg)
+{
+    static const QRegularExpression nameRe(QStringLiteral(":\\s*(\\S+)"));
+    QString nome;
+    const auto m = nameRe.match(msg);
+    if (m.hasMatch())
+        nome = m.captured(1);
+    switch (numero) {
+    case dberro::TabelaNaoEncontrada:
+        return QStringLiteral("O motor de base de dados não encontra a tabela '%1'.").arg(nome);
+    case dberro::ItemNaoEncontrado:
+        return QStringLiteral("Item não encontrado nesta colecção: coluna '%1'.").arg(nome);
+    case dberro::ValorDuplicado:
+        return QStringLiteral("A alteração criaria valores duplicados em '%1'.").arg(nome);
+    case dberro::CampoObrigatorio:
+        return QStringLiteral("O campo '%1' não pode conter um valor Null.").arg(nome);
+    case dberro::FormatoNaoReconhecido:
+        return QStringLiteral("Formato de base de dados não reconhecido ou ficheiro danificado.");
+    case dberro::FicheiroBloqueado:
+        return QStringLiteral("Não foi possível escrever na base de dados (só de leitura ou bloqueada).");
+    case dberro::ErroSintaxe:
+        return QStringLiteral("Erro de sintaxe na instrução SQL (%1).").arg(msg);
+    default:
+        return QStringLiteral("Erro do motor de base de dados: %1").arg(msg);
+    }
+}
+
+bool isAccessPath(const QString& path)
+{
+    const QString s = QFileInfo(path).suffix().toLower();
+    return s == QLatin1String("mdb") || s == QLatin1String("accdb");
+}
+
+} // namespace
+
+DbError errorFrom(const QSqlError& e)
+{
+    const QString msg = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    const int n = numberFor(msg);
+    return DbError(n, descriptionFor(n, msg));
+}
+
+QString workingFile(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty() || fi.isDir())
+        throw DbError(dberro::FicheiroNaoEncontrado,
+                      QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
+    if (isAccessPath(path))
+        return accessWorkingFile(fi.absoluteFilePath());
+    if (!fi.exists())
+        throw DbError(dberro::FicheiroNaoEncontrado,
+                      QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
+    return fi.canonicalFilePath();
+}
+
+QSqlDatabase openDatabase(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (path.isEmpty() || fi.isDir())
+        throw DbError(dberro::FicheiroNaoEncontrado,
+                      QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
+    QString file;
+    if (isAccessPath(path)) {
+        file = accessWorkingFile(fi.absoluteFilePath());
+        const QString name = connectionName(file);
+        if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen())
+            return QSqlDatabase::database(name, false);
+        file = importIfNeeded(fi.absoluteFilePath());
+    } else {
+        if (!fi.exists())
+            throw DbError(dberro::FicheiroNaoEncontrado,
+                          QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
+        file = fi.canonicalFilePath();
+    }
+    if (!QFileInfo(file).isReadable())
+        throw DbError(dberro::FicheiroBloqueado,
+                      QStringLiteral("Não foi possível ler o ficheiro '%1'.").arg(file));
+    return connect(file);
+}
+
+QSqlDatabase createDatabase(const QString& path)
+{
+    const QFileInfo fi(path);
+    if (!fi.exists()) {
+        QDir().mkpath(fi.absolutePath());
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly))
+            throw DbError(dberro::FicheiroBloqueado,
+                          QStringLiteral("Não foi possível criar o ficheiro '%1'.").arg(path));
+        f.close();
+        restrictToOwner(path);
+    }
+    return connect(QFileInfo(path).canonicalFilePath());
+}
+
+void closeDatabase(const QString& path)
+{
+    QString file;
+    try {
+        file = workingFile(path);
+    } catch (const DbError&) {
+        return;
+    }
+    const QString name = openNames().take(file);
+    if (name.isEmpty())
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+void closeAllDatabases()
+{
+    const auto names = openNames().values();
+    openNames().clear();
+    for (const QString& name : names) {
+        {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    }
+}
+
+QString programFolder()
+{
+    const QString env = qEnvironmentVariable("VORN_HOME");
+    if (!env.isEmpty())
+        return QDir(env).absolutePath();
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString bdFolder() { return QDir(programFolder()).filePath(QStringLiteral("bd")); }
+
+QString resolveInBd(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
+    const auto refuse = [&] {
+        return DbError(dberro::CaminhoRecusado,
+                       QStringLiteral("Caminho da base de dados inválido: '%1' tem de ficar dentro da pasta bd.")
+                           .arg(name));
+    };
+    if (n.startsWith(QLatin1Char('/')) || drive.match(n).hasMatch() || n.contains(QChar(0)))
+        throw refuse();
+    const QStringList parts = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& p : parts)
+        if (p == QLatin1String(".."))
+            throw refuse();
+    const QString bd = bdFolder();
+    return parts.isEmpty() ? bd : QDir(bd).filePath(parts.join(QLatin1Char('/')));
+}
+
+QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& valores)
+{
+    if (!db.isOpen())
+        throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
+    QSqlQuery q(db);
+    q.setForwardOnly(false);
+    if (!q.prepare(sql))
+        throw errorFrom(q.lastError());
+    for (int i = 0; i < valores.size(); ++i)
+        q.bindValue(i, valores[i]);
+    if (!q.exec())
+        throw errorFrom(q.lastError());
+    return q;
+}
+
+int exec(const QSqlDatabase& db, const QString& sql, const QVariantList& valores)
+{
+    QSqlQuery q = query(db, sql, valores);
+    return q.numRowsAffected();
+}
+
+QVariant campo(const QSqlQuery& q, const QString& coluna)
+{
+    if (!q.isValid())
+        throw DbError(dberro::SemRegistoActual, QStringLiteral("Não existe registo actual."));
+    const int i = q.record().indexOf(coluna);
+    if (i < 0)
+        throw DbError(dberro::ItemNaoEncontrado,
+                      QStringLiteral("Item não encontrado nesta colecção: coluna '%1'.").arg(coluna));
+    return q.value(i);
+}
+
+namespace {
+QVariant notNull(const QSqlQuery& q, const QString& coluna)
+{
+    QVariant v = campo(q, coluna);
+    if (v.isNull())
+        throw DbError(dberro::UsoInvalidoNull,
+                      QStringLiteral("Utilização inválida de Null (coluna '%1').").arg(coluna));
+    return v;
+}
+} // namespace
+
+QString campoTexto(const QSqlQuery& q, const QString& coluna) { return notNull(q, coluna).toString(); }
+
+qint32 campoInteiro(const QSqlQuery& q, const QString& coluna)
+{
+    const QVariant v = notNull(q, coluna);
+    bool ok = false;
+    const qlonglong n = v.toLongLong(&ok);
+    if (!ok) {
+        const double d = v.toDouble(&ok);
+        if (ok && d >= INT32_MIN && d <= INT32_MAX)
+            return static_cast<qint32>(d);
+        throw DbError(13, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
+    }
+    if (n < INT32_MIN || n > INT32_MAX)
+        throw DbError(6, QStringLiteral("Capacidade excedida (coluna '%1').").arg(coluna));
+    return static_cast<qint32>(n);
+}
+
+double campoNumero(const QSqlQuery& q, const QString& coluna)
+{
+    const QVariant v = notNull(q, coluna);
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw DbError(13, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
+    return d;
+}
+
+bool tableExists(const QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q = query(db,
+                        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type IN ('table','view') "
+                                       "AND name = ? COLLATE NOCASE"),
+                        {table});
+    return q.next();
+}
+
+Transaction::Transaction(const QSqlDatabase& db) : db_(db)
+{
+    if (!db_.transaction())
+        throw errorFrom(db_.lastError());
+    open_ = true;
+}
+
+Transaction::~Transaction()
+{
+    if (open_)
+        db_.rollback();
+}
+
+void Transaction::commit()
+{
+    if (!open_)
+        return;
+    if (!db_.commit())
+        throw errorFrom(db_.lastError());
+    open_ = false;
+}
+
+} // namespace vorn::platform

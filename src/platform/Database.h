@@ -1,0 +1,114 @@
+#pragma once
+// The database engine: SQLite files through Qt SQL, one long-lived connection
+// per file. A path that names an Access file (.mdb/.accdb) works on its SQLite
+// twin (same name, ".sqlite"), imported with mdbtools on first open.
+//
+// Conventions every caller relies on:
+// - Every outside value reaches SQL as a bound parameter (query() below).
+// - Text compares without regard to case for every letter, accents still
+//   counting ("évora" = "Évora", "evora" <> "Évora"): in "=", "<", LIKE,
+//   GROUP BY and ORDER BY on columns declared COLLATE NOCASE (the schema and
+//   the Access import declare every text column so), and in LIKE everywhere.
+//   Compare two bare expressions with "COLLATE NOCASE" after one of them.
+// - LIKE takes "%" and "_" (not "*" and "?").
+// - Rows "in the table's order" are the stored order: say ORDER BY rowid
+//   where the order matters; without it SQLite may follow an index.
+// - Table and column names are matched without regard to case (SQLite and
+//   QSqlRecord both do so).
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <stdexcept>
+
+namespace vorn::platform {
+
+// Error numbers, Jet-like where one fits.
+namespace dberro {
+inline constexpr int UsoInvalidoNull = 94;          // a Null where a value is needed
+inline constexpr int ErroGeral = 3000;               // other engine failures
+inline constexpr int ValorDuplicado = 3022;          // unique key broken
+inline constexpr int FicheiroNaoEncontrado = 3024;   // no such file
+inline constexpr int FicheiroBloqueado = 3051;       // cannot open / write the file
+inline constexpr int ErroSintaxe = 3075;             // SQL text the engine refuses
+inline constexpr int TabelaNaoEncontrada = 3078;     // no such table
+inline constexpr int SemRegistoActual = 3021;        // no current row
+inline constexpr int ItemNaoEncontrado = 3265;       // no such column
+inline constexpr int CampoObrigatorio = 3314;        // NOT NULL broken
+inline constexpr int FormatoNaoReconhecido = 3343;   // not a database / damaged
+inline constexpr int CaminhoRecusado = 3044;         // path outside its folder
+inline constexpr int ImportacaoFalhou = 3170;        // Access import failed
+} // namespace dberro
+
+// Error of the database engine: a number and a Portuguese description.
+struct DbError : std::runtime_error {
+    DbError(int numero, const QString& descricao);
+    int numero;
+    QString descricao;
+    // numero + separator + descricao (" - " for handlers, "-" for start-up).
+    QString texto(const QString& separador = QStringLiteral(" - ")) const;
+};
+
+// The one long-lived connection of a database file; same path -> same
+// connection (a reopen gives the open one back). An Access path is imported
+// on first use (see AccessImport.h). Throws DbError: 3024 when the file does
+// not exist, 3343 when it is not a database or is damaged, 3170 when the
+// import fails.
+QSqlDatabase openDatabase(const QString& path);
+
+// Creates (or opens, when present) an SQLite file, mode 0600, and returns its
+// connection. For the demo data, tests and tools; the program opens only.
+QSqlDatabase createDatabase(const QString& path);
+
+// The SQLite file that openDatabase(path) works on (the twin for an Access
+// path), without opening anything. Throws DbError 3024 as openDatabase does.
+QString workingFile(const QString& path);
+
+// Closes the connection of one file / of every file (tests, tools).
+void closeDatabase(const QString& path);
+void closeAllDatabases();
+
+// Program folder: $VORN_HOME when set, else the per-user data folder.
+QString programFolder();
+// programFolder()/bd
+QString bdFolder();
+// A file inside programFolder()/bd. "\" counts as "/". Throws DbError 3044
+// when the name leaves bd/ (a ".." part, an absolute or drive path). An empty
+// name gives the bd folder itself.
+QString resolveInBd(const QString& name);
+
+// Prepares, binds (positional "?" values in order) and runs a statement.
+// Throws DbError with the engine's failure mapped to its number.
+QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& valores = {});
+// As query(), for statements without rows; gives the number of rows changed.
+int exec(const QSqlDatabase& db, const QString& sql, const QVariantList& valores = {});
+
+// Reads a column of the current row by name (any case). Throws DbError 3265
+// when there is no such column.
+QVariant campo(const QSqlQuery& q, const QString& coluna);
+// As campo(), throwing DbError 94 when the value is Null.
+QString campoTexto(const QSqlQuery& q, const QString& coluna);
+qint32 campoInteiro(const QSqlQuery& q, const QString& coluna);
+double campoNumero(const QSqlQuery& q, const QString& coluna);
+
+// True when the table exists (any case).
+bool tableExists(const QSqlDatabase& db, const QString& table);
+
+// A transaction for a scope: rolled back unless commit() was called.
+class Transaction {
+public:
+    explicit Transaction(const QSqlDatabase& db);
+    ~Transaction();
+    void commit();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+private:
+    QSqlDatabase db_;
+    bool open_ = false;
+};
+
+// Maps a failed Qt SQL call to a DbError (number from the engine's message).
+DbError errorFrom(const QSqlError& e);
+
+} // namespace vorn::platform
