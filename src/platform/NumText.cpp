@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace vorn {
@@ -112,34 +113,46 @@ QString numText(float v)
     return generalText(v, 7);
 }
 
-bool startsWithNumber(QStringView text)
-{
-    qsizetype i = skipBlanks(text);
-    if (radixPrefix(text, i))
-        return true;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    if (i < text.size() && isDigit(text[i]))
-        return true;
-    return i + 1 < text.size() && text[i] == u'.' && isDigit(text[i + 1]);
-}
+namespace {
 
-double leadingNumber(QStringView text)
+// Scans the leading number from position i (blanks already skipped).
+// Returns false when no number starts there; `end` is the position after it.
+// `value` is left 0 when the number is beyond the range of a double, and
+// `overflow` says so.
+bool scanNumber(QStringView text, qsizetype i, double& value, qsizetype& end, bool& overflow)
 {
-    qsizetype i = skipBlanks(text);
+    value = 0;
+    overflow = false;
     if (const int base = radixPrefix(text, i)) {
-        double value = 0;
+        double v = 0;
         for (i += 2; i < text.size(); ++i) {
             const int d = hexValue(text[i]);
             if (d < 0 || d >= base)
                 break;
-            value = value * base + d;
+            v = v * base + d;
         }
-        return std::isfinite(value) ? value : 0.0;
+        end = i;
+        if (std::isfinite(v))
+            value = v;
+        else
+            overflow = true;
+        return true;
     }
 
     // Collect sign, digits, fraction and exponent as plain ASCII.
-    std::string s;
+    char small[128];
+    std::string big;
+    std::size_t n = 0;
+    auto push = [&](char c) {
+        if (n < sizeof small) {
+            small[n++] = c;
+            return;
+        }
+        if (big.empty())
+            big.assign(small, n);
+        big.push_back(c);
+        ++n;
+    };
     bool negative = false;
     if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
         negative = text[i] == u'-';
@@ -147,40 +160,108 @@ double leadingNumber(QStringView text)
     }
     bool anyDigit = false;
     while (i < text.size() && isDigit(text[i])) {
-        s.push_back(char(text[i].unicode()));
+        push(char(text[i++].unicode()));
         anyDigit = true;
-        ++i;
     }
     if (i < text.size() && text[i] == u'.') {
-        s.push_back('.');
-        ++i;
-        while (i < text.size() && isDigit(text[i])) {
-            s.push_back(char(text[i].unicode()));
+        qsizetype j = i + 1;
+        bool fracDigit = false;
+        while (j < text.size() && isDigit(text[j])) {
+            fracDigit = true;
+            ++j;
+        }
+        if (anyDigit || fracDigit) {
+            push('.');
+            for (++i; i < j; ++i)
+                push(char(text[i].unicode()));
             anyDigit = true;
-            ++i;
         }
     }
     if (!anyDigit)
-        return 0.0;
+        return false;
     if (i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
         qsizetype j = i + 1;
-        std::string exp = "e";
         if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
-            exp.push_back(char(text[j++].unicode()));
+            ++j;
         if (j < text.size() && isDigit(text[j])) {
-            while (j < text.size() && isDigit(text[j]))
-                exp.push_back(char(text[j++].unicode()));
-            s += exp;
+            push('e');
+            for (++i; i < text.size() && (i < j || isDigit(text[i])); ++i)
+                push(char(text[i].unicode()));
         }
     }
+    end = i;
 
-    double value = 0;
-    const auto res = std::from_chars(s.data(), s.data() + s.size(), value, std::chars_format::general);
-    if (res.ec != std::errc() || !std::isfinite(value))
-        return 0.0; // beyond the range of a double (either way) reads 0
-    if (value == 0)
+    const char* first = big.empty() ? small : big.data();
+    double v = 0;
+    const auto res = std::from_chars(first, first + n, v, std::chars_format::general);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Tiny values underflow to 0 quietly; only large ones overflow.
+        const char* e = static_cast<const char*>(std::memchr(first, 'e', n));
+        overflow = !(e && e + 1 < first + n && e[1] == '-');
+        return true;
+    }
+    if (res.ec != std::errc() || !std::isfinite(v)) {
+        overflow = true;
+        return true;
+    }
+    if (v != 0)
+        value = negative ? -v : v;
+    return true;
+}
+
+} // namespace
+
+bool startsWithNumber(QStringView text)
+{
+    double v;
+    qsizetype end;
+    bool overflow;
+    return scanNumber(text, skipBlanks(text), v, end, overflow);
+}
+
+double leadingNumber(QStringView text)
+{
+    double v;
+    qsizetype end;
+    bool overflow;
+    scanNumber(text, skipBlanks(text), v, end, overflow);
+    return v;
+}
+
+std::optional<double> wholeNumber(QStringView text)
+{
+    double v;
+    qsizetype end;
+    bool overflow;
+    if (!scanNumber(text, skipBlanks(text), v, end, overflow) || overflow)
+        return std::nullopt;
+    for (; end < text.size(); ++end)
+        if (!isBlank(text[end]))
+            return std::nullopt;
+    return v;
+}
+
+double numTextValue(double v)
+{
+    if (!std::isfinite(v))
         return 0.0;
-    return negative ? -value : value;
+    if (v == 0)
+        return 0.0;
+    // Whole values below 1E15 and values whose shortest form has at most 15
+    // digits come back unchanged; only the others need the real rounding.
+    if (std::fabs(v) < 1e15 && v == std::trunc(v))
+        return v;
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    int digits = 0;
+    for (const char* p = buf; p != res.ptr && *p != 'e'; ++p)
+        digits += (*p >= '0' && *p <= '9');
+    if (digits <= 15)
+        return v;
+    res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
+    double r = 0;
+    std::from_chars(buf, res.ptr, r, std::chars_format::scientific);
+    return std::isfinite(r) ? r : 0.0;
 }
 
 std::int32_t roundHalfEven32(double v)

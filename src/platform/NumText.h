@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 
 namespace vorn {
@@ -42,6 +43,15 @@ double leadingNumber(QStringView text);
 
 // True when the text begins with a number by the rule above (after blanks).
 bool startsWithNumber(QStringView text);
+
+// Whole-text number: the text, apart from blanks, tabs and line feeds around
+// it, must be one number by the rule above; otherwise (empty, trailing
+// characters, beyond the range of a double) there is none.
+std::optional<double> wholeNumber(QStringView text);
+
+// The value that numText(v) reads back as by the leading-number rule: v
+// rounded to 15 significant digits (0 for a non-finite v). No allocation.
+double numTextValue(double v);
 
 // Whole rounding, half to even (100.5 -> 100, 101.5 -> 102).
 // Throws OverflowError outside the 32-bit range or for a non-finite value.

@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace vorn;
 
@@ -129,6 +130,28 @@ TEST(NumText, LeadingNumberOfHugeTextsStaysFinite)
     EXPECT_EQ(leadingNumber(QString(400, u'9')), 0.0);                     // overflow
     EXPECT_EQ(leadingNumber(QStringLiteral("&H") + QString(400, u'F')), 0.0);
     EXPECT_DOUBLE_EQ(leadingNumber(QStringLiteral("0.") + QString(5000, u'3')), 1.0 / 3.0);
+}
+
+TEST(NumText, WholeNumber)
+{
+    const struct {
+        const char16_t* text;
+        std::optional<double> v;
+    } cases[] = {
+        {u"8", 8.0},        {u" 8.5\t", 8.5}, {u"-7", -7.0}, {u"&H10", 16.0}, {u"1E3", 1000.0},
+        {u"", {}},          {u"  ", {}},       {u"8º", {}},   {u"8 9", {}},     {u"abc", {}},
+        {u"1E400", {}},     {u"1E-400", 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wholeNumber(QString::fromUtf16(c.text)), c.v) << QString::fromUtf16(c.text).toStdString();
+}
+
+TEST(NumText, NumTextValueIsTheReadBackOfTheText)
+{
+    for (double v : {0.0, 5.7274, 59.182, 1.0 / 3.0, 0.1 + 0.2, 2.0 / 3.0 * 1e20, -123456789.123456789,
+                     1e15 + 1, 12345678901234567.0, 1e-300, 7.0})
+        EXPECT_EQ(numTextValue(v), leadingNumber(numText(v))) << numText(v).toStdString();
+    EXPECT_EQ(numTextValue(std::numeric_limits<double>::infinity()), 0.0);
 }
 
 TEST(NumText, NumberTextReadsBack)
