@@ -362,7 +362,7 @@ QString resolveInBd(const QString& name)
         if (p == QLatin1String(".."))
             throw refuse();
     const QString bd = bdFolder();
-    return parts.isEmpty() ? bd : QDir(bd).filePath(parts.join(QLatin1Char('/')));
+    return parts.isEmpty() ? bd : QDir::cleanPath(QDir(bd).filePath(parts.join(QLatin1Char('/'))));
 }
 
 QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& valores)

@@ -1,0 +1,186 @@
+#include "platform/AccessImport.h"
+#include "platform/Database.h"
+
+#include "support/TestData.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
+
+using namespace vorn::platform;
+
+namespace {
+
+QString mdbExport(const QString& file, const QString& table)
+{
+    QProcess p;
+    p.start("mdb-export", {"-b", "hex", "-D", "%Y-%m-%d %H:%M:%S", "-T", "%Y-%m-%d %H:%M:%S", file, table});
+    p.waitForFinished(120000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class AccessImportTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { closeAllDatabases(); }
+
+    // The shared file is read-only data: work on a copy.
+    QString copyOf(const QString& shared)
+    {
+        const QString target = dir.filePath(QFileInfo(shared).fileName());
+        QFile::remove(target);
+        EXPECT_TRUE(QFile::copy(shared, target));
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return target;
+    }
+
+    // Every table, row count and value of the twin equals what mdb-export prints.
+    void expectSameAsExport(const QString& access)
+    {
+        QSqlDatabase db = openDatabase(access);
+        const QStringList tables = accessTables(access);
+        ASSERT_FALSE(tables.isEmpty());
+        for (const QString& table : tables) {
+            SCOPED_TRACE(table.toStdString());
+            const QList<QStringList> rows = parseExportCsv(mdbExport(access, table));
+            ASSERT_FALSE(rows.isEmpty());
+            const QStringList header = rows.first();
+            QSqlQuery q = query(db, QString("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+            int r = 1;
+            while (q.next()) {
+                ASSERT_LT(r, rows.size());
+                for (int c = 0; c < header.size(); ++c) {
+                    const QString& want = rows[r][c];
+                    const QVariant got = q.value(header[c]);
+                    if (want.isNull()) {
+                        EXPECT_TRUE(got.isNull()) << header[c].toStdString() << " row " << r;
+                    } else if (got.typeId() == QMetaType::QByteArray) {
+                        EXPECT_EQ(got.toByteArray().toHex().toUpper(), want.toLatin1().toUpper())
+                            << header[c].toStdString() << " row " << r;
+                    } else if (got.typeId() == QMetaType::Double) {
+                        EXPECT_DOUBLE_EQ(got.toDouble(), want.toDouble()) << header[c].toStdString();
+                    } else {
+                        EXPECT_EQ(got.toString(), want) << header[c].toStdString() << " row " << r;
+                    }
+                }
+                ++r;
+            }
+            EXPECT_EQ(r, rows.size()) << "row count";
+        }
+    }
+
+    int errorOf(const std::function<void()>& f)
+    {
+        try {
+            f();
+        } catch (const DbError& e) {
+            EXPECT_FALSE(e.descricao.isEmpty());
+            return e.numero;
+        }
+        return 0;
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST(ExportCsv, SplitsQuotedFieldsNullsAndLineBreaks)
+{
+    struct Case { QString text; QList<QStringList> rows; };
+    const QString nul;
+    const Case cases[] = {
+        {"a,b\n1,\"x\"\n", {{"a", "b"}, {"1", "x"}}},
+        {"a,b\n,\"\"\n", {{"a", "b"}, {nul, ""}}},
+        {"a\n\"dito \"\"assim\"\", não\"\n", {{"a"}, {"dito \"assim\", não"}}},
+        {"a,b\n\"linha 1\r\nlinha 2\",2\n", {{"a", "b"}, {"linha 1\r\nlinha 2", "2"}}},
+        {"a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
+    };
+    for (const Case& c : cases) {
+        const auto got = parseExportCsv(c.text);
+        ASSERT_EQ(got.size(), c.rows.size()) << c.text.toStdString();
+        for (int i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i], c.rows[i]) << c.text.toStdString();
+            for (int k = 0; k < got[i].size(); ++k)
+                EXPECT_EQ(got[i][k].isNull(), c.rows[i][k].isNull()) << c.text.toStdString();
+        }
+    }
+}
+
+TEST_F(AccessImportTest, Jet3FileImportsEveryTableAndValue)
+{
+    VORN_REQUIRE_SHARED_DATA(shared, "access/nwind.mdb");
+    const QString access = copyOf(shared);
+    expectSameAsExport(access);
+    EXPECT_TRUE(QFile::exists(dir.filePath("nwind.sqlite")));
+
+    QSqlDatabase db = openDatabase(access);
+    // Pictures byte for byte, accented text, case-insensitive text columns.
+    QSqlQuery q = query(db, "SELECT Picture FROM Categories WHERE CategoryName = ?", {QString("BEVERAGES")});
+    ASSERT_TRUE(q.next());
+    const QByteArray pic = q.value(0).toByteArray();
+    EXPECT_GT(pic.size(), 10000);
+    EXPECT_EQ(pic.left(4).toHex().toUpper(), "151C2F00");
+    q = query(db, "SELECT count(*) FROM Orders WHERE ShipAddress LIKE ?", {QString("%BOLÍVAR%")});
+    ASSERT_TRUE(q.next());
+    EXPECT_GT(q.value(0).toInt(), 0);
+    q = query(db, "SELECT count(*) FROM \"order details\"");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 2155);
+}
+
+TEST_F(AccessImportTest, Access2007FileImportsEveryTableAndValue)
+{
+    VORN_REQUIRE_SHARED_DATA(shared, "access/ASampleDatabase.accdb");
+    expectSameAsExport(copyOf(shared));
+}
+
+TEST_F(AccessImportTest, TwinIsReusedWhileNewerAndRedoneWhenOlder)
+{
+    VORN_REQUIRE_SHARED_DATA(shared, "access/nwind.mdb");
+    const QString access = copyOf(shared);
+    const QString twin = dir.filePath("nwind.sqlite");
+    {
+        QSqlDatabase db = openDatabase(access);
+        exec(db, "CREATE TABLE marca (v)");
+    }
+    closeAllDatabases();
+    // Reused: the mark survives.
+    EXPECT_TRUE(tableExists(openDatabase(access), "marca"));
+    closeAllDatabases();
+
+    // The Access file changed after the import: imported again.
+    QFile f(access);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    f.setFileTime(QFileInfo(twin).lastModified().addSecs(10), QFileDevice::FileModificationTime);
+    f.close();
+    EXPECT_FALSE(tableExists(openDatabase(access), "marca"));
+    EXPECT_TRUE(tableExists(openDatabase(access), "Customers"));
+    closeAllDatabases();
+
+    // Without the Access file the twin is opened as it is.
+    ASSERT_TRUE(QFile::remove(access));
+    EXPECT_TRUE(tableExists(openDatabase(access), "customers"));
+}
+
+TEST_F(AccessImportTest, UnreadableAccessFileLeavesNoTwin)
+{
+    for (const char* name : {"lixo.mdb", "vazio.accdb"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (QByteArray(name) == "lixo.mdb")
+            f.write(QByteArray(5000, '\x5a'));
+        f.close();
+        EXPECT_EQ(errorOf([&] { openDatabase(dir.filePath(name)); }), dberro::FormatoNaoReconhecido) << name;
+    }
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_EQ(left, (QStringList{"lixo.mdb", "vazio.accdb"}));
+}
