@@ -1,0 +1,630 @@
+#include "geo/LimitesAdmin.h"
+
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+
+#include <QPainter>
+#include <QPolygon>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace vorn {
+
+using platform::DbError;
+namespace dberro = platform::dberro;
+
+namespace {
+
+QString identificador(const QString& nome)
+{
+    QString s = nome;
+    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+// n float32 little-endian values from the start of a field.
+void leFloats(const QByteArray& bytes, std::int32_t n, float* destino)
+{
+    const char* p = bytes.constData();
+    for (std::int32_t k = 0; k < n; ++k) {
+        std::uint32_t bits;
+        std::memcpy(&bits, p + 4 * std::size_t(k), 4);
+        bits = qFromLittleEndian(bits);
+        std::memcpy(destino + k, &bits, 4);
+    }
+}
+
+// Cell or band of a value: monotone in v, clamped to [0, n - 1].
+inline int posicao(double v, double origem, double inverso, int n)
+{
+    const double t = (v - origem) * inverso;
+    if (!(t >= 0))
+        return 0;
+    if (t >= n)
+        return n - 1;
+    return std::min(int(t), n - 1);
+}
+
+QColor corBgr(std::uint32_t c)
+{
+    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+QBrush pincel(int estilo, std::uint32_t cor)
+{
+    switch (estilo) {
+    case 0: return QBrush(corBgr(cor), Qt::SolidPattern);
+    case 2: return QBrush(corBgr(cor), Qt::HorPattern);
+    case 3: return QBrush(corBgr(cor), Qt::VerPattern);
+    case 4: return QBrush(corBgr(cor), Qt::BDiagPattern);
+    case 5: return QBrush(corBgr(cor), Qt::FDiagPattern);
+    case 6: return QBrush(corBgr(cor), Qt::CrossPattern);
+    case 7: return QBrush(corBgr(cor), Qt::DiagCrossPattern);
+    default: return QBrush(Qt::NoBrush);
+    }
+}
+
+std::int32_t truncaPixel(double v)
+{
+    const double t = std::trunc(v);
+    if (!(t >= double(INT32_MIN) && t <= double(INT32_MAX)))
+        throw OverflowError();
+    return std::int32_t(t);
+}
+
+} // namespace
+
+// In-memory copy of the layer's rings, read once: a uniform grid over the
+// rings' boxes gives the candidates in stored order, and each large ring has
+// its edges bucketed in horizontal bands so that the crossing test only
+// visits the edges that can span the point's y. The parity of the crossings
+// does not depend on the order the edges are visited, so the answer is that
+// of the plain walk over every edge.
+struct LimitesAdmin::Indice {
+    struct Anel {
+        double xmin, xmax, ymin, ymax;
+        std::int32_t id = 0;
+        std::int32_t n = 0;             // stored vertices
+        std::uint32_t v0 = 0;           // first vertex in vx / vy
+        std::int32_t erro = -1;         // index in erros: raised when reached
+        std::int32_t nFaixas = 0;       // 0: plain walk
+        std::uint32_t faixa0 = 0;       // first entry in faixaInicio
+        double fy0 = 0, fInv = 0;       // band of y = (y - fy0) * fInv
+        double eyMin = 0, eyMax = 0;    // no edge spans a y outside (eyMin, eyMax]
+    };
+
+    std::vector<Anel> aneis;
+    std::vector<float> vx, vy;
+    std::vector<std::uint32_t> faixaInicio;
+    std::vector<std::uint16_t> faixaArestas;
+    std::vector<DbError> erros;
+
+    double gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1, gInvX = 0, gInvY = 0;
+    int nx = 0, ny = 0;
+    std::vector<std::uint32_t> celulaInicio, celulaAneis;
+    std::vector<std::uint32_t> semLimite; // candidates whose box is unbounded
+
+    static bool temArestas(const Anel& a) { return a.n >= 2; }
+
+    bool contem(const Anel& a, double x, double y) const
+    {
+        const float* px = vx.data() + a.v0;
+        const float* py = vy.data() + a.v0;
+        bool dentro = false;
+        auto aresta = [&](int k) {
+            // Start floored, end as stored (it is floored only for its own edge).
+            const double ax = std::floor(px[k]);
+            const double ay = std::floor(py[k]);
+            const double bx = px[k + 1];
+            const double by = py[k + 1];
+            if ((ay < y && by >= y) || (by < y && ay >= y)) {
+                const double X = (bx - ax) * (y - ay) / (by - ay) + ax;
+                if (X < x)
+                    dentro = !dentro;
+            }
+        };
+        if (a.nFaixas == 0) {
+            for (int k = 0; k + 1 < a.n; ++k)
+                aresta(k);
+            return dentro;
+        }
+        if (!(y > a.eyMin && y <= a.eyMax))
+            return false;
+        const int f = posicao(y, a.fy0, a.fInv, a.nFaixas);
+        const std::uint32_t* ini = faixaInicio.data() + a.faixa0;
+        for (std::uint32_t i = ini[f]; i < ini[f + 1]; ++i)
+            aresta(faixaArestas[i]);
+        return dentro;
+    }
+
+    bool candidato(const Anel& a, double x, double y) const
+    {
+        return x >= a.xmin && x < a.xmax && y <= a.ymax && y > a.ymin;
+    }
+
+    std::int32_t testa(std::uint32_t i, double x, double y, bool& achou) const
+    {
+        const Anel& a = aneis[i];
+        if (!candidato(a, x, y))
+            return 0;
+        if (a.erro >= 0)
+            throw erros[std::size_t(a.erro)];
+        if (contem(a, x, y)) {
+            achou = true;
+            return a.id;
+        }
+        return 0;
+    }
+
+    std::int32_t procura(std::int32_t xi, std::int32_t yi) const
+    {
+        const double x = xi, y = yi;
+        bool achou = false;
+        if (nx > 0 && x >= gx0 && x <= gx1 && y >= gy0 && y <= gy1) {
+            const int c = posicao(y, gy0, gInvY, ny) * nx + posicao(x, gx0, gInvX, nx);
+            for (std::uint32_t i = celulaInicio[c]; i < celulaInicio[c + 1]; ++i) {
+                const std::int32_t id = testa(celulaAneis[i], x, y, achou);
+                if (achou)
+                    return id;
+            }
+            return 0;
+        }
+        for (std::uint32_t r : semLimite) {
+            const std::int32_t id = testa(r, x, y, achou);
+            if (achou)
+                return id;
+        }
+        return 0;
+    }
+
+    void constroiFaixas(Anel& a)
+    {
+        const int arestas = a.n - 1;
+        if (arestas < 16)
+            return;
+        const float* px = vx.data() + a.v0;
+        const float* py = vy.data() + a.v0;
+        double lo = std::numeric_limits<double>::infinity();
+        double hi = -lo;
+        for (int k = 0; k < a.n; ++k) {
+            if (!std::isfinite(px[k]) || !std::isfinite(py[k]))
+                return; // odd values: keep the plain walk
+        }
+        for (int k = 0; k < arestas; ++k) {
+            const double ay = std::floor(py[k]);
+            const double by = py[k + 1];
+            lo = std::min({lo, ay, by});
+            hi = std::max({hi, ay, by});
+        }
+        a.eyMin = lo;
+        a.eyMax = hi;
+        if (!(hi > lo))
+            return; // no edge can span any y: the plain walk finds none either
+        a.nFaixas = std::clamp(arestas / 4, 1, 4096);
+        a.fy0 = lo;
+        a.fInv = a.nFaixas / (hi - lo);
+        a.faixa0 = std::uint32_t(faixaInicio.size());
+        std::vector<std::uint32_t> conta(std::size_t(a.nFaixas) + 1, 0);
+        auto faixas = [&](int k, int& f0, int& f1) {
+            const double ay = std::floor(py[k]);
+            const double by = py[k + 1];
+            f0 = posicao(std::min(ay, by), a.fy0, a.fInv, a.nFaixas);
+            f1 = posicao(std::max(ay, by), a.fy0, a.fInv, a.nFaixas);
+            return ay != by;
+        };
+        for (int k = 0; k < arestas; ++k) {
+            int f0, f1;
+            if (faixas(k, f0, f1))
+                for (int f = f0; f <= f1; ++f)
+                    ++conta[std::size_t(f) + 1];
+        }
+        for (int f = 0; f < a.nFaixas; ++f)
+            conta[std::size_t(f) + 1] += conta[std::size_t(f)];
+        const std::uint32_t base = std::uint32_t(faixaArestas.size());
+        faixaArestas.resize(base + conta.back());
+        for (std::uint32_t c : conta)
+            faixaInicio.push_back(base + c);
+        std::vector<std::uint32_t> pos(conta.begin(), conta.end() - 1);
+        for (int k = 0; k < arestas; ++k) {
+            int f0, f1;
+            if (faixas(k, f0, f1))
+                for (int f = f0; f <= f1; ++f)
+                    faixaArestas[base + pos[std::size_t(f)]++] = std::uint16_t(k);
+        }
+    }
+
+    void constroiGrelha()
+    {
+        std::vector<std::uint32_t> validos;
+        std::size_t finitos = 0;
+        double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+        for (std::uint32_t i = 0; i < aneis.size(); ++i) {
+            const Anel& a = aneis[i];
+            // A NaN (Null) or an empty box never makes a candidate.
+            if (!(a.xmin < a.xmax && a.ymin < a.ymax))
+                continue;
+            validos.push_back(i);
+            if (std::isfinite(a.xmin) && std::isfinite(a.xmax) && std::isfinite(a.ymin)
+                && std::isfinite(a.ymax)) {
+                ++finitos;
+                x0 = std::min(x0, a.xmin);
+                x1 = std::max(x1, a.xmax);
+                y0 = std::min(y0, a.ymin);
+                y1 = std::max(y1, a.ymax);
+            } else {
+                semLimite.push_back(i);
+            }
+        }
+        if (finitos == 0) {
+            semLimite = validos;
+            return;
+        }
+        gx0 = x0; gx1 = x1; gy0 = y0; gy1 = y1;
+        const double w = x1 - x0, h = y1 - y0;
+        const double alvo = 4.0 * double(finitos);
+        if (w > 0 && h > 0) {
+            const double lado = std::sqrt(w * h / alvo);
+            nx = int(std::clamp(std::ceil(w / lado), 1.0, 2048.0));
+            ny = int(std::clamp(std::ceil(h / lado), 1.0, 2048.0));
+        } else {
+            nx = w > 0 ? int(std::clamp(alvo, 1.0, 2048.0)) : 1;
+            ny = h > 0 ? int(std::clamp(alvo, 1.0, 2048.0)) : 1;
+        }
+        gInvX = w > 0 ? nx / w : 0;
+        gInvY = h > 0 ? ny / h : 0;
+
+        auto alcance = [&](const Anel& a, int& c0, int& c1, int& l0, int& l1) {
+            c0 = posicao(std::max(a.xmin, gx0), gx0, gInvX, nx);
+            c1 = posicao(std::min(a.xmax, gx1), gx0, gInvX, nx);
+            l0 = posicao(std::max(a.ymin, gy0), gy0, gInvY, ny);
+            l1 = posicao(std::min(a.ymax, gy1), gy0, gInvY, ny);
+        };
+        const std::size_t celulas = std::size_t(nx) * std::size_t(ny);
+        std::vector<std::uint32_t> conta(celulas + 1, 0);
+        for (std::uint32_t i : validos) {
+            int c0, c1, l0, l1;
+            alcance(aneis[i], c0, c1, l0, l1);
+            for (int l = l0; l <= l1; ++l)
+                for (int c = c0; c <= c1; ++c)
+                    ++conta[std::size_t(l) * nx + c + 1];
+        }
+        for (std::size_t c = 0; c < celulas; ++c)
+            conta[c + 1] += conta[c];
+        celulaInicio = conta;
+        celulaAneis.resize(conta.back());
+        // Rings go in in stored order, so each cell's list stays in that order.
+        for (std::uint32_t i : validos) {
+            int c0, c1, l0, l1;
+            alcance(aneis[i], c0, c1, l0, l1);
+            for (int l = l0; l <= l1; ++l)
+                for (int c = c0; c <= c1; ++c)
+                    celulaAneis[conta[std::size_t(l) * nx + c]++] = i;
+        }
+    }
+
+    static Indice carrega(const QSqlDatabase& db, const QString& tabela, const QString& colId,
+                          const QString& colX, const QString& colY)
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(identificador(tabela))))
+            throw platform::errorFrom(q.lastError());
+        const QSqlRecord rec = q.record();
+        auto coluna = [&](const QString& nome, bool obrigatoria) {
+            const int i = rec.indexOf(nome);
+            if (i < 0 && obrigatoria)
+                throw DbError(dberro::ItemNaoEncontrado,
+                              QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
+                                  .arg(nome, tabela));
+            return i;
+        };
+        const int iXmin = coluna(QStringLiteral("Xmin"), true);
+        const int iXmax = coluna(QStringLiteral("Xmax"), true);
+        const int iYmin = coluna(QStringLiteral("Ymin"), true);
+        const int iYmax = coluna(QStringLiteral("Ymax"), true);
+        const int iId = coluna(colId, false);
+        const int iN = coluna(QStringLiteral("Nvertices"), false);
+        const int iVx = coluna(colX, false);
+        const int iVy = coluna(colY, false);
+
+        Indice ix;
+        auto numero = [&](int i) {
+            const QVariant v = q.value(i);
+            bool ok = false;
+            const double d = v.isNull() ? std::nan("") : v.toDouble(&ok);
+            return v.isNull() || !ok ? std::nan("") : d;
+        };
+        auto marcaErro = [&](Anel& a, DbError e) {
+            a.erro = std::int32_t(ix.erros.size());
+            ix.erros.push_back(std::move(e));
+        };
+        auto falta = [&](const QString& nome) {
+            return DbError(dberro::ItemNaoEncontrado,
+                           QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
+                               .arg(nome, tabela));
+        };
+        while (q.next()) {
+            Anel a;
+            a.xmin = numero(iXmin);
+            a.xmax = numero(iXmax);
+            a.ymin = numero(iYmin);
+            a.ymax = numero(iYmax);
+            a.v0 = std::uint32_t(ix.vx.size());
+            try {
+                if (iId < 0) throw falta(colId);
+                a.id = platform::campoInteiro(q, colId);
+                if (iN < 0) throw falta(QStringLiteral("Nvertices"));
+                const std::int32_t n = platform::campoInteiro(q, QStringLiteral("Nvertices"));
+                if (n < 0 || n > MAX_VERTICES)
+                    throw DbError(dberro::ErroGeral,
+                                  QStringLiteral("Polígono %1 da tabela '%2' com %3 vértices: o máximo é %4.")
+                                      .arg(a.id).arg(tabela).arg(n).arg(MAX_VERTICES));
+                if (iVx < 0) throw falta(colX);
+                if (iVy < 0) throw falta(colY);
+                const QByteArray bx = q.value(iVx).toByteArray();
+                const QByteArray by = q.value(iVy).toByteArray();
+                const qsizetype precisa = qsizetype(n) * 4;
+                if (bx.size() < precisa || by.size() < precisa)
+                    throw DbError(dberro::ErroGeral,
+                                  QStringLiteral("Polígono %1 da tabela '%2': os vértices ocupam %3 e %4 bytes, "
+                                                 "menos do que os %5 de %6 vértices.")
+                                      .arg(a.id).arg(tabela).arg(bx.size()).arg(by.size())
+                                      .arg(precisa).arg(n));
+                a.n = n;
+                ix.vx.resize(a.v0 + std::size_t(n));
+                ix.vy.resize(a.v0 + std::size_t(n));
+                leFloats(bx, n, ix.vx.data() + a.v0);
+                leFloats(by, n, ix.vy.data() + a.v0);
+            } catch (const DbError& e) {
+                marcaErro(a, e);
+            }
+            ix.aneis.push_back(a);
+        }
+        if (q.lastError().isValid())
+            throw platform::errorFrom(q.lastError());
+        for (Anel& a : ix.aneis)
+            if (a.erro < 0)
+                ix.constroiFaixas(a);
+        ix.constroiGrelha();
+        return ix;
+    }
+};
+
+LimitesAdmin::LimitesAdmin(QObject* parent) : QObject(parent) {}
+LimitesAdmin::~LimitesAdmin() = default;
+
+void LimitesAdmin::invalidaIndice() { indice_.reset(); }
+
+void LimitesAdmin::setBdGeoVerticesY(const QString& v) { bdGeoVerticesY_ = v; invalidaIndice(); }
+void LimitesAdmin::setBdGeoVerticesX(const QString& v) { bdGeoVerticesX_ = v; invalidaIndice(); }
+void LimitesAdmin::setBdGeoId(const QString& v) { bdGeoId_ = v; invalidaIndice(); }
+void LimitesAdmin::setBdGeoTabela(const QString& v) { bdGeoTabela_ = v; invalidaIndice(); }
+void LimitesAdmin::setBdCaminho(const QString& v)
+{
+    if (v != bdCaminho_)
+        ligacao_ = QSqlDatabase();
+    bdCaminho_ = v;
+    invalidaIndice();
+}
+
+const LimitesAdmin::Indice& LimitesAdmin::indice()
+{
+    if (!indice_) {
+        const QSqlDatabase db = ligacao_.isOpen() ? ligacao_ : platform::openDatabase(bdCaminho_);
+        indice_ = std::make_unique<Indice>(
+            Indice::carrega(db, bdGeoTabela_, bdGeoId_, bdGeoVerticesX_, bdGeoVerticesY_));
+    }
+    return *indice_;
+}
+
+std::int32_t LimitesAdmin::AbrirBD()
+{
+    try {
+        ligacao_ = platform::openDatabase(bdCaminho_);
+    } catch (const DbError& e) {
+        platform::messages().show(e.descricao + QString::number(e.numero));
+        return 0;
+    }
+    // The rings are read now so that lookups cost no database work; a table
+    // or column that is missing is reported by retiraID to its caller.
+    try {
+        indice();
+    } catch (const DbError&) {
+    }
+    return 1;
+}
+
+std::int32_t LimitesAdmin::retiraID(std::int32_t x, std::int32_t y)
+{
+    return indice().procura(x, y);
+}
+
+// ---- drawing ----
+
+struct LimitesAdmin::Moldura {
+    int drawWidth, drawStyle, fillStyle;
+    std::uint32_t foreColor, fillColor;
+};
+
+JanelaDesenho& LimitesAdmin::janelaOuErro() const
+{
+    if (!janela_ || janela_->imagem.isNull())
+        throw DbError(91, QStringLiteral("A janela de desenho da camada não está definida."));
+    return *janela_;
+}
+
+namespace {
+
+struct Pintor {
+    JanelaDesenho& j;
+    QPainter p;
+    explicit Pintor(JanelaDesenho& janela) : j(janela), p(&janela.imagem)
+    {
+        QPen caneta(corBgr(j.foreColor));
+        caneta.setWidth(j.drawWidth);
+        caneta.setStyle(j.drawStyle == 0 ? Qt::SolidLine : Qt::DashLine);
+        p.setPen(caneta);
+        p.setBrush(pincel(j.fillStyle, j.fillColor));
+    }
+};
+
+} // namespace
+
+bool LimitesAdmin::pintaLinha(const QSqlQuery& q)
+{
+    JanelaDesenho& j = janelaOuErro();
+    const QByteArray bx = platform::campo(q, bdGeoVerticesX_).toByteArray();
+    const QByteArray by = platform::campo(q, bdGeoVerticesY_).toByteArray();
+    const std::int32_t nx = roundHalfEven32(bx.size() / 4.0);
+    const std::int32_t ny = roundHalfEven32(by.size() / 4.0);
+    if (nx != ny)
+        return false;
+    if (nx > MAX_VERTICES_DESENHO)
+        throw DbError(dberro::ErroGeral,
+                      QStringLiteral("Polígono com %1 vértices: o máximo desenhável é %2.")
+                          .arg(nx).arg(MAX_VERTICES_DESENHO));
+    // Only whole values inside the fields are decoded (a field of 4k + 3
+    // bytes rounds up to k + 1 vertices, the last of which is not there).
+    const std::int32_t n = std::min<std::int32_t>(nx, std::int32_t(std::min(bx.size(), by.size()) / 4));
+    std::vector<float> X(std::size_t(std::max(n, 0))), Y(X.size());
+    leFloats(bx, n, X.data());
+    leFloats(by, n, Y.data());
+
+    const double left = j.scaleLeft, right = j.scaleLeft + j.scaleWidth;
+    const double top = j.scaleTop, bottom = j.scaleTop + j.scaleHeight;
+    const double W = j.imagem.width(), H = j.imagem.height();
+    QPolygon pontos(n);
+    for (std::int32_t k = 0; k < n; ++k) {
+        const double px = (double(X[k]) - left) * W / (right - left);
+        const double py = H - H * (double(Y[k]) - bottom) / (top - bottom);
+        pontos[k] = QPoint(truncaPixel(px), truncaPixel(py));
+    }
+    Pintor pintor(j);
+    pintor.p.drawPolygon(pontos);
+    return true;
+}
+
+std::int32_t LimitesAdmin::desenhaConsulta(const QString& sql, const QVariantList& valores, bool comProgresso)
+{
+    JanelaDesenho& j = janelaOuErro();
+    const Moldura guardada{j.drawWidth, j.drawStyle, j.fillStyle, j.foreColor, j.fillColor};
+    j.drawWidth = 1;
+    j.drawStyle = 0;
+    j.foreColor = corTraco_;
+    j.fillColor = corArea_;
+    j.fillStyle = estiloArea_;
+
+    QSqlQuery q = platform::query(ligacao_, sql, valores);
+    std::int32_t contagem = 0;
+    if (comProgresso) {
+        if (q.last()) {
+            contagem = q.at() + 1;
+            q.first();
+            for (std::int32_t i = 0; i < contagem; ++i) {
+                if (!pintaLinha(q))
+                    return 0;
+                bool cancelar = false;
+                emit percentagemDesenhada(float(100.0 * i / contagem), cancelar);
+                if (cancelar)
+                    return 0;
+                q.next();
+            }
+            bool ignorado = false;
+            emit percentagemDesenhada(100.0f, ignorado);
+        }
+    } else {
+        while (q.next()) {
+            if (!pintaLinha(q))
+                return 0;
+            ++contagem;
+        }
+    }
+    j.drawWidth = guardada.drawWidth;
+    j.drawStyle = guardada.drawStyle;
+    j.foreColor = guardada.foreColor;
+    j.fillColor = guardada.fillColor;
+    j.fillStyle = guardada.fillStyle;
+    return contagem;
+}
+
+std::int32_t LimitesAdmin::desenhaAreaId(std::int32_t id)
+{
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY rowid")
+                            .arg(identificador(bdGeoTabela_), identificador(bdGeoId_));
+    return desenhaConsulta(sql, {id}, false) > 0 ? 1 : 0;
+}
+
+std::int32_t LimitesAdmin::desenhaTudo()
+{
+    if (!visivel_)
+        return 0;
+    const JanelaDesenho& j = janelaOuErro();
+    const std::int32_t L = roundHalfEven32(j.scaleLeft);
+    const std::int32_t R = roundHalfEven32(j.scaleLeft + j.scaleWidth);
+    const std::int32_t T = roundHalfEven32(j.scaleTop);
+    const std::int32_t B = roundHalfEven32(j.scaleTop + j.scaleHeight);
+    const QString sql =
+        QStringLiteral("SELECT * FROM %1 WHERE "
+                       "((? < Xmin AND Xmin < ?) OR (? < Xmax AND Xmax < ?) OR (? > Xmin AND ? < Xmax) "
+                       "OR (? < Xmin AND ? > Xmin)) AND "
+                       "((? > Ymin AND ? < Ymin) OR (? < Ymax AND ? > Ymax) OR (Ymax > ? AND ? > Ymin) "
+                       "OR (? > Ymax AND ? < Ymin)) ORDER BY rowid")
+            .arg(identificador(bdGeoTabela_));
+    return desenhaConsulta(sql, {L, R, L, R, L, R, L, R, T, B, B, T, T, B, T, B}, true);
+}
+
+std::int32_t LimitesAdmin::desenhaWhere(const QString& condicao, const QVariantList& valores)
+{
+    const JanelaDesenho& j = janelaOuErro();
+    const std::int32_t L = roundHalfEven32(j.scaleLeft);
+    const std::int32_t R = roundHalfEven32(j.scaleLeft + j.scaleWidth);
+    const std::int32_t T = roundHalfEven32(j.scaleTop);
+    const std::int32_t B = roundHalfEven32(j.scaleTop + j.scaleHeight);
+    // The condition is kept in its own parentheses so that it can only narrow
+    // the window's selection.
+    const QString sql =
+        QStringLiteral("SELECT * FROM %1 WHERE "
+                       "((? < Xmax AND Xmax < ? AND ? < Ymax AND Ymax < ?) "
+                       "OR (? < Xmin AND Xmin < ? AND ? < Ymax AND Ymax < ?) "
+                       "OR (? < Xmin AND Xmin < ? AND ? < Ymin AND Ymin < ?) "
+                       "OR (? < Xmax AND Xmax < ? AND ? < Ymin AND Ymin < ?)) AND (%2) ORDER BY rowid")
+            .arg(identificador(bdGeoTabela_), condicao);
+    QVariantList todos;
+    for (int c = 0; c < 4; ++c)
+        todos << L << R << B << T;
+    todos += valores;
+    return desenhaConsulta(sql, todos, false);
+}
+
+QString LimitesAdmin::testaVertices()
+{
+    QSqlQuery q(ligacao_);
+    q.setForwardOnly(true);
+    if (!ligacao_.isOpen())
+        throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
+    if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(identificador(bdGeoTabela_))))
+        throw platform::errorFrom(q.lastError());
+    QString relatorio;
+    while (q.next()) {
+        const std::int32_t n = platform::campoInteiro(q, QStringLiteral("nVertices"));
+        const QString id = platform::campo(q, bdGeoId_).toString();
+        const qint64 sx = platform::campo(q, bdGeoVerticesX_).toByteArray().size();
+        const qint64 sy = platform::campo(q, bdGeoVerticesY_).toByteArray().size();
+        if (qint64(n) * 4 != sx || sx != sy)
+            relatorio += QStringLiteral("id=%1 ;nVert=%2 ;Xbytes=%3 ; Ybytes=%4\r\n").arg(id).arg(n).arg(sx).arg(sy);
+    }
+    if (q.lastError().isValid())
+        throw platform::errorFrom(q.lastError());
+    return relatorio.isEmpty() ? QStringLiteral("OK") : relatorio;
+}
+
+} // namespace vorn
