@@ -10,6 +10,9 @@
 #include <string>
 #include <optional>
 
+// Readable QString values in failure output.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
 using namespace vorn::CodigoPV;
 using vorn::platform::ScopedRecordingMessages;
 
