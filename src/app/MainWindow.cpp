@@ -1,0 +1,623 @@
+#include "app/MainWindow.h"
+
+#include "app/Deteccoes.h"
+#include "app/ListHelpers.h"
+#include "platform/Messages.h"
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <exception>
+
+namespace vorn::app {
+
+using platform::setGeometryTwips;
+using platform::geometryTwips;
+
+namespace {
+
+// Shared layout state until the program-wide module takes it over.
+struct EstadoJanela {
+    QString orientacaoJanela;
+    int alturaJanela = 0;
+    int larguraJanela = 0;
+    int raioKm1 = 40, raioKm2 = 70, raioKm3 = 125;
+    int ultimaTecla = 0;
+};
+EstadoJanela& estado()
+{
+    static EstadoJanela e;
+    return e;
+}
+
+template <class W, class... A>
+W* cria(QWidget* pai, const char* nome, int l, int t, int w, int h, A&&... args)
+{
+    W* c = new W(std::forward<A>(args)..., pai);
+    c->setObjectName(QString::fromLatin1(nome));
+    setGeometryTwips(c, l, t, w, h);
+    return c;
+}
+
+QLabel* rotulo(QWidget* pai, const QString& texto, int l, int t, int w, int h = 255)
+{
+    auto* r = new QLabel(texto, pai);
+    setGeometryTwips(r, l, t, w, h);
+    return r;
+}
+
+QGroupBox* moldura(QWidget* pai, const char* nome, const QString& titulo, int l, int t, int w, int h)
+{
+    return cria<QGroupBox>(pai, nome, l, t, w, h, titulo);
+}
+
+QLineEdit* caixa(QWidget* pai, const char* nome, int l, int t, int w, int h = 255)
+{
+    return cria<QLineEdit>(pai, nome, l, t, w, h);
+}
+
+QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, int l, int t, int w, int h)
+{
+    return cria<QPushButton>(pai, nome, l, t, w, h, texto);
+}
+
+QRadioButton* opcao(QWidget* pai, const char* nome, const QString& texto, int l, int t, int w, int h = 255)
+{
+    return cria<QRadioButton>(pai, nome, l, t, w, h, texto);
+}
+
+QComboBox* combo(QWidget* pai, const char* nome, int l, int t, int w, int h)
+{
+    auto* c = cria<QComboBox>(pai, nome, l, t, w, h);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
+    return c;
+}
+
+QTreeWidget* lista(QWidget* pai, const char* nome, int l, int t, int w, int h)
+{
+    auto* v = cria<QTreeWidget>(pai, nome, l, t, w, h);
+    v->setRootIsDecorated(false);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setUniformRowHeights(true);
+    return v;
+}
+
+// 19 distinct 16 x 16 pictures for the results tree.
+QList<QIcon> imagens()
+{
+    QList<QIcon> r;
+    for (int i = 0; i < 19; ++i) {
+        QPixmap p(16, 16);
+        p.fill(Qt::transparent);
+        QPainter pintor(&p);
+        pintor.setBrush(QColor::fromHsv((i * 360) / 19, 200, 220));
+        pintor.setPen(Qt::darkGray);
+        if (i % 2)
+            pintor.drawEllipse(2, 2, 11, 11);
+        else
+            pintor.drawRect(2, 2, 11, 11);
+        r << QIcon(p);
+    }
+    return r;
+}
+
+void mostraErro(int numero, const QString& descricao)
+{
+    platform::messages().show(QStringLiteral("%1 - %2").arg(numero).arg(descricao),
+                              platform::MsgKind::Critical);
+}
+
+} // namespace
+
+std::function<void()>& CartLocalizacaoOcorrencias_light::terminaPrograma()
+{
+    static std::function<void()> f = [] { QCoreApplication::exit(0); };
+    return f;
+}
+
+CartLocalizacaoOcorrencias_light::CartLocalizacaoOcorrencias_light()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                           | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("CartLocalizacaoOcorrencias_light"));
+    setWindowTitle(QStringLiteral("Localização de Informação"));
+    QFont f = font();
+    f.setPointSizeF(8);
+    setFont(f);
+    // Fixed single border: the size changes only by code.
+    const QSize cliente(platform::twipsToPixels(LARGURA_DESENHO), platform::twipsToPixels(ALTURA_DESENHO));
+    setFixedSize(cliente);
+    const QSize moldura = platform::frameSizePixels(this);
+    platform::setOuterSizeTwips(this, QSize(LARGURA_DESENHO + platform::pixelsToTwips(moldura.width()),
+                                            ALTURA_DESENHO + platform::pixelsToTwips(moldura.height())));
+
+    criaControlos();
+    ligaJanela();
+    ligaToponimia();
+    ligaCoordenadas();
+}
+
+CartLocalizacaoOcorrencias_light::~CartLocalizacaoOcorrencias_light() = default;
+
+void CartLocalizacaoOcorrencias_light::criaControlos()
+{
+    ImageList1 = imagens();
+
+    F3 = moldura(this, "F3", QString(), 0, 0, 3705, 4155);
+    OptTopo = opcao(F3, "OptTopo", QStringLiteral("Toponimia"), 90, 120, 1095);
+    OptPvigia = opcao(F3, "OptPvigia", QStringLiteral("Postos Vigia"), 1230, 120, 1215);
+    OptCoordenadas = opcao(F3, "OptCoordenadas", QStringLiteral("Coordenadas"), 2490, 120, 1170);
+    OptTopo->setChecked(true);
+
+    criaTopo();
+    criaCoordenadas();
+    criaPVigia();
+    criaPainel();
+
+    Frame1 = moldura(this, "Frame1", QStringLiteral("Os melhores PV:"), 3750, 0, 5775, 7605);
+    LVBestPV = lista(Frame1, "LVBestPV", 90, 270, 5595, 7245);
+    Command5 = botao(this, "Command5", QStringLiteral("Exportar para Excel"), 7950, 7680, 1575, 285);
+    Command6 = botao(this, "Command6", QStringLiteral("Exportar para texto"), 6210, 7710, 1665, 255);
+
+    // Bottom buttons: design sizes; colocaBotoes places them.
+    CMDraio = botao(this, "CMDraio", QStringLiteral("R35Km"), 0, 0, 645, 255);
+    cmdR50 = botao(this, "cmdR50", QStringLiteral("R50Km"), 0, 0, 645, 225);
+    cmdR125 = botao(this, "cmdR125", QStringLiteral("R125Km"), 0, 0, 735, 255);
+    Command1 = botao(this, "Command1", QStringLiteral("Mapa"), 0, 0, 555, 255);
+    CmdQO = botao(this, "CmdQO", QStringLiteral("QO"), 0, 0, 375, 225);
+    CmdSubQO = botao(this, "CmdSubQO", QStringLiteral("SubQO"), 0, 0, 645, 225);
+    SubQONMP = botao(this, "SubQONMP", QStringLiteral("SubQONMP"), 720, 8340, 1005, 225);
+    Command3 = botao(this, "Command3", QStringLiteral("Rotas"), 0, 0, 555, 225);
+    cmdPosicao = botao(this, "cmdPosicao", QStringLiteral("---"), 0, 0, 435, 255);
+    Command2 = botao(this, "Command2", QStringLiteral("Sair"), 0, 0, 435, 225);
+    // Design places of the rows (those of the vertical layout after a toggle).
+    colocaBotoes(8065, 50);
+
+    cmdsetup = botao(this, "cmdsetup", QStringLiteral("..."), 3270, 4860, 405, 255);
+    cmdsetup->raise();
+    Command1->setProperty("Tag", QString());
+}
+
+void CartLocalizacaoOcorrencias_light::criaTopo()
+{
+    FTopo = moldura(F3, "FTopo", QString(), 45, 405, 3570, 3705);
+    Option5 = opcao(FTopo, "Option5", QStringLiteral("Distrito/Conc."), 90, 120, 1455);
+    Option6 = opcao(FTopo, "Option6", QStringLiteral("Cod. Ine"), 1680, 120, 1095);
+    Option5->setChecked(true);
+
+    F_DDCC = moldura(FTopo, "F_DDCC", QString(), 60, 420, 3450, 1020);
+    rotulo(F_DDCC, QStringLiteral("Distrito:"), 60, 180, 840);
+    ComDistrito = combo(F_DDCC, "ComDistrito", 960, 150, 2400, 315);
+    CKConcelho = cria<QCheckBox>(F_DDCC, "CKConcelho", 60, 570, 900, 255, QStringLiteral("Concelho:"));
+    CKConcelho->setChecked(true);
+    ComConcelho = combo(F_DDCC, "ComConcelho", 960, 540, 2400, 315);
+
+    F_INE = moldura(FTopo, "F_INE", QString(), 60, 420, 3450, 1020);
+    rotulo(F_INE, QStringLiteral("INE (DDCC)"), 60, 180, 1020);
+    txtINE_intro = caixa(F_INE, "txtINE_intro", 1140, 150, 900, 285);
+    LBDis = cria<QLabel>(F_INE, "LBDis", 60, 570, 1650, 315, QStringLiteral("Dist:"));
+    LBConc = cria<QLabel>(F_INE, "LBConc", 1740, 570, 1650, 315, QStringLiteral("Conc:"));
+    LBDis->setFrameShape(QFrame::Box);
+    LBConc->setFrameShape(QFrame::Box);
+    F_INE->hide();
+
+    Frame2 = moldura(FTopo, "Frame2", QStringLiteral("Letra de pesq.:"), 60, 1500, 1560, 570);
+    OptmeioPalavra = opcao(Frame2, "OptmeioPalavra", QStringLiteral("Meio"), 90, 255, 690);
+    OptInicioPalavra = opcao(Frame2, "OptInicioPalavra", QStringLiteral("Ini."), 810, 255, 690);
+    OptmeioPalavra->setChecked(true);
+    letras = caixa(FTopo, "letras", 1680, 1560, 1830, 285);
+    Command9 = botao(FTopo, "Command9", QStringLiteral("Pesquisar"), 2415, 1875, 1095, 255);
+
+    TVLocais = cria<QTreeWidget>(FTopo, "TVLocais", 60, 2175, 3450, 1470);
+    TVLocais->setHeaderHidden(true);
+    TVLocais->setColumnCount(1);
+    TVLocais->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+void CartLocalizacaoOcorrencias_light::criaCoordenadas()
+{
+    FCoordenadas = moldura(F3, "FCoordenadas", QString(), 30, 360, 3570, 3735);
+    QWidget* f = FCoordenadas;
+    // The option buttons share the frame, so exactly one is chosen; too
+    // narrow for their captions, the label beside each names the system.
+    Option1 = opcao(f, "Option1", QString(), 60, 150, 255);
+    rotulo(f, QStringLiteral("Gauss-Militar:"), 330, 165, 1095);
+    xy = moldura(f, "xy", QString(), 1440, 45, 2070, 420);
+    rotulo(xy, QStringLiteral("x:"), 45, 120, 150);
+    Text2 = caixa(xy, "Text2", 195, 90, 630);
+    rotulo(xy, QStringLiteral("m"), 840, 120, 150);
+    rotulo(xy, QStringLiteral("y:"), 1020, 120, 150);
+    Text1 = caixa(xy, "Text1", 1170, 90, 630);
+    rotulo(xy, QStringLiteral("m"), 1815, 120, 150);
+
+    Option2 = opcao(f, "Option2", QString(), 60, 645, 255);
+    rotulo(f, QStringLiteral("WGS84:"), 330, 660, 1095);
+    LatLon = moldura(f, "LatLon", QString(), 1440, 480, 2070, 690);
+    rotulo(LatLon, QStringLiteral("Lat:"), 45, 120, 360);
+    latG = caixa(LatLon, "latG", 405, 90, 435);
+    rotulo(LatLon, QStringLiteral("º"), 855, 120, 90);
+    LatM = caixa(LatLon, "LatM", 945, 90, 435);
+    rotulo(LatLon, QStringLiteral("'"), 1395, 120, 90);
+    LatS = caixa(LatLon, "LatS", 1485, 90, 450);
+    rotulo(LatLon, QStringLiteral("''"), 1950, 120, 105);
+    rotulo(LatLon, QStringLiteral("Lon:"), 45, 405, 360);
+    LonGraus = caixa(LatLon, "LonGraus", 405, 375, 435);
+    rotulo(LatLon, QStringLiteral("º"), 855, 405, 90);
+    LonM = caixa(LatLon, "LonM", 945, 375, 435);
+    rotulo(LatLon, QStringLiteral("'"), 1395, 405, 90);
+    Lons = caixa(LatLon, "Lons", 1485, 375, 450);
+    rotulo(LatLon, QStringLiteral("''"), 1950, 405, 105);
+
+    Option3 = opcao(f, "Option3", QString(), 60, 1350, 255);
+    rotulo(f, QStringLiteral("UTM:"), 330, 1365, 1095);
+    UTMxy = moldura(f, "UTMxy", QString(), 1440, 1185, 2070, 420);
+    rotulo(UTMxy, QStringLiteral("x:"), 45, 120, 150);
+    Text4 = caixa(UTMxy, "Text4", 195, 90, 810);
+    rotulo(UTMxy, QStringLiteral("y:"), 1035, 120, 150);
+    Text3 = caixa(UTMxy, "Text3", 1185, 90, 810);
+
+    Option8 = opcao(f, "Option8", QString(), 60, 1815, 255);
+    rotulo(f, QStringLiteral("WGS84 (decimal):"), 330, 1830, 1095);
+    Frame4 = moldura(f, "Frame4", QString(), 1440, 1650, 2070, 420);
+    rotulo(Frame4, QStringLiteral("Lat:"), 45, 120, 330);
+    Text10 = caixa(Frame4, "Text10", 375, 90, 630);
+    rotulo(Frame4, QStringLiteral("Lon:"), 1050, 120, 330);
+    Text9 = caixa(Frame4, "Text9", 1380, 90, 630);
+
+    Option7 = opcao(f, "Option7", QStringLiteral("QO:"), 60, 2250, 1095);
+    Frame3 = moldura(f, "Frame3", QString(), 1440, 2100, 1080, 420);
+    txtQO_Input = caixa(Frame3, "txtQO_Input", 60, 90, 960);
+    Calcular = botao(f, "Calcular", QStringLiteral("Calcular >>"), 2580, 2190, 930, 285);
+
+    Option4 = opcao(f, "Option4", QString(), 60, 2565, 255);
+    rotulo(f, QStringLiteral("Triangulação Aérea"), 330, 2580, 1800);
+    TA1 = moldura(f, "TA1", QStringLiteral("P1"), 60, 2820, 1710, 885);
+    TA2 = moldura(f, "TA2", QStringLiteral("P2"), 1800, 2820, 1710, 885);
+    struct Ponto { QGroupBox* m; QLineEdit** c[7]; const char* n[7]; const char* rumo; };
+    const Ponto pontos[] = {
+        {TA1, {&LatG1, &LatM1, &LatS1, &LonG1, &LonM1, &LonS1, &Rumo1},
+         {"LatG1", "LatM1", "LatS1", "LonG1", "LonM1", "LonS1", "Rumo1"}, "Rumo1:"},
+        {TA2, {&LatG2, &LatM2, &LatS2, &LonG2, &LonM2, &LonS2, &Rumo2},
+         {"LatG2", "LatM2", "LatS2", "LonG2", "LonM2", "LonS2", "Rumo2"}, "Rumo2:"},
+    };
+    for (const Ponto& p : pontos) {
+        for (int linha = 0; linha < 2; ++linha) {
+            const int top = 195 + linha * 240;
+            *p.c[linha * 3 + 0] = caixa(p.m, p.n[linha * 3 + 0], 45, top, 420, 240);
+            *p.c[linha * 3 + 1] = caixa(p.m, p.n[linha * 3 + 1], 480, top, 420, 240);
+            *p.c[linha * 3 + 2] = caixa(p.m, p.n[linha * 3 + 2], 915, top, 750, 240);
+        }
+        rotulo(p.m, QString::fromLatin1(p.rumo), 45, 645, 600, 240);
+        *p.c[6] = caixa(p.m, p.n[6], 660, 630, 1005, 240);
+    }
+    Option1->setChecked(true);
+
+    // Hidden boxes of the last aerial triangulation.
+    txtx1 = caixa(f, "txtx1", 2580, 2520, 225);
+    txty1 = caixa(f, "txty1", 2820, 2520, 225);
+    txtx2 = caixa(f, "txtx2", 3060, 2520, 225);
+    txty2 = caixa(f, "txty2", 3300, 2520, 225);
+    txtx1->setText(QStringLiteral("Text5"));
+    txty1->setText(QStringLiteral("Text6"));
+    txtx2->setText(QStringLiteral("Text7"));
+    txty2->setText(QStringLiteral("Text8"));
+    for (QLineEdit* e : {txtx1, txty1, txtx2, txty2})
+        e->hide();
+
+    FCoordenadas->hide();
+}
+
+void CartLocalizacaoOcorrencias_light::criaPVigia()
+{
+    FPVigia = moldura(F3, "FPVigia", QString(), 60, 405, 3570, 3765);
+    QWidget* f = FPVigia;
+    LMMin = cria<QLabel>(f, "LMMin", 45, 90, 525, 240);
+    LMMax = cria<QLabel>(f, "LMMax", 3000, 90, 525, 240);
+    LMMin->setFrameShape(QFrame::Box);
+    LMMax->setFrameShape(QFrame::Box);
+    Line1 = cria<QFrame>(f, "Line1", 570, 195, 2430, 30);
+    Line1->setFrameShape(QFrame::HLine);
+    LMMin->hide();
+    LMMax->hide();
+    Line1->hide();
+
+    rotulo(f, QStringLiteral("Código:"), 45, 405, 555);
+    CmbPvigia = combo(f, "CmbPvigia", 600, 390, 2340, 315);
+    CmdBestPV = botao(f, "CmdBestPV", QStringLiteral("..."), 2970, 390, 270, 315);
+    CmdBestZone = botao(f, "CmdBestZone", QStringLiteral("..."), 3255, 390, 270, 315);
+    rotulo(f, QStringLiteral("Rumo:"), 60, 750, 540);
+    TxtRumo = caixa(f, "TxtRumo", 600, 735, 870, 285);
+    rotulo(f, QStringLiteral("Dist."), 1470, 750, 360);
+    txtDist = caixa(f, "txtDist", 1830, 735, 795, 285);
+    txtDist->setReadOnly(true);
+    rotulo(f, QStringLiteral("Km"), 2670, 750, 300);
+    rotulo(f, QStringLiteral("DH Detecção:"), 60, 1110, 1110);
+    DTPDHPvigia = cria<QDateTimeEdit>(f, "DTPDHPvigia", 1185, 1065, 1770, 285);
+    DTPDHPvigia->setDisplayFormat(FORMATO_DH);
+    DTPDHPvigia->setCalendarPopup(true);
+    Command24 = botao(f, "Command24", QStringLiteral("Limpar"), 1500, 1440, 1005, 285);
+    Command18 = botao(f, "Command18", QStringLiteral("Adicionar"), 2565, 1440, 915, 285);
+    Command18->setProperty("Tag", QString());
+    LVDeteccoes = lista(f, "LVDeteccoes", 45, 1755, 3480, 1545);
+    Command25 = botao(f, "Command25", QStringLiteral("Eliminar Registo"), 810, 3375, 1365, 240);
+    Command19 = botao(f, "Command19", QStringLiteral("Limpar Lista"), 2295, 3375, 1140, 240);
+    FPVigia->hide();
+}
+
+void CartLocalizacaoOcorrencias_light::criaPainel()
+{
+    Frame6 = moldura(this, "Frame6", QString(), 30, 4095, 3720, 3900);
+    QWidget* f = Frame6;
+    const int passo = 285;
+    auto linha = [&](int i) { return 135 + i * passo; };
+
+    cmd_gps = botao(f, "cmd_gps", QStringLiteral("Gps"), 2895, linha(0), 375, 255);
+    Command7 = botao(f, "Command7", QStringLiteral("Command7"), 3285, linha(0), 375, 255);
+
+    rotulo(f, QStringLiteral("Distrito:"), 60, linha(0), 840);
+    txtDistrito = caixa(f, "txtDistrito", 900, linha(0), 1950);
+    rotulo(f, QStringLiteral("Conc.:"), 60, linha(1), 840);
+    txtConcelho = caixa(f, "txtConcelho", 900, linha(1), 2760);
+    rotulo(f, QStringLiteral("Freg.:"), 60, linha(2), 840);
+    // Narrower: the loose "..." button stands at its end.
+    txtFreguesia = caixa(f, "txtFreguesia", 900, linha(2), 2280);
+    rotulo(f, QStringLiteral("Local:"), 60, linha(3), 840);
+    txtLocal = caixa(f, "txtLocal", 900, linha(3), 2760);
+    rotulo(f, QStringLiteral("INE:"), 60, linha(4), 840);
+    txtINE = caixa(f, "txtINE", 900, linha(4), 900);
+    rotulo(f, QStringLiteral("Nut:"), 1860, linha(4), 420);
+    txtNut = caixa(f, "txtNut", 2280, linha(4), 1380);
+    rotulo(f, QStringLiteral("Lat:"), 60, linha(5), 840);
+    txtLat = caixa(f, "txtLat", 900, linha(5), 900);
+    rotulo(f, QStringLiteral("Lon:"), 1860, linha(5), 420);
+    txtLon = caixa(f, "txtLon", 2280, linha(5), 1380);
+    rotulo(f, QStringLiteral("X:"), 60, linha(6), 840);
+    txtX = caixa(f, "txtX", 900, linha(6), 900);
+    rotulo(f, QStringLiteral("Y:"), 1860, linha(6), 420);
+    txtY = caixa(f, "txtY", 2280, linha(6), 1380);
+    rotulo(f, QStringLiteral("Q.Afocelca:"), 60, linha(7), 840);
+    TxtAfocelpa = caixa(f, "TxtAfocelpa", 900, linha(7), 900);
+    rotulo(f, QStringLiteral("QO:"), 1860, linha(7), 420);
+    TxtQO = caixa(f, "TxtQO", 2280, linha(7), 1380);
+    rotulo(f, QStringLiteral("Perimetro:"), 60, linha(8), 840);
+    txtPerimetro = cria<QPlainTextEdit>(f, "txtPerimetro", 900, linha(8), 2760, 420);
+    rotulo(f, QStringLiteral("A. Prot."), 60, linha(8) + 450, 840);
+    TxtAps = cria<QPlainTextEdit>(f, "TxtAps", 900, linha(8) + 450, 2760, 420);
+    const int ra = linha(8) + 900;
+    rotulo(f, QStringLiteral("R. A.:"), 60, ra, 840);
+    txtRegiaoAgraria = caixa(f, "txtRegiaoAgraria", 900, ra, 900);
+    rotulo(f, QStringLiteral("Núcleo F.:"), 1860, ra, 420);
+    txtNucleoFlorestal = caixa(f, "txtNucleoFlorestal", 2280, ra, 1380);
+    const int cma = ra + passo;
+    Command4 = botao(f, "Command4", QStringLiteral("Cma"), 60, cma, 480, 255);
+    txtcmaprox = caixa(f, "txtcmaprox", 570, cma, 1395);
+    rotulo(f, QStringLiteral("r."), 1995, cma, 150);
+    txtcmarumo = caixa(f, "txtcmarumo", 2145, cma, 540);
+    rotulo(f, QStringLiteral("º"), 2700, cma, 90);
+    rotulo(f, QStringLiteral("d."), 2790, cma, 150);
+    txtcmadist = caixa(f, "txtcmadist", 2940, cma, 570);
+    rotulo(f, QStringLiteral("km"), 3525, cma, 180);
+
+    for (QPlainTextEdit* m : {txtPerimetro, TxtAps}) {
+        m->setEnabled(false);
+        m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
+    for (QLineEdit* c : {txtDistrito, txtConcelho, txtFreguesia, txtLocal, txtINE, txtNut, txtLat, txtLon,
+                         txtX, txtY, TxtAfocelpa, txtRegiaoAgraria, txtNucleoFlorestal, TxtQO, txtcmaprox,
+                         txtcmarumo, txtcmadist})
+        c->setEnabled(false);
+    for (QLineEdit* c : {txtRegiaoAgraria, txtNucleoFlorestal}) {
+        QPalette p = c->palette();
+        p.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
+        c->setPalette(p);
+    }
+}
+
+void CartLocalizacaoOcorrencias_light::ligaJanela()
+{
+    connect(Command2, &QPushButton::clicked, this, [] { terminaPrograma()(); });
+    connect(cmdPosicao, &QPushButton::clicked, this, [this] { alternaDisposicao(); });
+    for (QRadioButton* o : {OptTopo, OptPvigia, OptCoordenadas})
+        connect(o, &QRadioButton::toggled, this, [this](bool ligado) {
+            if (ligado)
+                mudaModo();
+        });
+    connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    connect(Calcular, &QPushButton::clicked, this, [this] { Calcular_Click(); });
+
+    // Type-ahead of the post combo: the key first, then the completion.
+    CmbPvigia->lineEdit()->installEventFilter(this);
+    connect(CmbPvigia, &QComboBox::editTextChanged, this,
+            [this] { autoCompletaCombo(CmbPvigia, estado().ultimaTecla); });
+
+    // The list of the best posts: sort on a column click, the two exports.
+    LVBestPV->header()->setSectionsClickable(true);
+    connect(LVBestPV->header(), &QHeaderView::sectionClicked, this,
+            [this](int coluna) { ordenaColunaLista(LVBestPV, coluna); });
+    connect(Command5, &QPushButton::clicked, this, [this] { exportaListaExcel(LVBestPV); });
+    connect(Command6, &QPushButton::clicked, this, [this] { exportaListaTexto(LVBestPV, true); });
+}
+
+bool CartLocalizacaoOcorrencias_light::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == CmbPvigia->lineEdit() && e->type() == QEvent::KeyPress) {
+        const auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Backspace)
+            estado().ultimaTecla = TECLA_BACKSPACE;
+        else if (!k->text().isEmpty())
+            estado().ultimaTecla = k->text().at(0).unicode();
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void CartLocalizacaoOcorrencias_light::aoCarregar()
+{
+    platform::setOuterWidthTwips(this, 3800);
+    CKConcelho->setChecked(true);
+    ComConcelho->setEnabled(true);
+    preparaListaDeteccoes(LVDeteccoes, QStringLiteral("0"));
+    const QSize exterior = platform::outerSizeTwips(this);
+    estado().alturaJanela = exterior.height();
+    estado().larguraJanela = exterior.width();
+    estado().orientacaoJanela = QStringLiteral("vertical");
+    const QRect f6 = geometryTwips(Frame6);
+    colocaBotoes(f6.y() + f6.height() + 40, geometryTwips(F3).x() + 50);
+    CmdBestPV->show();
+    CmdBestZone->show();
+}
+
+void CartLocalizacaoOcorrencias_light::colocaBotoes(int T, int L)
+{
+    platform::moveTwips(CMDraio, L, T);
+    platform::moveTwips(cmdR50, L, T + 300);
+    platform::moveTwips(cmdR125, geometryTwips(CMDraio).x() + 650, T);
+    platform::moveTwips(CmdSubQO, geometryTwips(cmdR50).x() + 1820, T + 300);
+    platform::moveTwips(CmdQO, geometryTwips(cmdR50).x() + 2100, T);
+    platform::moveTwips(Command3, geometryTwips(cmdR125).x() + 1900, T + 300);
+    platform::moveTwips(Command1, geometryTwips(Command3).x(), T);
+    platform::moveTwips(cmdPosicao, geometryTwips(Command3).x() + 600, T);
+    platform::moveTwips(Command2, geometryTwips(cmdPosicao).x(), T + 300);
+}
+
+void CartLocalizacaoOcorrencias_light::alternaDisposicao()
+{
+    EstadoJanela& e = estado();
+    const QRect f3 = geometryTwips(F3);
+    if (e.orientacaoJanela == QLatin1String("vertical")) {
+        e.orientacaoJanela = QStringLiteral("horizontal");
+        platform::setOuterSizeTwips(this, QSize(7670, 5030));
+        Frame1->hide();
+        platform::moveTwips(Frame6, f3.x() + f3.width() + 50, f3.y());
+        cmdPosicao->setText(QStringLiteral("|"));
+        const QRect f6 = geometryTwips(Frame6);
+        colocaBotoes(f6.y() + f6.height() + 20, f3.x() + f3.width() + 50);
+    } else {
+        e.orientacaoJanela = QStringLiteral("vertical");
+        platform::setOuterSizeTwips(this, QSize(e.larguraJanela, e.alturaJanela));
+        Frame1->show();
+        platform::moveTwips(Frame6, f3.x(), f3.y() + f3.height() - 30);
+        cmdPosicao->setText(QStringLiteral("---"));
+        const QRect f6 = geometryTwips(Frame6);
+        colocaBotoes(f6.y() + f6.height() + 40, f3.x() + 50);
+    }
+    CmdBestPV->hide();
+    CmdBestZone->hide();
+}
+
+void CartLocalizacaoOcorrencias_light::mudaModo()
+{
+    if (OptTopo->isChecked()) {
+        FTopo->show();
+        FPVigia->hide();
+        FCoordenadas->hide();
+    } else if (OptPvigia->isChecked()) {
+        FTopo->hide();
+        FPVigia->show();
+        FCoordenadas->hide();
+    } else {
+        FTopo->hide();
+        FPVigia->hide();
+        FCoordenadas->show();
+    }
+}
+
+bool CartLocalizacaoOcorrencias_light::alternaLarguraMelhores()
+{
+    if (platform::outerSizeTwips(this).width() == 3875) {
+        platform::setOuterWidthTwips(this, 9700);
+        return true;
+    }
+    platform::setOuterWidthTwips(this, 3875);
+    return false;
+}
+
+void CartLocalizacaoOcorrencias_light::aoActivar()
+{
+    mantemTopo();
+    const EstadoJanela& e = estado();
+    CMDraio->setText(QStringLiteral("R%1km").arg(e.raioKm1));
+    cmdR50->setText(QStringLiteral("R%1km").arg(e.raioKm2));
+    cmdR125->setText(QStringLiteral("R%1km").arg(e.raioKm3));
+    Command7->hide();
+    cmd_gps->hide();
+}
+
+void CartLocalizacaoOcorrencias_light::mantemTopo()
+{
+    if (aMostrar_)
+        return;
+    aMostrar_ = true;
+    janelaSempreVisivel(this, true);
+    aMostrar_ = false;
+}
+
+void CartLocalizacaoOcorrencias_light::reiniciaListas() {}
+
+void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const QString& codigo)
+{
+    platform::Hourglass ampulheta;
+    auto passo = [](auto&& f) {
+        try {
+            f();
+        } catch (const std::exception& e) {
+            mostraErro(5, QString::fromLocal8Bit(e.what()));
+        }
+    };
+    reiniciaListas();
+    try {
+        lerUltimaPesquisa();
+    } catch (...) {
+        // The last search is only a convenience: nothing to report.
+    }
+    passo([&] { DTPDHPvigia->setDateTime(QDateTime::currentDateTime()); });
+    passo([&] { Command1->setProperty("Tag", codigo); });
+    passo([&] { show(); });
+}
+
+bool CartLocalizacaoOcorrencias_light::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        aoActivar();
+    return QWidget::event(e);
+}
+
+void CartLocalizacaoOcorrencias_light::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    platform::reapplyOuterSize(this);
+    // Showing activates: the captions are right from the first moment seen.
+    aoActivar();
+}
+
+void CartLocalizacaoOcorrencias_light::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    if (isVisible())
+        mantemTopo();
+}
+
+void CartLocalizacaoOcorrencias_light::closeEvent(QCloseEvent* e)
+{
+    e->accept();
+    terminaPrograma()();
+}
+
+} // namespace vorn::app
