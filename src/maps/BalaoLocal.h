@@ -1,0 +1,33 @@
+#pragma once
+// The balloon of the place placemark: the location panel repeated, with
+// web links about the place.
+#include <QString>
+
+namespace vorn::maps {
+
+// The location panel as the maps read it (the texts the boxes show).
+struct PainelMapa {
+    QString txtDistrito, txtConcelho, txtFreguesia, txtLocal;
+    QString txtX, txtY, txtLat, txtLon, txtINE, txtNut;
+    QString TxtAps, txtPerimetro, TxtAfocelpa;
+};
+
+// Base addresses of the linked web services (installation settings).
+struct LigacoesWeb {
+    QString previsao;   // weather forecast: scheme and host
+    QString vento;      // wind map: scheme and host
+    QString mapas;      // the maps page: whole address up to the query
+    QString florestas;  // forest authority fire pages: scheme and host
+};
+
+// The five links of the balloon; lonW positive west, lat in decimal degrees.
+QString ligacoesBalao(double lonW, double lat, const QString& txtX, const QString& txtY, int ano,
+                      const LigacoesWeb& bases);
+
+// The whole description line of the place placemark. Panel values are escaped.
+QString balaoLocal(const PainelMapa& painel, double lonW, double lat, int ano, const LigacoesWeb& bases);
+
+// Rounds to `casas` decimals, an exact half going to the even digit.
+double arredondaPar(double v, int casas);
+
+} // namespace vorn::maps

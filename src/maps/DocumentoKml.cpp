@@ -1,0 +1,154 @@
+#include "maps/DocumentoKml.h"
+
+#include "geo/Coordenadas.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+#include "platform/Shell.h"
+
+#include <QDir>
+
+namespace vorn::maps {
+
+namespace {
+
+bool permitidoEmXml(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+} // namespace
+
+QString escapaXml(const QString& valor)
+{
+    QString r;
+    r.reserve(valor.size() + 8);
+    for (char32_t c : valor.toUcs4()) {
+        switch (c) {
+        case '&': r += QLatin1String("&amp;"); break;
+        case '<': r += QLatin1String("&lt;"); break;
+        case '>': r += QLatin1String("&gt;"); break;
+        case '"': r += QLatin1String("&quot;"); break;
+        default:
+            if (permitidoEmXml(c)) r += QString::fromUcs4(&c, 1);
+        }
+    }
+    return r;
+}
+
+QString coordenadaKml(double x, double y)
+{
+    double lonW = 0, lat = 0;
+    Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat);
+    return numText(-lonW) + QLatin1Char(',') + numText(lat) + QLatin1String(",0");
+}
+
+DocumentoKml::~DocumentoKml()
+{
+    if (ficheiro_) ficheiro_->cancelWriting();
+}
+
+bool DocumentoKml::abre(const QString& caminho)
+{
+    caminho_ = caminho;
+    erro_.clear();
+    falhou_ = false;
+    ficheiro_ = std::make_unique<QSaveFile>(caminho);
+    // The viewer and other programs may hold the file: write beside it and rename.
+    ficheiro_->setDirectWriteFallback(true);
+    if (!ficheiro_->open(QIODevice::WriteOnly)) {
+        erro_ = ficheiro_->errorString();
+        falhou_ = true;
+        ficheiro_.reset();
+        return false;
+    }
+    return true;
+}
+
+void DocumentoKml::linha(const QString& texto)
+{
+    if (!ficheiro_ || falhou_) return;
+    QByteArray bytes = texto.toUtf8();
+    bytes.append("\r\n", 2);
+    if (ficheiro_->write(bytes) != bytes.size()) {
+        erro_ = ficheiro_->errorString();
+        falhou_ = true;
+    }
+}
+
+void DocumentoKml::cabecalhoKml(bool comDocumento)
+{
+    linha(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
+    linha(QStringLiteral("<kml xmlns=\"http://earth.google.com/kml/2.2\">"));
+    if (comDocumento) linha(QStringLiteral("<Document>"));
+}
+
+void DocumentoKml::rodapeKml(bool comDocumento)
+{
+    if (comDocumento) linha(QStringLiteral("</Document>"));
+    linha(QStringLiteral("</kml>"));
+}
+
+void DocumentoKml::marcadorPonto(Layout layout, const QString& nome, const QStringList& linhasMeio, double x,
+                                 double y)
+{
+    const bool ind = layout == Layout::Indentado;
+    linha(QStringLiteral("<Placemark>"));
+    linha((ind ? QStringLiteral("    <name>") : QStringLiteral("<name>")) + escapaXml(nome)
+          + QStringLiteral("</name>"));
+    for (const QString& l : linhasMeio) linha(l);
+    linha(ind ? QStringLiteral("    <Point>") : QStringLiteral("<Point>"));
+    linha((ind ? QStringLiteral("      <coordinates>") : QStringLiteral("<coordinates>")) + coordenadaKml(x, y)
+          + QStringLiteral("</coordinates>"));
+    linha(ind ? QStringLiteral("    </Point>") : QStringLiteral("</Point>"));
+    linha(ind ? QStringLiteral("  </Placemark>") : QStringLiteral("</Placemark>"));
+}
+
+void DocumentoKml::marcadorLinha(const QString& nome, double x1, double y1, double x2, double y2)
+{
+    linha(QStringLiteral("<Placemark>"));
+    linha(QStringLiteral("<name>") + escapaXml(nome) + QStringLiteral("</name>"));
+    linha(QStringLiteral("<description></description>"));
+    linha(QStringLiteral("<LineString>"));
+    linha(QStringLiteral("<tessellate>1</tessellate>"));
+    linha(QStringLiteral("<coordinates>"));
+    linha(coordenadaKml(x1, y1));
+    linha(coordenadaKml(x2, y2) + QStringLiteral(" </coordinates>"));
+    linha(QStringLiteral("</LineString>"));
+    linha(QStringLiteral("</Placemark>"));
+}
+
+bool DocumentoKml::fecha()
+{
+    if (!ficheiro_) return false;
+    bool ok = !falhou_;
+    if (ok) {
+        ok = ficheiro_->commit();
+        if (!ok) erro_ = ficheiro_->errorString();
+    } else {
+        ficheiro_->cancelWriting();
+    }
+    ficheiro_.reset();
+    falhou_ = !ok;
+    return ok;
+}
+
+QString caminhoMapa(const QString& nomeFicheiro)
+{
+    return QDir(platform::programFolder()).filePath(nomeFicheiro);
+}
+
+bool abreDocumentoKml(const QString& nomeFicheiro)
+{
+    return platform::openOrTell(caminhoMapa(nomeFicheiro));
+}
+
+void avisaFalhaEscrita(const QString& caminho, const QString& erro)
+{
+    platform::messages().show(QStringLiteral("Não foi possível escrever o mapa \"%1\": %2")
+                                  .arg(QDir::toNativeSeparators(caminho), erro),
+                              platform::MsgKind::Warning);
+}
+
+} // namespace vorn::maps

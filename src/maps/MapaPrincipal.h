@@ -1,0 +1,83 @@
+#pragma once
+// "Mapa": the map of what the main window holds, in one of five cases.
+#include "maps/BalaoLocal.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace vorn::maps {
+
+// One entry of the detection list: post code (item text) and bearing text.
+struct DeteccaoMapa {
+    QString posto;
+    QString rumo;
+};
+
+struct PostoVigia {
+    QString indicativo;
+    QString designacao;
+    double xx = 0;
+    double yy = 0;
+};
+
+// Where the lookout posts are looked up by their code.
+class FontePostos {
+public:
+    virtual ~FontePostos() = default;
+    virtual std::optional<PostoVigia> procura(const QString& indicativo) = 0;
+};
+
+// Table postos_vigia of an open toponymy database (first row in stored order).
+class PostosVigiaBD : public FontePostos {
+public:
+    explicit PostosVigiaBD(QSqlDatabase db) : db_(std::move(db)) {}
+    // Throws platform::DbError when the table cannot be read.
+    std::optional<PostoVigia> procura(const QString& indicativo) override;
+
+private:
+    QSqlDatabase db_;
+};
+
+// What the main window holds that the map reads.
+struct EstadoMapa {
+    bool OptCoordenadas = false;
+    bool Option4 = false;
+    bool OptTopo = false;
+    QString txtx1, txty1, txtx2, txty2;
+    QString Rumo1, Rumo2;
+    std::vector<DeteccaoMapa> deteccoes;
+    PainelMapa painel;
+};
+
+enum class CasoMapa {
+    Nenhum = 0,
+    TriangulacaoAerea = 1,
+    Coordenadas = 2,
+    Toponimo = 3,
+    Deteccoes = 4,
+    DeteccaoUnica = 5,
+};
+
+// The case the window's state asks for (case 5 still needs its post found).
+CasoMapa decideCaso(const EstadoMapa& estado);
+
+enum class ResultadoMapa { NadaEscrito, Escrito, FalhaEscrita };
+
+struct MapaEscrito {
+    ResultadoMapa resultado = ResultadoMapa::NadaEscrito;
+    CasoMapa caso = CasoMapa::Nenhum;
+    QString erro;  // why the file could not be written
+};
+
+// Writes the map document of the state into `caminho` (the file is left as it
+// was when nothing is written). Throws platform::DbError from the post lookup.
+MapaEscrito documentoLocal(const EstadoMapa& estado, FontePostos& postos, const QString& caminho, int ano,
+                           const LigacoesWeb& bases);
+
+// The whole "Mapa" action: writes "temp.kml" in the program folder and hands
+// it to the viewer; a failure to write or to open it is told to the operator.
+MapaEscrito mapaPrincipal(const EstadoMapa& estado, FontePostos& postos, const LigacoesWeb& bases);
+
+} // namespace vorn::maps

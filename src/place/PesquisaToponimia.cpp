@@ -1,0 +1,272 @@
+#include "place/PesquisaToponimia.h"
+
+#include "platform/Database.h"
+#include "platform/NumText.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QVariant>
+#include <cmath>
+
+namespace vorn::place {
+
+namespace {
+
+// One element of a "[...]" list at p (just after "["); returns the position
+// after its "]", or -1 when the list is not closed.
+qsizetype fimLista(const QString& padrao, qsizetype p)
+{
+    qsizetype q = p;
+    if (q < padrao.size() && padrao.at(q) == u'!') ++q;
+    if (q < padrao.size() && padrao.at(q) == u']') ++q;  // "[]]"-like: a leading "]" is a member
+    while (q < padrao.size() && padrao.at(q) != u']') ++q;
+    return q < padrao.size() ? q + 1 : -1;
+}
+
+bool naLista(QChar c, const QString& padrao, qsizetype inicio, qsizetype fim)
+{
+    // inicio: just after "[", fim: position of "]"
+    bool negada = false;
+    qsizetype q = inicio;
+    if (q < fim && padrao.at(q) == u'!') {
+        negada = true;
+        ++q;
+    }
+    bool dentro = false;
+    for (; q < fim; ++q) {
+        const QChar a = padrao.at(q);
+        if (q + 2 < fim && padrao.at(q + 1) == u'-') {
+            const QChar b = padrao.at(q + 2);
+            if (c >= a && c <= b) dentro = true;
+            q += 2;
+        } else if (a == c) {
+            dentro = true;
+        }
+    }
+    return dentro != negada;
+}
+
+// Matches one pattern element at p against c; gives the element's length.
+bool elementoCorresponde(const QString& p, qsizetype pi, QChar c, qsizetype& tamanho)
+{
+    const QChar e = p.at(pi);
+    tamanho = 1;
+    if (e == u'?') return true;
+    if (e == u'#') return c.isDigit();
+    if (e == u'[') {
+        const qsizetype fim = fimLista(p, pi + 1);
+        if (fim > 0) {
+            tamanho = fim - pi;
+            return naLista(c, p, pi + 1, fim - 1);
+        }
+    }
+    return e == c;
+}
+
+// Wildcard matching with a return to the last "*": linear in practice and
+// never worse than the product of the two lengths.
+bool corresponde(const QString& t, qsizetype ti, const QString& p, qsizetype pi)
+{
+    qsizetype estrela = -1, retomaTexto = 0;
+    while (ti < t.size()) {
+        if (pi < p.size() && p.at(pi) == u'*') {
+            estrela = ++pi;
+            retomaTexto = ti;
+            continue;
+        }
+        qsizetype tamanho = 1;
+        if (pi < p.size() && elementoCorresponde(p, pi, t.at(ti), tamanho)) {
+            pi += tamanho;
+            ++ti;
+            continue;
+        }
+        if (estrela < 0) return false;
+        pi = estrela;
+        ti = ++retomaTexto;
+    }
+    while (pi < p.size() && p.at(pi) == u'*') ++pi;
+    return pi == p.size();
+}
+
+QString textoCampo(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
+
+// The stored number as the text the panel shows.
+QString textoNumero(const QVariant& v)
+{
+    if (v.isNull()) return QString();
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok && v.typeId() != QMetaType::QString) return numText(d);
+    return v.toString();
+}
+
+// "%" and "_" of a value are ordinary characters in a LIKE pattern.
+QString escapaLike(const QString& s)
+{
+    QString r;
+    for (QChar c : s) {
+        if (c == u'\\' || c == u'%' || c == u'_') r += u'\\';
+        r += c;
+    }
+    return r;
+}
+
+QString primeiro(const QSqlDatabase& db, const QString& sql, const QVariant& valor)
+{
+    QSqlQuery q = platform::query(db, sql, {valor});
+    return q.next() ? textoCampo(q.value(0)) : QString();
+}
+
+} // namespace
+
+bool correspondeLike(const QString& texto, const QString& padrao)
+{
+    return corresponde(texto.toCaseFolded(), 0, padrao.toCaseFolded(), 0);
+}
+
+ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido)
+{
+    const QString codigo = pedido.porConcelho
+        ? primeiro(db, QStringLiteral("SELECT DDCC FROM concelhos WHERE desig = ? ORDER BY rowid LIMIT 1"),
+                   pedido.concelho)
+        : primeiro(db, QStringLiteral("SELECT DD FROM distritos WHERE desig = ? ORDER BY rowid LIMIT 1"),
+                   pedido.distrito);
+    const qint64 n = static_cast<qint64>(std::trunc(leadingNumber(codigo)));
+    const qint64 passo = pedido.porConcelho ? 100 : 10000;
+    const qint64 de = n * passo, ate = (n + 1) * passo;
+
+    const QString padrao = pedido.meioPalavra ? QStringLiteral("*") + pedido.letras + QStringLiteral("*")
+                                              : pedido.letras + QStringLiteral("*");
+    const QString padraoDobrado = padrao.toCaseFolded();
+
+    struct Linha {
+        qint64 id;
+        qint64 ine;
+        QString nome, descricao;
+    };
+    std::vector<Linha> linhas;
+    {
+        QSqlQuery q = platform::query(db,
+                                      QStringLiteral("SELECT id, nome, Ine, \"descrição\" FROM continente "
+                                                     "WHERE Ine >= ? AND Ine < ? ORDER BY nome, rowid"),
+                                      {de, ate});
+        while (q.next()) {
+            const QString nome = textoCampo(q.value(1));
+            if (!corresponde(nome.toCaseFolded(), 0, padraoDobrado, 0)) continue;
+            linhas.push_back({q.value(0).toLongLong(), q.value(2).toLongLong(), nome, textoCampo(q.value(3))});
+        }
+    }
+
+    ResultadoPesquisa r;
+    if (linhas.empty()) {
+        r.textoRaiz = NADA_ENCONTRADO;
+        return r;
+    }
+    r.encontrou = true;
+    r.textoRaiz = QStringLiteral("Concelho: ") + pedido.concelho;
+    r.nos.reserve(linhas.size());
+
+    // The parishes of the range, read once; the first row of a code wins.
+    QHash<qint64, QString> freguesias;
+    {
+        QSqlQuery q = platform::query(db,
+                                      QStringLiteral("SELECT DDCCFF, desig FROM freguesias "
+                                                     "WHERE DDCCFF >= ? AND DDCCFF < ? ORDER BY rowid"),
+                                      {de, ate});
+        while (q.next()) {
+            const qint64 codigoFreguesia = q.value(0).toLongLong();
+            if (!freguesias.contains(codigoFreguesia)) freguesias.insert(codigoFreguesia, textoCampo(q.value(1)));
+        }
+    }
+    for (const Linha& l : linhas) {
+        NoToponimo no;
+        no.id = l.id;
+        const auto f = freguesias.constFind(l.ine);
+        no.texto = f != freguesias.cend()
+            ? l.nome + QStringLiteral(" / ") + *f + QLatin1Char('(') + l.descricao + QLatin1Char(')')
+            : l.nome + QStringLiteral(" / ") + l.descricao;
+        r.nos.push_back(std::move(no));
+    }
+    return r;
+}
+
+QString codigoDistrito(const QSqlDatabase& db, const QString& nomeDistrito)
+{
+    return primeiro(db, QStringLiteral("SELECT DD FROM distritos WHERE desig = ? ORDER BY rowid LIMIT 1"),
+                    nomeDistrito);
+}
+
+QStringList concelhosDoDistrito(const QSqlDatabase& db, const QString& nomeDistrito)
+{
+    const QString codigo = codigoDistrito(db, nomeDistrito);
+    QSqlQuery q = platform::query(
+        db, QStringLiteral("SELECT desig FROM concelhos WHERE DDCC LIKE ? ESCAPE '\\' ORDER BY rowid"),
+        {escapaLike(codigo) + QLatin1Char('%')});
+    QStringList r;
+    while (q.next()) r << textoCampo(q.value(0));
+    return r;
+}
+
+QString ResultadoINE::LBDis() const
+{
+    return estado == Encontrado || estado == SemConcelho ? QStringLiteral("Dis: ") + distrito
+                                                         : QStringLiteral("Dis: ");
+}
+
+QString ResultadoINE::LBConc() const
+{
+    return estado == Encontrado ? QStringLiteral("Conc: ") + concelho : QStringLiteral("Conc: ");
+}
+
+ResultadoINE procuraCodigoINE(const QSqlDatabase& db, const QString& texto)
+{
+    ResultadoINE r;
+    const double v = leadingNumber(texto);
+    if (!(v > 100 && v < 1899)) return r;
+    {
+        QSqlQuery q = platform::query(
+            db, QStringLiteral("SELECT desig FROM distritos WHERE CAST(DD AS REAL) = ? ORDER BY rowid LIMIT 1"),
+            {std::trunc(v / 100)});
+        if (!q.next()) {
+            r.estado = ResultadoINE::SemDistrito;
+            return r;
+        }
+        r.distrito = textoCampo(q.value(0));
+    }
+    QSqlQuery q = platform::query(
+        db, QStringLiteral("SELECT desig FROM concelhos WHERE CAST(DDCC AS REAL) = ? ORDER BY rowid LIMIT 1"), {v});
+    if (!q.next()) {
+        // The district shown a moment ago goes as well.
+        r.estado = ResultadoINE::SemConcelho;
+        r.distrito.clear();
+        return r;
+    }
+    r.concelho = textoCampo(q.value(0));
+    r.estado = ResultadoINE::Encontrado;
+    return r;
+}
+
+std::optional<qint64> idDoNo(int tag, const QString& chave, const QString& chavePai)
+{
+    const QString* k = tag == 2 ? &chave : tag == 3 ? &chavePai : nullptr;
+    if (!k || k->isEmpty()) return std::nullopt;
+    const double v = leadingNumber(QStringView(*k).mid(1));
+    if (!std::isfinite(v) || std::fabs(v) > 9.0e15) return std::nullopt;
+    return static_cast<qint64>(v);
+}
+
+std::optional<LinhaToponimo> lerToponimo(const QSqlDatabase& db, qint64 id)
+{
+    QSqlQuery q = platform::query(db, QStringLiteral("SELECT id, xx, yy, Ine, nome FROM continente WHERE id = ?"),
+                                  {id});
+    if (!q.next()) return std::nullopt;
+    LinhaToponimo l;
+    l.id = q.value(0).toLongLong();
+    l.xx = textoNumero(q.value(1));
+    l.yy = textoNumero(q.value(2));
+    l.Ine = textoNumero(q.value(3));
+    l.nome = textoCampo(q.value(4));
+    return l;
+}
+
+} // namespace vorn::place

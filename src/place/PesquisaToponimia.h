@@ -1,0 +1,76 @@
+#pragma once
+// The toponymy search and the district and council pickers' lookups.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+namespace vorn::place {
+
+// Jet's LIKE on names, without regard to letter case: "*" any run, "?" any
+// one character, "#" one digit, "[abc]", "[a-z]" and "[!abc]" one of / none
+// of; a "[" without its "]" stands for itself.
+bool correspondeLike(const QString& texto, const QString& padrao);
+
+struct PedidoPesquisa {
+    QString distrito;          // ComDistrito's text
+    QString concelho;          // ComConcelho's text
+    bool porConcelho = true;   // CKConcelho ticked
+    QString letras;            // as typed
+    bool meioPalavra = true;   // "Meio" (else "Ini.")
+};
+
+struct NoToponimo {
+    qint64 id = 0;
+    QString texto;
+    QString chave() const { return QStringLiteral("N") + QString::number(id); }
+};
+
+struct ResultadoPesquisa {
+    bool encontrou = false;
+    QString textoRaiz;  // "Concelho: ..." or "Não Foram encontrados locais!..."
+    std::vector<NoToponimo> nos;
+};
+
+inline const QString NADA_ENCONTRADO = QStringLiteral("Não Foram encontrados locais!...");
+
+// Runs the search on the toponymy database. Throws platform::DbError.
+ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido);
+
+// Code DD of the first district with this name (any letter case), empty if none.
+QString codigoDistrito(const QSqlDatabase& db, const QString& nomeDistrito);
+
+// The councils of the named district in table order (every council when
+// the district is unknown). Throws platform::DbError.
+QStringList concelhosDoDistrito(const QSqlDatabase& db, const QString& nomeDistrito);
+
+// The INE council code typed in "INE (DDCC)".
+struct ResultadoINE {
+    enum Estado { Ignorado, SemDistrito, SemConcelho, Encontrado };
+    Estado estado = Ignorado;
+    QString distrito;  // desig of the district found
+    QString concelho;  // desig of the council found
+    // Texts of LBDis and LBConc; meaningless when Ignorado.
+    QString LBDis() const;
+    QString LBConc() const;
+};
+ResultadoINE procuraCodigoINE(const QSqlDatabase& db, const QString& texto);
+
+// A toponym row of table continente.
+struct LinhaToponimo {
+    qint64 id = 0;
+    QString xx, yy;  // the stored values as text
+    QString Ine;
+    QString nome;
+};
+
+// The toponym id a tree node stands for (Tag 2: its key "N<id>"; Tag 3: its
+// parent's key); nothing for the root, the nothing-found node or another tag.
+std::optional<qint64> idDoNo(int tag, const QString& chave, const QString& chavePai);
+
+// The row of the toponym, nothing when it is no longer in the table.
+// Throws platform::DbError.
+std::optional<LinhaToponimo> lerToponimo(const QSqlDatabase& db, qint64 id);
+
+} // namespace vorn::place

@@ -1,0 +1,160 @@
+#include "BaseToponimia.h"
+
+#include "place/PesquisaToponimia.h"
+
+using namespace vorn::place;
+
+TEST(CorrespondeLike, PadroesDoMotor)
+{
+    struct Caso { const char* texto; const char* padrao; bool esperado; };
+    const Caso casos[] = {
+        {"Vale Grande", "*grande*", true},
+        {"VALE GRANDE", "vale*", true},
+        {"Évora", "*évora*", true},
+        {"Évora", "*evora*", false},          // accents still count
+        {"Vale Grande", "grande*", false},    // "Ini." needs the start
+        {"Monte d'Arcos", "*d'a*", true},     // apostrophe is a plain character
+        {"Casa \"Nova\"", "*\"nova\"*", true},
+        {"Alto", "A?to", true},
+        {"Aldeia 3", "*#", true},
+        {"Aldeia X", "*#", false},
+        {"Barco", "[a-c]*", true},
+        {"Dedo", "[a-c]*", false},
+        {"Dedo", "[!a-c]*", true},
+        {"50%", "50%", true},
+        {"500", "50%", false},                // "%" is not a wildcard here
+        {"a_b", "a_b", true},
+        {"axb", "a_b", false},
+        {"[x", "[x", true},                   // an open "[" stands for itself
+        {"", "*", true},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(correspondeLike(QString::fromUtf8(c.texto), QString::fromUtf8(c.padrao)), c.esperado)
+            << c.texto << " LIKE " << c.padrao;
+}
+
+class Pesquisa : public BaseToponimia {
+protected:
+    void SetUp() override
+    {
+        BaseToponimia::SetUp();
+        povoaAdministrativo();
+        toponimo(10, "Vale Grande", 70101, "Lugar");
+        toponimo(11, "Aldeia da Venda", 70101, QVariant());          // Null kind
+        toponimo(12, "Grande Vale", 70501, "Monte");
+        toponimo(13, "Outeiro", 70599, "Lugar");                     // parish code with no parish row
+        toponimo(14, "Valverde", 70501, "Aldeia");
+        toponimo(15, "Vale Grande", 80101, "Lugar");                 // other district
+        toponimo(16, "Junto ao limite", 70600, "Lugar");             // council 0706
+    }
+
+    std::vector<QString> textos(const ResultadoPesquisa& r)
+    {
+        std::vector<QString> t;
+        for (const auto& n : r.nos) t.push_back(n.texto);
+        return t;
+    }
+};
+
+TEST_F(Pesquisa, IntervalosDeConcelhoEDistritoELetras)
+{
+    struct Caso {
+        const char* nome;
+        PedidoPesquisa pedido;
+        const char* raiz;
+        std::vector<qint64> ids;
+    };
+    const Caso casos[] = {
+        {"council range", {"Évora", "Évora", true, "", true}, "Concelho: Évora", {12, 13, 14}},
+        {"district range, letters in the middle", {"Évora", "", false, "grande", true}, "Concelho: ",
+         {12, 10}},
+        {"start of name only", {"Évora", "", false, "grande", false}, "Concelho: ", {12}},
+        {"upper case letters", {"ÉVORA", "x", false, "VALE", true}, "Concelho: x", {12, 10}},
+        {"council found by its name alone", {"Faro", "Alandroal", true, "", true}, "Concelho: Alandroal",
+         {11, 10}},
+        {"wildcards typed", {"Évora", "", false, "V?l*e", false}, "Concelho: ", {10, 14}},
+        {"council of another district", {"Évora", "Albufeira", true, "", true}, "Concelho: Albufeira", {15}},
+        {"no toponym matches", {"Évora", "Évora", true, "zzz", true}, "Não Foram encontrados locais!...", {}},
+        {"unknown council", {"Évora", "Nenhures", true, "", true}, "Não Foram encontrados locais!...", {}},
+        {"unknown district", {"Lisboa", "", false, "", true}, "Não Foram encontrados locais!...", {}},
+    };
+    for (const Caso& c : casos) {
+        const ResultadoPesquisa r = pesquisaToponimos(db, c.pedido);
+        EXPECT_EQ(r.textoRaiz, QString::fromUtf8(c.raiz)) << c.nome;
+        EXPECT_EQ(r.encontrou, !c.ids.empty()) << c.nome;
+        std::vector<qint64> ids;
+        for (const auto& n : r.nos) ids.push_back(n.id);
+        EXPECT_EQ(ids, c.ids) << c.nome;
+    }
+}
+
+TEST_F(Pesquisa, TextoDeCadaNoSegueAFreguesiaDoSeuCodigo)
+{
+    const ResultadoPesquisa r = pesquisaToponimos(db, {"Évora", "", false, "", true});
+    EXPECT_EQ(textos(r), (std::vector<QString>{
+                             QStringLiteral("Aldeia da Venda / Nossa Senhora da Conceição()"),
+                             QStringLiteral("Grande Vale / Bacelo(Monte)"),
+                             QStringLiteral("Junto ao limite / Lugar"),
+                             QStringLiteral("Outeiro / Lugar"),
+                             QStringLiteral("Vale Grande / Nossa Senhora da Conceição(Lugar)"),
+                             QStringLiteral("Valverde / Bacelo(Aldeia)"),
+                         }));
+    EXPECT_EQ(r.nos.front().chave(), QStringLiteral("N11"));
+}
+
+TEST_F(Pesquisa, ConcelhosDoDistrito)
+{
+    EXPECT_EQ(concelhosDoDistrito(db, "évora"), (QStringList{"Alandroal", "Évora"}));
+    EXPECT_EQ(concelhosDoDistrito(db, "Nenhures"), (QStringList{"Alandroal", "Évora", "Albufeira"}));
+}
+
+TEST_F(Pesquisa, CodigoIneDigitado)
+{
+    struct Caso { const char* texto; ResultadoINE::Estado estado; const char* dis; const char* conc; };
+    const Caso casos[] = {
+        {"1", ResultadoINE::Ignorado, "", ""},
+        {"100", ResultadoINE::Ignorado, "", ""},
+        {"1899", ResultadoINE::Ignorado, "", ""},
+        {"abc", ResultadoINE::Ignorado, "", ""},
+        {"0705", ResultadoINE::Encontrado, "Dis: Évora", "Conc: Évora"},
+        {"701x", ResultadoINE::Encontrado, "Dis: Évora", "Conc: Alandroal"},
+        {"705.5", ResultadoINE::SemConcelho, "Dis: ", "Conc: "},
+        {"799", ResultadoINE::SemConcelho, "Dis: ", "Conc: "},
+        {"1106", ResultadoINE::SemDistrito, "Dis: ", "Conc: "},
+    };
+    for (const Caso& c : casos) {
+        const ResultadoINE r = procuraCodigoINE(db, QString::fromUtf8(c.texto));
+        EXPECT_EQ(r.estado, c.estado) << c.texto;
+        if (r.estado == ResultadoINE::Ignorado) continue;
+        EXPECT_EQ(r.LBDis(), QString::fromUtf8(c.dis)) << c.texto;
+        EXPECT_EQ(r.LBConc(), QString::fromUtf8(c.conc)) << c.texto;
+    }
+}
+
+TEST_F(Pesquisa, NoEscolhidoEALinhaDoToponimo)
+{
+    EXPECT_EQ(idDoNo(2, "N4711", "Locais"), 4711);
+    EXPECT_EQ(idDoNo(2, "N 12x", "Locais"), 12);
+    EXPECT_EQ(idDoNo(3, "whatever", "N14"), 14);
+    EXPECT_EQ(idDoNo(1, "Locais", ""), std::nullopt);
+    EXPECT_EQ(idDoNo(7, "N4711", ""), std::nullopt);
+
+    const auto l = lerToponimo(db, 14);
+    ASSERT_TRUE(l.has_value());
+    EXPECT_EQ(l->nome, QStringLiteral("Valverde"));
+    EXPECT_EQ(l->xx, QStringLiteral("250000"));
+    EXPECT_EQ(l->Ine, QStringLiteral("70501"));
+    EXPECT_FALSE(lerToponimo(db, 999).has_value());
+}
+
+TEST_F(Pesquisa, TabelaEmFaltaEUmErroDaBase)
+{
+    vorn::platform::exec(db, QStringLiteral("DROP TABLE continente"));
+    try {
+        pesquisaToponimos(db, {"Évora", "", false, "", true});
+        FAIL() << "expected a database error";
+    } catch (const vorn::platform::DbError& e) {
+        EXPECT_EQ(e.numero, vorn::platform::dberro::TabelaNaoEncontrada);
+    }
+}

@@ -1,0 +1,79 @@
+#include "place/UltimaPesquisa.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorn::place;
+
+namespace {
+
+void escreve(const QString& pasta, const QByteArray& bytes)
+{
+    QFile f(QDir(pasta).filePath(FICHEIRO_ULTIMA_PESQUISA));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray le(const QString& pasta)
+{
+    QFile f(QDir(pasta).filePath(FICHEIRO_ULTIMA_PESQUISA));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(UltimaPesquisa, GravaQuatroLinhasELeAsDuasUltimas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(gravaUltimaPesquisa(dir.path(), "  Évora, \"centro\"", "", "CDOS Évora", "07"));
+    EXPECT_EQ(le(dir.path()), QByteArray("CDOS \xC3\x89vora\r\n07\r\n  \xC3\x89vora, \"centro\"\r\n\r\n"));
+    const UltimaPesquisa r = lerUltimaPesquisa(dir.path());
+    EXPECT_TRUE(r.existe);
+    EXPECT_EQ(r.distrito, QStringLiteral("  Évora, \"centro\""));
+    EXPECT_EQ(r.concelho, QString());
+
+    // A second search replaces the file whole.
+    ASSERT_TRUE(gravaUltimaPesquisa(dir.path(), "Faro", "Loulé", "x", "08"));
+    EXPECT_EQ(lerUltimaPesquisa(dir.path()).concelho, QStringLiteral("Loulé"));
+}
+
+TEST(UltimaPesquisa, FicheirosEstranhosLidosSemFalhar)
+{
+    struct Caso { const char* nome; QByteArray bytes; const char* distrito; const char* concelho; };
+    const Caso casos[] = {
+        {"another district command", "CDOS Faro\r\n08\r\nBeja\r\nMoura\r\n", "Beja", "Moura"},
+        {"two lines only", "CDOS\r\n07\r\n", "", ""},
+        {"empty file", "", "", ""},
+        {"cut inside line 3", "CDOS\r\n07\r\nBej", "Bej", ""},
+        {"cut inside a letter", "CDOS\r\n07\r\nBeja\r\nLoul\xC3", "Beja", "Loul"},
+        {"line feeds only", "CDOS\n07\nBeja\nMoura\n", "Beja", "Moura"},
+        {"Windows-1252 bytes", "CDOS\r\n07\r\n\xC9vora\r\nMor\xE1\r\n", "Évora", "Morá"},
+        {"binary rubbish", QByteArray("\x00\xFF\xFE\r\n\x01", 6), "", ""},
+    };
+    for (const Caso& c : casos) {
+        QTemporaryDir dir;
+        escreve(dir.path(), c.bytes);
+        const UltimaPesquisa r = lerUltimaPesquisa(dir.path());
+        EXPECT_TRUE(r.existe) << c.nome;
+        EXPECT_EQ(r.distrito, QString::fromUtf8(c.distrito)) << c.nome;
+        EXPECT_EQ(r.concelho, QString::fromUtf8(c.concelho)) << c.nome;
+    }
+}
+
+TEST(UltimaPesquisa, SemFicheiroNadaERestaurado)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(lerUltimaPesquisa(dir.path()).existe);
+}
+
+TEST(UltimaPesquisa, PastaQueNaoSePodeEscreverGuardaAPesquisaAnterior)
+{
+    QTemporaryDir dir;
+    // A folder below a regular file can never be created, even by root.
+    escreve(dir.path(), "CDOS\r\n07\r\nBeja\r\nMoura\r\n");
+    const QString impossivel = QDir(dir.path()).filePath(FICHEIRO_ULTIMA_PESQUISA + "/sub");
+    EXPECT_FALSE(gravaUltimaPesquisa(impossivel, "Faro", "Loulé", "x", "08"));
+    EXPECT_EQ(lerUltimaPesquisa(dir.path()).distrito, QStringLiteral("Beja"));
+}
