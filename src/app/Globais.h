@@ -1,0 +1,73 @@
+#pragma once
+// Program-wide state, variable by variable, and the settings it comes from:
+// the table `fileloc` of the local database (keys matched without regard to
+// case, the first row in table order winning) and the installation settings
+// (platform/Settings.h). Every variable starts empty, 0 or unset; the start-up
+// fills them and nothing frees them before the program ends.
+#include <QSqlDatabase>
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace vorn {
+class LimitesAdmin;
+}
+
+namespace vorn::app {
+
+struct Globais {
+    // Set by the start-up.
+    QSqlDatabase bdConfiguracao;            // local database
+    std::int32_t raioKm1 = 0;               // radii in km (Raio1..Raio3)
+    std::int32_t raioKm2 = 0;
+    std::int32_t raioKm3 = 0;
+    QString caminhoBaseDados;               // toponymy database: <program>/bd/<caminhoBDTopo>
+    QString caminhoBDPostos;                // copy of caminhoBaseDados
+    QString cpdNome;                        // NomeCPD
+    QString cpdCodigo;                      // CodigoCPD; empty: no main window
+    LimitesAdmin* limitesFreguesias = nullptr;      // geodatafreg98
+    LimitesAdmin* limitesAreasProtegidas = nullptr; // geodataaps02
+    LimitesAdmin* limitesPerimetros = nullptr;      // geodataperimetros02
+    LimitesAdmin* limitesAfocelca = nullptr;        // geodataafocelpa05
+    QSqlDatabase bdToponimia;               // toponymy database
+    QString formatoDataOriginal;            // user's regional values before the start-up
+    QString separadorMilharesOriginal;
+    QString separadorDecimalOriginal;
+
+    // Set after the start-up.
+    QSqlDatabase bdPostos;                  // second handle on the toponymy database
+    std::int32_t ultimaTecla = 0;           // last key typed in a type-ahead combo
+    QString orientacaoJanela;               // "vertical" / "horizontal"
+    std::int32_t alturaJanela = 0;          // main window's outer size, twips
+    std::int32_t larguraJanela = 0;
+    double ultimaPosicaoGPSLatitude = 0;    // last point read from the GPS file
+    double ultimaPosicaoGPSLongitude = 0;
+    QString ligacaoOcorrencias;             // current district occurrence server
+};
+
+// The one instance (never freed, so connections outlive every window).
+Globais& globais();
+// Back to the start values (tests).
+void reiniciaGlobais();
+
+// Opens the toponymy database afresh at caminhoBaseDados and puts it in
+// bdToponimia (the lookups' "opening"); throws platform::DbError.
+QSqlDatabase reabreToponimia();
+// Likewise for bdPostos from caminhoBDPostos.
+QSqlDatabase reabrePostos();
+
+// Settings table `fileloc`.
+inline constexpr std::int32_t RAIO1_OMISSAO = 40;
+inline constexpr std::int32_t RAIO2_OMISSAO = 70;
+inline constexpr std::int32_t RAIO3_OMISSAO = 125;
+
+// The row of `nome` (any case; the first in table order). nullopt when no row
+// exists; a row with a Null `caminho` gives a null QString. Throws DbError.
+std::optional<QString> leConfiguracao(const QSqlDatabase& db, const QString& nome);
+// Rewrites `caminho` of the existing row(s) of `nome` (any case); never adds a
+// row. Gives false when there is none. Throws DbError.
+bool gravaConfiguracao(const QSqlDatabase& db, const QString& nome, const QString& valor);
+// Adds a row (the radius defaults). Throws DbError.
+void acrescentaConfiguracao(const QSqlDatabase& db, const QString& nome, const QString& valor);
+
+} // namespace vorn::app

@@ -1,0 +1,20 @@
+#pragma once
+// Repair of the administrative tables `distritos`, `concelhos` and
+// `freguesias` of the toponymy database from the parish table `FregCart`.
+#include "platform/Database.h"
+
+#include <QSqlDatabase>
+#include <functional>
+
+namespace vorn::app {
+
+// Reports a failure; the default shows "numero-descricao" in a message box
+// (the start-up's form).
+using RelatoErro = std::function<void(const platform::DbError&)>;
+
+// Examines the three tables in turn and rebuilds each one that is empty or
+// breaks its row-count rule (distritos > 18, concelhos > 278,
+// freguesias != 4037). Each rebuild runs in one transaction.
+void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& relata = {});
+
+} // namespace vorn::app
