@@ -28,11 +28,11 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
 {
     if (linhas.size() > MAX_LINHAS)
         return erro(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE,
-                    QStringLiteral("A lista tem mais linhas do que uma folha de cálculo admite."));
+                    QStringLiteral("A lista tem mais linhas do que uma folha de cálculo admite (1048576)."));
     for (const QStringList& linha : linhas)
         if (linha.size() > MAX_COLUNAS)
             return erro(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE,
-                        QStringLiteral("A lista tem mais colunas do que uma folha de cálculo admite."));
+                        QStringLiteral("A lista tem mais colunas do que uma folha de cálculo admite (16384)."));
 
     const QByteArray nome = QFile::encodeName(caminho);
     lxw_workbook* livro = workbook_new(nome.constData());

@@ -1,0 +1,301 @@
+#include "app/ListHelpers.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::app;
+
+namespace {
+
+// A list with the given column captions and rows (item text first).
+std::unique_ptr<QTreeWidget> lista(const QStringList& colunas, const QList<QStringList>& linhas)
+{
+    auto l = std::make_unique<QTreeWidget>();
+    l->setColumnCount(static_cast<int>(colunas.size()));
+    l->setHeaderLabels(colunas);
+    for (const QStringList& linha : linhas) l->addTopLevelItem(new QTreeWidgetItem(linha));
+    return l;
+}
+
+QStringList textos(QTreeWidget* l)
+{
+    QStringList r;
+    for (int i = 0; i < l->topLevelItemCount(); ++i) r << l->topLevelItem(i)->text(0);
+    return r;
+}
+
+// Sets an environment variable for a scope.
+class EnvVar {
+public:
+    EnvVar(const char* nome, const QByteArray& valor) : nome_(nome), antes_(qgetenv(nome)), tinha_(qEnvironmentVariableIsSet(nome))
+    { qputenv(nome, valor); }
+    ~EnvVar() { if (tinha_) qputenv(nome_, antes_); else qunsetenv(nome_); }
+private:
+    const char* nome_;
+    QByteArray antes_;
+    bool tinha_;
+};
+
+QByteArray le(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- sort
+
+TEST(OrdenaColunaLista, TogglesOneOrderOfTheListAcrossColumns)
+{
+    auto l = lista({"PV", "Dist"}, {{"b", "10"}, {"a", "9"}, {"c", "100"}});
+    // The order belongs to the list: each click toggles it, whatever column.
+    // Texts are compared as text: "10" < "100" < "9".
+    struct Clique { int coluna; Qt::SortOrder ordem; QStringList itens; };
+    const Clique cliques[] = {
+        {0, Qt::DescendingOrder, {"c", "b", "a"}},
+        {0, Qt::AscendingOrder, {"a", "b", "c"}},
+        {1, Qt::DescendingOrder, {"a", "c", "b"}},
+        {1, Qt::AscendingOrder, {"b", "c", "a"}},
+        {0, Qt::DescendingOrder, {"c", "b", "a"}},
+    };
+    for (const Clique& c : cliques) {
+        ordenaColunaLista(l.get(), c.coluna);
+        EXPECT_TRUE(l->isSortingEnabled());
+        EXPECT_EQ(l->sortColumn(), c.coluna);
+        EXPECT_EQ(l->header()->sortIndicatorOrder(), c.ordem);
+        EXPECT_EQ(textos(l.get()), c.itens) << "column " << c.coluna;
+    }
+}
+
+TEST(OrdenaColunaLista, IgnoresAColumnOutsideTheList)
+{
+    auto l = lista({"PV"}, {{"b"}, {"a"}});
+    ordenaColunaLista(l.get(), 3);
+    ordenaColunaLista(nullptr, 0);
+    EXPECT_EQ(textos(l.get()), (QStringList{"b", "a"}));
+}
+
+// ---------------------------------------------------------------- type-ahead
+
+TEST(AutoCompletaCombo, CompletesFromTheListAndSelectsTheTail)
+{
+    struct Caso {
+        const char* nome;
+        QStringList itens;
+        QString escrito;
+        std::int32_t tecla;
+        QString texto;        // text afterwards
+        QString seleccionado; // selected tail afterwards
+    };
+    const Caso casos[] = {
+        {"other case, accents too", {"Aveiro", "Évora", "Faro"}, "év", 'v', "Évora", "ora"},
+        {"first match in list order", {"Beja", "Braga", "Bragança"}, "BRAG", 'G', "Braga", "a"},
+        {"whole entry typed", {"Faro"}, "faro", 'o', "Faro", ""},
+        {"backspace never completes", {"Évora"}, "év", TECLA_BACKSPACE, "év", ""},
+        {"no entry matches", {"Aveiro", "Beja"}, "Bx", 'x', "Bx", ""},
+        {"text longer than every entry", {"Beja"}, "Bejas", 's', "Bejas", ""},
+        {"empty list", {}, "Lis", 's', "Lis", ""},
+        {"empty text", {"Lisboa"}, "", 'L', "", ""},
+    };
+    for (const Caso& c : casos) {
+        QComboBox combo;
+        combo.setEditable(true);
+        combo.setCompleter(nullptr);
+        combo.addItems(c.itens);
+        combo.setEditText(c.escrito);
+        // The change handler of the windows: completion with the last key,
+        // raised again by the completion's own change of the text.
+        QObject::connect(&combo, &QComboBox::editTextChanged, &combo,
+                         [&combo, &c] { autoCompletaCombo(&combo, c.tecla); });
+        autoCompletaCombo(&combo, c.tecla);
+        EXPECT_EQ(combo.currentText(), c.texto) << c.nome;
+        EXPECT_EQ(combo.lineEdit()->selectedText(), c.seleccionado) << c.nome;
+        if (!c.seleccionado.isEmpty())
+            EXPECT_EQ(combo.lineEdit()->selectionStart(), c.escrito.size()) << c.nome;
+        EXPECT_EQ(combo.count(), c.itens.size()) << c.nome;
+    }
+}
+
+TEST(AutoCompletaCombo, NextKeyReplacesTheCompletedTail)
+{
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.setCompleter(nullptr);
+    combo.addItems({"Santarém", "Setúbal"});
+    combo.setEditText("s");
+    autoCompletaCombo(&combo, 's');
+    EXPECT_EQ(combo.currentText(), "Santarém");
+    combo.lineEdit()->insert("e"); // typed over the selection
+    autoCompletaCombo(&combo, 'e');
+    EXPECT_EQ(combo.currentText(), "Setúbal");
+    EXPECT_EQ(combo.lineEdit()->selectedText(), "túbal");
+}
+
+// ---------------------------------------------------------------- lixo.txt
+
+TEST(TextoLista, BytesOfBothLayouts)
+{
+    struct Caso {
+        const char* nome;
+        QStringList colunas;
+        QList<QStringList> linhas;
+        bool transposto;
+        QByteArray bytes;
+    };
+    const Caso casos[] = {
+        {"normal", {"A", "B"}, {{"x", "1"}, {"y", "2"}}, false, "A;B;\r\nx;1;\r\ny;2;\r\n"},
+        {"transposed", {"A", "B"}, {{"x", "1"}, {"y", "2"}}, true, "x;y;\r\nx;y;\r\n1;2;\r\n"},
+        {"empty list", {"A", "B"}, {}, false, "A;B;\r\n"},
+        {"empty list transposed", {"A", "B"}, {}, true, "\r\n\r\n\r\n"},
+        {"missing sub-item", {"A", "B", "C"}, {{"x"}}, false, "A;B;C;\r\nx;;;\r\n"},
+        {"8-bit text, no quoting", {"Área", "Rumo º"}, {{"Évora;€", "中"}}, false,
+         QByteArray("\xC1rea;Rumo \xBA;\r\n\xC9vora;\x80;?;\r\n")},
+    };
+    for (const Caso& c : casos) {
+        auto l = lista(c.colunas, c.linhas);
+        EXPECT_EQ(textoLista(l.get(), c.transposto), c.bytes) << c.nome;
+    }
+}
+
+TEST(ExportaListaTexto, WritesLixoTxtInTheProgramFolderAndReplacesIt)
+{
+    QTemporaryDir dir;
+    EnvVar home("VORN_HOME", QFile::encodeName(dir.path()));
+    const QString ficheiro = dir.filePath("lixo.txt");
+    {
+        QFile f(ficheiro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("conteudo antigo muito mais comprido\r\n");
+    }
+    platform::ScopedRecordingMessages msgs;
+    auto l = lista({"PV", "Rumo"}, {{"P1", "12.5"}, {"P2", "300"}});
+    exportaListaTexto(l.get(), true);
+    EXPECT_EQ(le(ficheiro), QByteArray("P1;P2;\r\nP1;P2;\r\n12.5;300;\r\n"));
+    EXPECT_TRUE(msgs->entries.empty());
+}
+
+TEST(ExportaListaTexto, AFolderThatCannotBeWrittenGivesAMessageAndKeepsWhatWasThere)
+{
+    QTemporaryDir dir;
+    const QString ficheiroRegular = dir.filePath("ficheiro");
+    {
+        QFile f(ficheiroRegular);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    // "lixo.txt" taken by a folder: the export cannot replace it.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("ocupado/lixo.txt/dentro"));
+
+    struct Caso { const char* nome; QString home; QString inicio; };
+    const Caso casos[] = {
+        {"program folder under a regular file", ficheiroRegular + "/sub", "76 - "},
+        {"lixo.txt is a folder", dir.filePath("ocupado"), "75 - "},
+    };
+    for (const Caso& c : casos) {
+        EnvVar home("VORN_HOME", QFile::encodeName(c.home));
+        platform::ScopedRecordingMessages msgs;
+        auto l = lista({"A"}, {{"x"}});
+        exportaListaTexto(l.get(), false);
+        ASSERT_EQ(msgs->entries.size(), 1u) << c.nome;
+        EXPECT_TRUE(msgs->entries[0].text.startsWith(c.inicio)) << c.nome << ": " << msgs->entries[0].text.toStdString();
+        EXPECT_EQ(l->topLevelItemCount(), 1) << c.nome;
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("ocupado/lixo.txt/dentro")).isDir());
+    EXPECT_EQ(le(ficheiroRegular), "x");
+}
+
+// ---------------------------------------------------------------- Excel
+
+namespace {
+
+// One member of a zip file, through unzip.
+QByteArray membroZip(const QString& zip, const QString& membro)
+{
+    QProcess p;
+    p.start("unzip", {"-p", zip, membro});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+TEST(ExportaListaExcel, WritesAWorkbookAndOpensIt)
+{
+    platform::ScopedRecordingMessages msgs;
+    platform::ScopedRecordingShell shell;
+    auto l = lista({"PV", "Rumo", "Distância"}, {{"Évora 1", "12.5", "3"}, {"P2", "", "4"}});
+    exportaListaExcel(l.get());
+    ASSERT_TRUE(msgs->entries.empty()) << msgs->texts().join("\n").toStdString();
+    ASSERT_EQ(shell->opened.size(), 1);
+    const QString livro = shell->opened[0];
+    EXPECT_TRUE(livro.endsWith(".xlsx"));
+    ASSERT_TRUE(QFileInfo::exists(livro));
+
+    const QString folha = QString::fromUtf8(membroZip(livro, "xl/worksheets/sheet1.xml"));
+    const QString textos = QString::fromUtf8(membroZip(livro, "xl/sharedStrings.xml"));
+    const QString livroXml = QString::fromUtf8(membroZip(livro, "xl/workbook.xml"));
+    QFile::remove(livro);
+    ASSERT_FALSE(folha.isEmpty()) << "unzip could not read the workbook";
+
+    // Header in row 1, the items below it, every value as text; nothing
+    // below row 3 and the empty value left out.
+    for (const char* celula : {"A1", "B1", "C1", "A2", "B2", "C2", "A3", "C3"})
+        EXPECT_TRUE(folha.contains(QStringLiteral("r=\"%1\" t=\"s\"").arg(celula))) << celula;
+    EXPECT_FALSE(folha.contains("r=\"B3\""));
+    EXPECT_FALSE(folha.contains("<row r=\"4\""));
+    for (const char* texto : {"PV", "Rumo", "Distância", "Évora 1", "12.5", "3", "P2", "4"})
+        EXPECT_TRUE(textos.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(texto)))) << texto;
+    EXPECT_TRUE(livroXml.contains("name=\"Folha1\""));
+}
+
+TEST(ExportaListaExcel, AListWiderThanASheetGivesAMessageAndOpensNothing)
+{
+    platform::ScopedRecordingMessages msgs;
+    platform::ScopedRecordingShell shell;
+    auto l = std::make_unique<QTreeWidget>();
+    l->setColumnCount(16385);
+    l->addTopLevelItem(new QTreeWidgetItem(QStringList{"x"}));
+    exportaListaExcel(l.get());
+    ASSERT_EQ(msgs->entries.size(), 1u);
+    EXPECT_TRUE(msgs->entries[0].text.contains(" - A lista tem mais colunas")) << msgs->entries[0].text.toStdString();
+    EXPECT_TRUE(shell->opened.isEmpty());
+    EXPECT_EQ(l->topLevelItemCount(), 1);
+}
+
+// ---------------------------------------------------------------- topmost
+
+TEST(JanelaSempreVisivel, SetsAndReleasesTopmostWithoutMovingOrResizing)
+{
+    QWidget janela;
+    janela.setGeometry(120, 80, 300, 200);
+    janela.show();
+    const QRect antes = janela.geometry();
+
+    EXPECT_NE(janelaSempreVisivel(&janela, true), 0);
+    EXPECT_TRUE(janela.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_EQ(janela.geometry(), antes);
+
+    EXPECT_NE(janelaSempreVisivel(&janela, true), 0); // already topmost: nothing to redo
+
+    EXPECT_EQ(janelaSempreVisivel(&janela, false), 0);
+    EXPECT_FALSE(janela.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(janela.isVisible());
+    EXPECT_EQ(janela.geometry(), antes);
+
+    QWidget escondida;
+    EXPECT_NE(janelaSempreVisivel(&escondida, true), 0);
+    EXPECT_FALSE(escondida.isVisible());
+    EXPECT_EQ(janelaSempreVisivel(nullptr, true), 0);
+}
