@@ -1,0 +1,161 @@
+#include "app/ReparaTabelas.h"
+
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/Schema.h"
+
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::platform;
+
+namespace {
+
+class ReparaTabelasTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        db = createDatabase(dir.filePath("topo.sqlite"));
+        criaTabelasToponimia(db);
+    }
+    void TearDown() override
+    {
+        db = QSqlDatabase();
+        closeAllDatabases();
+    }
+
+    void fregCart(int codine, const QString& distrito, const QString& concelho, const QString& freguesia)
+    {
+        exec(db, "INSERT INTO FregCart (CodINE, Distrito, Concelho, Freguesia, Nut) VALUES (?, ?, ?, ?, '0')",
+             {codine, distrito, concelho, freguesia});
+    }
+    // n placeholder rows whose names say they were never rebuilt.
+    void enche(const QString& tabela, const QString& coluna, int n)
+    {
+        exec(db, QString("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
+                         "INSERT INTO %2 (%3, desig) SELECT i, 'antigo' FROM s")
+                     .arg(n).arg(tabela, coluna));
+    }
+    QList<QPair<QString, QString>> linhas(const QString& tabela, const QString& coluna)
+    {
+        QList<QPair<QString, QString>> out;
+        QSqlQuery q = query(db, QString("SELECT %1, desig FROM %2 ORDER BY rowid").arg(coluna, tabela));
+        while (q.next())
+            out.append({q.value(0).toString(), q.value(1).toString()});
+        return out;
+    }
+    int conta(const QString& tabela)
+    {
+        QSqlQuery q = query(db, QString("SELECT count(*) FROM %1").arg(tabela));
+        q.next();
+        return q.value(0).toInt();
+    }
+    QList<int> repara()
+    {
+        QList<int> erros;
+        app::reparaTabelasAdministrativas(db, [&](const DbError& e) { erros << e.numero; });
+        return erros;
+    }
+
+    QTemporaryDir dir;
+    QSqlDatabase db;
+};
+
+} // namespace
+
+TEST_F(ReparaTabelasTest, RowCountRulesDecideTheRebuild)
+{
+    struct Case { const char* tabela; const char* coluna; int linhas; bool reconstroi; };
+    const Case cases[] = {
+        {"distritos", "DD", 17, false},   {"distritos", "DD", 18, false},
+        {"distritos", "DD", 19, true},    {"distritos", "DD", 0, true},
+        {"concelhos", "DDCC", 278, false}, {"concelhos", "DDCC", 279, true},
+        {"freguesias", "DDCCFF", 4036, true}, {"freguesias", "DDCCFF", 4037, false},
+        {"freguesias", "DDCCFF", 4038, true},
+    };
+    fregCart(70101, "Évora", "Alandroal", "Nossa Senhora da Conceição");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.tabela).arg(c.linhas).toStdString());
+        for (const char* t : {"distritos", "concelhos", "freguesias"})
+            exec(db, QString("DELETE FROM %1").arg(t));
+        // The other two tables are kept at a count that their rule leaves alone.
+        enche("distritos", "DD", 1);
+        enche("concelhos", "DDCC", 1);
+        enche("freguesias", "DDCCFF", 4037);
+        exec(db, QString("DELETE FROM %1").arg(c.tabela));
+        enche(c.tabela, c.coluna, c.linhas);
+        EXPECT_TRUE(repara().isEmpty());
+        EXPECT_EQ(conta(c.tabela), c.reconstroi ? 1 : c.linhas);
+        for (const char* t : {"distritos", "concelhos", "freguesias"})
+            if (QString(t) != c.tabela)
+                EXPECT_EQ(conta(t), QString(t) == "freguesias" ? 4037 : 1) << t;
+    }
+}
+
+TEST_F(ReparaTabelasTest, CodesTakeTheirLeadingZeroAndZeroCodesAreDropped)
+{
+    fregCart(10101, "Aveiro", "Águeda", "Agadão");
+    fregCart(10102, "Aveiro", "Águeda", "Aguada de Baixo");
+    fregCart(110203, "Lisboa", "Amadora", "Alfragide");
+    fregCart(0, "Nenhum", "Nenhum", "Nenhuma");
+    fregCart(80101, "Faro", "Albufeira", "Albufeira");
+    fregCart(80102, "FARO", "Albufeira", "Ferreiras");   // same name in other case: one row
+    fregCart(80103, "Fáro", "Albufeira", "Guia");        // another form of the name: its own row
+    EXPECT_TRUE(repara().isEmpty());
+
+    using L = QList<QPair<QString, QString>>;
+    L distritos = linhas("distritos", "DD");
+    for (auto& d : distritos)
+        d.second = d.second.toLower(); // which of "Faro"/"FARO" stands is the engine's choice
+    EXPECT_EQ(distritos, (L{{"01", "aveiro"}, {"08", "faro"}, {"08", "fáro"}, {"11", "lisboa"}}));
+    EXPECT_EQ(linhas("concelhos", "DDCC"), (L{{"0101", "Águeda"}, {"0801", "Albufeira"}, {"1102", "Amadora"}}));
+    EXPECT_EQ(linhas("freguesias", "DDCCFF"),
+              (L{{"10101", "Agadão"}, {"10102", "Aguada de Baixo"}, {"80101", "Albufeira"},
+                 {"80102", "Ferreiras"}, {"80103", "Guia"}, {"110203", "Alfragide"}}));
+    // The parish code is a number: readers compare it with numbers.
+    QSqlQuery q = query(db, "SELECT count(*) FROM freguesias WHERE DDCCFF = ?", {10101});
+    q.next();
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+TEST_F(ReparaTabelasTest, EmptySourceChangesNothing)
+{
+    EXPECT_TRUE(repara().isEmpty());
+    EXPECT_EQ(conta("concelhos"), 0);
+    enche("freguesias", "DDCCFF", 12);
+    EXPECT_TRUE(repara().isEmpty());
+    EXPECT_EQ(conta("freguesias"), 12);
+}
+
+TEST_F(ReparaTabelasTest, FailuresAreReportedAndTheRestGoesOn)
+{
+    fregCart(70101, "Évora", "Alandroal", "Conceição");
+    fregCart(70102, "Evora", "Alandroal", "São Brás");
+    exec(db, "DROP TABLE concelhos");
+    // A key the table refuses: that row is reported and skipped.
+    exec(db, "CREATE UNIQUE INDEX so_um ON distritos (DD)");
+    const QList<int> erros = repara();
+    EXPECT_EQ(erros, (QList<int>{dberro::ValorDuplicado, dberro::TabelaNaoEncontrada}));
+    EXPECT_EQ(conta("distritos"), 1);
+    EXPECT_EQ(conta("freguesias"), 2);
+
+    // No FregCart: a table due for a rebuild reports and keeps its rows
+    // (distritos, with 1 row, is not due; concelhos is still missing).
+    exec(db, "DROP TABLE FregCart");
+    exec(db, "DELETE FROM freguesias");
+    enche("freguesias", "DDCCFF", 3);
+    EXPECT_EQ(repara(), (QList<int>{dberro::TabelaNaoEncontrada, dberro::TabelaNaoEncontrada}));
+    EXPECT_EQ(conta("freguesias"), 3);
+}
+
+TEST_F(ReparaTabelasTest, DefaultReportShowsNumberDashDescription)
+{
+    exec(db, "DROP TABLE distritos");
+    ScopedRecordingMessages rec;
+    app::reparaTabelasAdministrativas(db);
+    ASSERT_EQ(rec->entries.size(), 1u);
+    EXPECT_TRUE(rec->entries[0].text.startsWith("3078-")) << rec->entries[0].text.toStdString();
+}
