@@ -1,0 +1,434 @@
+#include "geo/Coordenadas.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace vorn;
+using namespace vorn::Coordenadas;
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
+
+// ---------------------------------------------------------------- projection
+
+TEST(Projeccao, RadianosParaGMSCutsAndCarriesTheSign)
+{
+    const struct {
+        double rad, g, m, s;
+    } cases[] = {
+        {0.7, 40, 6, 25},    // 25.36'' cut, not rounded
+        {-0.7, -40, -6, -25},
+        {0, 0, 0, 0},
+        {GMSParaRadianos(8, 7, 59.999), 8, 7, 59},
+    };
+    for (const auto& c : cases) {
+        double g = 99, m = 99, s = 99;
+        radianosParaGMS(c.rad, g, m, s);
+        EXPECT_EQ(g, c.g) << c.rad;
+        EXPECT_EQ(m, c.m) << c.rad;
+        EXPECT_EQ(s, c.s) << c.rad;
+        for (double part : {g, m, s})
+            EXPECT_FALSE(part == 0 && std::signbit(part)) << "no -0 for " << c.rad;
+    }
+}
+
+TEST(Projeccao, BuildingBlocks)
+{
+    const double phi0 = GMSParaRadianos(39, 40, 0);
+    EXPECT_NEAR(phi0, 0.69231393662442, 1e-14);
+    EXPECT_NEAR(GMSParaRadianos(-8, -7, -54.862), -0.14192853610194, 1e-14);
+    EXPECT_EQ(arcoMeridiano(HAYFORD_A, HAYFORD_E2, phi0), 0.0);
+    EXPECT_NEAR(arcoMeridiano(HAYFORD_A, HAYFORD_E2, 40 * PI / 180), 37011.526, 1e-3);
+    EXPECT_NEAR(raioPrimeiroVertical(HAYFORD_A, HAYFORD_E2, phi0), 6387141.729, 1e-3);
+    EXPECT_NEAR(raioMeridiano(HAYFORD_A, HAYFORD_E2, phi0), 6361628.658, 1e-3);
+    // Another ellipsoid goes through the same series with its own constants.
+    EXPECT_NE(arcoMeridiano(6378137, 0.00669438, 40 * PI / 180), arcoMeridiano(HAYFORD_A, HAYFORD_E2, 40 * PI / 180));
+}
+
+TEST(Projeccao, ForwardSeries)
+{
+    double E = 1, N = 1;
+    geograficasParaHayfordGauss(HAYFORD_A, HAYFORD_E2, GMSParaRadianos(39, 40, 0),
+                                GMSParaRadianos(-8, -7, -54.862), E, N);
+    EXPECT_EQ(E, 0.0);
+    EXPECT_EQ(N, 0.0);
+    geograficasParaHayfordGauss(HAYFORD_A, HAYFORD_E2, 40 * PI / 180, -9 * PI / 180, E, N);
+    EXPECT_NEAR(E, -74133.736, 1e-3);
+    EXPECT_NEAR(N, 37372.533, 1e-3);
+}
+
+// ---------------------------------------------------------------- Gauss-Militar -> WGS84
+
+TEST(GaussMilitar, ToWGS84KnownPoints)
+{
+    const struct {
+        double x, y, lat, lonW, tol;
+    } cases[] = {
+        {200000, 300000, 39.668257604, 8.133106125, 1e-9},
+        {0, 0, 36.944389, 10.378147, 1e-6},
+        {350000, 550000, 41.905265, 6.325392, 1e-6},
+    };
+    for (const auto& c : cases) {
+        double lonW = 0, lat = 0;
+        ASSERT_TRUE(GaussMilitarParaWGS84(c.x, c.y, lonW, lat)) << c.x << "," << c.y;
+        EXPECT_NEAR(lat, c.lat, c.tol) << c.x << "," << c.y;
+        EXPECT_NEAR(lonW, c.lonW, c.tol) << c.x << "," << c.y;
+    }
+    double g[6];
+    ASSERT_TRUE(GaussMilitarParaGMS(200000, 300000, g[0], g[1], g[2], g[3], g[4], g[5]));
+    EXPECT_EQ(std::vector<double>(g, g + 6), (std::vector<double>{39, 40, 5, 8, 7, 59}));
+}
+
+TEST(GaussMilitar, EastOfGreenwichGivesNegativeLongitudeParts)
+{
+    double g[6];
+    ASSERT_TRUE(GaussMilitarParaGMS(1000000, 300000, g[0], g[1], g[2], g[3], g[4], g[5]));
+    EXPECT_LT(g[3], 0);
+    EXPECT_LE(g[4], 0);
+    EXPECT_LE(g[5], 0);
+}
+
+TEST(GaussMilitar, InverseSettlesWithinItsPasses)
+{
+    int worstPortugal = 0;
+    for (double x = 60000; x <= 400000; x += 20000)
+        for (double y = -20000; y <= 600000; y += 20000) {
+            double lat, lon;
+            int passes = 0;
+            ASSERT_TRUE(hayfordGaussParaGeograficas(x, y, lat, lon, &passes)) << x << "," << y;
+            worstPortugal = std::max(worstPortugal, passes);
+        }
+    EXPECT_LE(worstPortugal, 12);
+
+    int worstFar = 0;
+    for (int k = 0; k < 36; ++k) {
+        const double ang = k * 10 * PI / 180;
+        double lat, lon;
+        int passes = 0;
+        ASSERT_TRUE(hayfordGaussParaGeograficas(200000 + 2500000 * std::sin(ang), 300000 + 2500000 * std::cos(ang),
+                                                lat, lon, &passes)) << k;
+        worstFar = std::max(worstFar, passes);
+    }
+    EXPECT_LE(worstFar, 40);
+}
+
+TEST(GaussMilitar, BadPointsFailAndLeaveOutputsAlone)
+{
+    const struct {
+        double x, y;
+    } cases[] = {
+        {NaN, 300000}, {200000, NaN}, {Inf, 0}, {0, -Inf},
+        {1e300, 1e300}, {-1e18, 5e17},
+        {200000 + 9e6, 300000},     // far beyond where the passes settle
+        {200000, 300000 + 2e7},
+    };
+    for (const auto& c : cases) {
+        double lonW = 7, lat = 7;
+        EXPECT_FALSE(GaussMilitarParaWGS84(c.x, c.y, lonW, lat)) << c.x << "," << c.y;
+        EXPECT_EQ(lonW, 7);
+        EXPECT_EQ(lat, 7);
+        double g[6] = {1, 2, 3, 4, 5, 6};
+        EXPECT_FALSE(GaussMilitarParaGMS(c.x, c.y, g[0], g[1], g[2], g[3], g[4], g[5]));
+        EXPECT_EQ(std::vector<double>(g, g + 6), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    }
+}
+
+// ---------------------------------------------------------------- WGS84 -> Gauss-Militar
+
+TEST(WGS84, ToGaussMilitarTable)
+{
+    const struct {
+        ParteGMS p[6];
+        double x, y;
+    } cases[] = {
+        {{41, 0, 0, 6, 30, 0}, 337407, 449162},
+        {{37, 0, 0, 9, 0, 0}, 122831, 4165},
+        {{39, 40, 5.7274, 8, 7, 59.182}, 200000, 299999},      // 299999.998 is cut
+        {{39, 40, 5.7274, -8, -7, -59.182}, 200000, 299999},   // longitude always west
+        {{39, 40, 5.7274, -8, 7, -59.182}, 200000, 299999},
+        {{u"39", u"40", u"5.7274", u"8", u"7", u"59.182"}, 200000, 299999},
+        {{u" 39º", u"40abc", u"5.7274''", u" 8 ", u"&H7", u"59.182"}, 200000, 299999},
+    };
+    for (const auto& c : cases) {
+        double x = -1, y = -1;
+        ASSERT_TRUE(WGS84ParaGaussMilitar(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], x, y));
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(x, std::trunc(x));
+        EXPECT_EQ(y, std::trunc(y));
+    }
+}
+
+TEST(WGS84, LatitudePartsKeepTheirOwnSign)
+{
+    // A latitude text that is no number reads 0 and is no failure.
+    double x0 = -1, y0 = -1, xz = -2, yz = -2;
+    ASSERT_TRUE(WGS84ParaGaussMilitar(u"", u"x", 0, 8, 7, 59.182, x0, y0));
+    ASSERT_TRUE(WGS84ParaGaussMilitar(0, 0, 0, 8, 7, 59.182, xz, yz));
+    EXPECT_EQ(x0, xz);
+    EXPECT_EQ(y0, yz);
+
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(WGS84ParaGaussMilitar(-39, 40, 0, 8, 0, 0, x1, y1));
+    ASSERT_TRUE(WGS84ParaGaussMilitar(-38, -20, 0, 8, 0, 0, x2, y2)); // both -38.333º
+    EXPECT_EQ(x1, x2);
+    EXPECT_EQ(y1, y2);
+}
+
+TEST(WGS84, NumbersGoThroughTheirNumberText)
+{
+    // A number reads as its 15-digit text: a difference beyond it is lost.
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(WGS84ParaGaussMilitar(39, 40, 5.72740000000000001, 8, 7, 59.182, x1, y1));
+    ASSERT_TRUE(WGS84ParaGaussMilitar(u"39", u"40", u"5.7274", u"8", u"7", u"59.182", x2, y2));
+    EXPECT_EQ(x1, x2);
+    EXPECT_EQ(y1, y2);
+}
+
+TEST(WGS84, BadPartsFailAndLeaveXYAlone)
+{
+    const struct {
+        ParteGMS p[6];
+    } cases[] = {
+        {{39, 40, 0, u"", 7, 0}},         // empty longitude text
+        {{39, 40, 0, 8, u"7'", 0}},       // longitude text that is not wholly a number
+        {{39, 40, 0, 8, 7, u"1E999"}},
+        {{NaN, 40, 0, 8, 7, 0}},
+        {{39, Inf, 0, 8, 7, 0}},
+        {{39, 40, 0, 8, -Inf, 0}},
+        {{90, 0, 0, 8, 0, 0}},            // pole: the series has no meaning there
+        {{-95, 0, 0, 8, 0, 0}},
+        {{u"1E300", 0, 0, 8, 0, 0}},
+        {{39, 0, 0, 181, 0, 0}},
+        {{39, 0, 0, 1e300, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        double x = 11, y = 22;
+        EXPECT_FALSE(WGS84ParaGaussMilitar(c.p[0], c.p[1], c.p[2], c.p[3], c.p[4], c.p[5], x, y));
+        EXPECT_EQ(x, 11);
+        EXPECT_EQ(y, 22);
+    }
+}
+
+TEST(WGS84, TextForm)
+{
+    const struct {
+        const char16_t* lat;
+        const char16_t* lon;
+        ResultadoTexto r;
+        double g[6];
+        double x, y;
+    } cases[] = {
+        {u"n39º40'5.7274''", u"w8º7'59.182''", ResultadoTexto::Ok, {39, 40, 5.7274, 8, 7, 59.182}, 200000, 299999},
+        {u"39º40'5.7274''", u"W8º7'59.182''", ResultadoTexto::Ok, {39, 40, 5.7274, 8, 7, 59.182}, 200000, 299999},
+        {u"N39º40'12.5''", u"W8º7'59.182''", ResultadoTexto::Ok, {39, 40, 12.5, 8, 7, 59.182}, -1, -1},
+        {u" N 39 º 40 ' 5.7274 ''", u"W 8º7'59.182''", ResultadoTexto::Ok, {39, 40, 5.7274, 8, 7, 59.182}, 200000, 299999},
+        // Missing seconds marker: fails after degrees and minutes are written.
+        {u"N39º40'12.5", u"W8º7'59.182''", ResultadoTexto::TextoInvalido, {39, 40, -9, -9, -9, -9}, -9, -9},
+        // Markers out of order.
+        {u"N39'40º12''", u"W8º7'59.182''", ResultadoTexto::TextoInvalido, {39, -9, -9, -9, -9, -9}, -9, -9},
+        {u"º39N", u"W8º7'59''", ResultadoTexto::TextoInvalido, {-9, -9, -9, -9, -9, -9}, -9, -9},
+        {u"N39º40'5''", u"W8º7'", ResultadoTexto::TextoInvalido, {39, 40, 5, 8, 7, -9}, -9, -9},
+        // Empty texts read 0, 0, 0 without failing.
+        {u"", u"", ResultadoTexto::Ok, {0, 0, 0, 0, 0, 0}, -1, -1},
+        // Degrees beyond the pole read fine but do not convert.
+        {u"N95º0'0''", u"W8º0'0''", ResultadoTexto::ConversaoFalhou, {95, 0, 0, 8, 0, 0}, -9, -9},
+        // Markers with nothing between them.
+        {u"Nº'''", u"Wº'''", ResultadoTexto::Ok, {0, 0, 0, 0, 0, 0}, -1, -1},
+    };
+    for (const auto& c : cases) {
+        double g[6] = {-9, -9, -9, -9, -9, -9};
+        double x = -9, y = -9;
+        const ResultadoTexto r = textoWGS84ParaGaussMilitar(c.lat, c.lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y);
+        const std::string label = QString::fromUtf16(c.lat).toStdString();
+        EXPECT_EQ(r, c.r) << label;
+        EXPECT_EQ(std::vector<double>(g, g + 6), std::vector<double>(c.g, c.g + 6)) << label;
+        if (c.x != -1) {
+            EXPECT_EQ(x, c.x) << label;
+            EXPECT_EQ(y, c.y) << label;
+        } else {
+            EXPECT_NE(x, -9) << label;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- UTM
+
+struct Utm {
+    bool ok = false;
+    double e = -1, n = -1;
+    std::int16_t zona = -1;
+    QChar banda = u'?';
+    QStringList msgs;
+};
+
+Utm paraUtm(double lat, double lon, QStringView hLat = u"N", QStringView hLon = u"W")
+{
+    platform::ScopedRecordingMessages rec;
+    Utm u;
+    u.ok = WGS84ParaUTM(lat, 0, 0, lon, 0, 0, hLat, hLon, u.e, u.n, u.zona, u.banda);
+    u.msgs = rec->texts();
+    return u;
+}
+
+TEST(UTM, FromWGS84)
+{
+    const Utm a = paraUtm(40, 9);
+    ASSERT_TRUE(a.ok);
+    EXPECT_EQ(a.zona, 29);
+    EXPECT_EQ(a.banda, QChar(u'T'));
+    EXPECT_NEAR(a.e, 500000, 1e-9);
+    EXPECT_NEAR(a.n, 4427757.219, 1e-3);
+    EXPECT_TRUE(a.msgs.isEmpty());
+
+    platform::ScopedRecordingMessages rec;
+    double e, n;
+    std::int16_t z;
+    QChar b;
+    ASSERT_TRUE(WGS84ParaUTM(39, 40, 5.7274, 8, 7, 59.182, u"N", u"W", e, n, z, b));
+    EXPECT_EQ(z, 29);
+    EXPECT_EQ(b, QChar(u'S'));
+    EXPECT_NEAR(e, 574355.178, 2e-3); // PROJ gives 574355.1792 here
+    EXPECT_NEAR(n, 4391297.198, 1e-3);
+}
+
+TEST(UTM, ZonesAndBands)
+{
+    const struct {
+        double lat, lon;
+        const char16_t* hLon;
+        int zona;
+        char16_t banda; // 0: none
+        int msgs;
+    } cases[] = {
+        {56.5, 5, u"E", 32, u'V', 0},
+        {75, 10, u"E", 33, u'X', 0},
+        {75, 20, u"E", 33, u'X', 0},
+        {75, 30, u"E", 35, u'X', 0},
+        {75, 40, u"E", 37, u'X', 0},
+        {84, 9, u"W", 29, u'X', 0},      // 84 included in X, ordinary zone
+        {84.5, 9, u"W", 29, 0, 1},
+        {-80, 9, u"W", 29, u'C', 0},
+        {-80.5, 9, u"W", 29, 0, 1},
+        {0, 9, u"W", 29, u'N', 0},
+        {-8, 9, u"W", 29, u'M', 0},
+        {-0.0001, 9, u"W", 29, u'M', 0},
+        {40, 180, u"E", 1, u'T', 0},     // 180 E is brought to -180
+        {40, 179.9, u"W", 1, u'T', 0},
+        {40, 6.5, u"W", 29, u'T', 0},
+        {40, 5.5, u"W", 30, u'T', 0},
+        {40, 190, u"W", 59, u'T', 0},    // 190 W is brought to 170 E
+    };
+    for (const auto& c : cases) {
+        const double sLat = c.lat < 0 ? -1 : 1;
+        const Utm u = paraUtm(std::fabs(c.lat), c.lon, sLat < 0 ? u"S" : u"N", c.hLon);
+        ASSERT_TRUE(u.ok) << c.lat << "," << c.lon;
+        EXPECT_EQ(u.zona, c.zona) << c.lat << "," << c.lon;
+        EXPECT_EQ(u.banda, c.banda ? QChar(c.banda) : QChar()) << c.lat << "," << c.lon;
+        EXPECT_EQ(u.msgs.size(), c.msgs) << c.lat << "," << c.lon;
+        if (c.msgs) {
+            EXPECT_EQ(u.msgs.first(), QString::fromUtf16(MSG_SEM_UTM_LATITUDE));
+        }
+        if (c.lat < 0) {
+            EXPECT_GT(u.n, 1e6) << "false northing expected at " << c.lat;
+        } else {
+            EXPECT_LT(u.n, 1e7) << c.lat;
+        }
+    }
+}
+
+TEST(UTM, HemisphereTexts)
+{
+    const Utm lower = paraUtm(40, 9, u"n", u"W");
+    const Utm empty = paraUtm(40, 9, u"", u"W");
+    const Utm equator = paraUtm(0, 9, u"N", u"W");
+    ASSERT_TRUE(lower.ok && empty.ok);
+    EXPECT_TRUE(lower.msgs.isEmpty());
+    EXPECT_EQ(empty.msgs, QStringList{QString::fromUtf16(MSG_ESCOLHER_NORTE_SUL)});
+    EXPECT_EQ(lower.n, equator.n);
+    EXPECT_EQ(empty.n, equator.n);
+    EXPECT_EQ(lower.banda, QChar(u'N'));
+
+    const Utm noLon = paraUtm(40, 9, u"N", u"");
+    EXPECT_EQ(noLon.msgs, QStringList{QString::fromUtf16(MSG_ESCOLHER_OESTE_ESTE)});
+    EXPECT_EQ(noLon.zona, 31); // longitude 0
+}
+
+TEST(UTM, BackToWGS84)
+{
+    platform::ScopedRecordingMessages rec;
+    std::int16_t latG, latM, lonG, lonM;
+    double latS, lonS;
+    ASSERT_TRUE(UTMParaWGS84(latG, latM, latS, lonG, lonM, lonS, 574355.178, 4391297.198, 29, u"Norte"));
+    EXPECT_EQ(latG, 39);
+    EXPECT_EQ(latM, 40);
+    EXPECT_NEAR(latS, 5.727, 1e-3);
+    EXPECT_EQ(lonG, -8);
+    EXPECT_EQ(lonM, 7);
+    EXPECT_NEAR(lonS, 59.182, 1e-3);
+    EXPECT_TRUE(rec->texts().isEmpty());
+
+    // Any non-empty text but "Sul" is north; "Sul" counts from 10000000.
+    for (const char16_t* h : {u"s", u"Norte", u"x"}) {
+        std::int16_t g2, m2, g3, m3;
+        double s2, s3;
+        ASSERT_TRUE(UTMParaWGS84(g2, m2, s2, g3, m3, s3, 574355.178, 4391297.198, 29, h));
+        EXPECT_EQ(g2, 39);
+    }
+    ASSERT_TRUE(UTMParaWGS84(latG, latM, latS, lonG, lonM, lonS, 574355.178, 10000000 - 4391297.198, 29, u"Sul"));
+    EXPECT_EQ(latG, -39);
+    EXPECT_EQ(latM, 40);
+    EXPECT_TRUE(rec->texts().isEmpty());
+}
+
+TEST(UTM, BackToWGS84Messages)
+{
+    platform::ScopedRecordingMessages rec;
+    std::int16_t latG, latM, lonG, lonM;
+    double latS, lonS;
+    ASSERT_TRUE(UTMParaWGS84(latG, latM, latS, lonG, lonM, lonS, 500000, 4400000, 0, u""));
+    EXPECT_EQ(rec->texts(), (QStringList{QString::fromUtf16(MSG_INDICAR_ZONA), QString::fromUtf16(MSG_INDICAR_HEMISFERIO)}));
+    EXPECT_EQ(lonG, -183);
+    EXPECT_EQ(latG, 39);
+}
+
+TEST(UTM, BadInputFailsAndLeavesOutputsAlone)
+{
+    platform::ScopedRecordingMessages rec;
+    const struct {
+        double e, n;
+        std::int16_t zona;
+    } back[] = {
+        {NaN, 4e6, 29}, {5e5, Inf, 29}, {5e5, 4e6, 5500}, {5e5, 4e6, -5500}, {1e300, 4e6, 29}, {5e5, 1e300, 29},
+    };
+    for (const auto& c : back) {
+        std::int16_t g[4] = {1, 2, 3, 4};
+        double s[2] = {5, 6};
+        EXPECT_FALSE(UTMParaWGS84(g[0], g[1], s[0], g[2], g[3], s[1], c.e, c.n, c.zona, u"Norte"))
+            << c.e << "," << c.n << "," << c.zona;
+        EXPECT_EQ(g[0], 1);
+        EXPECT_EQ(g[3], 4);
+        EXPECT_EQ(s[1], 6);
+    }
+    const struct {
+        double lat, lon;
+    } fwd[] = {{NaN, 9}, {40, Inf}, {-Inf, 9}, {1e308, 9}};
+    for (const auto& c : fwd) {
+        double e = 1, n = 2;
+        std::int16_t z = 3;
+        QChar b = u'Q';
+        EXPECT_FALSE(WGS84ParaUTM(c.lat, 0, 0, c.lon, 0, 0, u"N", u"W", e, n, z, b)) << c.lat << "," << c.lon;
+        EXPECT_EQ(e, 1);
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(z, 3);
+        EXPECT_EQ(b, QChar(u'Q'));
+    }
+}
+
+} // namespace
