@@ -304,8 +304,9 @@ const Serie103& serie103()
     return k;
 }
 
-// lat (north) and lon (east positive, so negative west) in degrees.
-bool graus103ParaGauss(double lat, double lon, double& x, double& y)
+} // namespace
+
+bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
 {
     if (!finito(lat) || !finito(lon) || !(std::fabs(lat) < 90) || std::fabs(lon) > 180)
         return false;
@@ -338,15 +339,13 @@ bool graus103ParaGauss(double lat, double lon, double& x, double& y)
     const double N = meridiano103(k, phiL) - k.m0 + om2 * (nu / 2) * sL * cL
                      + om4 * (nu / 24) * sL * c3 * (5 - t2 + 9 * eta2 + 4 * eta4)
                      + om6 * (nu / 720) * sL * c5 * (61 - 58 * t2 + t4);
-    const double xr = std::trunc(200000 + E), yr = std::trunc(300000 + N);
+    const double xr = 200000 + E, yr = 300000 + N;
     if (!finito(xr) || !finito(yr))
         return false;
-    x = xr + 0.0;
-    y = yr + 0.0;
+    x = xr;
+    y = yr;
     return true;
 }
-
-} // namespace
 
 bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG,
                            ParteGMS lonM, ParteGMS lonS, double& x, double& y)
@@ -359,7 +358,13 @@ bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS
         return false;
     const double lat = *g + *m / 60 + *s / 3600;
     const double lon = -(*G + *M / 60 + *S / 3600);
-    return graus103ParaGauss(lat, lon, x, y);
+    double xr, yr;
+    if (!WGS84ParaHayfordGauss(lat, lon, xr, yr))
+        return false;
+    // Whole metres cut toward zero, both written at the end.
+    x = std::trunc(xr) + 0.0;
+    y = std::trunc(yr) + 0.0;
+    return true;
 }
 
 ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonTexto,

@@ -73,6 +73,12 @@ private:
     bool eTexto_ = false;
 };
 
+// Gauss-Militar metres, not cut, of a WGS84 position in decimal degrees
+// (latitude north, longitude east positive): the reverse datum shift and
+// the projection series that WGS84ParaGaussMilitar cuts to whole metres.
+// Fails outside latitudes (-90, 90) and longitudes [-180, 180].
+bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y);
+
 // Latitude north and longitude west as degrees, minutes and seconds; x and y
 // receive whole metres cut toward zero. Latitude parts are read by the
 // leading-number rule (a text that is not a number reads 0); each longitude
