@@ -1,0 +1,441 @@
+#include "LayersFixture.h"
+
+#include "geo/LimitesAdmin.h"
+#include "platform/Messages.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+#include <random>
+
+using namespace vorn;
+using namespace vorn::testes;
+using platform::DbError;
+
+namespace {
+
+class LimitesAdminTest : public BaseToponimia {
+protected:
+    // A parish layer on the fixture's database, opened.
+    LimitesAdmin& camada(const QString& tabela = QStringLiteral("geodatafreg98"),
+                         const QString& id = QStringLiteral("INE"))
+    {
+        limites.setBdCaminho(caminho);
+        limites.setBdGeoTabela(tabela);
+        limites.setBdGeoId(id);
+        EXPECT_EQ(limites.AbrirBD(), 1);
+        return limites;
+    }
+    void freguesia(int id, std::vector<Ponto> pontos)
+    {
+        insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"), Anel{.id = id, .pontos = std::move(pontos)});
+    }
+    void TearDown() override
+    {
+        limites.setBdCaminho(QString()); // lets go of the connection
+        BaseToponimia::TearDown();
+    }
+    LimitesAdmin limites;
+};
+
+// The lookup as a plain walk: box query in stored order, working copy of the
+// points floored edge by edge, first ring that contains the point.
+std::int32_t retiraIDReferencia(const QSqlDatabase& bd, const QString& tabela, const QString& colId,
+                                std::int32_t x, std::int32_t y)
+{
+    QSqlQuery q = platform::query(
+        bd,
+        QStringLiteral("SELECT * FROM %1 WHERE ? >= Xmin AND ? < Xmax AND ? <= Ymax AND ? > Ymin ORDER BY rowid")
+            .arg(tabela),
+        {x, x, y, y});
+    while (q.next()) {
+        const std::int32_t id = platform::campoInteiro(q, colId);
+        const std::int32_t n = platform::campoInteiro(q, QStringLiteral("Nvertices"));
+        const QByteArray bx = platform::campo(q, QStringLiteral("vx")).toByteArray();
+        const QByteArray by = platform::campo(q, QStringLiteral("vy")).toByteArray();
+        std::vector<float> px(static_cast<std::size_t>(n)), py(static_cast<std::size_t>(n));
+        std::memcpy(px.data(), bx.constData(), std::size_t(n) * 4);
+        std::memcpy(py.data(), by.constData(), std::size_t(n) * 4);
+        bool dentro = false;
+        for (int k = 0; k + 1 < n; ++k) {
+            px[std::size_t(k)] = std::floor(px[std::size_t(k)]);
+            py[std::size_t(k)] = std::floor(py[std::size_t(k)]);
+            const double ax = px[std::size_t(k)], ay = py[std::size_t(k)];
+            const double bx2 = px[std::size_t(k) + 1], by2 = py[std::size_t(k) + 1];
+            if ((ay < y && by2 >= y) || (by2 < y && ay >= y)) {
+                const double X = (bx2 - ax) * (y - ay) / (by2 - ay) + ax;
+                if (X < x)
+                    dentro = !dentro;
+            }
+        }
+        if (dentro)
+            return id;
+    }
+    return 0;
+}
+
+TEST(LimitesAdminPropriedades, ValoresIniciaisESetters)
+{
+    LimitesAdmin l;
+    EXPECT_EQ(l.bdCaminho(), QString());
+    EXPECT_EQ(l.bdGeoTabela(), "geodata");
+    EXPECT_EQ(l.bdGeoId(), "INE");
+    EXPECT_EQ(l.bdGeoVerticesX(), "vx");
+    EXPECT_EQ(l.bdGeoVerticesY(), "vy");
+    EXPECT_EQ(l.bdGeoNumVertices(), "Nvertices");
+    EXPECT_TRUE(l.visivel());
+    EXPECT_EQ(l.corTraco(), 0xFF0000u);
+    EXPECT_EQ(l.corArea(), 0u);
+    EXPECT_EQ(l.estiloArea(), 1);
+    EXPECT_EQ(l.janela(), nullptr);
+
+    l.setBdGeoNumVertices(QStringLiteral("qualquer coisa"));
+    EXPECT_EQ(l.bdGeoNumVertices(), "qualquer coisa");
+    EXPECT_EQ(l.bdGeoId(), "INE");
+    EXPECT_EQ(l.bdGeoTabela(), "geodata");
+}
+
+TEST_F(LimitesAdminTest, QuadradoFechadoBordasEVertices)
+{
+    freguesia(10101, quadrado(0, 0, 10, 10));
+    auto& l = camada();
+    struct Caso { int x, y, esperado; const char* porque; };
+    const Caso casos[] = {
+        {5, 5, 10101, "centre"},
+        {5, 10, 10101, "north edge belongs to the box; west edge crossing at 0 < 5"},
+        {0, 5, 0, "west edge of the box: candidate, but no crossing strictly west"},
+        {10, 5, 0, "east edge of the box: not a candidate"},
+        {5, 0, 0, "south edge of the box: not a candidate"},
+        {0, 10, 0, "north-west corner"},
+        {0, 0, 0, "south-west vertex"},
+        {9, 1, 10101, "near the south-east corner"},
+        {-1, 5, 0, "west of the box"},
+        {5, 11, 0, "north of the box"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(l.retiraID(c.x, c.y), c.esperado) << c.porque << " (" << c.x << ", " << c.y << ")";
+}
+
+TEST_F(LimitesAdminTest, VerticeInicialArredondadoParaBaixo)
+{
+    // The first edge runs from the floored start (5, 10) to (4, 0): it crosses
+    // y = 9 at 4.9, west of x = 5, although the stored edge crosses at 5.35.
+    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+               Anel{.id = 7, .pontos = {{5.5f, 10}, {4, 0}, {20, 0}, {20, 10}, {5.5f, 10}}, .xmin = 4.0, .xmax = 20.0, .ymin = 0.0, .ymax = 10.0});
+    EXPECT_EQ(camada().retiraID(5, 9), 7);
+}
+
+TEST_F(LimitesAdminTest, UltimoVerticeNaoArredondadoNemFechado)
+{
+    // Open ring: no closing edge is added, so a point inside the "triangle"
+    // (0,0)-(10,0)-(10,10) crosses only the stored edges.
+    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+               Anel{.id = 8, .pontos = {{0, 0}, {10, 0}, {10, 10}}, .xmin = 0.0, .xmax = 12.0, .ymin = 0.0, .ymax = 12.0});
+    // Only the edge (10,0)->(10,10) spans y = 5; it crosses at x = 10.
+    EXPECT_EQ(camada().retiraID(8, 5), 0) << "a closing edge would put (8, 5) inside";
+    EXPECT_EQ(limites.retiraID(10, 5), 0);
+    EXPECT_EQ(limites.retiraID(11, 5), 8);
+}
+
+TEST_F(LimitesAdminTest, AnelDeUmVerticeFicaFora)
+{
+    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"), Anel{.id = 5, .pontos = {{3, 3}}, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0});
+    EXPECT_EQ(camada().retiraID(5, 5), 0);
+}
+
+TEST_F(LimitesAdminTest, PrimeiroAnelQueContemNaOrdemGuardada)
+{
+    // Two boxes hold (5, 5); only the second ring contains it.
+    freguesia(20202, {{0, 0}, {10, 0}, {10, 2}, {0, 2}, {0, 0}});
+    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+               Anel{.id = 30303, .pontos = quadrado(0, 0, 10, 10)});
+    // Two overlapping rings that both contain (15, 15): stored first wins,
+    // although its id is the larger.
+    freguesia(90909, quadrado(12, 12, 20, 20));
+    freguesia(40404, quadrado(11, 11, 21, 21));
+    // One parish in two rings (islands).
+    freguesia(50505, quadrado(100, 100, 110, 110));
+    freguesia(50505, quadrado(200, 200, 210, 210));
+    auto& l = camada();
+    EXPECT_EQ(l.retiraID(5, 5), 30303);
+    EXPECT_EQ(l.retiraID(15, 15), 90909);
+    EXPECT_EQ(l.retiraID(11, 15), 0);
+    EXPECT_EQ(l.retiraID(12, 15), 40404) << "on the west edge of the first ring: not in it, so the next one";
+    EXPECT_EQ(l.retiraID(13, 15), 90909);
+    EXPECT_EQ(l.retiraID(105, 105), 50505);
+    EXPECT_EQ(l.retiraID(205, 205), 50505);
+    EXPECT_EQ(l.retiraID(150, 150), 0);
+}
+
+TEST_F(LimitesAdminTest, BuracoDesenhadoNoProprioAnel)
+{
+    // A square with a square hole, drawn as one ring through a cut.
+    freguesia(61, {{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}, {10, 10}, {10, 20}, {20, 20}, {20, 10}, {10, 10}, {0, 0}});
+    auto& l = camada();
+    EXPECT_EQ(l.retiraID(5, 15), 61);
+    EXPECT_EQ(l.retiraID(15, 15), 0);
+    EXPECT_EQ(l.retiraID(25, 25), 61);
+}
+
+TEST_F(LimitesAdminTest, LinhasDefeituosasSoFalhamQuandoAlcancadas)
+{
+    const std::vector<Ponto> q = quadrado(0, 0, 10, 10);
+    struct Caso { const char* nome; Anel anel; int numero; };
+    std::vector<Caso> casos = {
+        {"vx shorter than Nvertices x 4", Anel{.id = 1, .pontos = q, .nvertices = 5, .vx = floatsLE({0, 10, 10, 0})}, 3000},
+        {"vy Null", Anel{.id = 1, .pontos = q, .vy = QVariant(QMetaType(QMetaType::QByteArray))}, 3000},
+        {"ring over the vertex limit", Anel{.id = 1, .pontos = q, .nvertices = 40000}, 3000},
+        {"Null id", Anel{.id = QVariant(), .pontos = q}, 94},
+        {"Null Nvertices", Anel{.id = 1, .pontos = q, .nvertices = QVariant(QMetaType(QMetaType::Int))}, 94},
+    };
+    for (Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql(QStringLiteral("DELETE FROM geodatafreg98"));
+        freguesia(777, quadrado(20, 0, 30, 10));
+        insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"), c.anel);
+        freguesia(888, quadrado(0, 0, 10, 10));
+        LimitesAdmin l;
+        l.setBdCaminho(caminho);
+        l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
+        ASSERT_EQ(l.AbrirBD(), 1);
+        try {
+            l.retiraID(5, 5);
+            ADD_FAILURE() << "no error for a faulty candidate";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.numero, c.numero);
+            EXPECT_FALSE(e.descricao.isEmpty());
+        }
+        // The other rings still answer; the faulty one is not reached.
+        EXPECT_EQ(l.retiraID(25, 5), 777);
+        EXPECT_EQ(l.retiraID(50, 50), 0);
+    }
+}
+
+TEST_F(LimitesAdminTest, CampoMaisLongoLidoSoAteNvertices)
+{
+    // Two extra vertices past the count would close a different shape.
+    std::vector<float> xs{0, 10, 10, 0, 0, 500, 600}, ys{0, 0, 10, 10, 0, 500, 600};
+    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+               Anel{.id = 3, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0, .nvertices = 5, .vx = floatsLE(xs), .vy = floatsLE(ys)});
+    EXPECT_EQ(camada().retiraID(5, 5), 3);
+}
+
+TEST_F(LimitesAdminTest, TabelaOuColunaEmFalta)
+{
+    {
+        LimitesAdmin l;
+        l.setBdCaminho(caminho);
+        l.setBdGeoTabela(QStringLiteral("naoexiste"));
+        EXPECT_EQ(l.AbrirBD(), 1) << "only the connection is opened";
+        EXPECT_THROW(l.retiraID(1, 1), DbError);
+    }
+    {
+        // An id column that does not exist fails only when a row is reached.
+        freguesia(1, quadrado(0, 0, 10, 10));
+        LimitesAdmin l;
+        l.setBdCaminho(caminho);
+        l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
+        l.setBdGeoId(QStringLiteral("Codigo"));
+        ASSERT_EQ(l.AbrirBD(), 1);
+        EXPECT_EQ(l.retiraID(50, 50), 0);
+        try {
+            l.retiraID(5, 5);
+            ADD_FAILURE();
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.numero, platform::dberro::ItemNaoEncontrado);
+            EXPECT_TRUE(e.descricao.contains(QStringLiteral("Codigo")));
+        }
+    }
+}
+
+TEST_F(LimitesAdminTest, AbrirBDSemFicheiro)
+{
+    platform::ScopedRecordingMessages msgs;
+    LimitesAdmin l;
+    l.setBdCaminho(dir.filePath(QStringLiteral("bd/naoexiste.mdb")));
+    l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
+    EXPECT_EQ(l.AbrirBD(), 0);
+    ASSERT_EQ(msgs->entries.size(), 1u);
+    // Description immediately followed by the number.
+    const QString texto = msgs->entries[0].text;
+    EXPECT_TRUE(texto.endsWith(QString::number(platform::dberro::FicheiroNaoEncontrado))) << texto.toStdString();
+    EXPECT_FALSE(texto.contains(QStringLiteral(" - ")));
+    // The lookup works without AbrirBD and reports the same failure itself.
+    EXPECT_THROW(l.retiraID(1, 1), DbError);
+    EXPECT_EQ(msgs->entries.size(), 1u);
+}
+
+TEST_F(LimitesAdminTest, RetiraIDSemAbrirBD)
+{
+    freguesia(42, quadrado(0, 0, 10, 10));
+    LimitesAdmin l;
+    l.setBdCaminho(caminho);
+    l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
+    EXPECT_EQ(l.retiraID(5, 5), 42);
+}
+
+// Random overlapping rings, integer and fractional vertices, small and large
+// (banded) rings: the index answers exactly what the plain walk answers.
+TEST_F(LimitesAdminTest, IndiceIgualAoPercursoSimples)
+{
+    std::mt19937 gen(20261214);
+    std::uniform_real_distribution<double> centro(0, 20000), raio(50, 3000), ruido(0.6, 1.0);
+    std::uniform_int_distribution<int> vertices(3, 300), inteiro(0, 1);
+    {
+        platform::Transaction tx(bd);
+        for (int i = 0; i < 300; ++i) {
+            const double cx = centro(gen), cy = centro(gen), r = raio(gen);
+            const int n = vertices(gen);
+            const bool inteiros = inteiro(gen) == 1;
+            std::vector<Ponto> p;
+            for (int k = 0; k < n; ++k) {
+                const double a = 2 * M_PI * k / n, rr = r * ruido(gen);
+                double x = cx + rr * std::cos(a), y = cy + rr * std::sin(a);
+                if (inteiros) {
+                    x = std::round(x);
+                    y = std::round(y);
+                }
+                p.emplace_back(float(x), float(y));
+            }
+            p.push_back(p.front());
+            freguesia(1000 + i, p);
+        }
+        tx.commit();
+    }
+    auto& l = camada();
+    std::uniform_int_distribution<int> coord(-500, 20500);
+    int dentro = 0;
+    std::vector<std::pair<int, int>> pontos;
+    for (int i = 0; i < 3000; ++i)
+        pontos.emplace_back(coord(gen), coord(gen));
+    // Points on stored vertices and box edges are where the rules bite.
+    QSqlQuery q = platform::query(bd, QStringLiteral("SELECT vx, vy, Xmin, Ymax FROM geodatafreg98"));
+    while (q.next()) {
+        const QByteArray bx = q.value(0).toByteArray(), by = q.value(1).toByteArray();
+        float x, y;
+        std::memcpy(&x, bx.constData(), 4);
+        std::memcpy(&y, by.constData(), 4);
+        pontos.emplace_back(int(std::floor(x)), int(std::floor(y)));
+        pontos.emplace_back(int(std::ceil(x)), int(std::ceil(y)));
+        pontos.emplace_back(int(q.value(2).toDouble()), int(q.value(3).toDouble()));
+    }
+    for (const auto& [x, y] : pontos) {
+        const std::int32_t esperado = retiraIDReferencia(bd, QStringLiteral("geodatafreg98"), QStringLiteral("INE"), x, y);
+        ASSERT_EQ(l.retiraID(x, y), esperado) << "(" << x << ", " << y << ")";
+        dentro += esperado != 0;
+    }
+    EXPECT_GT(dentro, 300) << "the sample should hit many rings";
+}
+
+// ---- drawing ----
+
+class DesenhoTest : public LimitesAdminTest {
+protected:
+    void SetUp() override
+    {
+        LimitesAdminTest::SetUp();
+        janela.imagem = QImage(500, 500, QImage::Format_RGB32);
+        janela.imagem.fill(Qt::white);
+        janela.scaleLeft = 0;
+        janela.scaleWidth = 1000;
+        janela.scaleTop = 1000;
+        janela.scaleHeight = -1000;
+        janela.drawWidth = 3;
+        janela.foreColor = 0x123456;
+        janela.fillStyle = 5;
+    }
+    JanelaDesenho janela;
+};
+
+TEST_F(DesenhoTest, MundoParaJanelaEPreenchimento)
+{
+    freguesia(1, quadrado(240, 240, 260, 260));
+    auto& l = camada();
+    l.setJanela(&janela);
+    l.setCorArea(0x0000FF); // red as 0x00BBGGRR
+    l.setEstiloArea(0);
+    EXPECT_EQ(l.desenhaAreaId(1), 1);
+    // x = 250 -> px 125; y = 250 -> py 375.
+    EXPECT_EQ(janela.imagem.pixelColor(125, 375), QColor(255, 0, 0));
+    EXPECT_EQ(janela.imagem.pixelColor(125, 125), QColor(Qt::white));
+    // Drawing settings put back.
+    EXPECT_EQ(janela.drawWidth, 3);
+    EXPECT_EQ(janela.foreColor, 0x123456u);
+    EXPECT_EQ(janela.fillStyle, 5);
+    EXPECT_EQ(l.desenhaAreaId(2), 0);
+}
+
+TEST_F(DesenhoTest, DesenhaTudoProgressoECancelamento)
+{
+    freguesia(1, quadrado(100, 100, 600, 600));
+    freguesia(2, quadrado(200, 200, 700, 700));
+    freguesia(3, quadrado(300, 300, 800, 800));
+    freguesia(4, quadrado(5000, 5000, 5100, 5100)); // outside the window
+    auto& l = camada();
+    l.setJanela(&janela);
+    std::vector<float> eventos;
+    int cancelarNo = 0;
+    QObject::connect(&l, &LimitesAdmin::percentagemDesenhada, [&](float p, bool& cancelar) {
+        eventos.push_back(p);
+        if (int(eventos.size()) == cancelarNo)
+            cancelar = true;
+    });
+    EXPECT_EQ(l.desenhaTudo(), 3);
+    ASSERT_EQ(eventos.size(), 4u);
+    EXPECT_FLOAT_EQ(eventos[0], 0.0f);
+    EXPECT_LT(eventos[0], eventos[1]);
+    EXPECT_LT(eventos[1], eventos[2]);
+    EXPECT_FLOAT_EQ(eventos[3], 100.0f);
+    EXPECT_EQ(janela.drawWidth, 3);
+
+    eventos.clear();
+    cancelarNo = 2;
+    EXPECT_EQ(l.desenhaTudo(), 0);
+    EXPECT_EQ(eventos.size(), 2u);
+    EXPECT_EQ(janela.drawWidth, 1) << "a cancelled drawing leaves its own settings";
+
+    eventos.clear();
+    l.setVisivel(false);
+    EXPECT_EQ(l.desenhaTudo(), 0);
+    EXPECT_TRUE(eventos.empty());
+}
+
+TEST_F(DesenhoTest, DesenhaWhereComCondicaoEValores)
+{
+    freguesia(1, quadrado(100, 100, 200, 200));
+    freguesia(2, quadrado(300, 300, 400, 400));
+    freguesia(3, quadrado(-5000, -5000, 5000, 5000)); // no corner inside
+    auto& l = camada();
+    l.setJanela(&janela);
+    EXPECT_EQ(l.desenhaWhere(QStringLiteral("INE > ?"), {1}), 1);
+    EXPECT_EQ(l.desenhaWhere(QStringLiteral("1=1")), 2);
+    // A condition cannot widen the window's selection.
+    EXPECT_EQ(l.desenhaWhere(QStringLiteral("0=1 OR 1=1")), 2);
+    EXPECT_THROW(l.desenhaWhere(QStringLiteral("1=1; DELETE FROM geodatafreg98")), DbError);
+    EXPECT_EQ(l.retiraID(0, 0), 3);
+}
+
+TEST_F(DesenhoTest, CamposDesiguaisETestaVertices)
+{
+    freguesia(1, quadrado(100, 100, 200, 200));
+    auto& l = camada();
+    EXPECT_EQ(l.testaVertices(), "OK");
+
+    std::vector<float> dez(10, 150.0f), nove(9, 150.0f);
+    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+               Anel{.id = 7, .xmin = 100.0, .xmax = 200.0, .ymin = 100.0, .ymax = 200.0, .nvertices = 10, .vx = floatsLE(dez), .vy = floatsLE(nove)});
+    EXPECT_EQ(l.testaVertices(), "id=7 ;nVert=10 ;Xbytes=40 ; Ybytes=36\r\n");
+    l.setJanela(&janela);
+    EXPECT_EQ(l.desenhaAreaId(7), 0);
+    EXPECT_EQ(l.desenhaTudo(), 0);
+}
+
+TEST_F(DesenhoTest, SemJanelaFalha)
+{
+    freguesia(1, quadrado(100, 100, 200, 200));
+    auto& l = camada();
+    EXPECT_THROW(l.desenhaAreaId(1), DbError);
+    EXPECT_THROW(l.desenhaTudo(), DbError);
+}
+
+} // namespace
