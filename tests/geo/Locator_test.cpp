@@ -1,0 +1,262 @@
+#include "LayersFixture.h"
+
+#include "geo/LimitesAdmin.h"
+#include "geo/Locator.h"
+#include "platform/NumText.h"
+
+#include <cmath>
+
+using namespace vorn;
+using namespace vorn::testes;
+using platform::DbError;
+
+namespace {
+
+class LocatorTest : public BaseToponimia {
+protected:
+    void TearDown() override
+    {
+        for (LimitesAdmin* l : {&freguesias, &perimetros, &afocelca, &aps})
+            l->setBdCaminho(QString());
+        BaseToponimia::TearDown();
+    }
+    void abre(LimitesAdmin& l, const char* tabela, const char* id)
+    {
+        l.setBdCaminho(caminho);
+        l.setBdGeoTabela(QString::fromUtf8(tabela));
+        l.setBdGeoId(QString::fromUtf8(id));
+        ASSERT_EQ(l.AbrirBD(), 1);
+    }
+    void fregCart(const QVariantList& linha)
+    {
+        sql(QStringLiteral("INSERT INTO FregCart (CodINE, Distrito, Concelho, Freguesia, Nut, CodPostal, "
+                           "RegiaoAgraria, NucleoFlorestal, CBOMB) VALUES (?,?,?,?,?,?,?,?,?)"),
+            linha);
+    }
+    void toponimo(const QString& nome, double x, double y, const QVariant& descricao, int folha)
+    {
+        sql(QStringLiteral("INSERT INTO continente (id, nome, xx, yy, Ine, \"descrição\", folha) "
+                           "VALUES (?,?,?,?,?,?,?)"),
+            {++ultimoId, nome, x, y, 10101, descricao, folha});
+    }
+    void folha(int carta, double x0, double x1, double y0, double y1)
+    {
+        sql(QStringLiteral("INSERT INTO Cartas25 (Carta, Xmin, Xmax, Ymin, Ymax) VALUES (?,?,?,?,?)"),
+            {carta, x0, x1, y0, y1});
+    }
+    void qo(const QVariant& codigo, double x0, double x1, double y0, double y1)
+    {
+        sql(QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX) VALUES (?,?,?,?,?)"),
+            {codigo, x0, x1, y0, y1});
+    }
+    LimitesAdmin freguesias, perimetros, afocelca, aps;
+    int ultimoId = 0;
+};
+
+const QVariant Nulo = QVariant(QMetaType(QMetaType::QString));
+
+TEST_F(LocatorTest, DadosAdministrativosINE)
+{
+    fregCart({10101, "Aveiro", "Águeda", "Agadão", 161, 3750, "Beira Litoral", "Vouga", 5});
+    fregCart({10102, "Aveiro", "Águeda", "Aguada de Baixo", "161", Nulo, Nulo, Nulo, Nulo});
+
+    QString d, c, f, nut, regiao = QStringLiteral("antes"), nucleo = QStringLiteral("antes");
+    std::int32_t postal = -1;
+    Locator::dadosAdministrativosINE(bd, 10101, d, c, f, nut, postal, regiao, nucleo);
+    EXPECT_EQ(QStringList({d, c, f, nut, regiao, nucleo}),
+              QStringList({"Aveiro", "Águeda", "Agadão", "161", "Beira Litoral", "Vouga"}));
+    EXPECT_EQ(postal, 3750);
+
+    Locator::dadosAdministrativosINE(bd, 10102, d, c, f, nut, postal, regiao, nucleo);
+    EXPECT_EQ(f, "Aguada de Baixo");
+    EXPECT_EQ(regiao, "-");
+    EXPECT_EQ(nucleo, "-");
+    EXPECT_EQ(postal, 0);
+
+    regiao = QStringLiteral("R");
+    nucleo = QString();
+    Locator::dadosAdministrativosINE(bd, 999999, d, c, f, nut, postal, regiao, nucleo);
+    EXPECT_EQ(QStringList({d, c, f, nut}),
+              QStringList({"BD Desconhece Distrito", "BD Desconhece Concelho", "BD Desconhece Freguesia", "0"}));
+    EXPECT_EQ(postal, 0);
+    EXPECT_EQ(regiao, "R") << "untouched when the code has no row";
+    EXPECT_EQ(nucleo, QString());
+}
+
+TEST_F(LocatorTest, NuloOndeSeEsperaValorFalhaComMensagem)
+{
+    fregCart({10103, "Aveiro", "Águeda", Nulo, "161", Nulo, Nulo, Nulo, Nulo});
+    QString d, c, f, nut, regiao, nucleo;
+    std::int32_t postal = 0;
+    try {
+        Locator::dadosAdministrativosINE(bd, 10103, d, c, f, nut, postal, regiao, nucleo);
+        ADD_FAILURE();
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, platform::dberro::UsoInvalidoNull);
+        EXPECT_TRUE(e.descricao.contains(QStringLiteral("Freguesia")));
+    }
+    EXPECT_EQ(c, "Águeda") << "outputs stay as they were when the failure came";
+}
+
+TEST_F(LocatorTest, FreguesiaDoPonto)
+{
+    // Two parishes: boxes x < 101 and x >= 102.
+    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+               Anel{.id = 10101, .pontos = {{0, 0}, {101, 0}, {101, 100}, {-1, 100}, {-1, 0}}, .xmin = 0.0,
+                    .xmax = 101.0, .ymin = 0.0, .ymax = 100.0});
+    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+               Anel{.id = 10102, .pontos = {{100, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 0}}, .xmin = 102.0,
+                    .xmax = 200.0, .ymin = 0.0, .ymax = 100.0});
+    fregCart({10101, "Aveiro", "Águeda", "Agadão", "161", 3750, "BL", "V", 17});
+    fregCart({10102, "Aveiro", "Águeda", "Aguada de Baixo", "161", Nulo, Nulo, Nulo, Nulo});
+    abre(freguesias, "geodatafreg98", "INE");
+
+    struct Caso { double x, y; const char* freguesia; int ine, bombeiros; };
+    const Caso casos[] = {
+        {50, 50, "Agadão", 10101, 17},
+        {100.5, 50, "Agadão", 10101, 17},        // 100.5 -> 100
+        {101.5, 50, "Aguada de Baixo", 10102, 0}, // 101.5 -> 102; Null CBOMB
+        {500, 500, "BD Desconhece Freguesia", 0, 0},
+    };
+    for (const Caso& k : casos) {
+        QString d = "x", c = "x", f = "x";
+        std::int32_t ine = -1, bombeiros = -1;
+        Locator::freguesiaDoPonto(bd, freguesias, k.x, k.y, d, c, f, ine, bombeiros);
+        EXPECT_EQ(f, QString::fromUtf8(k.freguesia)) << k.x;
+        EXPECT_EQ(ine, k.ine) << k.x;
+        EXPECT_EQ(bombeiros, k.bombeiros) << k.x;
+        EXPECT_EQ(d, k.ine ? "Aveiro" : "BD Desconhece Distrito");
+        EXPECT_EQ(c, k.ine ? "Águeda" : "BD Desconhece Concelho");
+    }
+
+    // A failure inside the layer comes before the pre-fill.
+    LimitesAdmin semTabela;
+    abre(semTabela, "naoexiste", "INE");
+    QString d = "meu", c = "meu", f = "meu";
+    std::int32_t ine = 5, bombeiros = 6;
+    EXPECT_THROW(Locator::freguesiaDoPonto(bd, semTabela, 50, 50, d, c, f, ine, bombeiros), DbError);
+    EXPECT_EQ(QStringList({d, c, f}), QStringList({"meu", "meu", "meu"}));
+    EXPECT_EQ(ine, 5);
+    semTabela.setBdCaminho(QString());
+}
+
+TEST_F(LocatorTest, AreasDoPonto)
+{
+    const auto q = quadrado(0, 0, 100, 100);
+    insereAnel(QStringLiteral("geodataperimetros02"), QStringLiteral("id"),
+               Anel{.id = 3, .pontos = q, .nome = "Perímetro da Lousã"});
+    insereAnel(QStringLiteral("geodataperimetros02"), QStringLiteral("id"),
+               Anel{.id = 4, .pontos = quadrado(200, 0, 300, 100), .nome = Nulo});
+    insereAnel(QStringLiteral("geodataafocelpa05"), QStringLiteral("id"),
+               Anel{.id = 8, .pontos = q, .nome = "AF-12"});
+    insereAnel(QStringLiteral("geodataaps02"), QStringLiteral("id"),
+               Anel{.id = 5, .pontos = q, .nome = "Serra da Estrela", .classificacao = "Parque Natural"});
+    insereAnel(QStringLiteral("geodataaps02"), QStringLiteral("id"),
+               Anel{.id = 6, .pontos = quadrado(200, 0, 300, 100), .nome = "Paul de Arzila", .classificacao = Nulo});
+    abre(perimetros, "geodataperimetros02", "id");
+    abre(afocelca, "geodataafocelpa05", "id");
+    abre(aps, "geodataaps02", "id");
+
+    QString nome = "x", classe = "x";
+    Locator::perimetroFlorestalDoPonto(bd, perimetros, 50, 50, nome);
+    EXPECT_EQ(nome, "Perímetro da Lousã");
+    Locator::perimetroFlorestalDoPonto(bd, perimetros, 250, 50, nome);
+    EXPECT_EQ(nome, "") << "Null name";
+    Locator::quadriculaAfocelcaDoPonto(bd, afocelca, 50, 50, nome);
+    EXPECT_EQ(nome, "AF-12");
+    Locator::areaProtegidaDoPonto(bd, aps, 50, 50, nome, classe);
+    EXPECT_EQ(nome, "Serra da Estrela");
+    EXPECT_EQ(classe, "Parque Natural");
+    Locator::areaProtegidaDoPonto(bd, aps, 250, 50, nome, classe);
+    EXPECT_EQ(nome, "Paul de Arzila");
+    EXPECT_EQ(classe, "");
+    Locator::areaProtegidaDoPonto(bd, aps, 5000, 50, nome, classe);
+    EXPECT_EQ(nome, "");
+    EXPECT_EQ(classe, "");
+
+    // Outside every perimeter the name table is not read at all.
+    sql(QStringLiteral("ALTER TABLE geodataperimetros02 RENAME TO outra"));
+    nome = "x";
+    EXPECT_NO_THROW(Locator::perimetroFlorestalDoPonto(bd, perimetros, 5000, 5000, nome));
+    EXPECT_EQ(nome, "");
+    EXPECT_THROW(Locator::perimetroFlorestalDoPonto(bd, perimetros, 50, 50, nome), DbError);
+}
+
+TEST_F(LocatorTest, QuadriculaQO)
+{
+    qo("A1", -10, 0, 0, 200);
+    qo("B1", 0, 100, 0, 200);
+    qo("B2", 100, 200, 0, 200);
+    qo(Nulo, 300, 400, 0, 200);
+    struct Caso { double x, y; const char* codigo; };
+    const Caso casos[] = {
+        {50, 50, "B1"},
+        {100, 50, "B1"},  // shared edge: first stored
+        {100.4, 50, "B1"},
+        {150, 200, "B2"}, // north edge included
+        {0.4, 100, "A1"}, // passes x > 0, looked up as 0
+        {350, 50, ""},    // Null code
+        {1000, 50, ""},
+    };
+    for (const Caso& k : casos) {
+        QString codigo = "x";
+        Locator::quadriculaQODoPonto(bd, k.x, k.y, codigo);
+        EXPECT_EQ(codigo, QString::fromUtf8(k.codigo)) << k.x << ", " << k.y;
+    }
+    // Not above 0: no query at all (the table is gone and nothing fails).
+    sql(QStringLiteral("DROP TABLE QO"));
+    for (auto [x, y] : {std::pair{0.0, 50.0}, {50.0, 0.0}, {-5.0, 50.0}, {50.0, -0.1}}) {
+        QString codigo = "x";
+        EXPECT_NO_THROW(Locator::quadriculaQODoPonto(bd, x, y, codigo));
+        EXPECT_EQ(codigo, "");
+    }
+    QString codigo;
+    EXPECT_THROW(Locator::quadriculaQODoPonto(bd, 50, 50, codigo), DbError);
+}
+
+TEST_F(LocatorTest, LocalMaisProximo)
+{
+    // Sheet 1: 0..10000 x 0..10000; sheet 2 east of it.
+    folha(1, 0, 10000, 0, 10000);
+    folha(2, 10000, 20000, 0, 10000);
+    const double px = 9900, py = 5000;
+    toponimo("P1", px - 300, py, "Lugar", 1);
+    toponimo("  Vale Grande ", px - 100, py, "Lugar", 1);
+    toponimo("P3", px + 50, py, "Lugar", 2);
+    toponimo("Sem Descrição", 5000, 9000, Nulo, 1);
+    // Sheet 3 holds one toponym 7000 m away from the point.
+    folha(3, 100000, 110000, 0, 10000);
+    toponimo("Longe", 101000 + 7000, 1000, "Casal", 3);
+    // Points outside every sheet, with toponyms of no sheet.
+    toponimo("A1500", 500000 + 1500, 0, "Monte", 0);
+    toponimo("A4500", 600000, 4500, "Monte", 0);
+    toponimo("A5000", 700000, 5000, "Monte", 0);
+    toponimo("  Sem posição", 1, 1, "X", 1);
+    sql(QStringLiteral("UPDATE continente SET xx = NULL WHERE nome = '  Sem posição'"));
+
+    struct Caso { double x, y; const char* esperado; const char* porque; };
+    const Caso casos[] = {
+        {px, py, "Vale Grande \\ Lugar", "nearest on the point's sheet, trimmed name"},
+        {101000, 1000, "Longe \\ Casal", "the sheet's only toponym, 7000 m away"},
+        {5000, 9001, "Sem Descrição", "Null description: the name alone"},
+        {500000, 0, "A1500 \\ Monte", "no sheet: second ring"},
+        {600000, 0, "A4500 \\ Monte", "no sheet: fifth ring"},
+        {700000, 0, "BD Desconhece Local", "exactly 5000 m: not strictly closer"},
+        {10000, 5000, "P3 \\ Lugar", "on the shared sheet edge: rings, 50 m"},
+    };
+    for (const Caso& k : casos)
+        EXPECT_EQ(Locator::localMaisProximo(bd, k.x, k.y), QString::fromUtf8(k.esperado)) << k.porque;
+}
+
+TEST_F(LocatorTest, BaseSemTabelasOuFechada)
+{
+    sql(QStringLiteral("DROP TABLE FregCart"));
+    sql(QStringLiteral("DROP TABLE continente"));
+    QString d, c, f, nut, regiao, nucleo;
+    std::int32_t postal = 0;
+    EXPECT_THROW(Locator::dadosAdministrativosINE(bd, 1, d, c, f, nut, postal, regiao, nucleo), DbError);
+    EXPECT_THROW(Locator::localMaisProximo(bd, 1, 1), DbError);
+    EXPECT_THROW(Locator::quadriculaQODoPonto(QSqlDatabase(), 1, 1, d), DbError);
+}
+
+} // namespace
