@@ -1,7 +1,9 @@
 #include "app/MainWindow.h"
 
 #include "app/Deteccoes.h"
+#include "app/Globais.h"
 #include "app/ListHelpers.h"
+#include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Twips.h"
 
@@ -20,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSqlQuery>
 #include <QTreeWidget>
 #include <exception>
 
@@ -29,20 +33,6 @@ using platform::setGeometryTwips;
 using platform::geometryTwips;
 
 namespace {
-
-// Shared layout state until the program-wide module takes it over.
-struct EstadoJanela {
-    QString orientacaoJanela;
-    int alturaJanela = 0;
-    int larguraJanela = 0;
-    int raioKm1 = 40, raioKm2 = 70, raioKm3 = 125;
-    int ultimaTecla = 0;
-};
-EstadoJanela& estado()
-{
-    static EstadoJanela e;
-    return e;
-}
 
 template <class W, class... A>
 W* cria(QWidget* pai, const char* nome, int l, int t, int w, int h, A&&... args)
@@ -133,7 +123,7 @@ std::function<void()>& CartLocalizacaoOcorrencias_light::terminaPrograma()
 }
 
 CartLocalizacaoOcorrencias_light::CartLocalizacaoOcorrencias_light()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint
                            | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                            | Qt::WindowCloseButtonHint)
 {
@@ -174,6 +164,7 @@ void CartLocalizacaoOcorrencias_light::criaControlos()
 
     Frame1 = moldura(this, "Frame1", QStringLiteral("Os melhores PV:"), 3750, 0, 5775, 7605);
     LVBestPV = lista(Frame1, "LVBestPV", 90, 270, 5595, 7245);
+    LVBestPV->headerItem()->setText(0, QString()); // its analysis gives it columns
     Command5 = botao(this, "Command5", QStringLiteral("Exportar para Excel"), 7950, 7680, 1575, 285);
     Command6 = botao(this, "Command6", QStringLiteral("Exportar para texto"), 6210, 7710, 1665, 255);
 
@@ -446,7 +437,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
     // Type-ahead of the post combo: the key first, then the completion.
     CmbPvigia->lineEdit()->installEventFilter(this);
     connect(CmbPvigia, &QComboBox::editTextChanged, this,
-            [this] { autoCompletaCombo(CmbPvigia, estado().ultimaTecla); });
+            [this] { autoCompletaCombo(CmbPvigia, globais().ultimaTecla); });
 
     // The list of the best posts: sort on a column click, the two exports.
     LVBestPV->header()->setSectionsClickable(true);
@@ -461,9 +452,9 @@ bool CartLocalizacaoOcorrencias_light::eventFilter(QObject* o, QEvent* e)
     if (o == CmbPvigia->lineEdit() && e->type() == QEvent::KeyPress) {
         const auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Backspace)
-            estado().ultimaTecla = TECLA_BACKSPACE;
+            globais().ultimaTecla = TECLA_BACKSPACE;
         else if (!k->text().isEmpty())
-            estado().ultimaTecla = k->text().at(0).unicode();
+            globais().ultimaTecla = k->text().at(0).unicode();
     }
     return QWidget::eventFilter(o, e);
 }
@@ -475,9 +466,9 @@ void CartLocalizacaoOcorrencias_light::aoCarregar()
     ComConcelho->setEnabled(true);
     preparaListaDeteccoes(LVDeteccoes, QStringLiteral("0"));
     const QSize exterior = platform::outerSizeTwips(this);
-    estado().alturaJanela = exterior.height();
-    estado().larguraJanela = exterior.width();
-    estado().orientacaoJanela = QStringLiteral("vertical");
+    globais().alturaJanela = exterior.height();
+    globais().larguraJanela = exterior.width();
+    globais().orientacaoJanela = QStringLiteral("vertical");
     const QRect f6 = geometryTwips(Frame6);
     colocaBotoes(f6.y() + f6.height() + 40, geometryTwips(F3).x() + 50);
     CmdBestPV->show();
@@ -499,7 +490,7 @@ void CartLocalizacaoOcorrencias_light::colocaBotoes(int T, int L)
 
 void CartLocalizacaoOcorrencias_light::alternaDisposicao()
 {
-    EstadoJanela& e = estado();
+    Globais& e = globais();
     const QRect f3 = geometryTwips(F3);
     if (e.orientacaoJanela == QLatin1String("vertical")) {
         e.orientacaoJanela = QStringLiteral("horizontal");
@@ -552,7 +543,7 @@ bool CartLocalizacaoOcorrencias_light::alternaLarguraMelhores()
 void CartLocalizacaoOcorrencias_light::aoActivar()
 {
     mantemTopo();
-    const EstadoJanela& e = estado();
+    const Globais& e = globais();
     CMDraio->setText(QStringLiteral("R%1km").arg(e.raioKm1));
     cmdR50->setText(QStringLiteral("R%1km").arg(e.raioKm2));
     cmdR125->setText(QStringLiteral("R%1km").arg(e.raioKm3));
@@ -569,27 +560,57 @@ void CartLocalizacaoOcorrencias_light::mantemTopo()
     aMostrar_ = false;
 }
 
-void CartLocalizacaoOcorrencias_light::reiniciaListas() {}
+// Empties the combo's list and fills it with one column of a table, in the
+// table's order; the combo's text stays as it was.
+static void encheCombo(QComboBox* c, const QSqlDatabase& db, const QString& sql, const QString& coluna)
+{
+    const QString texto = c->currentText();
+    {
+        const QSignalBlocker bloqueio(c);
+        c->clear();
+        c->setEditText(texto);
+    }
+    QSqlQuery q = platform::query(db, sql);
+    QStringList valores;
+    while (q.next())
+        valores << platform::campo(q, coluna).toString();
+    const QSignalBlocker bloqueio(c);
+    c->addItems(valores);
+    c->setEditText(texto);
+}
 
 void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const QString& codigo)
 {
     platform::Hourglass ampulheta;
+    // Each step on its own: a failing step is told and the next one runs.
     auto passo = [](auto&& f) {
         try {
             f();
+        } catch (const platform::DbError& e) {
+            mostraErro(e.numero, e.descricao);
         } catch (const std::exception& e) {
-            mostraErro(5, QString::fromLocal8Bit(e.what()));
+            mostraErro(platform::dberro::ErroGeral, QString::fromLocal8Bit(e.what()));
         }
     };
-    reiniciaListas();
+    passo([] { reabreToponimia(); });
+    passo([this] {
+        encheCombo(ComDistrito, globais().bdToponimia,
+                   QStringLiteral("SELECT desig FROM distritos ORDER BY rowid"), QStringLiteral("desig"));
+    });
     try {
         lerUltimaPesquisa();
     } catch (...) {
-        // The last search is only a convenience: nothing to report.
+        // The last search only saves typing: its failures are passed over.
     }
-    passo([&] { DTPDHPvigia->setDateTime(QDateTime::currentDateTime()); });
-    passo([&] { Command1->setProperty("Tag", codigo); });
-    passo([&] { show(); });
+    passo([] { reabrePostos(); });
+    passo([this] {
+        encheCombo(CmbPvigia, globais().bdPostos,
+                   QStringLiteral("SELECT indicativo FROM postos_vigia ORDER BY rowid"),
+                   QStringLiteral("indicativo"));
+    });
+    passo([this] { DTPDHPvigia->setDateTime(QDateTime::currentDateTime()); });
+    passo([this, &codigo] { Command1->setProperty("Tag", codigo); });
+    passo([this] { show(); });
 }
 
 bool CartLocalizacaoOcorrencias_light::event(QEvent* e)

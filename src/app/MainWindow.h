@@ -221,7 +221,6 @@ private:
     // Handlers of the coordinate frame (MainWindowCoordenadas.cpp).
     void ligaCoordenadas();
     void mantemTopo();
-    void reiniciaListas();
 
     bool aMostrar_ = false;
 };

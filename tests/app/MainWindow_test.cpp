@@ -1,0 +1,427 @@
+#include "app/Deteccoes.h"
+#include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using app::CartLocalizacaoOcorrencias_light;
+using platform::geometryTwips;
+using platform::Janelas;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        qputenv("VORN_HOME", home.path().toUtf8());
+        platform::setTwipsDpi(96);
+        app::reiniciaGlobais();
+        app::globais().raioKm1 = 40;
+        app::globais().raioKm2 = 70;
+        app::globais().raioKm3 = 125;
+        terminaAntes = CartLocalizacaoOcorrencias_light::terminaPrograma();
+        CartLocalizacaoOcorrencias_light::terminaPrograma() = [this] { ++terminacoes; };
+        w = Janelas::carrega<CartLocalizacaoOcorrencias_light>();
+    }
+    void TearDown() override
+    {
+        Janelas::descarregaTodas();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CartLocalizacaoOcorrencias_light::terminaPrograma() = terminaAntes;
+        app::reiniciaGlobais();
+        platform::closeAllDatabases();
+        platform::setTwipsDpi(0);
+        qunsetenv("VORN_HOME");
+    }
+
+    // A toponymy database with the two tables the re-initialisation reads.
+    void criaBase(const QStringList& distritos, const QStringList& postos)
+    {
+        const QString caminho = home.filePath(QStringLiteral("topo.sqlite"));
+        QSqlDatabase db = platform::createDatabase(caminho);
+        platform::exec(db, QStringLiteral("CREATE TABLE distritos (DD TEXT, desig TEXT)"));
+        platform::exec(db, QStringLiteral("CREATE TABLE postos_vigia (indicativo TEXT, xx REAL, yy REAL)"));
+        for (int i = 0; i < distritos.size(); ++i)
+            platform::exec(db, QStringLiteral("INSERT INTO distritos VALUES (?, ?)"),
+                           {QStringLiteral("%1").arg(i + 1, 2, 10, QChar('0')), distritos[i]});
+        for (const QString& p : postos)
+            platform::exec(db, QStringLiteral("INSERT INTO postos_vigia VALUES (?, 1, 1)"), {p});
+        app::globais().caminhoBaseDados = caminho;
+        app::globais().caminhoBDPostos = caminho;
+    }
+
+    static QStringList itens(const QComboBox* c)
+    {
+        QStringList r;
+        for (int i = 0; i < c->count(); ++i)
+            r << c->itemText(i);
+        return r;
+    }
+
+    QTemporaryDir home;
+    platform::ScopedRecordingMessages mensagens;
+    std::function<void()> terminaAntes;
+    int terminacoes = 0;
+    CartLocalizacaoOcorrencias_light* w = nullptr;
+};
+
+struct Lugar {
+    const char* nome;
+    QRect twips;
+};
+
+// Design places of the controls whose places are given, as they stand after
+// the load (the bottom rows are placed by the load itself).
+TEST_F(MainWindowTest, ControlsStandAtTheirPlacesAfterTheLoad)
+{
+    const Lugar lugares[] = {
+        {"F3", {0, 0, 3705, 4155}},
+        {"Frame6", {30, 4095, 3720, 3900}},
+        {"Frame1", {3750, 0, 5775, 7605}},
+        {"FTopo", {45, 405, 3570, 3705}},
+        {"FCoordenadas", {30, 360, 3570, 3735}},
+        {"FPVigia", {60, 405, 3570, 3765}},
+        {"Command5", {7950, 7680, 1575, 285}},
+        {"Command6", {6210, 7710, 1665, 255}},
+        {"cmdsetup", {3270, 4860, 405, 255}},
+        {"SubQONMP", {720, 8340, 1005, 225}},
+        {"CMDraio", {50, 8035, 645, 255}},
+        {"cmdR50", {50, 8335, 645, 225}},
+        {"cmdR125", {700, 8035, 735, 255}},
+        {"CmdSubQO", {1870, 8335, 645, 225}},
+        {"CmdQO", {2150, 8035, 375, 225}},
+        {"Command3", {2600, 8335, 555, 225}},
+        {"Command1", {2600, 8035, 555, 255}},
+        {"cmdPosicao", {3200, 8035, 435, 255}},
+        {"Command2", {3200, 8335, 435, 225}},
+        // Lookout-post frame (places within the frame).
+        {"CmbPvigia", {600, 390, 2340, 315}},
+        {"TxtRumo", {600, 735, 870, 285}},
+        {"txtDist", {1830, 735, 795, 285}},
+        {"DTPDHPvigia", {1185, 1065, 1770, 285}},
+        {"Command24", {1500, 1440, 1005, 285}},
+        {"Command18", {2565, 1440, 915, 285}},
+        {"LVDeteccoes", {45, 1755, 3480, 1545}},
+        {"Command25", {810, 3375, 1365, 240}},
+        {"Command19", {2295, 3375, 1140, 240}},
+    };
+    for (const Lugar& l : lugares) {
+        const auto* c = w->findChild<QWidget*>(QString::fromLatin1(l.nome));
+        ASSERT_NE(c, nullptr) << l.nome;
+        EXPECT_EQ(geometryTwips(c), l.twips) << l.nome;
+    }
+    EXPECT_EQ(platform::outerSizeTwips(w).width(), 3800);
+    EXPECT_EQ(app::globais().larguraJanela, 3800);
+    EXPECT_EQ(app::globais().alturaJanela, platform::outerSizeTwips(w).height());
+    EXPECT_EQ(app::globais().orientacaoJanela, QStringLiteral("vertical"));
+    // Frame1 is shown, yet beyond the right edge of the 3800-twip window.
+    EXPECT_FALSE(w->Frame1->isHidden());
+    EXPECT_GT(geometryTwips(w->Frame1).x(), 3800 - platform::pixelsToTwips(platform::frameSizePixels(w).width()) - 60);
+    EXPECT_FALSE(w->CmdBestPV->isHidden());
+    EXPECT_FALSE(w->CmdBestZone->isHidden());
+    EXPECT_TRUE(w->CKConcelho->isChecked());
+    EXPECT_TRUE(w->ComConcelho->isEnabled());
+}
+
+struct Disposicao {
+    const char* nome;
+    int toggles;
+    QSize exterior;          // height -1: the designed height
+    bool frame1;
+    QPoint frame6;
+    int linha1, linha2;      // row tops
+    int esquerdas[6];        // CMDraio/cmdR50; cmdR125; CmdSubQO; CmdQO; Command3/Command1; cmdPosicao/Command2
+    const char* legenda;
+};
+
+TEST_F(MainWindowTest, LayoutToggleMovesFramesAndButtons)
+{
+    const Disposicao casos[] = {
+        {"after the load", 0, {3800, -1}, true, {30, 4095}, 8035, 8335, {50, 700, 1870, 2150, 2600, 3200}, "---"},
+        {"horizontal", 1, {7670, 5030}, false, {3755, 0}, 3920, 4220, {3755, 4405, 5575, 5855, 6305, 6905}, "|"},
+        {"vertical again", 2, {3800, -1}, true, {0, 4125}, 8065, 8365, {50, 700, 1870, 2150, 2600, 3200}, "---"},
+        {"horizontal again", 3, {7670, 5030}, false, {3755, 0}, 3920, 4220, {3755, 4405, 5575, 5855, 6305, 6905}, "|"},
+    };
+    const int alturaDesenho = app::globais().alturaJanela;
+    w->show();
+    int feitos = 0;
+    for (const Disposicao& d : casos) {
+        for (; feitos < d.toggles; ++feitos)
+            QTest::mouseClick(w->cmdPosicao, Qt::LeftButton);
+        SCOPED_TRACE(d.nome);
+        const QSize exterior(d.exterior.width(), d.exterior.height() < 0 ? alturaDesenho : d.exterior.height());
+        EXPECT_EQ(platform::outerSizeTwips(w), exterior);
+        EXPECT_EQ(!w->Frame1->isHidden(), d.frame1);
+        EXPECT_EQ(geometryTwips(w->Frame6).topLeft(), d.frame6);
+        EXPECT_EQ(w->cmdPosicao->text(), QString::fromUtf8(d.legenda));
+        const struct { QPushButton* b; int linha; int coluna; } botoes[] = {
+            {w->CMDraio, d.linha1, 0},   {w->cmdR50, d.linha2, 0},   {w->cmdR125, d.linha1, 1},
+            {w->CmdSubQO, d.linha2, 2},  {w->CmdQO, d.linha1, 3},    {w->Command3, d.linha2, 4},
+            {w->Command1, d.linha1, 4},  {w->cmdPosicao, d.linha1, 5}, {w->Command2, d.linha2, 5},
+        };
+        for (const auto& b : botoes)
+            EXPECT_EQ(geometryTwips(b.b).topLeft(), QPoint(d.esquerdas[b.coluna], b.linha)) << b.b->objectName().toStdString();
+        // Never moved.
+        EXPECT_EQ(geometryTwips(w->SubQONMP).topLeft(), QPoint(720, 8340));
+        EXPECT_EQ(geometryTwips(w->cmdsetup).topLeft(), QPoint(3270, 4860));
+        EXPECT_EQ(geometryTwips(w->F3).topLeft(), QPoint(0, 0));
+        // Hidden by the first toggle and never shown again.
+        EXPECT_EQ(w->CmdBestPV->isHidden(), d.toggles > 0);
+        EXPECT_EQ(w->CmdBestZone->isHidden(), d.toggles > 0);
+    }
+}
+
+TEST_F(MainWindowTest, AnyOrientationButVerticalTogglesToVertical)
+{
+    app::globais().orientacaoJanela = QStringLiteral("diagonal");
+    w->alternaDisposicao();
+    EXPECT_EQ(app::globais().orientacaoJanela, QStringLiteral("vertical"));
+    EXPECT_EQ(geometryTwips(w->Frame6).topLeft(), QPoint(0, 4125));
+}
+
+TEST_F(MainWindowTest, ColocaBotoesPlacesTwoRowsFromTAndL)
+{
+    w->colocaBotoes(1000, 200);
+    const struct { QPushButton* b; QPoint p; } esperado[] = {
+        {w->CMDraio, {200, 1000}},   {w->cmdR50, {200, 1300}},    {w->cmdR125, {850, 1000}},
+        {w->CmdSubQO, {2020, 1300}}, {w->CmdQO, {2300, 1000}},    {w->Command3, {2750, 1300}},
+        {w->Command1, {2750, 1000}}, {w->cmdPosicao, {3350, 1000}}, {w->Command2, {3350, 1300}},
+    };
+    for (const auto& e : esperado)
+        EXPECT_EQ(geometryTwips(e.b).topLeft(), e.p) << e.b->objectName().toStdString();
+    // Sizes stay the design ones.
+    EXPECT_EQ(geometryTwips(w->cmdR125).size(), QSize(735, 255));
+}
+
+TEST_F(MainWindowTest, ModeSwitchShowsOnlyTheChosenFrame)
+{
+    w->show();
+    auto visiveis = [&] {
+        return std::tuple(w->FTopo->isVisible(), w->FPVigia->isVisible(), w->FCoordenadas->isVisible());
+    };
+    EXPECT_EQ(visiveis(), std::tuple(true, false, false)) << "design state";
+    QTest::mouseClick(w->OptPvigia, Qt::LeftButton);
+    EXPECT_EQ(visiveis(), std::tuple(false, true, false));
+    QTest::mouseClick(w->OptPvigia, Qt::LeftButton);
+    EXPECT_EQ(visiveis(), std::tuple(false, true, false));
+    // Chosen by code, as the GPS launchers do: the same switch.
+    w->txtLocal->setText(QStringLiteral("Monte"));
+    w->OptCoordenadas->setChecked(true);
+    EXPECT_EQ(visiveis(), std::tuple(false, false, true));
+    EXPECT_TRUE(w->OptCoordenadas->isChecked());
+    EXPECT_FALSE(w->OptPvigia->isChecked());
+    QTest::mouseClick(w->OptTopo, Qt::LeftButton);
+    EXPECT_EQ(visiveis(), std::tuple(true, false, false));
+    // Neither the panel nor the layout changes.
+    EXPECT_EQ(w->txtLocal->text(), QStringLiteral("Monte"));
+    EXPECT_EQ(app::globais().orientacaoJanela, QStringLiteral("vertical"));
+}
+
+TEST_F(MainWindowTest, DetectionListHasFiveQuarterColumns)
+{
+    QTreeWidget* lv = w->LVDeteccoes;
+    const QStringList cabecalhos{"PV", "Rumo", "DH", QStringLiteral("1ªDetecção"), "PV"};
+    auto confere = [&] {
+        ASSERT_EQ(lv->columnCount(), 5);
+        for (int c = 0; c < 5; ++c) {
+            EXPECT_EQ(lv->headerItem()->text(c), cabecalhos[c]);
+            EXPECT_EQ(lv->columnWidth(c), platform::twipsToPixels(820)) << c; // 3480 / 4 - 50
+        }
+    };
+    confere();
+    app::acrescentaDeteccao(lv, {QStringLiteral("PV1"), QStringLiteral("45"), QStringLiteral("10:00 01/08/2026")});
+    lv->setColumnCount(2);
+    app::preparaListaDeteccoes(lv);
+    confere();
+    EXPECT_EQ(app::numeroDeteccoes(lv), 0);
+    EXPECT_FALSE(mensagens->busy) << "normal pointer afterwards";
+}
+
+TEST_F(MainWindowTest, DetectionRowsAreNumberedFromOneInListOrder)
+{
+    QTreeWidget* lv = w->LVDeteccoes;
+    const app::Deteccao a{QStringLiteral("AB01"), QStringLiteral("45"), QStringLiteral("09:05 14/12/2026")};
+    const app::Deteccao b{QStringLiteral("CD02"), QStringLiteral("127.5"), QStringLiteral("09:07 14/12/2026")};
+    const app::Deteccao c{QStringLiteral("EF03"), QStringLiteral("0"), QStringLiteral("09:09 14/12/2026")};
+    EXPECT_EQ(app::acrescentaDeteccao(lv, a), 1);
+    EXPECT_EQ(app::acrescentaDeteccao(lv, b), 2);
+    EXPECT_EQ(app::deteccaoSeleccionada(lv), 2) << "the row written is the selected one";
+    EXPECT_EQ(app::acrescentaDeteccao(lv, c), 3);
+    EXPECT_EQ(lv->topLevelItem(2)->text(3), QStringLiteral("True"));
+    EXPECT_EQ(lv->topLevelItem(2)->text(4), QString());
+
+    EXPECT_EQ(app::procuraPosto(lv, QStringLiteral("CD02")), 2);
+    EXPECT_EQ(app::procuraPosto(lv, QStringLiteral("cd02")), 0) << "letter case counts";
+
+    app::Deteccao b2 = b;
+    b2.rumo = QStringLiteral("130");
+    ASSERT_TRUE(app::escreveDeteccao(lv, 2, b2));
+    EXPECT_EQ(app::deteccao(lv, 2), b2) << "replaced in place";
+    EXPECT_EQ(app::deteccaoSeleccionada(lv), 2);
+
+    ASSERT_TRUE(app::removeDeteccao(lv, 1));
+    EXPECT_EQ(app::deteccoes(lv), (std::vector<app::Deteccao>{b2, c})) << "renumbered";
+    EXPECT_FALSE(app::deteccao(lv, 3).has_value());
+    EXPECT_FALSE(app::removeDeteccao(lv, 0));
+    EXPECT_FALSE(app::escreveDeteccao(lv, 5, a));
+    app::seleccionaDeteccao(lv, 0);
+    EXPECT_EQ(app::deteccaoSeleccionada(lv), 0);
+}
+
+TEST_F(MainWindowTest, DetectionDateTimeText)
+{
+    const QDateTime dh(QDate(2026, 8, 1), QTime(7, 5));
+    EXPECT_EQ(app::textoDataHora(dh), QStringLiteral("07:05 01/08/2026"));
+    EXPECT_EQ(app::leDataHora(QStringLiteral("07:05 01/08/2026")), dh);
+    EXPECT_FALSE(app::leDataHora(QStringLiteral("1/8/2026 7:05")).isValid());
+    EXPECT_EQ(w->DTPDHPvigia->displayFormat(), app::FORMATO_DH);
+}
+
+TEST_F(MainWindowTest, ReinitialisationFillsTheListsOnceEachTime)
+{
+    criaBase({QStringLiteral("Aveiro"), QStringLiteral("Beja"), QStringLiteral("Évora")},
+             {QStringLiteral("PV12"), QStringLiteral("PV03"), QStringLiteral("PV07")});
+    w->ComDistrito->setEditText(QStringLiteral("Bej"));
+    for (int vez = 0; vez < 3; ++vez) {
+        w->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
+        w->hide();
+    }
+    EXPECT_EQ(itens(w->ComDistrito), (QStringList{"Aveiro", "Beja", QStringLiteral("Évora")}));
+    EXPECT_EQ(itens(w->CmbPvigia), (QStringList{"PV12", "PV03", "PV07"})) << "table order";
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('|').toStdString();
+    EXPECT_EQ(w->Command1->property("Tag").toString(), QStringLiteral("0"));
+    EXPECT_LE(qAbs(w->DTPDHPvigia->dateTime().secsTo(QDateTime::currentDateTime())), 120);
+    EXPECT_FALSE(mensagens->busy);
+}
+
+TEST_F(MainWindowTest, ReinitialisationWithoutADatabaseStillShowsTheWindow)
+{
+    app::globais().caminhoBaseDados = home.filePath(QStringLiteral("bd/nada.sqlite"));
+    app::globais().caminhoBDPostos = app::globais().caminhoBaseDados;
+    app::acrescentaDeteccao(w->LVDeteccoes, {QStringLiteral("PV1"), QStringLiteral("45"), QString()});
+    w->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
+    EXPECT_TRUE(w->isVisible());
+    // One message for each open and each read that then fails, "number - description".
+    ASSERT_EQ(mensagens->entries.size(), 4u) << mensagens->texts().join('|').toStdString();
+    for (const auto& e : mensagens->entries)
+        EXPECT_TRUE(e.text.startsWith(QStringLiteral("3024 - "))
+                    || e.text.contains(QStringLiteral(" - "))) << e.text.toStdString();
+    EXPECT_TRUE(mensagens->entries[0].text.startsWith(QStringLiteral("3024 - ")));
+    EXPECT_EQ(w->ComDistrito->count(), 0);
+    EXPECT_EQ(app::numeroDeteccoes(w->LVDeteccoes), 1) << "the detections stay";
+    EXPECT_FALSE(mensagens->busy);
+}
+
+TEST_F(MainWindowTest, ActivationSetsTheRadiusCaptionsAndHidesTheGpsButtons)
+{
+    EXPECT_EQ(w->CMDraio->text(), QStringLiteral("R35Km")) << "design caption before showing";
+    app::globais().raioKm1 = 35;
+    app::globais().raioKm2 = 50;
+    app::globais().raioKm3 = 200;
+    w->show();
+    EXPECT_EQ(w->CMDraio->text(), QStringLiteral("R35km"));
+    EXPECT_EQ(w->cmdR50->text(), QStringLiteral("R50km"));
+    EXPECT_EQ(w->cmdR125->text(), QStringLiteral("R200km"));
+    EXPECT_TRUE(w->cmd_gps->isHidden());
+    EXPECT_TRUE(w->Command7->isHidden());
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(MainWindowTest, BestPostButtonsSwitchTheWidthOnlyFromExactly3875)
+{
+    const struct { int antes; int depois; bool analisa; } casos[] = {
+        {3800, 3875, false}, {3875, 9700, true}, {9700, 3875, false}, {7670, 3875, false},
+    };
+    for (const auto& c : casos) {
+        platform::setOuterWidthTwips(w, c.antes);
+        EXPECT_EQ(w->alternaLarguraMelhores(), c.analisa) << c.antes;
+        EXPECT_EQ(platform::outerSizeTwips(w).width(), c.depois) << c.antes;
+    }
+}
+
+TEST_F(MainWindowTest, PostComboCompletesFromItsListAsTheOperatorTypes)
+{
+    criaBase({QStringLiteral("Aveiro")}, {QStringLiteral("PV12"), QStringLiteral("PV03")});
+    w->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
+    w->activateWindow();
+    w->CmbPvigia->setFocus();
+    QTest::keyClicks(w->CmbPvigia->lineEdit(), QStringLiteral("pv0"));
+    EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV03"));
+    EXPECT_EQ(w->CmbPvigia->lineEdit()->selectedText(), QStringLiteral("3"));
+    // Backspace deletes the completed tail and completes nothing again.
+    QTest::keyClick(w->CmbPvigia->lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV0"));
+    EXPECT_EQ(app::globais().ultimaTecla, 8);
+}
+
+TEST_F(MainWindowTest, BestPostListExportsToTextTransposed)
+{
+    QTreeWidget* lv = w->LVBestPV;
+    lv->setHeaderLabels({QStringLiteral("A"), QStringLiteral("B")});
+    lv->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("x"), QStringLiteral("1")}));
+    lv->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("y"), QStringLiteral("2")}));
+    w->show();
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    QFile lixo(home.filePath(QStringLiteral("lixo.txt")));
+    ASSERT_TRUE(lixo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lixo.readAll(), QByteArray("x;y;\r\nx;y;\r\n1;2;\r\n"));
+}
+
+TEST_F(MainWindowTest, ClosingOrSairEndsTheProgram)
+{
+    w->show();
+    QTest::mouseClick(w->Command2, Qt::LeftButton);
+    EXPECT_EQ(terminacoes, 1);
+    w->close();
+    EXPECT_EQ(terminacoes, 2);
+}
+
+TEST_F(MainWindowTest, DesignStateOfTheSearchAndCoordinateFrames)
+{
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Localização de Informação"));
+    EXPECT_TRUE(w->OptTopo->isChecked());
+    EXPECT_TRUE(w->Option5->isChecked());
+    EXPECT_TRUE(w->F_INE->isHidden());
+    EXPECT_TRUE(w->OptmeioPalavra->isChecked());
+    EXPECT_TRUE(w->Option1->isChecked());
+    EXPECT_EQ(w->LBDis->text(), QStringLiteral("Dist:"));
+    EXPECT_EQ(w->LBConc->text(), QStringLiteral("Conc:"));
+    const struct { QLineEdit* c; const char* texto; } ocultas[] = {
+        {w->txtx1, "Text5"}, {w->txty1, "Text6"}, {w->txtx2, "Text7"}, {w->txty2, "Text8"}};
+    for (const auto& o : ocultas) {
+        EXPECT_TRUE(o.c->isHidden());
+        EXPECT_EQ(o.c->text(), QString::fromLatin1(o.texto));
+    }
+    // The coordinate options share one group: choosing one unchooses the rest.
+    w->Option8->setChecked(true);
+    for (QRadioButton* o : {w->Option1, w->Option2, w->Option3, w->Option4, w->Option7})
+        EXPECT_FALSE(o->isChecked()) << o->objectName().toStdString();
+    // The panel's boxes are read-only for the operator.
+    for (QLineEdit* c : {w->txtDistrito, w->txtX, w->txtY, w->txtcmadist})
+        EXPECT_FALSE(c->isEnabled());
+    EXPECT_TRUE(w->txtX->text().isEmpty());
+    EXPECT_EQ(w->ImageList1.size(), 19);
+    EXPECT_TRUE(w->LMMin->isHidden() && w->LMMax->isHidden() && w->Line1->isHidden());
+}
+
+} // namespace
