@@ -1,0 +1,444 @@
+#include "app/Arranque.h"
+
+#include "app/Globais.h"
+#include "app/ListHelpers.h"
+#include "app/MainWindow.h"
+#include "app/Regional.h"
+#include "app/ReparaTabelas.h"
+#include "geo/LimitesAdmin.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+#include "platform/Twips.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QVersionNumber>
+
+namespace vorn::app {
+
+namespace {
+
+using platform::DbError;
+using platform::MsgKind;
+
+// Run-time error numbers of the conversions.
+constexpr int ERRO_TIPOS_INCOMPATIVEIS = 13;
+constexpr int ERRO_CAPACIDADE_EXCEDIDA = 6;
+
+const QString ficheiroLocal = QStringLiteral("VORN_Files.mdb");
+
+QLabel* rotulo(QWidget* pai, const QString& texto, const QRect& twips, const QColor& cor)
+{
+    auto* l = new QLabel(texto, pai);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, cor);
+    l->setPalette(p);
+    platform::setGeometryTwips(l, twips);
+    return l;
+}
+
+QFont letra(const char* familia, double pontos, bool negrito)
+{
+    QFont f(QString::fromLatin1(familia));
+    f.setPointSizeF(pontos);
+    f.setBold(negrito);
+    return f;
+}
+
+// The radius keys, their defaults and their targets.
+struct Raio {
+    const char* chave;
+    std::int32_t omissao;
+    std::int32_t* destino;
+};
+
+// A boundary layer of the start-up.
+struct Camada {
+    LimitesAdmin*& variavel;
+    const char* tabela;
+    const char* id;
+    const char* mensagem;
+};
+
+} // namespace
+
+void Dither(QWidget* janela)
+{
+    if (!janela) return;
+    const QSize tamanho = janela->size().isEmpty() ? QSize(1, 151) : janela->size();
+    QPixmap fundo(tamanho);
+    QPainter p(&fundo);
+    const double banda = tamanho.height() / 151.0;
+    for (int i = 0; i <= 150; ++i) {
+        // Band i covers the rows between i - 1 and i of the 151-unit scale.
+        const int topo = static_cast<int>((i - 1) * banda);
+        const int fundoBanda = static_cast<int>((i + 1) * banda);
+        p.fillRect(QRect(0, topo, tamanho.width(), fundoBanda - topo), QColor(0, 0, 250 - i));
+    }
+    p.end();
+    QPalette pal = janela->palette();
+    pal.setBrush(QPalette::Window, QBrush(fundo));
+    janela->setPalette(pal);
+    janela->setAutoFillBackground(true);
+}
+
+QString textoVersao(int revisao)
+{
+    return QStringLiteral("Versão ") + QStringLiteral("5.05") + u'.' + QString::number(revisao) +
+           QStringLiteral("  de : ") + QStringLiteral("28-01-2016");
+}
+
+Arranque::Arranque(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setFixedSize(platform::twipsToPixels(LARGURA), platform::twipsToPixels(ALTURA));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(192, 192, 255));
+    p.setColor(QPalette::WindowText, QColor(0, 0, 192));
+    setPalette(p);
+    setAutoFillBackground(true);
+    setWindowTitle(QStringLiteral("VORN"));
+
+    Label1 = rotulo(this, QStringLiteral("VORN"), {30, 90, 4125, 825}, Qt::white);
+    Label1->setFont(letra("Arial", 30, true));
+    Label2 = rotulo(this, QStringLiteral("VORN"), {0, 750, 0, 0}, QColor(0, 128, 0));
+    Label2->setFont(letra("Verdana", 32.25, true));
+    Label2->adjustSize();
+    Label4 = rotulo(this, QString(), {1920, 480, 2535, 825}, Qt::white);
+    Label4->setFont(letra("Arial", 30, true));
+    Label3 = rotulo(this, QStringLiteral("Localização de ocorrências"), {180, 2580, 3615, 315}, QColor(192, 192, 192));
+    Label6 = rotulo(this, QStringLiteral("Centros de detecção e prevenção"), {120, 2310, 3615, 315},
+                    QColor(192, 192, 192));
+    Image2 = new QLabel(this);
+    platform::setGeometryTwips(Image2, 3180, 1560, 720, 720);
+    Label5 = rotulo(this, QStringLiteral("Versão"), {180, 1590, 2535, 255},
+                    QApplication::palette().color(QPalette::HighlightedText));
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setRange(1, 100);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+    platform::setGeometryTwips(ProgressBar1, 150, 1860, 2805, 195);
+    LabelStatus = rotulo(this, QString(), {90, 2100, 3315, 195}, QColor(255, 224, 192));
+    Command1 = new QPushButton(QStringLiteral("Ok"), this);
+    platform::setGeometryTwips(Command1, 2250, 3120, 870, 285);
+    Command1->hide();
+    connect(Command1, &QPushButton::clicked, this, &Arranque::Command1_Click);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(500);
+    connect(Timer1, &QTimer::timeout, this, [this] { msDecorridos += 500; });
+    Timer1->start();
+
+    // Centred on the screen.
+    if (QScreen* ecra = QGuiApplication::primaryScreen())
+        move(ecra->availableGeometry().center() - rect().center());
+}
+
+Arranque::~Arranque() = default;
+
+void Arranque::progresso(int valor)
+{
+    ProgressBar1->setValue(valor);
+    if (isVisible()) ProgressBar1->repaint();
+}
+
+void Arranque::erro(int numero, const QString& descricao)
+{
+    // The start-up's form: number and description joined by "-".
+    platform::messages().show(QString::number(numero) + u'-' + descricao);
+}
+
+void Arranque::termina(Desfecho d, int codigo)
+{
+    desfecho_ = d;
+    if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        app->setQuitOnLastWindowClosed(true);
+    emit terminado();
+    if (terminaAplicacao_) terminaAplicacao_(codigo);
+    else if (d != Desfecho::JanelaPrincipal) QCoreApplication::exit(codigo);
+}
+
+void Arranque::carrega()
+{
+    // 1
+    if (iniciado || carregado_) return;
+    carregado_ = true;
+    msDecorridos = 0;
+    // The splash closes before the main window opens: that must not end the
+    // program.
+    if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        app->setQuitOnLastWindowClosed(false);
+
+    // 2, 3
+    show();
+    Dither(this);
+    Command1->setEnabled(false);
+    ProgressBar1->setRange(1, 100);
+    ProgressBar1->setVisible(true);
+    platform::messages().hourglass(true);
+    LabelStatus->setText(QStringLiteral("A inicializar...Aguarde!"));
+    {
+        const QVersionNumber v = QVersionNumber::fromString(QCoreApplication::applicationVersion());
+        Label5->setText(textoVersao(v.segmentCount() >= 4 ? v.segmentAt(3) : 0));
+    }
+    repaint();
+
+    const QString pasta = platform::programFolder();
+    Globais& g = globais();
+
+    // 4: local database.
+    bool localAberta = false;
+    try {
+        g.bdConfiguracao = platform::openDatabase(QDir(pasta).filePath(ficheiroLocal));
+        localAberta = true;
+    } catch (const DbError& e) {
+        erro(e.numero, e.descricao);
+    }
+
+    // 5: radii; a missing row is added with its default.
+    const Raio raios[] = {
+        {"Raio1", 40, &g.raioKm1},
+        {"Raio2", 70, &g.raioKm2},
+        {"Raio3", 125, &g.raioKm3},
+    };
+    for (const Raio& r : raios) {
+        const QString chave = QString::fromLatin1(r.chave);
+        std::optional<QString> valor;
+        try {
+            valor = leConfiguracao(g.bdConfiguracao, chave);
+        } catch (const DbError& e) {
+            erro(e.numero, e.descricao);
+            *r.destino = r.omissao;
+            continue;
+        }
+        if (!valor) {
+            *r.destino = r.omissao;
+            try {
+                acrescentaConfiguracao(g.bdConfiguracao, chave, QString::number(r.omissao));
+            } catch (const DbError& e) {
+                erro(e.numero, e.descricao);
+            }
+        } else if (valor->isNull()) {
+            *r.destino = r.omissao;
+        } else {
+            const std::optional<double> numero = wholeNumber(*valor);
+            if (!numero) {
+                erro(ERRO_TIPOS_INCOMPATIVEIS,
+                     QStringLiteral("Tipos incompatíveis: o valor \"%1\" de %2 não é um número.").arg(*valor, chave));
+            } else {
+                try {
+                    *r.destino = roundHalfEven32(*numero);
+                } catch (const OverflowError&) {
+                    erro(ERRO_CAPACIDADE_EXCEDIDA,
+                         QStringLiteral("Capacidade excedida: o valor \"%1\" de %2 é demasiado grande.").arg(*valor, chave));
+                }
+            }
+        }
+    }
+
+    // 6: the settings table.
+    bool tabelaAberta = false;
+    if (localAberta) {
+        try {
+            platform::query(g.bdConfiguracao, QStringLiteral("select nome, caminho from fileloc limit 1"));
+            tabelaAberta = true;
+        } catch (const DbError& e) {
+            erro(e.numero, e.descricao);
+        }
+    }
+    progresso(10);
+    progresso(20);
+
+    // The first row of a key (any case, table order): found, and its value
+    // (a null text for Null).
+    const auto procura = [&](const QString& chave, QString& valor) -> bool {
+        if (!tabelaAberta) return false;
+        try {
+            const std::optional<QString> v = leConfiguracao(g.bdConfiguracao, chave);
+            if (!v) return false;
+            valor = *v;
+            return true;
+        } catch (const DbError& e) {
+            erro(e.numero, e.descricao);
+            return false;
+        }
+    };
+    const auto comoTexto = [&](const QString& v, const QString& coluna, QString& destino) {
+        if (v.isNull()) {
+            const DbError e(platform::dberro::UsoInvalidoNull,
+                            QStringLiteral("Utilização inválida de Null (%1).").arg(coluna));
+            erro(e.numero, e.descricao);
+            return;
+        }
+        destino = v;
+    };
+
+    // 7: the toponymy database's path, inside bd/.
+    {
+        QString valor;
+        if (procura(QStringLiteral("caminhoBDTopo"), valor)) {
+            try {
+                g.caminhoBaseDados = platform::resolveInBd(valor);
+            } catch (const DbError& e) {
+                erro(e.numero, e.descricao);
+            }
+        } else {
+            platform::messages().show(QStringLiteral("ERRO: não há caminho para a Base de dados das toponimias..."));
+        }
+    }
+    for (int v : {30, 40, 50, 55, 60}) progresso(v);
+    g.caminhoBDPostos = g.caminhoBaseDados;
+    for (int v : {70, 75, 80, 83}) progresso(v);
+
+    // 8, 9: the district command.
+    {
+        QString valor;
+        if (procura(QStringLiteral("NomeCPD"), valor)) comoTexto(valor, QStringLiteral("NomeCPD"), g.cpdNome);
+        else platform::messages().show(QStringLiteral("ERRO: não está definido o CPD/TARM ..."));
+    }
+    progresso(85);
+    progresso(91);
+    {
+        QString valor;
+        if (procura(QStringLiteral("CodigoCPD"), valor)) comoTexto(valor, QStringLiteral("CodigoCPD"), g.cpdCodigo);
+        else platform::messages().show(QStringLiteral("ERRO: não está definido o código do CPD/TARM ..."));
+    }
+    progresso(90);
+
+    // 10: boundary layers; one that cannot open its database ends the program.
+    const Camada camadas[] = {
+        {g.limitesFreguesias, "geodatafreg98", "INE", "Erro na base de dados das Freguesias"},
+        {g.limitesAreasProtegidas, "geodataaps02", "id", "Erro na base de dados das áreas protegidas "},
+        {g.limitesPerimetros, "geodataperimetros02", "id", "Erro na base de dados dos perimetros florestais"},
+        {g.limitesAfocelca, "geodataafocelpa05", "id", "Erro na base de dados da quadricula afocelpa"},
+    };
+    for (const Camada& c : camadas) {
+        auto* camada = new LimitesAdmin(qApp);
+        c.variavel = camada;
+        camada->setBdCaminho(g.caminhoBaseDados);
+        camada->setBdGeoTabela(QString::fromLatin1(c.tabela));
+        camada->setBdGeoId(QString::fromLatin1(c.id));
+        camada->setBdGeoNumVertices(QStringLiteral("Nvertices"));
+        camada->setBdGeoVerticesX(QStringLiteral("vx"));
+        camada->setBdGeoVerticesY(QStringLiteral("vy"));
+        if (camada->AbrirBD() == 0) {
+            platform::messages().show(QString::fromUtf8(c.mensagem), MsgKind::Critical);
+            platform::messages().hourglass(false);
+            hide();
+            termina(Desfecho::ErroCamada, 1);
+            return;
+        }
+    }
+    progresso(95);
+
+    // 11: toponymy database.
+    bool toponimiaAberta = false;
+    try {
+        g.bdToponimia = platform::openDatabase(g.caminhoBaseDados);
+        toponimiaAberta = true;
+    } catch (const DbError& e) {
+        erro(e.numero, e.descricao);
+    }
+
+    // 12: version of the toponymy database.
+    {
+        bool antiga = false;
+        try {
+            QSqlQuery q = platform::query(g.bdToponimia,
+                                          QStringLiteral("select * from geodatafreg98 where ine = ? order by rowid limit 1"),
+                                          {10101});
+            if (q.next()) antiga = platform::campoNumero(q, QStringLiteral("nVertices")) < 393;
+        } catch (const DbError& e) {
+            erro(e.numero, e.descricao);
+            antiga = true;
+        }
+        if (antiga)
+            platform::messages().show(
+                QStringLiteral("A versão da Base de dados portugal2002.mdb que está a usar não é a mais recente isto "
+                               "pode trazer problemas no funcionamento da aplicação!..."),
+                MsgKind::Info);
+    }
+
+    // 13: administrative tables.
+    if (toponimiaAberta) reparaTabelasAdministrativas(g.bdToponimia);
+
+    // 14: the rest runs once the splash has been up long enough, without
+    // holding up the event loop.
+    Timer1->stop();
+    const int espera = tempoMinimoMs_ - msDecorridos;
+    if (espera > 0) QTimer::singleShot(espera, this, &Arranque::continuaArranque);
+    else continuaArranque();
+}
+
+void Arranque::continuaArranque()
+{
+    progresso(100);
+
+    // 15: the program's number and date conventions; the user's values kept.
+    Globais& g = globais();
+    const ValoresRegionais originais = forcaDefinicoesRegionais();
+    g.formatoDataOriginal = originais.formatoData;
+    g.separadorMilharesOriginal = originais.separadorMilhares;
+    g.separadorDecimalOriginal = originais.separadorDecimal;
+
+    // 16
+    platform::messages().hourglass(false);
+    LabelStatus->setText(QStringLiteral("Click Ok para abrir a aplicação!"));
+    ProgressBar1->hide();
+    Command1->setEnabled(true);
+    Command1_Click();
+    close();
+    if (desfecho_ == Desfecho::EmCurso) termina(Desfecho::SemCodigoCPD, 0);
+}
+
+void Arranque::Command1_Click()
+{
+    Command1->setEnabled(true);
+    if (iniciado) return;
+    platform::Hourglass ampulheta;
+
+    if (globais().cpdCodigo.isEmpty()) {
+        close();
+        return;
+    }
+    iniciado = true;
+    close();
+    Timer1->stop();
+    // Each step that fails is reported, and the hand-over goes on.
+    const auto passo = [](const auto& f) {
+        try {
+            f();
+        } catch (const DbError& e) {
+            platform::messages().show(e.texto(QStringLiteral(" - ")));
+        } catch (const std::exception& e) {
+            platform::messages().show(QStringLiteral("0 - ") + QString::fromLocal8Bit(e.what()));
+        }
+    };
+    if (abreJanelaPrincipal_) {
+        passo([this] { abreJanelaPrincipal_(); });
+    } else {
+        CartLocalizacaoOcorrencias_light* janela = nullptr;
+        passo([&] { janela = platform::Janelas::carrega<CartLocalizacaoOcorrencias_light>(); });
+        if (janela) {
+            passo([&] { janela->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0")); });
+            passo([&] { janela->show(); });
+            passo([&] { janelaSempreVisivel(janela, true); });
+        }
+    }
+    termina(Desfecho::JanelaPrincipal, 0);
+}
+
+} // namespace vorn::app

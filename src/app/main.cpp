@@ -1,0 +1,28 @@
+// VORN: the program starts through its splash, which runs the start-up and
+// hands over to the main window.
+#include "app/Arranque.h"
+#include "platform/Database.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#ifndef VORN_VERSAO
+#define VORN_VERSAO "0.0.0.0"
+#endif
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vorn"));
+    QApplication::setApplicationVersion(QStringLiteral(VORN_VERSAO));
+
+    // The program works in its folder ($VORN_HOME or the per-user data folder).
+    const QString pasta = vorn::platform::programFolder();
+    QDir().mkpath(pasta);
+    QDir::setCurrent(pasta);
+
+    vorn::app::Arranque arranque;
+    QTimer::singleShot(0, &arranque, &vorn::app::Arranque::carrega);
+    return app.exec();
+}
