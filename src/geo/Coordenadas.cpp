@@ -11,7 +11,6 @@ namespace vorn::Coordenadas {
 
 namespace {
 
-constexpr double RAD = PI / 180.0;
 constexpr double GRAUS = 180.0 / PI;
 
 // Helmert's meridian-arc series for one ellipsoid, with the origin terms.
