@@ -134,7 +134,12 @@ bool removeDeteccao(QTreeWidget* lista, int numero)
     QTreeWidgetItem* it = linha(lista, numero);
     if (!it)
         return false;
+    const bool eraSeleccionada = it->isSelected();
     delete lista->takeTopLevelItem(numero - 1);
+    // The view would move the selection to a neighbour; a later "remove the
+    // selected row" must not take that one.
+    if (eraSeleccionada)
+        lista->clearSelection();
     return true;
 }
 

@@ -281,6 +281,11 @@ TEST_F(MainWindowTest, DetectionRowsAreNumberedFromOneInListOrder)
 
     ASSERT_TRUE(app::removeDeteccao(lv, 1));
     EXPECT_EQ(app::deteccoes(lv), (std::vector<app::Deteccao>{b2, c})) << "renumbered";
+    EXPECT_EQ(app::deteccaoSeleccionada(lv), 1) << "the selection follows its row";
+    ASSERT_TRUE(app::removeDeteccao(lv, 1));
+    EXPECT_EQ(app::deteccaoSeleccionada(lv), 0) << "removing the selected row leaves none selected";
+    app::acrescentaDeteccao(lv, b2);
+    app::seleccionaDeteccao(lv, 1);
     EXPECT_FALSE(app::deteccao(lv, 3).has_value());
     EXPECT_FALSE(app::removeDeteccao(lv, 0));
     EXPECT_FALSE(app::escreveDeteccao(lv, 5, a));
