@@ -18,6 +18,10 @@ struct LigacoesWeb {
     QString vento;      // wind map: scheme and host
     QString mapas;      // the maps page: whole address up to the query
     QString florestas;  // forest authority fire pages: scheme and host
+
+    // Defaults of an installation that sets none: only the wind map has a
+    // public service whose paths are these; the others are left to set.
+    static LigacoesWeb omissao() { return {QString(), QStringLiteral("https://www.windy.com"), QString(), QString()}; }
 };
 
 // The five links of the balloon; lonW positive west, lat in decimal degrees.

@@ -1,6 +1,9 @@
 #include "place/Localizacao.h"
 
 #include "geo/CodigoPV.h"
+#include "geo/Coordenadas.h"
+#include "geo/Locator.h"
+#include "place/PesquisaToponimia.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -44,6 +47,124 @@ void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, d
     const double dx = cx - x, dy = cy - y;
     distancia = leadingNumber(formatMask(std::sqrt(dx * dx + dy * dy) / 1000, u"##0.00"));
     rumo = leadingNumber(formatMask(CodigoPV::calculaRumo(cx, cy, x, y), u"000.0"));
+}
+
+namespace {
+
+LimitesAdmin& camada(LimitesAdmin* c)
+{
+    if (!c)
+        throw platform::DbError(platform::dberro::ErroGeral,
+                                QStringLiteral("Os limites administrativos não estão carregados"));
+    return *c;
+}
+
+void latitudeLongitude(Localizacao& l, double x, double y)
+{
+    double latG = 0, latM = 0, latS = 0, lonG = 0, lonM = 0, lonS = 0;
+    Coordenadas::GaussMilitarParaGMS(x, y, latG, latM, latS, lonG, lonM, lonS);
+    l.txtLat = gmsText(latG, latM, latS);
+    l.txtLon = gmsText(lonG, lonM, lonS);
+}
+
+// The nearest CMA reports its own failures and goes on, as the fill expects.
+void cmaDoPainel(Localizacao& l, const FontesLocal& f, double x, double y)
+{
+    QString nome;
+    double distancia = 0, rumo = 0;
+    try {
+        cmaMaisProximo(f.bd, x, y, nome, distancia, rumo);
+    } catch (const std::exception& e) {
+        platform::messages().show(textoFalha(e), platform::MsgKind::Warning);
+    }
+    l.txtcmaprox = nome;
+    l.txtcmadist = textoDistanciaCma(distancia);
+    l.txtcmarumo = textoRumoCma(rumo);
+}
+
+struct Administrativo {
+    QString distrito, concelho, freguesia, nut, regiao, nucleo;
+    std::int32_t codPostal = 0;
+};
+
+Administrativo administrativo(const QSqlDatabase& bd, std::int32_t ine)
+{
+    Administrativo a;
+    Locator::dadosAdministrativosINE(bd, ine, a.distrito, a.concelho, a.freguesia, a.nut, a.codPostal, a.regiao,
+                                     a.nucleo);
+    return a;
+}
+
+} // namespace
+
+QString textoFalha(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const platform::DbError*>(&e)) return db->texto();
+    if (dynamic_cast<const OverflowError*>(&e)) return QStringLiteral("6 - Overflow");
+    return QStringLiteral("5 - ") + QString::fromLocal8Bit(e.what());
+}
+
+void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& f,
+                         const std::function<void(const Localizacao&)>& antesDoCma)
+{
+    QString d, c, fr;
+    std::int32_t ine = 0, bombeiros = 0;
+    Locator::freguesiaDoPonto(f.bd, camada(f.freguesias), x, y, d, c, fr, ine, bombeiros);
+    Locator::quadriculaQODoPonto(f.bd, x, y, l.TxtQO);
+    l.txtLocal = Locator::localMaisProximo(f.bd, x, y);
+    const Administrativo a = administrativo(f.bd, ine);
+    latitudeLongitude(l, x, y);
+    l.txtINE = numText(static_cast<double>(ine));
+    // The names shown are those of the parish code, not of the polygon.
+    l.txtDistrito = a.distrito;
+    l.txtConcelho = a.concelho;
+    l.txtFreguesia = a.freguesia;
+    l.txtNut = a.nut;
+    l.txtX = numText(x);
+    l.txtY = numText(y);
+    QString classificacao;
+    Locator::areaProtegidaDoPonto(f.bd, camada(f.areasProtegidas), x, y, l.TxtAps, classificacao);
+    Locator::perimetroFlorestalDoPonto(f.bd, camada(f.perimetros), x, y, l.txtPerimetro);
+    l.txtNucleoFlorestal = a.nucleo;
+    l.txtRegiaoAgraria = a.regiao;
+    Locator::quadriculaAfocelcaDoPonto(f.bd, camada(f.afocelca), x, y, l.TxtAfocelpa);
+    if (antesDoCma) antesDoCma(l);
+    cmaDoPainel(l, f, x, y);
+}
+
+void preencheDoToponimo(Localizacao& l, const LinhaToponimo& t, const FontesLocal& f,
+                        const std::function<void(const std::exception&)>& falha)
+{
+    auto passo = [&](auto&& accao) {
+        try {
+            accao();
+        } catch (const std::exception& e) {
+            falha(e);
+        }
+    };
+    const double x = leadingNumber(t.xx), y = leadingNumber(t.yy);
+    Administrativo a;
+    // The boxes keep number text: the stored values as they read.
+    l.txtX = numText(x);
+    l.txtY = numText(y);
+    passo([&] { latitudeLongitude(l, x, y); });
+    l.txtINE = t.Ine;
+    passo([&] { a = administrativo(f.bd, roundHalfEven32(leadingNumber(t.Ine))); });
+    l.txtLocal = t.nome;
+    l.txtDistrito = a.distrito;
+    l.txtConcelho = a.concelho;
+    l.txtFreguesia = a.freguesia;
+    l.txtNut = a.nut;
+    passo([&] {
+        QString classificacao;
+        Locator::areaProtegidaDoPonto(f.bd, camada(f.areasProtegidas), x, y, l.TxtAps, classificacao);
+    });
+    passo([&] { Locator::perimetroFlorestalDoPonto(f.bd, camada(f.perimetros), x, y, l.txtPerimetro); });
+    l.txtNucleoFlorestal = a.nucleo;
+    l.txtRegiaoAgraria = a.regiao;
+    passo([&] { Locator::quadriculaAfocelcaDoPonto(f.bd, camada(f.afocelca), x, y, l.TxtAfocelpa); });
+    passo([&] { Locator::quadriculaQODoPonto(f.bd, x, y, l.TxtQO); });
+    cmaDoPainel(l, f, x, y);
 }
 
 QString textoDistanciaCma(double distancia) { return formatMask(distancia, u"##0.00"); }

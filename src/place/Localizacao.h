@@ -2,9 +2,16 @@
 // The location panel: the located place as the 19 texts the main window shows.
 #include <QSqlDatabase>
 #include <QString>
+#include <exception>
 #include <functional>
 
+namespace vorn {
+class LimitesAdmin;
+}
+
 namespace vorn::place {
+
+struct LinhaToponimo;
 
 struct Localizacao {
     QString txtDistrito, txtConcelho, txtFreguesia, txtLocal;
@@ -15,6 +22,31 @@ struct Localizacao {
     // Both x and y read as numbers greater than 0.
     bool localizado() const;
 };
+
+// What the fill reads: the toponymy database and the four boundary layers.
+struct FontesLocal {
+    QSqlDatabase bd;
+    LimitesAdmin* freguesias = nullptr;
+    LimitesAdmin* areasProtegidas = nullptr;
+    LimitesAdmin* perimetros = nullptr;
+    LimitesAdmin* afocelca = nullptr;
+};
+
+// Fills every field for a Gauss-Militar point (parish and nearest toponym
+// from the point). `antesDoCma`, when given, runs once everything but the
+// nearest CMA is filled (the map of "Calcular >>"). A failing lookup throws
+// (platform::DbError, OverflowError) with the fields filled so far; the
+// nearest-CMA step reports its own failures and goes on.
+void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& fontes,
+                         const std::function<void(const Localizacao&)>& antesDoCma = {});
+
+// Fills every field from a toponym row: its stored position, parish code
+// and name. Each step that fails is handed to `falha` and the next one runs.
+void preencheDoToponimo(Localizacao& l, const LinhaToponimo& linha, const FontesLocal& fontes,
+                        const std::function<void(const std::exception&)>& falha);
+
+// Text of a failure for the operator: the error number, " - " and its description.
+QString textoFalha(const std::exception& e);
 
 // Empties the first sixteen fields and, when asked, the three nearest-CMA
 // fields; x and y then read "0".

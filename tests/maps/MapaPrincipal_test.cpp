@@ -1,0 +1,284 @@
+#include "LeituraOgr.h"
+
+#include "geo/Coordenadas.h"
+#include "maps/DocumentoKml.h"
+#include "maps/MapaPrincipal.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace vorn::maps;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+class PostosEmMemoria : public FontePostos {
+public:
+    std::optional<PostoVigia> procura(const QString& indicativo) override
+    {
+        const auto i = postos.find(indicativo);
+        if (i == postos.end()) return std::nullopt;
+        return i->second;
+    }
+    std::map<QString, PostoVigia> postos{
+        {"PV1", {"PV1", "Monte Alto", 240000, 190000}},
+        {"PV2", {"PV2", "Serra & <Vale>", 262000, 185000}},
+        {"PV3", {"PV3", "Cabeço", 255000, 215000}},
+    };
+};
+
+const LigacoesWeb BASES{"https://previsao.test", "https://vento.test", "https://mapas.test/mapa.asp",
+                        "https://florestas.test"};
+
+EstadoMapa estadoBase()
+{
+    EstadoMapa e;
+    e.txtx1 = "Text5";
+    e.txty1 = "Text6";
+    e.txtx2 = "Text7";
+    e.txty2 = "Text8";
+    e.painel = {"Évora", "Évora", "Bacelo", "Vale Grande \\ Lugar", "250000", "200000", "38º34'12''",
+                "7º54'30''", "70501", "PT187", "", "", "A12"};
+    return e;
+}
+
+std::pair<double, double> lonLat(double x, double y)
+{
+    double lonW = 0, lat = 0;
+    vorn::Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat);
+    return {-lonW, lat};
+}
+
+void esperaVertice(const std::pair<double, double>& lido, double x, double y, const char* onde)
+{
+    const auto [lon, lat] = lonLat(x, y);
+    EXPECT_NEAR(lido.first, lon, 1e-9) << onde;
+    EXPECT_NEAR(lido.second, lat, 1e-9) << onde;
+}
+
+QByteArray conteudo(const QString& caminho)
+{
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(DecisaoMapa, CincoCasosPelaOrdem)
+{
+    struct Caso {
+        const char* nome;
+        bool coordenadas, triangulacao, topo;
+        const char *x, *y;
+        int deteccoes;
+        CasoMapa esperado;
+    };
+    const Caso casos[] = {
+        {"aerial triangulation beats detections", true, true, false, "250000", "200000", 2,
+         CasoMapa::TriangulacaoAerea},
+        {"typed coordinates", true, false, false, "250000", "200000", 0, CasoMapa::Coordenadas},
+        {"typed coordinates, never located", true, false, false, "", "", 0, CasoMapa::Nenhum},
+        {"toponymy leaves detections out", false, false, true, "250000", "200000", 2, CasoMapa::Toponimo},
+        {"toponymy tests x only", false, false, true, "250000", "0", 0, CasoMapa::Toponimo},
+        {"toponymy, no place, one detection", false, false, true, "0", "0", 1, CasoMapa::DeteccaoUnica},
+        {"posts with a place", false, false, false, "250000", "200000", 3, CasoMapa::Deteccoes},
+        {"one detection and a place", false, false, false, "250000", "200000", 1, CasoMapa::Deteccoes},
+        {"two detections, no place", false, false, false, "0", "0", 2, CasoMapa::Nenhum},
+        {"one detection, y not zero", false, false, false, "0", "5", 1, CasoMapa::Nenhum},
+        {"nothing", false, false, false, "", "", 0, CasoMapa::Nenhum},
+    };
+    for (const Caso& c : casos) {
+        EstadoMapa e = estadoBase();
+        e.OptCoordenadas = c.coordenadas;
+        e.Option4 = c.triangulacao;
+        e.OptTopo = c.topo;
+        e.painel.txtX = c.x;
+        e.painel.txtY = c.y;
+        for (int i = 0; i < c.deteccoes; ++i) e.deteccoes.push_back({QStringLiteral("PV%1").arg(i + 1), "45"});
+        EXPECT_EQ(decideCaso(e), c.esperado) << c.nome;
+    }
+}
+
+class MapaEscritoTeste : public ::testing::Test {
+protected:
+    QString caminho() const { return dir.filePath("temp.kml"); }
+    QTemporaryDir dir;
+    PostosEmMemoria postos;
+};
+
+TEST_F(MapaEscritoTeste, CadaCasoLidoDeVoltaPeloGdal)
+{
+    struct Variante {
+        const char* nome;
+        CasoMapa caso;
+        QStringList marcadores;  // names in file order
+    };
+    const Variante variantes[] = {
+        {"aerial triangulation", CasoMapa::TriangulacaoAerea,
+         {"P1", "P2", "Vale Grande \\ Lugar", "Tessellated", "Tessellated"}},
+        {"typed coordinates", CasoMapa::Coordenadas, {"Vale Grande \\ Lugar"}},
+        {"toponym", CasoMapa::Toponimo, {"Vale Grande \\ Lugar"}},
+        {"detections", CasoMapa::Deteccoes,
+         {"Tessellated", "PV1", "Tessellated", "PV2", "Tessellated", "PV3", "Vale Grande \\ Lugar"}},
+        {"single detection", CasoMapa::DeteccaoUnica, {"Tessellated", "PV2"}},
+    };
+    for (const Variante& v : variantes) {
+        EstadoMapa e = estadoBase();
+        switch (v.caso) {
+        case CasoMapa::TriangulacaoAerea:
+            e.OptCoordenadas = e.Option4 = true;
+            e.txtx1 = "240000";
+            e.txty1 = "190000";
+            e.txtx2 = "262000";
+            e.txty2 = "185000";
+            e.Rumo1 = "45";
+            e.Rumo2 = "320.5";
+            break;
+        case CasoMapa::Coordenadas: e.OptCoordenadas = true; break;
+        case CasoMapa::Toponimo: e.OptTopo = true; break;
+        case CasoMapa::Deteccoes: e.deteccoes = {{"PV1", "45"}, {"PV2", "330"}, {"PV3", "170"}}; break;
+        case CasoMapa::DeteccaoUnica:
+            e.painel.txtX = e.painel.txtY = "0";
+            e.deteccoes = {{"PV2", "90"}};
+            break;
+        case CasoMapa::Nenhum: break;
+        }
+        const MapaEscrito r = documentoLocal(e, postos, caminho(), 2026, BASES);
+        ASSERT_EQ(r.resultado, ResultadoMapa::Escrito) << v.nome;
+        EXPECT_EQ(r.caso, v.caso) << v.nome;
+
+        const LeituraOgr lido = leComOgr(caminho());
+        VORN_REQUIRE_OGR(lido);
+        ASSERT_TRUE(lido.valido) << v.nome << "\n" << lido.saida.toStdString();
+        QStringList nomes;
+        for (const auto& m : lido.marcadores) nomes << m.nome;
+        EXPECT_EQ(nomes, v.marcadores) << v.nome;
+
+        // Every vertex is where it should be.
+        for (const auto& m : lido.marcadores) {
+            ASSERT_FALSE(m.vertices.empty()) << v.nome << " " << m.nome.toStdString();
+            if (m.nome == "P1") esperaVertice(m.vertices[0], 240000, 190000, "P1");
+            if (m.nome == "P2") esperaVertice(m.vertices[0], 262000, 185000, "P2");
+            if (m.nome.startsWith("PV")) {
+                const PostoVigia& p = postos.postos.at(m.nome);
+                esperaVertice(m.vertices[0], p.xx, p.yy, "post");
+            }
+            if (m.nome.startsWith("Vale")) esperaVertice(m.vertices[0], 250000, 200000, "place");
+            if (m.tipo == "LINESTRING") {
+                ASSERT_EQ(m.vertices.size(), 2u);
+                if (v.caso == CasoMapa::DeteccaoUnica)
+                    esperaVertice(m.vertices[1], 262000 + 30000, 185000, "ray end, bearing 90");
+                else
+                    esperaVertice(m.vertices[1], 250000, 200000, "sight line ends at the place");
+            }
+        }
+    }
+}
+
+TEST_F(MapaEscritoTeste, RaioParaNorteEPostoDesconhecido)
+{
+    EstadoMapa e = estadoBase();
+    e.painel.txtX = e.painel.txtY = "0";
+    e.deteccoes = {{"PV1", "0"}};
+    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
+    const QByteArray antes = conteudo(caminho());
+    const LeituraOgr lido = leComOgr(caminho());
+    VORN_REQUIRE_OGR(lido);
+    ASSERT_EQ(lido.marcadores.size(), 2u);
+    esperaVertice(lido.marcadores[0].vertices.at(1), 240000, 190000 + 30000, "ray end, bearing 0");
+
+    // An unknown post writes nothing and keeps the earlier map.
+    e.deteccoes = {{"PV9", "0"}};
+    const MapaEscrito r = documentoLocal(e, postos, caminho(), 2026, BASES);
+    EXPECT_EQ(r.resultado, ResultadoMapa::NadaEscrito);
+    EXPECT_EQ(conteudo(caminho()), antes);
+
+    // With a place, a post that left the table is skipped, the others drawn.
+    e.painel.txtX = "250000";
+    e.painel.txtY = "200000";
+    e.deteccoes = {{"PV9", "10"}, {"PV3", "170"}};
+    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
+    const LeituraOgr comLocal = leComOgr(caminho());
+    QStringList nomes;
+    for (const auto& m : comLocal.marcadores) nomes << m.nome;
+    EXPECT_EQ(nomes, (QStringList{"Tessellated", "PV3", "Vale Grande \\ Lugar"}));
+}
+
+TEST_F(MapaEscritoTeste, TextoPerigosoDaBaseOuDoOperadorDaKmlValida)
+{
+    EstadoMapa e = estadoBase();
+    e.OptTopo = false;
+    const QString perigoso = QStringLiteral("A<b>&c]]>d\"e");
+    e.painel.txtLocal = perigoso;
+    e.painel.txtDistrito = perigoso;
+    e.painel.txtConcelho = perigoso;
+    e.painel.TxtAps = perigoso;
+    e.deteccoes = {{"PV2", "12]]><x>"}};
+    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
+    const LeituraOgr lido = leComOgr(caminho());
+    VORN_REQUIRE_OGR(lido);
+    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    QStringList nomes;
+    for (const auto& m : lido.marcadores) nomes << m.nome;
+    EXPECT_EQ(nomes, (QStringList{"Tessellated", "PV2", perigoso}));
+    EXPECT_TRUE(lido.saida.contains("Serra & <Vale>")) << lido.saida.toStdString();
+}
+
+TEST_F(MapaEscritoTeste, DocumentoPequenoIgualAoEsperado)
+{
+    EstadoMapa e = estadoBase();
+    e.OptCoordenadas = true;
+    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
+    const QByteArray esperado = conteudo(QStringLiteral(VORN_SOURCE_DIR "/tests/maps/expected/coordenadas.kml"));
+    ASSERT_FALSE(esperado.isEmpty());
+    EXPECT_EQ(conteudo(caminho()), esperado);
+
+    // A shorter second map leaves nothing of the first behind.
+    e.painel.txtLocal.clear();
+    e.painel.txtDistrito.clear();
+    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
+    const QByteArray segundo = conteudo(caminho());
+    EXPECT_LT(segundo.size(), esperado.size());
+    EXPECT_TRUE(segundo.endsWith("</kml>\r\n"));
+    EXPECT_TRUE(segundo.contains("\r\n    <name></name>\r\n"));
+}
+
+TEST_F(MapaEscritoTeste, FalhaAoEscreverDitaAoOperadorEMapaAnteriorIntacto)
+{
+    vorn::platform::ScopedRecordingMessages mensagens;
+    vorn::platform::ScopedRecordingShell shell;
+    EstadoMapa e = estadoBase();
+    e.OptCoordenadas = true;
+
+    // A program folder below a regular file can never be written, even by root.
+    QFile bloqueio(dir.filePath("ficheiro"));
+    ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
+    bloqueio.close();
+    qputenv("VORN_HOME", dir.filePath("ficheiro/sub").toUtf8());
+    const MapaEscrito r = mapaPrincipal(e, postos, BASES);
+    EXPECT_EQ(r.resultado, ResultadoMapa::FalhaEscrita);
+    ASSERT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_TRUE(mensagens->entries[0].text.startsWith("Não foi possível escrever o mapa"));
+    EXPECT_TRUE(shell->opened.isEmpty());
+
+    // Written: handed to the viewer; a viewer that fails is told too.
+    qputenv("VORN_HOME", dir.path().toUtf8());
+    shell->succeed = false;
+    EXPECT_EQ(mapaPrincipal(e, postos, BASES).resultado, ResultadoMapa::Escrito);
+    EXPECT_EQ(shell->opened, QStringList{QDir(dir.path()).filePath("temp.kml")});
+    EXPECT_EQ(mensagens->entries.size(), 2u);
+    qunsetenv("VORN_HOME");
+}
+
+TEST(EscapaXml, ValoresSeguros)
+{
+    EXPECT_EQ(escapaXml("a<b&c>d\"e'f"), QStringLiteral("a&lt;b&amp;c&gt;d&quot;e'f"));
+    EXPECT_EQ(escapaXml("x]]>y"), QStringLiteral("x]]&gt;y"));
+    EXPECT_EQ(escapaXml(QStringLiteral("São\r\nJoão\x01")), QStringLiteral("São\r\nJoão"));
+}
