@@ -1,0 +1,32 @@
+#pragma once
+// A demo program folder: the local database with its settings rows, and in
+// bd/ a toponymy database (SQLite) with the 18 districts, the councils and
+// parishes of the district of Évora (07), and synthetic boundaries, toponyms,
+// map sheets, QO squares, lookout posts and aerial-means centres over it.
+#include <QString>
+
+namespace vorn::demo {
+
+struct Resumo {
+    int distritos = 0;
+    int concelhos = 0;
+    int freguesias = 0;
+    int toponimos = 0;
+    int cartas = 0;
+    int quadriculasQO = 0;
+    int postosVigia = 0;
+    int pistas = 0;
+};
+
+// Local database file name (opened by the program as "VORN_Files.mdb").
+inline constexpr char FICHEIRO_LOCAL[] = "VORN_Files.sqlite";
+// Toponymy database inside bd/ and the caminhoBDTopo value that names it.
+inline constexpr char FICHEIRO_TOPONIMIA[] = "portugal2002.sqlite";
+inline constexpr char CAMINHO_BD_TOPO[] = "portugal2002.mdb";
+
+// Creates the demo in `pasta` (created when missing). Refuses, with a
+// platform::DbError, a folder that already holds either database, so that
+// nothing is overwritten.
+Resumo criaPastaDemo(const QString& pasta);
+
+} // namespace vorn::demo
