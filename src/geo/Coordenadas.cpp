@@ -13,10 +13,25 @@ namespace {
 
 constexpr double GRAUS = 180.0 / PI;
 
+// sin 2φ, sin 4φ, sin 6φ and sin 8φ from sin φ and cos φ by the
+// multiple-angle identities: one sincos in place of four sines, equal to
+// them within a few units in the last place.
+struct Multiplos {
+    double s2, s4, s6, s8;
+};
+
+inline Multiplos multiplos(double s, double c)
+{
+    const double s2 = 2 * s * c, c2 = (c - s) * (c + s);
+    const double s4 = 2 * s2 * c2, c4 = (c2 - s2) * (c2 + s2);
+    return {s2, s4, s4 * c2 + c4 * s2, 2 * s4 * c4};
+}
+
 // Helmert's meridian-arc series for one ellipsoid, with the origin terms.
 struct Arco {
     double K, c2, c4, c6, c8;
-    double phi0, s2o, s4o, s6o, s8o;
+    double phi0;
+    Multiplos origem;
 };
 
 Arco fazArco(double a, double e2)
@@ -31,17 +46,17 @@ Arco fazArco(double a, double e2)
     r.c6 = 35.0 / 48.0 * n3;
     r.c8 = 315.0 / 512.0 * n4;
     r.phi0 = GMSParaRadianos(39, 40, 0);
-    r.s2o = std::sin(2 * r.phi0);
-    r.s4o = std::sin(4 * r.phi0);
-    r.s6o = std::sin(6 * r.phi0);
-    r.s8o = std::sin(8 * r.phi0);
+    r.origem = multiplos(std::sin(r.phi0), std::cos(r.phi0));
     return r;
 }
 
-inline double arco(const Arco& k, double phi)
+// The arc at φ given sin φ and cos φ.
+inline double arco(const Arco& k, double phi, double s, double c)
 {
-    return k.K * ((phi - k.phi0) - k.c2 * (std::sin(2 * phi) - k.s2o) + k.c4 * (std::sin(4 * phi) - k.s4o)
-                  - k.c6 * (std::sin(6 * phi) - k.s6o) + k.c8 * (std::sin(8 * phi) - k.s8o));
+    const Multiplos m = multiplos(s, c);
+    const Multiplos& o = k.origem;
+    return k.K * ((phi - k.phi0) - k.c2 * (m.s2 - o.s2) + k.c4 * (m.s4 - o.s4) - k.c6 * (m.s6 - o.s6)
+                  + k.c8 * (m.s8 - o.s8));
 }
 
 // Forward series given sin, cos and tan of the latitude, as the projection
@@ -86,8 +101,8 @@ const Gauss& gauss()
     return g;
 }
 
-// Datum shift (abridged Molodensky) on the Hayford ellipsoid; `sinal` +1
-// goes Lisboa -> WGS84, -1 the way back.
+// Datum shift (abridged Molodensky) between Lisboa and WGS84, on the
+// Hayford ellipsoid both ways.
 constexpr double DATUM_A = 6378388.0;
 constexpr double DATUM_F = 1.0 / 297.0;
 constexpr double DATUM_E2 = 2 * DATUM_F - DATUM_F * DATUM_F;
@@ -138,17 +153,19 @@ double raioMeridiano(double a, double e2, double lat)
 
 double arcoMeridiano(double a, double e2, double lat)
 {
+    const double s = std::sin(lat), c = std::cos(lat);
     if (a == HAYFORD_A && e2 == HAYFORD_E2)
-        return arco(gauss().arco, lat);
-    return arco(fazArco(a, e2), lat);
+        return arco(gauss().arco, lat, s, c);
+    return arco(fazArco(a, e2), lat, s, c);
 }
 
 void geograficasParaHayfordGauss(double a, double e2, double lat, double lon, double& E, double& N)
 {
     const Gauss& g = gauss();
-    const double s = std::sin(lat), c = std::cos(lat), t = std::tan(lat);
+    const double s = std::sin(lat), c = std::cos(lat), t = s / c;
     const double nu = a / std::sqrt(1 - e2 * s * s);
-    const double m = arcoMeridiano(a, e2, lat);
+    const double m = (a == HAYFORD_A && e2 == HAYFORD_E2) ? arco(g.arco, lat, s, c)
+                                                           : arco(fazArco(a, e2), lat, s, c);
     serie(e2, g.lambda0, s, c, t, nu, m, lon, E, N);
 }
 
@@ -161,12 +178,12 @@ bool hayfordGaussParaGeograficas(double x, double y, double& lat, double& lon, i
     const double xl = x - 200000, yl = y - 300000;
     double phi = g.lat0Iter, lambda = g.lon0Iter;
     for (int pass = 1; pass <= MAX_PASSAGENS; ++pass) {
-        const double s = std::sin(phi), c = std::cos(phi), t = std::tan(phi);
+        const double s = std::sin(phi), c = std::cos(phi), t = s / c;
         const double r = std::sqrt(1 - e2 * s * s);
         const double nu = a / r;
         const double rho = a * (1 - e2) / (r * r * r);
         double E, N;
-        serie(e2, g.lambda0, s, c, t, nu, arco(g.arco, phi), lambda, E, N);
+        serie(e2, g.lambda0, s, c, t, nu, arco(g.arco, phi, s, c), lambda, E, N);
         const double dphi = (yl - N) / rho;
         const double dlambda = (xl - E) / (nu * c);
         if (!finito(dphi) || !finito(dlambda))
@@ -198,10 +215,10 @@ bool lisboaParaWGS84(double phi, double lambda, double& latW, double& lonE)
     constexpr double dX = -304.046, dY = -60.576, dZ = 103.64, da = -251, df = -1.41927e-5;
     const double s = std::sin(phi), c = std::cos(phi);
     const double sl = std::sin(lambda), cl = std::cos(lambda);
-    const double w = 1 - e2 * s * s;
-    const double nuL = a / std::sqrt(w);
-    const double rhoL = a * (1 - e2) / std::pow(w, 1.5);
-    const double dphi = (-dX * s * cl - dY * s * sl + dZ * c + (a * df + f * da) * std::sin(2 * phi)) / rhoL;
+    const double w = 1 - e2 * s * s, rw = std::sqrt(w);
+    const double nuL = a / rw;
+    const double rhoL = a * (1 - e2) / (w * rw);
+    const double dphi = (-dX * s * cl - dY * s * sl + dZ * c + (a * df + f * da) * (2 * s * c)) / rhoL;
     const double dlambda = (-dX * sl + dY * cl) / (nuL * c);
     latW = phi + dphi;
     lonE = lambda + dlambda;
