@@ -1,0 +1,179 @@
+#include "BaseToponimia.h"
+
+#include "geo/Coordenadas.h"
+#include "place/Localizacao.h"
+#include "place/PesquisaToponimia.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+
+using namespace vorn::place;
+
+namespace {
+
+QString gms(double x, double y, bool latitude)
+{
+    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    vorn::Coordenadas::GaussMilitarParaGMS(x, y, a, b, c, d, e, f);
+    return latitude ? vorn::gmsText(a, b, c) : vorn::gmsText(d, e, f);
+}
+
+} // namespace
+
+class Painel : public BaseToponimia {
+protected:
+    void SetUp() override
+    {
+        BaseToponimia::SetUp();
+        povoaAdministrativo();
+        insere("FregCart", "CodINE, Distrito, Concelho, Freguesia, Nut, CodPostal, RegiaoAgraria, NucleoFlorestal",
+               {70501, "Évora", "Évora", "Bacelo", "PT187", 7000, "Alentejo", "Évora"});
+        insere("FregCart", "CodINE, Distrito, Concelho, Freguesia, Nut, CodPostal, RegiaoAgraria, NucleoFlorestal",
+               {70101, "Évora", "Alandroal", "N. S. Conceição", "PT187", QVariant(), QVariant(), QVariant()});
+        rectangulo("geodatafreg98", "INE", 70501, 240000, 190000, 260000, 210000);
+        rectangulo("geodatafreg98", "INE", 70101, 260000, 190000, 280000, 210000);
+        rectangulo("geodataaps02", "id", 3, 245000, 195000, 255000, 205000, "Nome, Classificacao",
+                   {"Serra d'Ossa", "Parque"});
+        rectangulo("geodataperimetros02", "id", 4, 245000, 195000, 270000, 205000, "Nome", {"Perímetro de Évora"});
+        rectangulo("geodataafocelpa05", "id", 5, 240000, 190000, 260000, 210000, "Nome", {"A12"});
+        insere("QO", "qo, XMIN, XMAX, YMIN, YMAX, X_c, Y_c", {"QO 1234", 249000, 251000, 199000, 201000, 250000, 200000});
+        insere("Cartas25", "Carta, Xmin, Xmax, Ymin, Ymax", {1, 240000, 280000, 190000, 210000});
+        insere("continente", "id, nome, xx, yy, Ine, \"descrição\", folha",
+               {21, "  Vale Grande ", 250100, 200000, 70501, "Lugar", 1});
+        // Stored in parish 70101 by its code, though it lies in 70501's polygon.
+        insere("continente", "id, nome, xx, yy, Ine, \"descrição\", folha",
+               {22, "Herdade do Meio", 259500, 200000, 70101, "Herdade", 1});
+        insere("pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y",
+               {"P1", "Pista Agrícola", "Pista", 0, 250000, 199000});
+        insere("pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y",
+               {"C1", "CMA Évora", "Heliporto", 1, 250000, 190000});
+        insere("pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y",
+               {"C2", "CMA Igual", "Heliporto", 1, 250000, 210000});
+    }
+};
+
+TEST_F(Painel, PontoDentroEForaDeTodosOsPoligonos)
+{
+    struct Caso {
+        double x, y;
+        std::vector<QString> esperado;  // the 19 fields in the panel's order
+    };
+    const Caso casos[] = {
+        {250000, 200000,
+         {"Évora", "Évora", "Bacelo", "Vale Grande \\ Lugar", "70501", "PT187", gms(250000, 200000, true),
+          gms(250000, 200000, false), "250000", "200000", "A12", "Perímetro de Évora", "Alentejo", "Serra d'Ossa",
+          "Évora", "QO 1234", "CMA Évora", "0", "10.00"}},
+        {200000, 300000,
+         {"BD Desconhece Distrito", "BD Desconhece Concelho", "BD Desconhece Freguesia", "BD Desconhece Local",
+          "0", "0", "39º40'5''", "8º7'59''", "200000", "300000", "", "", "", "", "", "", "CMA Igual", "330.9",
+          "102.96"}},
+    };
+    const FontesLocal fontes = abreCamadas();
+    for (const Caso& c : casos) {
+        Localizacao l;
+        limpaLocalizacao(l, true);
+        int mapas = 0;
+        preencheLocalizacao(l, c.x, c.y, fontes, [&](const Localizacao& parcial) {
+            ++mapas;
+            EXPECT_TRUE(parcial.txtcmaprox.isEmpty());  // the map comes before the nearest CMA
+        });
+        EXPECT_EQ(mapas, 1);
+        const std::vector<QString> obtido{l.txtDistrito, l.txtConcelho, l.txtFreguesia, l.txtLocal, l.txtINE,
+                                          l.txtNut, l.txtLat, l.txtLon, l.txtX, l.txtY, l.TxtAfocelpa,
+                                          l.txtPerimetro, l.txtRegiaoAgraria, l.TxtAps, l.txtNucleoFlorestal,
+                                          l.TxtQO, l.txtcmaprox, l.txtcmarumo, l.txtcmadist};
+        EXPECT_EQ(obtido, c.esperado) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(Painel, ToponimoMostraOsNomesDoSeuCodigoEOSeuNome)
+{
+    vorn::platform::ScopedRecordingMessages mensagens;
+    const FontesLocal fontes = abreCamadas();
+    Localizacao l;
+    l.txtcmaprox = "anterior";
+    const auto linha = lerToponimo(db, 22);
+    ASSERT_TRUE(linha);
+    int falhas = 0;
+    preencheDoToponimo(l, *linha, fontes, [&](const std::exception&) { ++falhas; });
+    EXPECT_EQ(falhas, 0);
+    EXPECT_EQ(l.txtLocal, "Herdade do Meio");
+    EXPECT_EQ(l.txtConcelho, "Alandroal");
+    EXPECT_EQ(l.txtFreguesia, "N. S. Conceição");
+    EXPECT_EQ(l.txtINE, "70101");
+    EXPECT_EQ(l.txtRegiaoAgraria, "-");  // Null in FregCart
+    EXPECT_EQ(l.txtNucleoFlorestal, "-");
+    EXPECT_EQ(l.TxtAfocelpa, "A12");     // the areas follow the position
+    EXPECT_EQ(l.txtPerimetro, "Perímetro de Évora");
+    EXPECT_EQ(l.txtX, "259500");
+    EXPECT_EQ(l.txtcmaprox, "CMA Évora");  // same distance to both: the first stored
+    EXPECT_TRUE(mensagens->entries.empty());
+}
+
+TEST_F(Painel, PassoQueFalhaEDitoEORestoPreenchido)
+{
+    vorn::platform::ScopedRecordingMessages mensagens;
+    const FontesLocal fontes = abreCamadas();
+    vorn::platform::exec(db, "DROP TABLE QO");
+    vorn::platform::exec(db, "DROP TABLE pistas_geral");
+    Localizacao l;
+    QStringList falhas;
+    preencheDoToponimo(l, *lerToponimo(db, 21), fontes,
+                       [&](const std::exception& e) { falhas << textoFalha(e); });
+    ASSERT_EQ(falhas.size(), 1);
+    EXPECT_TRUE(falhas[0].startsWith("3078 - ")) << falhas[0].toStdString();
+    EXPECT_EQ(l.TxtQO, "");
+    EXPECT_EQ(l.txtFreguesia, "Bacelo");
+    // The nearest CMA tells its own failure and leaves its defaults.
+    ASSERT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_EQ(l.txtcmaprox, "");
+    EXPECT_EQ(l.txtcmadist, "0.00");
+    EXPECT_EQ(l.txtcmarumo, "0");
+
+    // A point fill is not guarded: the failure reaches the caller.
+    EXPECT_THROW(preencheLocalizacao(l, 250000, 200000, fontes), vorn::platform::DbError);
+}
+
+TEST_F(Painel, CmaMaisProximo)
+{
+    struct Caso { double x, y; const char* nome; const char* distancia; const char* rumo; };
+    const Caso casos[] = {
+        {250000, 190000, "CMA Évora", "0.00", "-57238.5"},   // at the centre itself
+        {250000, 190004, "CMA Évora", "0.00", "0"},          // 4 m: 0.004 km
+        {251000, 190000, "CMA Évora", "1.00", "90"},
+        {250000, 200000, "CMA Évora", "10.00", "0"},         // two at 10 km: the first stored
+        {1484567, 190000, "CMA Évora", "1234.57", "90"},
+    };
+    for (const Caso& c : casos) {
+        QString nome;
+        double d = 0, r = 0;
+        cmaMaisProximo(db, c.x, c.y, nome, d, r);
+        EXPECT_EQ(nome, QString::fromUtf8(c.nome)) << c.x;
+        EXPECT_EQ(textoDistanciaCma(d), c.distancia) << c.x;
+        EXPECT_EQ(textoRumoCma(r), c.rumo) << c.x;
+    }
+    struct Rumo { double r; const char* texto; };
+    for (const Rumo& r : {Rumo{90.02, "90"}, Rumo{5.04, "5"}, Rumo{312.46, "312.5"}})
+        EXPECT_EQ(textoRumoCma(vorn::leadingNumber(vorn::formatMask(r.r, u"000.0"))), r.texto);
+
+    vorn::platform::exec(db, "UPDATE pistas_geral SET cma = 0");
+    QString nome = "x";
+    double d = 3, r = 4;
+    cmaMaisProximo(db, 250000, 200000, nome, d, r);
+    EXPECT_EQ(nome, "");
+    EXPECT_EQ(d, 3);  // the caller's values stay
+    EXPECT_EQ(r, 4);
+}
+
+TEST(LimpaLocalizacao, XeYFicamAZero)
+{
+    Localizacao l;
+    l.txtDistrito = l.txtX = l.txtcmaprox = "x";
+    limpaLocalizacao(l, false);
+    EXPECT_EQ(l.txtDistrito, "");
+    EXPECT_EQ(l.txtX, "0");
+    EXPECT_EQ(l.txtY, "0");
+    EXPECT_EQ(l.txtcmaprox, "x");
+    EXPECT_FALSE(l.localizado());
+    limpaLocalizacao(l, true);
+    EXPECT_EQ(l.txtcmaprox, "");
+}
