@@ -300,7 +300,7 @@ QString formatMask(double v, QStringView mask)
     std::string digits;
     int pointPos = d.pointPos;
     if (keep < 0) {
-        digits = "0";
+        digits.assign(1, '0');
         pointPos = 1;
     } else if (keep >= int(d.digits.size())) {
         digits = d.digits;
@@ -318,7 +318,7 @@ QString formatMask(double v, QStringView mask)
             }
         }
         if (digits.empty()) {
-            digits = "0";
+            digits.assign(1, '0');
             pointPos = 1;
         }
     }
