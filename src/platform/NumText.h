@@ -58,8 +58,8 @@ double numTextValue(double v);
 std::int32_t roundHalfEven32(double v);
 
 // Display masks made of "0" (digit always written), "#" (digit written only
-// when significant) and an optional "."; the value is rounded to the mask's
-// last place (half away from zero) and the point is written whenever the
+// when significant) and an optional "."; the value, taken as its 15-digit
+// decimal, is rounded to the mask's last place (half away from zero) and the point is written whenever the
 // mask has one ("#0.##": 3 -> "3.", 12.345 -> "12.35"; "##.##": 0.5 -> ".5").
 QString formatMask(double v, QStringView mask);
 
