@@ -83,10 +83,10 @@ void Dither(QWidget* janela)
     QPainter p(&fundo);
     const double banda = tamanho.height() / 151.0;
     for (int i = 0; i <= 150; ++i) {
-        // Band i covers the rows between i - 1 and i of the 151-unit scale.
-        const int topo = static_cast<int>((i - 1) * banda);
-        const int fundoBanda = static_cast<int>((i + 1) * banda);
-        p.fillRect(QRect(0, topo, tamanho.width(), fundoBanda - topo), QColor(0, 0, 250 - i));
+        // Band i fills the i-th of 151 equal strips, top to bottom.
+        const int topo = static_cast<int>(i * banda);
+        const int baixo = static_cast<int>((i + 1) * banda);
+        p.fillRect(QRect(0, topo, tamanho.width(), std::max(1, baixo - topo)), QColor(0, 0, 250 - i));
     }
     p.end();
     QPalette pal = janela->palette();

@@ -1,0 +1,376 @@
+#include "app/Arranque.h"
+#include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "geo/LimitesAdmin.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/Schema.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::app;
+using platform::MsgKind;
+
+namespace {
+
+struct Linha {
+    QString nome;
+    QVariant caminho; // QVariant() is Null
+};
+
+const QList<Linha> linhasCompletas = {
+    {"Raio1", "35"}, {"Raio2", "50"}, {"Raio3", "100"},
+    {"caminhoBDTopo", "portugal2002.mdb"}, {"NomeCPD", "CDOS Évora"}, {"CodigoCPD", "07"},
+};
+
+const QList<int> progressoCompleto = {10, 20, 30, 40, 50, 55, 60, 70, 75, 80, 83, 85, 91, 90, 95, 100};
+const QList<int> progressoAte90 = {10, 20, 30, 40, 50, 55, 60, 70, 75, 80, 83, 85, 91, 90};
+
+QList<Linha> sem(const QString& chave)
+{
+    QList<Linha> l;
+    for (const Linha& x : linhasCompletas)
+        if (x.nome != chave) l << x;
+    return l;
+}
+
+QList<Linha> com(const QString& chave, const QVariant& valor)
+{
+    QList<Linha> l = linhasCompletas;
+    for (Linha& x : l)
+        if (x.nome == chave) x.caminho = valor;
+    return l;
+}
+
+// A program folder in a temporary folder: the local database (as the SQLite
+// twin of VORN_Files.mdb) and bd/portugal2002 with the toponymy tables.
+class ArranqueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pasta = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(pasta->isValid());
+        antesHome = qgetenv("VORN_HOME");
+        qputenv("VORN_HOME", QFile::encodeName(pasta->path()));
+        reiniciaGlobais();
+        CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
+    }
+
+    void TearDown() override
+    {
+        platform::Janelas::descarregaTodas();
+        Globais& g = globais();
+        for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
+            delete c;
+        reiniciaGlobais();
+        platform::closeAllDatabases();
+        qputenv("VORN_HOME", antesHome);
+        pasta.reset();
+    }
+
+    QString local() const { return pasta->filePath("VORN_Files.sqlite"); }
+    QString toponimia() const { return pasta->filePath("bd/portugal2002.sqlite"); }
+
+    void criaLocal(const QList<Linha>& linhas)
+    {
+        {
+            QSqlDatabase db = platform::createDatabase(local());
+            platform::criaTabelasLocais(db);
+            for (const Linha& l : linhas)
+                platform::exec(db, "insert into fileloc (nome, caminho) values (?, ?)",
+                               {l.nome, l.caminho.isNull() ? QVariant(QMetaType(QMetaType::QString)) : l.caminho});
+        }
+        platform::closeDatabase(local());
+    }
+
+    // verticesVersao < 0: no row 10101.
+    void criaToponimia(int verticesVersao = 400)
+    {
+        ASSERT_TRUE(QDir(pasta->path()).mkpath("bd"));
+        {
+            QSqlDatabase db = platform::createDatabase(toponimia());
+            platform::criaTabelasToponimia(db);
+            if (verticesVersao >= 0) {
+                const QByteArray v(verticesVersao * 4, '\0');
+                platform::exec(db,
+                               "insert into geodatafreg98 (INE, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy) "
+                               "values (10101, ?, 0, 1, 0, 1, ?, ?)",
+                               {verticesVersao, v, v});
+            }
+        }
+        platform::closeDatabase(toponimia());
+    }
+
+    QList<Linha> linhasDepois()
+    {
+        QList<Linha> r;
+        QSqlQuery q = platform::query(platform::openDatabase(local()), "select nome, caminho from fileloc order by rowid");
+        while (q.next()) r << Linha{q.value(0).toString(), q.value(1)};
+        return r;
+    }
+
+    // Runs the start-up with no minimum time; the progress values shown.
+    QList<int> arranca(Arranque& a)
+    {
+        QList<int> valores;
+        QObject::connect(a.ProgressBar1, &QProgressBar::valueChanged, [&valores](int v) { valores << v; });
+        a.setTempoMinimoMs(0);
+        a.setTerminaAplicacao([this](int codigo) { codigoSaida = codigo; });
+        a.carrega();
+        return valores;
+    }
+
+    QList<QWidget*> janelasVisiveis() const
+    {
+        QList<QWidget*> r;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) r << w;
+        return r;
+    }
+
+    std::unique_ptr<QTemporaryDir> pasta;
+    QByteArray antesHome;
+    int codigoSaida = -1;
+};
+
+bool igual(const QList<Linha>& a, const QList<Linha>& b)
+{
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].nome != b[i].nome || a[i].caminho.isNull() != b[i].caminho.isNull() ||
+            a[i].caminho.toString() != b[i].caminho.toString())
+            return false;
+    return true;
+}
+
+std::string descreve(const QList<Linha>& l)
+{
+    QStringList s;
+    for (const Linha& x : l) s << x.nome + "=" + (x.caminho.isNull() ? "Null" : x.caminho.toString());
+    return s.join(", ").toStdString();
+}
+
+} // namespace
+
+// Start-ups that reach the hand-over: settings, radii and messages.
+TEST_F(ArranqueTest, SettingsRadiiAndMessages)
+{
+    struct Caso {
+        const char* nome;
+        QList<Linha> linhas;
+        int verticesVersao;
+        QStringList mensagens;        // in order ("13-" etc.: prefix of the text)
+        std::int32_t raios[3];
+        QList<Linha> depois;          // empty: unchanged
+        bool janelaPrincipal;
+    };
+    QList<Linha> raio1Acrescentado = sem("Raio1");
+    raio1Acrescentado << Linha{"Raio1", "40"};
+    QList<Linha> raio3Acrescentado = sem("Raio3");
+    raio3Acrescentado << Linha{"Raio3", "125"};
+    QList<Linha> duplicado = linhasCompletas;
+    duplicado.prepend(Linha{"raio1", "20"});
+    duplicado << Linha{"RAIO1", "30"};
+    const QString versao = "A versão da Base de dados portugal2002.mdb que está a usar não é a mais recente";
+
+    const Caso casos[] = {
+        {"every setting present", linhasCompletas, 400, {}, {35, 50, 100}, {}, true},
+        {"no Raio1 row: added with 40", sem("Raio1"), 400, {}, {40, 50, 100}, raio1Acrescentado, true},
+        {"no Raio2 row: added with 70", sem("Raio2"), 400, {}, {35, 70, 100},
+         [] { auto l = sem("Raio2"); l << Linha{"Raio2", "70"}; return l; }(), true},
+        {"no Raio3 row: added with 125", sem("Raio3"), 400, {}, {35, 50, 125}, raio3Acrescentado, true},
+        {"Null radius: default, row kept", com("Raio1", QVariant()), 400, {}, {40, 50, 100}, {}, true},
+        {"radius not a number: 0 and one message", com("Raio2", "abc"), 400, {"13-"}, {35, 0, 100}, {}, true},
+        {"fractions round half to even",
+         [] { auto l = com("Raio1", "40.5"); l[1].caminho = "71.5"; l[2].caminho = " 99.7 "; return l; }(), 400, {},
+         {40, 72, 100}, {}, true},
+        {"radius beyond 32 bits", com("Raio3", "3e10"), 400, {"6-"}, {35, 50, 0}, {}, true},
+        {"first of two rows of one key, any case", duplicado, 400, {}, {20, 50, 100}, {}, true},
+        {"no NomeCPD row", sem("NomeCPD"), 400, {"ERRO: não está definido o CPD/TARM ..."}, {35, 50, 100}, {}, true},
+        {"no CodigoCPD row", sem("CodigoCPD"), 400, {"ERRO: não está definido o código do CPD/TARM ..."},
+         {35, 50, 100}, {}, false},
+        {"empty CodigoCPD: no message, no main window", com("CodigoCPD", ""), 400, {}, {35, 50, 100}, {}, false},
+        {"Null CodigoCPD", com("CodigoCPD", QVariant()), 400, {"94-"}, {35, 50, 100}, {}, false},
+        {"old toponymy database", linhasCompletas, 392, {versao}, {35, 50, 100}, {}, true},
+        {"version row with 393 vertices", linhasCompletas, 393, {}, {35, 50, 100}, {}, true},
+        {"no version row", linhasCompletas, -1, {}, {35, 50, 100}, {}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        criaLocal(c.linhas);
+        criaToponimia(c.verticesVersao);
+        platform::ScopedRecordingMessages msgs;
+        Arranque a;
+        const QList<int> progresso = arranca(a);
+
+        const QStringList textos = msgs->texts();
+        ASSERT_EQ(textos.size(), c.mensagens.size()) << textos.join(" | ").toStdString();
+        for (qsizetype i = 0; i < textos.size(); ++i)
+            EXPECT_TRUE(textos[i].startsWith(c.mensagens[i])) << textos[i].toStdString();
+        EXPECT_EQ(progresso, progressoCompleto);
+
+        const Globais& g = globais();
+        EXPECT_EQ(g.raioKm1, c.raios[0]);
+        EXPECT_EQ(g.raioKm2, c.raios[1]);
+        EXPECT_EQ(g.raioKm3, c.raios[2]);
+        EXPECT_EQ(QFileInfo(g.caminhoBaseDados).fileName(), "portugal2002.mdb");
+        EXPECT_EQ(g.caminhoBDPostos, g.caminhoBaseDados);
+        EXPECT_TRUE(g.bdToponimia.isOpen());
+        for (const LimitesAdmin* camada : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
+            ASSERT_NE(camada, nullptr);
+        EXPECT_EQ(g.limitesAfocelca->bdGeoTabela(), "geodataafocelpa05");
+        EXPECT_EQ(g.limitesFreguesias->bdGeoId(), "INE");
+
+        const QList<Linha> esperadas = c.depois.isEmpty() ? c.linhas : c.depois;
+        const QList<Linha> depois = linhasDepois();
+        EXPECT_TRUE(igual(depois, esperadas)) << descreve(depois);
+
+        EXPECT_FALSE(a.isVisible());
+        EXPECT_FALSE(msgs->busy);
+        auto* principal = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+        if (c.janelaPrincipal) {
+            EXPECT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
+            ASSERT_NE(principal, nullptr);
+            EXPECT_EQ(janelasVisiveis(), QList<QWidget*>{principal});
+            EXPECT_TRUE(principal->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+            EXPECT_EQ(codigoSaida, 0);
+        } else {
+            EXPECT_EQ(a.desfecho(), Arranque::Desfecho::SemCodigoCPD);
+            EXPECT_EQ(principal, nullptr);
+            EXPECT_TRUE(janelasVisiveis().isEmpty());
+            EXPECT_EQ(codigoSaida, 0);
+        }
+    }
+}
+
+// Start-ups that end at the first boundary layer.
+TEST_F(ArranqueTest, ALayerThatCannotOpenItsDatabaseEndsTheProgram)
+{
+    struct Caso {
+        const char* nome;
+        QList<Linha> linhas;
+        bool baseLocal;
+        QStringList mensagens; // prefixes, in order; the last one is the critical one
+        std::int32_t raios[3];
+    };
+    const QString freguesias = "Erro na base de dados das Freguesias";
+    const Caso casos[] = {
+        {"no caminhoBDTopo row", sem("caminhoBDTopo"), true,
+         {"ERRO: não há caminho para a Base de dados das toponimias...", "", freguesias}, {35, 50, 100}},
+        {"toponymy file missing", com("caminhoBDTopo", "falta.mdb"), true, {"", freguesias}, {35, 50, 100}},
+        {"Null caminhoBDTopo: the folder bd itself", com("caminhoBDTopo", QVariant()), true, {"", freguesias},
+         {35, 50, 100}},
+        {"a path leaving bd/", com("caminhoBDTopo", "../portugal2002.mdb"), true, {"3044-", "", freguesias},
+         {35, 50, 100}},
+        {"no local database", {}, false,
+         {"3024-", "", "", "", "ERRO: não há caminho para a Base de dados das toponimias...",
+          "ERRO: não está definido o CPD/TARM ...", "ERRO: não está definido o código do CPD/TARM ...", "", freguesias},
+         {40, 70, 125}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        if (c.baseLocal) criaLocal(c.linhas);
+        criaToponimia();
+        platform::ScopedRecordingMessages msgs;
+        Arranque a;
+        const QList<int> progresso = arranca(a);
+
+        const QStringList textos = msgs->texts();
+        ASSERT_EQ(textos.size(), c.mensagens.size()) << textos.join(" | ").toStdString();
+        for (qsizetype i = 0; i < textos.size(); ++i)
+            EXPECT_TRUE(textos[i].startsWith(c.mensagens[i])) << textos[i].toStdString();
+        EXPECT_EQ(msgs->entries.back().kind, MsgKind::Critical);
+        EXPECT_EQ(progresso, progressoAte90);
+        EXPECT_EQ(a.desfecho(), Arranque::Desfecho::ErroCamada);
+        EXPECT_EQ(codigoSaida, 1);
+        EXPECT_TRUE(janelasVisiveis().isEmpty());
+        EXPECT_FALSE(msgs->busy);
+        const Globais& g = globais();
+        EXPECT_EQ(g.raioKm1, c.raios[0]);
+        EXPECT_EQ(g.raioKm2, c.raios[1]);
+        EXPECT_EQ(g.raioKm3, c.raios[2]);
+        EXPECT_EQ(g.limitesAreasProtegidas, nullptr);
+        EXPECT_FALSE(QFileInfo::exists(pasta->filePath("portugal2002.mdb")));
+    }
+}
+
+// A radius row that cannot be added (another program holds the write lock):
+// reported, the radius has its default, the start-up goes on.
+TEST_F(ArranqueTest, ALockedLocalDatabase)
+{
+    criaLocal(sem("Raio2"));
+    criaToponimia();
+    QSqlDatabase outra = QSqlDatabase::addDatabase("QSQLITE", "outro-programa");
+    outra.setDatabaseName(local());
+    ASSERT_TRUE(outra.open());
+    QSqlQuery(outra).exec("BEGIN IMMEDIATE");
+    ASSERT_TRUE(QSqlQuery(outra).exec("insert into fileloc (nome, caminho) values ('x', 'y')"));
+
+    platform::ScopedRecordingMessages msgs;
+    Arranque a;
+    arranca(a);
+    QSqlQuery(outra).exec("ROLLBACK");
+    outra.close();
+    outra = QSqlDatabase();
+    QSqlDatabase::removeDatabase("outro-programa");
+
+    ASSERT_EQ(msgs->entries.size(), 1u) << msgs->texts().join(" | ").toStdString();
+    EXPECT_EQ(globais().raioKm2, 70);
+    EXPECT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
+    EXPECT_TRUE(igual(linhasDepois(), sem("Raio2")));
+}
+
+TEST_F(ArranqueTest, MinimumTimeIsWaitedOutWithoutBlockingAndRunsOnce)
+{
+    criaLocal(linhasCompletas);
+    criaToponimia();
+    platform::ScopedRecordingMessages msgs;
+    Arranque a;
+    QList<int> progresso;
+    QObject::connect(a.ProgressBar1, &QProgressBar::valueChanged, [&progresso](int v) { progresso << v; });
+    a.setTempoMinimoMs(300);
+    a.setTerminaAplicacao([](int) {});
+    QSignalSpy fim(&a, &Arranque::terminado);
+    a.carrega();
+
+    // Back in the event loop before the wait is over: the splash is up.
+    EXPECT_EQ(a.desfecho(), Arranque::Desfecho::EmCurso);
+    EXPECT_TRUE(a.isVisible());
+    EXPECT_EQ(progresso.last(), 95);
+    EXPECT_EQ(a.LabelStatus->text(), "A inicializar...Aguarde!");
+    EXPECT_TRUE(a.Label5->text().startsWith("Versão 5.05."));
+    const QImage fundo = a.grab().toImage();
+    EXPECT_EQ(fundo.pixelColor(0, 0), QColor(0, 0, 250));
+    EXPECT_EQ(fundo.pixelColor(0, fundo.height() - 1), QColor(0, 0, 100));
+
+    ASSERT_TRUE(fim.wait(10000));
+    EXPECT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
+    EXPECT_EQ(progresso.last(), 100);
+    EXPECT_EQ(a.LabelStatus->text(), "Click Ok para abrir a aplicação!");
+    EXPECT_FALSE(a.ProgressBar1->isVisible());
+    EXPECT_TRUE(a.iniciado);
+
+    // A second load or hand-over does nothing.
+    a.carrega();
+    a.Command1_Click();
+    EXPECT_EQ(fim.count(), 1);
+    EXPECT_TRUE(msgs->entries.empty());
+}
+
+TEST(TextoVersao, JoinsVersionRevisionAndDate)
+{
+    EXPECT_EQ(textoVersao(7), "Versão 5.05.7  de : 28-01-2016");
+}
