@@ -91,6 +91,78 @@ bool likeMatch(const QString& pat, int pi, const QString& str, int si, QChar esc
     return si == str.size();
 }
 
+// Jet wildcards: "*" any run, "?" one character, "#" one digit, "[abc]",
+// "[a-z]" and "[!abc]" one character of (or not of) a list.
+bool jetMatch(const QString& pat, int pi, const QString& str, int si)
+{
+    while (pi < pat.size()) {
+        const QChar p = pat[pi];
+        if (p == QLatin1Char('*')) {
+            while (pi < pat.size() && pat[pi] == QLatin1Char('*'))
+                ++pi;
+            if (pi == pat.size())
+                return true;
+            for (int k = si; k <= str.size(); ++k)
+                if (jetMatch(pat, pi, str, k))
+                    return true;
+            return false;
+        }
+        if (si >= str.size())
+            return false;
+        const QChar c = str[si];
+        if (p == QLatin1Char('[')) {
+            const int fim = pat.indexOf(QLatin1Char(']'), pi + 1);
+            if (fim < 0) { // a lone "[" stands for itself
+                if (c != p)
+                    return false;
+                ++pi;
+            } else {
+                int k = pi + 1;
+                const bool nega = k < fim && pat[k] == QLatin1Char('!');
+                if (nega)
+                    ++k;
+                bool dentro = false;
+                for (; k < fim; ++k) {
+                    if (k + 2 < fim && pat[k + 1] == QLatin1Char('-')) {
+                        dentro = dentro || (c >= pat[k] && c <= pat[k + 2]);
+                        k += 2;
+                    } else {
+                        dentro = dentro || c == pat[k];
+                    }
+                }
+                if (dentro == nega)
+                    return false;
+                pi = fim + 1;
+            }
+        } else if (p == QLatin1Char('?')) {
+            ++pi;
+        } else if (p == QLatin1Char('#')) {
+            if (!c.isDigit())
+                return false;
+            ++pi;
+        } else {
+            if (p != c)
+                return false;
+            ++pi;
+        }
+        ++si;
+    }
+    return si == str.size();
+}
+
+void jetLikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    // jetlike(pattern, string)
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto text = [](sqlite3_value* v) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+    };
+    sqlite3_result_int(ctx, jetMatch(folded(text(argv[0])), 0, folded(text(argv[1])), 0) ? 1 : 0);
+}
+
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
 {
     // like(pattern, string [, escape])
@@ -135,6 +207,7 @@ void registerFunctions(const QSqlDatabase& db)
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function_v2(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(h, "jetlike", 2, flags, nullptr, jetLikeFunction, nullptr, nullptr, nullptr);
 }
 
 QString connectionName(const QString& file) { return QStringLiteral("vorn:") + file; }

@@ -10,7 +10,9 @@
 //   GROUP BY and ORDER BY on columns declared COLLATE NOCASE (the schema and
 //   the Access import declare every text column so), and in LIKE everywhere.
 //   Compare two bare expressions with "COLLATE NOCASE" after one of them.
-// - LIKE takes "%" and "_" (not "*" and "?").
+// - LIKE takes "%" and "_". For a pattern typed by the operator in Jet form
+//   ("*", "?", "#", "[a-z]", "[!x]") use the function jetlike(pattern, text),
+//   e.g. "WHERE jetlike(?, qo)"; it folds case like LIKE.
 // - Rows "in the table's order" are the stored order: say ORDER BY rowid
 //   where the order matters; without it SQLite may follow an index.
 // - Table and column names are matched without regard to case (SQLite and

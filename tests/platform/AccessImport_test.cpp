@@ -120,7 +120,8 @@ TEST_F(AccessImportTest, Jet3FileImportsEveryTableAndValue)
     VORN_REQUIRE_SHARED_DATA(shared, "access/nwind.mdb");
     const QString access = copyOf(shared);
     expectSameAsExport(access);
-    EXPECT_TRUE(QFile::exists(dir.filePath("nwind.sqlite")));
+    EXPECT_EQ(QFile::permissions(dir.filePath("nwind.sqlite")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner); // owner-only twin
 
     QSqlDatabase db = openDatabase(access);
     // Pictures byte for byte, accented text, case-insensitive text columns.

@@ -86,6 +86,28 @@ TEST_F(DatabaseTest, TextComparesWithoutCaseButWithAccents)
     EXPECT_EQ(q.value(0).toInt(), 1);
 }
 
+TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
+{
+    QSqlDatabase db = textTable({});
+    struct Case { const char* pattern; const char* text; bool match; };
+    const Case cases[] = {
+        {"E219*", "E219N178", true},   {"e219*", "E219N178", true},  {"*N178", "E219N178", true},
+        {"E2?9N178", "E219N178", true}, {"E2?9", "E219N178", false}, {"E###N###", "E219N178", true},
+        {"E#9N178", "E219N178", false}, {"[DE]219*", "E219N178", true}, {"[!E]219*", "E219N178", false},
+        {"[a-f]219*", "E219N178", true}, {"*", "", true},            {"?", "", false},
+        {"100%", "100%", true},        {"100%", "1000", false},      {"a_b", "axb", false},
+        {"[x", "[x", true},            {"ÉVORA*", "évora 2", true},  {"evora", "Évora", false},
+    };
+    for (const Case& c : cases) {
+        QSqlQuery q = query(db, "SELECT jetlike(?, ?)", {QString(c.pattern), QString(c.text)});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), c.match ? 1 : 0) << c.pattern << " ~ " << c.text;
+    }
+    QSqlQuery q = query(db, "SELECT jetlike(?, NULL)", {QString("*")});
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+}
+
 TEST_F(DatabaseTest, OrderByPutsAccentedLettersWithTheirBaseLetter)
 {
     QSqlDatabase db = textTable({"faro", "Évora", "aveiro", "Elvas", "ÉVORA", "beja"});
