@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <cstdio>
 
@@ -64,11 +66,14 @@ DbError unreadable(const QString& access, const QString& detail)
 }
 
 // Runs an mdbtools command (argument list, never a shell); gives its output.
-QByteArray runTool(const QString& program, const QStringList& args, const QString& access)
+QByteArray runTool(const QString& program, const QStringList& args, const QString& access,
+                   const QString& outputFile = QString())
 {
     QProcess p;
     p.setProgram(program);
     p.setArguments(args);
+    if (!outputFile.isEmpty())
+        p.setStandardOutputFile(outputFile, QIODevice::Truncate);
     p.start();
     if (!p.waitForStarted())
         throw DbError(dberro::ImportacaoFalhou,
@@ -204,40 +209,52 @@ void importInto(const QString& access, const QSqlDatabase& db)
             cols << (quoteIdent(c.name) + QLatin1Char(' ') + declaredType(c.kind)).trimmed();
         exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table), cols.join(QStringLiteral(", "))));
 
-        const QString csv = QString::fromUtf8(runTool(
-            QStringLiteral("mdb-export"),
-            {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
-             QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), access, table},
-            access));
-        const QList<QStringList> rows = parseExportCsv(csv);
-        if (rows.isEmpty())
-            continue;
-        const QStringList header = rows.first();
+        QTemporaryFile saida(QDir::temp().filePath(QStringLiteral("vorn-export-XXXXXX.csv")));
+        if (!saida.open())
+            throw DbError(dberro::ImportacaoFalhou, QStringLiteral("Não foi possível criar um ficheiro temporário."));
+        runTool(QStringLiteral("mdb-export"),
+                {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
+                 QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), access, table},
+                access, saida.fileName());
+
+        QStringList header;
         QList<QString> kinds;
-        QStringList names, marks;
-        for (const QString& h : header) {
-            QString kind = QStringLiteral("OTHER");
-            for (const Column& c : def->columns)
-                if (c.name == h)
-                    kind = c.kind;
-            kinds << kind;
-            names << quoteIdent(h);
-            marks << QStringLiteral("?");
-        }
         QSqlQuery ins(db);
-        if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                             .arg(quoteIdent(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-            throw errorFrom(ins.lastError());
-        for (int r = 1; r < rows.size(); ++r) {
-            const QStringList& row = rows[r];
+        int linha = 0;
+        ExportCsvParser parser([&](const QStringList& row) {
+            if (linha++ == 0) {
+                header = row;
+                QStringList names, marks;
+                for (const QString& h : header) {
+                    QString kind = QStringLiteral("OTHER");
+                    for (const Column& c : def->columns)
+                        if (c.name == h)
+                            kind = c.kind;
+                    kinds << kind;
+                    names << quoteIdent(h);
+                    marks << QStringLiteral("?");
+                }
+                if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                     .arg(quoteIdent(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+                    throw errorFrom(ins.lastError());
+                return;
+            }
             if (row.size() != header.size())
                 throw DbError(dberro::ImportacaoFalhou,
-                              QStringLiteral("Linha %1 da tabela '%2' ilegível em '%3'.").arg(r).arg(table, access));
+                              QStringLiteral("Linha %1 da tabela '%2' ilegível em '%3'.").arg(linha - 1).arg(table, access));
             for (int i = 0; i < row.size(); ++i)
                 ins.bindValue(i, valueOf(row[i], kinds[i]));
             if (!ins.exec())
                 throw errorFrom(ins.lastError());
+        });
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        while (!saida.atEnd()) {
+            const QByteArray bloco = saida.read(1 << 20);
+            parser.feed(QString(utf8.decode(bloco)));
         }
+        parser.feed(QString(utf8.decode(QByteArray()))); // flush
+        parser.finish();
+        ins.finish();
     }
     criaIndices(db);
     tx.commit();
@@ -245,58 +262,86 @@ void importInto(const QString& access, const QSqlDatabase& db)
 
 } // namespace
 
+void ExportCsvParser::endField()
+{
+    if (quoted_)
+        row_ << (field_.isNull() ? QString(QStringLiteral("")) : field_);
+    else
+        row_ << (field_.isEmpty() ? QString() : field_);
+    field_ = QString();
+    quoted_ = false;
+}
+
+void ExportCsvParser::endRow()
+{
+    endField();
+    onRow_(row_);
+    row_.clear();
+    started_ = false;
+}
+
+void ExportCsvParser::feed(QStringView chunk)
+{
+    for (const QChar c : chunk) {
+        if (quoteSeen_) {
+            quoteSeen_ = false;
+            if (c == u'"') {
+                field_.append(c);
+                continue;
+            }
+            inQuotes_ = false; // that quote closed the field: fall through
+        }
+        if (pendingCR_) {
+            pendingCR_ = false;
+            if (c == u'\n') {
+                endRow();
+                continue;
+            }
+            field_.append(u'\r');
+        }
+        if (inQuotes_) {
+            if (c == u'"')
+                quoteSeen_ = true;
+            else
+                field_.append(c);
+            continue;
+        }
+        started_ = true;
+        if (c == u'"' && field_.isEmpty() && !quoted_) {
+            quoted_ = inQuotes_ = true;
+        } else if (c == u',') {
+            endField();
+        } else if (c == u'\n') {
+            endRow();
+        } else if (c == u'\r') {
+            pendingCR_ = true;
+        } else {
+            field_.append(c);
+        }
+    }
+}
+
+void ExportCsvParser::finish()
+{
+    if (quoteSeen_) {
+        quoteSeen_ = false;
+        inQuotes_ = false;
+    }
+    if (pendingCR_) {
+        pendingCR_ = false;
+        field_.append(u'\r');
+    }
+    if (started_ || inQuotes_ || !row_.isEmpty() || !field_.isEmpty())
+        endRow();
+    inQuotes_ = false;
+}
+
 QList<QStringList> parseExportCsv(const QString& text)
 {
     QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;     // the current field was quoted
-    bool inQuotes = false;   // inside the quotes now
-    bool fieldStarted = false;
-    const auto endField = [&] {
-        if (quoted)
-            row << (field.isNull() ? QString(QStringLiteral("")) : field);
-        else
-            row << (field.isEmpty() ? QString() : field);
-        field = QString();
-        quoted = false;
-        fieldStarted = false;
-    };
-    const int n = text.size();
-    for (int i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (inQuotes) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                    field.append(c);
-                    ++i;
-                } else {
-                    inQuotes = false;
-                }
-            } else {
-                field.append(c);
-            }
-            continue;
-        }
-        if (c == QLatin1Char('"') && !fieldStarted) {
-            inQuotes = quoted = fieldStarted = true;
-        } else if (c == QLatin1Char(',')) {
-            endField();
-        } else if (c == QLatin1Char('\n') || (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))) {
-            if (c == QLatin1Char('\r'))
-                ++i;
-            endField();
-            rows << row;
-            row.clear();
-        } else {
-            field.append(c);
-            fieldStarted = true;
-        }
-    }
-    if (fieldStarted || !row.isEmpty()) {
-        endField();
-        rows << row;
-    }
+    ExportCsvParser p([&](const QStringList& r) { rows << r; });
+    p.feed(text);
+    p.finish();
     return rows;
 }
 

@@ -9,6 +9,8 @@
 // "yyyy-MM-dd HH:mm:ss" text.
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <functional>
 
 namespace vorn::platform {
 
@@ -28,9 +30,30 @@ void importAccess(const QString& accessPath, const QString& sqlitePath);
 // Tables of an Access file as mdbtools lists them (system tables excluded).
 QStringList accessTables(const QString& accessPath);
 
-// Splits mdb-export CSV (quoted text with doubled quotes, raw line breaks
-// inside quotes) into rows of fields; a Null field (empty and unquoted) is a
-// null QString, an empty quoted text an empty non-null one.
+// Reads mdb-export CSV (quoted text with doubled quotes, raw line breaks
+// inside quotes) piece by piece and hands over each row of fields; a Null
+// field (empty and unquoted) is a null QString, an empty quoted text an empty
+// non-null one.
+class ExportCsvParser {
+public:
+    explicit ExportCsvParser(std::function<void(const QStringList&)> onRow) : onRow_(std::move(onRow)) {}
+    void feed(QStringView chunk);
+    void finish();
+
+private:
+    void endField();
+    void endRow();
+    std::function<void(const QStringList&)> onRow_;
+    QStringList row_;
+    QString field_;
+    bool quoted_ = false;      // the current field began with a quote
+    bool inQuotes_ = false;
+    bool quoteSeen_ = false;   // a quote inside quotes, waiting for the next char
+    bool pendingCR_ = false;   // a CR outside quotes, waiting for LF
+    bool started_ = false;     // something of the current row was read
+};
+
+// The whole text at once.
 QList<QStringList> parseExportCsv(const QString& text);
 
 } // namespace vorn::platform

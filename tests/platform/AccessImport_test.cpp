@@ -103,6 +103,7 @@ TEST(ExportCsv, SplitsQuotedFieldsNullsAndLineBreaks)
         {"a\n\"dito \"\"assim\"\", não\"\n", {{"a"}, {"dito \"assim\", não"}}},
         {"a,b\n\"linha 1\r\nlinha 2\",2\n", {{"a", "b"}, {"linha 1\r\nlinha 2", "2"}}},
         {"a,b\n1,2", {{"a", "b"}, {"1", "2"}}},
+        {"a,b\r\n\"\",\"x\"\"\"\r\n", {{"a", "b"}, {"", "x\""}}},
     };
     for (const Case& c : cases) {
         const auto got = parseExportCsv(c.text);
@@ -112,6 +113,14 @@ TEST(ExportCsv, SplitsQuotedFieldsNullsAndLineBreaks)
             for (int k = 0; k < got[i].size(); ++k)
                 EXPECT_EQ(got[i][k].isNull(), c.rows[i][k].isNull()) << c.text.toStdString();
         }
+        // Fed one character at a time (a doubled quote or CR LF split between
+        // pieces) the rows are the same.
+        QList<QStringList> pieces;
+        ExportCsvParser p([&](const QStringList& r) { pieces << r; });
+        for (QChar ch : c.text)
+            p.feed(QStringView(&ch, 1));
+        p.finish();
+        EXPECT_EQ(pieces, c.rows) << c.text.toStdString();
     }
 }
 
