@@ -1,0 +1,121 @@
+// Time from the start of the splash's load to the main window shown, without
+// the minimum splash time, on the full-scale synthetic toponymy database;
+// side by side with the time that opening the two databases alone takes.
+//
+//   bench_startup [folder]   (default: a folder under the system temp folder;
+//                             the synthetic database is generated once there)
+#include "GeraBase.h"
+#include "app/Arranque.h"
+#include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "geo/LimitesAdmin.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/Schema.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void limpa()
+{
+    platform::Janelas::descarregaTodas();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    app::Globais& g = app::globais();
+    for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
+        delete c;
+    app::reiniciaGlobais();
+    platform::closeAllDatabases();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    // The offscreen platform warns about every window size hint: not a figure.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (!m.contains(QLatin1String("propagateSizeHints"))) std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
+
+    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                   : QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-bench-startup"));
+    qputenv("VORN_HOME", QFile::encodeName(pasta));
+    QDir().mkpath(QDir(pasta).filePath(QStringLiteral("bd")));
+    const QString topo = QDir(pasta).filePath(QStringLiteral("bd/portugal2002.sqlite"));
+    const QString local = QDir(pasta).filePath(QStringLiteral("VORN_Files.sqlite"));
+
+    if (!QFileInfo::exists(topo)) {
+        std::printf("generating the synthetic database in %s ...\n", qPrintable(topo));
+        std::fflush(stdout);
+        bench::geraBaseSintetica(topo);
+    }
+    QFile::remove(local);
+    {
+        QSqlDatabase db = platform::createDatabase(local);
+        platform::criaTabelasLocais(db);
+        const std::pair<const char*, const char*> linhas[] = {
+            {"Raio1", "40"}, {"Raio2", "70"}, {"Raio3", "125"},
+            {"caminhoBDTopo", "portugal2002.mdb"}, {"NomeCPD", "CDOS Évora"}, {"CodigoCPD", "07"},
+        };
+        for (const auto& [nome, valor] : linhas)
+            platform::exec(db, QStringLiteral("insert into fileloc (nome, caminho) values (?, ?)"),
+                           {QString::fromUtf8(nome), QString::fromUtf8(valor)});
+    }
+    platform::closeAllDatabases();
+
+    platform::ScopedRecordingMessages msgs;
+    platform::ScopedRecordingShell shell;
+    app::CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
+
+    constexpr int voltas = 7;
+    std::vector<double> abertura, arranque;
+    for (int i = 0; i < voltas; ++i) {
+        limpa();
+        QElapsedTimer t;
+        t.start();
+        platform::openDatabase(QDir(pasta).filePath(QStringLiteral("VORN_Files.mdb")));
+        platform::openDatabase(QDir(pasta).filePath(QStringLiteral("bd/portugal2002.mdb")));
+        abertura.push_back(t.nsecsElapsed() / 1e6);
+
+        limpa();
+        app::Arranque a;
+        a.setTempoMinimoMs(0);
+        a.setTerminaAplicacao([](int) {});
+        t.restart();
+        a.carrega();
+        arranque.push_back(t.nsecsElapsed() / 1e6);
+        if (a.desfecho() != app::Arranque::Desfecho::JanelaPrincipal) {
+            std::fprintf(stderr, "the start-up did not reach the main window:\n%s\n",
+                         qPrintable(msgs->texts().join(QLatin1Char('\n'))));
+            return 1;
+        }
+    }
+    limpa();
+
+    const double m = mediana(arranque), o = mediana(abertura);
+    std::printf("start-up to main window shown (no minimum splash time), median of %d: %8.1f ms (min %.1f)\n",
+                voltas, m, *std::min_element(arranque.begin(), arranque.end()));
+    std::printf("opening the two databases alone, median:                      %8.1f ms\n", o);
+    std::printf("start-up beyond the database opening:                         %8.1f ms   (goal < 300 ms)\n", m - o);
+    if (!msgs->entries.empty())
+        std::printf("messages during the runs: %s\n", qPrintable(msgs->texts().join(QStringLiteral(" | "))));
+    return 0;
+}
