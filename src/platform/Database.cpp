@@ -518,25 +518,33 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
     return q.next();
 }
 
+// Savepoints, so that a transaction may run inside another one.
 Transaction::Transaction(const QSqlDatabase& db) : db_(db)
 {
-    if (!db_.transaction())
-        throw errorFrom(db_.lastError());
+    static int seq = 0;
+    nome_ = QStringLiteral("vorn_tx_%1").arg(++seq);
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("SAVEPOINT ") + nome_))
+        throw errorFrom(q.lastError());
     open_ = true;
 }
 
 Transaction::~Transaction()
 {
-    if (open_)
-        db_.rollback();
+    if (!open_)
+        return;
+    QSqlQuery q(db_);
+    q.exec(QStringLiteral("ROLLBACK TO ") + nome_);
+    q.exec(QStringLiteral("RELEASE ") + nome_);
 }
 
 void Transaction::commit()
 {
     if (!open_)
         return;
-    if (!db_.commit())
-        throw errorFrom(db_.lastError());
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("RELEASE ") + nome_))
+        throw errorFrom(q.lastError());
     open_ = false;
 }
 

@@ -97,7 +97,8 @@ double campoNumero(const QSqlQuery& q, const QString& coluna);
 // True when the table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);
 
-// A transaction for a scope: rolled back unless commit() was called.
+// A transaction for a scope: rolled back unless commit() was called. May be
+// nested (an inner one is a savepoint of the outer).
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase& db);
@@ -107,6 +108,7 @@ public:
     Transaction& operator=(const Transaction&) = delete;
 private:
     QSqlDatabase db_;
+    QString nome_;
     bool open_ = false;
 };
 

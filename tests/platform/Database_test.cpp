@@ -213,6 +213,19 @@ TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted)
     q = query(db, "SELECT count(*) FROM t");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
+    // An inner one undone, the outer kept.
+    {
+        Transaction outer(db);
+        exec(db, "INSERT INTO t VALUES ('b')");
+        {
+            Transaction inner(db);
+            exec(db, "INSERT INTO t VALUES ('c')");
+        }
+        outer.commit();
+    }
+    q = query(db, "SELECT group_concat(nome) FROM t");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "b");
 }
 
 TEST_F(DatabaseTest, CreatedFilesAreOwnerOnly)
