@@ -1,0 +1,250 @@
+// The typical request, end to end on the demo program folder: start-up, pick
+// a district and a council, type letters, "Pesquisar", click a place, read
+// the panel, "Mapa".
+#include "maps/LeituraOgr.h"
+
+#include "DemoData.h"
+#include "app/Arranque.h"
+#include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "geo/Coordenadas.h"
+#include "geo/LimitesAdmin.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+#include "platform/Shell.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::app;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+QString gms(double x, double y, bool latitude)
+{
+    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    Coordenadas::GaussMilitarParaGMS(x, y, a, b, c, d, e, f);
+    return latitude ? gmsText(a, b, c) : gmsText(d, e, f);
+}
+
+QTreeWidgetItem* procuraNo(QTreeWidget* t, const QString& texto)
+{
+    const auto l = t->findItems(texto, Qt::MatchExactly | Qt::MatchRecursive);
+    return l.isEmpty() ? nullptr : l.first();
+}
+
+// Types text key by key, accented letters too.
+void escreve(QWidget* alvo, const QString& texto)
+{
+    for (QChar c : texto) {
+        QTest::sendKeyEvent(QTest::Press, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void clica(QTreeWidget* t, QTreeWidgetItem* n, bool duplo = false)
+{
+    t->scrollToItem(n);
+    const QPoint p = t->visualItemRect(n).center();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
+    if (duplo) QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
+}
+
+} // namespace
+
+class PedidoTipico : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pasta.isValid());
+        antesHome = qgetenv("VORN_HOME");
+        qputenv("VORN_HOME", QFile::encodeName(pasta.path()));
+        demo::criaPastaDemo(pasta.path());
+        reiniciaGlobais();
+        CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
+
+        Arranque a;
+        a.setTempoMinimoMs(0);
+        a.setTerminaAplicacao([](int) {});
+        a.carrega();
+        QTRY_VERIFY_WITH_TIMEOUT(a.desfecho() != Arranque::Desfecho::EmCurso, 10000);
+        ASSERT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal) << mensagens->texts().join("\n").toStdString();
+        w = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+        ASSERT_NE(w, nullptr);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+
+    void TearDown() override
+    {
+        platform::Janelas::descarregaTodas();
+        Globais& g = globais();
+        for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
+            delete c;
+        reiniciaGlobais();
+        platform::closeAllDatabases();
+        qputenv("VORN_HOME", antesHome);
+    }
+
+    // The district typed (completed by the type-ahead), then the focus moves on.
+    void escolheDistritoEConcelho(const char* inicioDistrito, const QString& concelho)
+    {
+        w->ComDistrito->setFocus(Qt::MouseFocusReason);
+        w->ComDistrito->lineEdit()->clear();
+        escreve(w->ComDistrito, QString::fromUtf8(inicioDistrito));
+        w->ComConcelho->setFocus(Qt::TabFocusReason);
+        w->ComConcelho->setCurrentIndex(w->ComConcelho->findText(concelho));
+    }
+
+    void pesquisa(const QString& texto)
+    {
+        w->letras->setText(texto);
+        QTest::mouseClick(w->Command9, Qt::LeftButton);
+    }
+
+    QStringList painel() const
+    {
+        return {w->txtDistrito->text(),      w->txtConcelho->text(),   w->txtFreguesia->text(),
+                w->txtLocal->text(),         w->txtINE->text(),        w->txtNut->text(),
+                w->txtLat->text(),           w->txtLon->text(),        w->txtX->text(),
+                w->txtY->text(),             w->TxtAfocelpa->text(),   w->txtPerimetro->toPlainText(),
+                w->txtRegiaoAgraria->text(), w->TxtAps->toPlainText(), w->txtNucleoFlorestal->text(),
+                w->TxtQO->text(),            w->txtcmaprox->text(),    w->txtcmarumo->text(),
+                w->txtcmadist->text()};
+    }
+
+    QTemporaryDir pasta;
+    QByteArray antesHome;
+    platform::ScopedRecordingMessages mensagens;
+    platform::ScopedRecordingShell shell;
+    CartLocalizacaoOcorrencias_light* w = nullptr;
+};
+
+TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
+{
+    escolheDistritoEConcelho("év", QStringLiteral("Évora"));
+    EXPECT_EQ(w->ComDistrito->currentText(), QStringLiteral("Évora"));
+    EXPECT_EQ(w->ComConcelho->count(), 14);  // the councils of Évora
+
+    pesquisa(QStringLiteral("ÉVORA"));
+    ASSERT_EQ(w->TVLocais->topLevelItemCount(), 1);
+    QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
+    EXPECT_EQ(raiz->text(0), QStringLiteral("Concelho: Évora"));
+    EXPECT_TRUE(raiz->isExpanded());
+    QTreeWidgetItem* evora = procuraNo(w->TVLocais, QStringLiteral("Évora / Bacelo(Cidade)"));
+    ASSERT_NE(evora, nullptr);
+
+    // The last search is remembered for the next opening.
+    QFile f(QDir(pasta.path()).filePath("VORNgest.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("\xC3\x89vora\r\n07\r\n\xC3\x89vora\r\n\xC3\x89vora\r\n"));
+
+    clica(w->TVLocais, evora);
+    EXPECT_EQ(painel(), (QStringList{"Évora", "Évora", "Bacelo", "Évora", "70501", "183", gms(218800, 189000, true),
+                                     gms(218800, 189000, false), "218800", "189000", "C3", "", "Alentejo", "",
+                                     "Alentejo Central", "E218N188", "Aeródromo Municipal de Évora", "348.3",
+                                     "13.28"}));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+
+    QTest::mouseClick(w->Command1, Qt::LeftButton);
+    const QString mapa = QDir(pasta.path()).filePath("temp.kml");
+    ASSERT_EQ(shell->opened, QStringList{mapa});
+    const LeituraOgr lido = leComOgr(mapa);
+    VORN_REQUIRE_OGR(lido);
+    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    ASSERT_EQ(lido.marcadores.size(), 1u);
+    EXPECT_EQ(lido.marcadores[0].nome, QStringLiteral("Évora"));
+    double lonW = 0, lat = 0;
+    Coordenadas::GaussMilitarParaWGS84(218800, 189000, lonW, lat);
+    EXPECT_NEAR(lido.marcadores[0].vertices.at(0).first, -lonW, 1e-9);
+    EXPECT_NEAR(lido.marcadores[0].vertices.at(0).second, lat, 1e-9);
+    EXPECT_TRUE(lido.saida.contains("https://vento.example.org/")) << "links from vorn.ini";
+}
+
+TEST_F(PedidoTipico, RaizLimpaEDuploCliqueMapeia)
+{
+    escolheDistritoEConcelho("év", QStringLiteral("Évora"));
+    pesquisa(QString());
+    QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
+    ASSERT_NE(raiz, nullptr);
+    ASSERT_GT(raiz->childCount(), 1);
+
+    clica(w->TVLocais, raiz->child(0), true);
+    EXPECT_FALSE(w->txtLocal->text().isEmpty());
+    EXPECT_EQ(shell->opened.size(), 1);  // the double click maps the place
+
+    clica(w->TVLocais, raiz);
+    QStringList vazio(19);
+    vazio[8] = vazio[9] = "0";
+    EXPECT_EQ(painel(), vazio);
+}
+
+TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
+{
+    escolheDistritoEConcelho("év", QString());
+    EXPECT_EQ(w->ComConcelho->currentText(), QString());
+    pesquisa(QStringLiteral("ribeira"));
+    EXPECT_EQ(w->CKConcelho->checkState(), Qt::Unchecked);  // empty council: the whole district
+    EXPECT_FALSE(w->ComConcelho->isEnabled());
+    EXPECT_EQ(w->TVLocais->topLevelItem(0)->text(0), QStringLiteral("Concelho: "));
+    EXPECT_GT(w->TVLocais->topLevelItem(0)->childCount(), 1);
+
+    w->Option6->click();
+    EXPECT_TRUE(w->F_INE->isVisibleTo(w));
+    EXPECT_FALSE(w->F_DDCC->isVisibleTo(w));
+    QTest::keyClicks(w->txtINE_intro, "0714");
+    EXPECT_EQ(w->LBDis->text(), QStringLiteral("Dis: Évora"));
+    EXPECT_EQ(w->LBConc->text(), QStringLiteral("Conc: Vila Viçosa"));
+    EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Viçosa"));
+    EXPECT_EQ(w->CKConcelho->checkState(), Qt::Checked);
+    EXPECT_TRUE(w->ComConcelho->isEnabled());
+
+    w->txtINE_intro->clear();
+    QTest::keyClicks(w->txtINE_intro, "1106");  // district 11, but no such council
+    EXPECT_EQ(w->LBDis->text(), QStringLiteral("Dis: "));
+    EXPECT_EQ(w->LBConc->text(), QStringLiteral("Conc: "));
+    EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Viçosa"));
+}
+
+TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
+{
+    escolheDistritoEConcelho("év", QStringLiteral("Évora"));
+    pesquisa(QStringLiteral("évora"));
+    QTreeWidgetItem* evora = procuraNo(w->TVLocais, QStringLiteral("Évora / Bacelo(Cidade)"));
+    ASSERT_NE(evora, nullptr);
+
+    // A place deleted since the search.
+    const QSqlDatabase bd = platform::openDatabase(globais().caminhoBaseDados);
+    platform::exec(bd, "DELETE FROM continente WHERE nome = ?", {QStringLiteral("Évora")});
+    clica(w->TVLocais, evora);
+    ASSERT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_TRUE(mensagens->entries[0].text.startsWith("O local escolhido já não existe"));
+    EXPECT_EQ(w->txtX->text(), "0");
+    EXPECT_EQ(w->txtcmaprox->text(), "");
+
+    // A table gone in the middle of the work.
+    platform::exec(bd, "DROP TABLE continente");
+    pesquisa(QStringLiteral("a"));
+    ASSERT_EQ(mensagens->entries.size(), 2u);
+    EXPECT_TRUE(mensagens->entries[1].text.startsWith("3078")) << mensagens->entries[1].text.toStdString();
+    EXPECT_EQ(w->TVLocais->topLevelItemCount(), 0);
+    EXPECT_FALSE(mensagens->busy);
+    EXPECT_TRUE(w->isVisible());
+}
