@@ -16,6 +16,11 @@ public:
         switch (kind) {
         case MsgKind::Warning: QMessageBox::warning(nullptr, caption, text); break;
         case MsgKind::Critical: QMessageBox::critical(nullptr, caption, text); break;
+        case MsgKind::Plain: {
+            QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
+            box.exec();
+            break;
+        }
         default: QMessageBox::information(nullptr, caption, text); break;
         }
         if (wasBusy) hourglass(true);

@@ -7,7 +7,8 @@
 
 namespace vorn::platform {
 
-enum class MsgKind { Info, Warning, Critical, Question };
+// Plain is a box with no icon, only the text and an OK button.
+enum class MsgKind { Info, Warning, Critical, Question, Plain };
 
 class Messages {
 public:

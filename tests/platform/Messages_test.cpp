@@ -1,7 +1,13 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace vorn::platform;
 
@@ -16,6 +22,41 @@ TEST(Messages, RecorderSeesTextsAndRestoresPrevious)
         EXPECT_EQ(rec->texts(), QStringList{QStringLiteral("Erro!...")});
     }
     EXPECT_EQ(before, &messages());
+}
+
+TEST(Messages, BoxShowsTheIconOfItsKind)
+{
+    const struct {
+        MsgKind kind;
+        QMessageBox::Icon icon;
+    } cases[] = {
+        {MsgKind::Plain, QMessageBox::NoIcon},
+        {MsgKind::Info, QMessageBox::Information},
+        {MsgKind::Warning, QMessageBox::Warning},
+        {MsgKind::Critical, QMessageBox::Critical},
+    };
+    auto previous = setMessages(nullptr); // the real message boxes
+    for (const auto& c : cases) {
+        std::optional<QMessageBox::Icon> seen;
+        QString title, text;
+        QMessageBox::StandardButtons buttons;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            seen = box->icon();
+            title = box->windowTitle();
+            text = box->text();
+            buttons = box->standardButtons();
+            box->accept();
+        });
+        messages().show(QStringLiteral("As visadas não se intersectam !!!"), c.kind);
+        ASSERT_TRUE(seen.has_value()) << int(c.kind);
+        EXPECT_EQ(*seen, c.icon) << int(c.kind);
+        EXPECT_EQ(title, QStringLiteral("VORN"));
+        EXPECT_EQ(text, QStringLiteral("As visadas não se intersectam !!!"));
+        EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    }
+    setMessages(std::move(previous));
 }
 
 TEST(Shell, FailureToOpenIsTold)
