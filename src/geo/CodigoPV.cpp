@@ -179,12 +179,12 @@ bool intersectaVisadas(std::int32_t x1, std::int32_t y1, std::int32_t x2,
     case Falha::Nenhuma:
         return true;
     case Falha::Coincidentes:
-        platform::messages().show(MSG_PONTOS_COINCIDENTES);
+        platform::messages().show(MSG_PONTOS_COINCIDENTES, platform::MsgKind::Plain);
         return false;
     case Falha::NaoIntersectam:
         break;
     }
-    platform::messages().show(MSG_NAO_INTERSECTAM);
+    platform::messages().show(MSG_NAO_INTERSECTAM, platform::MsgKind::Plain);
     return false;
 }
 

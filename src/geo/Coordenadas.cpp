@@ -429,7 +429,7 @@ constexpr double UTM_K0 = 0.9996;
 
 void mostra(const char16_t* texto)
 {
-    platform::messages().show(QString::fromUtf16(texto));
+    platform::messages().show(QString::fromUtf16(texto), platform::MsgKind::Plain);
 }
 
 bool cabe16(double v)

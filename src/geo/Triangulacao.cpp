@@ -28,7 +28,7 @@ bool lePosto(PostosVigiaSource& postos, const QString& indicativo, Ponto& p)
         } catch (const OverflowError&) {
         }
     }
-    platform::messages().show(msgPostoDesconhecido(indicativo));
+    platform::messages().show(msgPostoDesconhecido(indicativo), platform::MsgKind::Plain);
     return false;
 }
 
@@ -36,7 +36,7 @@ bool leRumo(const ListaDeteccoes& lista, int indice, double& rumo)
 {
     const QString texto = lista.rumo(indice);
     if (!startsWithNumber(texto)) {
-        platform::messages().show(msgRumoInvalido(lista.posto(indice)));
+        platform::messages().show(msgRumoInvalido(lista.posto(indice)), platform::MsgKind::Plain);
         return false;
     }
     rumo = leadingNumber(texto);

@@ -134,6 +134,7 @@ TEST_P(Visadas, ComMensagens)
         EXPECT_EQ(yi, -1);
         ASSERT_EQ(rec->texts(), QStringList{c.mensagem});
         EXPECT_TRUE(rec->entries[0].title.isEmpty());
+        EXPECT_EQ(rec->entries[0].kind, vorn::platform::MsgKind::Plain);
     }
 }
 

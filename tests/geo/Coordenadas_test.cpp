@@ -274,6 +274,7 @@ Utm paraUtm(double lat, double lon, QStringView hLat = u"N", QStringView hLon = 
     Utm u;
     u.ok = WGS84ParaUTM(lat, 0, 0, lon, 0, 0, hLat, hLon, u.e, u.n, u.zona, u.banda);
     u.msgs = rec->texts();
+    for (const auto& e : rec->entries) EXPECT_EQ(e.kind, platform::MsgKind::Plain) << e.text.toStdString();
     return u;
 }
 
@@ -394,6 +395,7 @@ TEST(UTM, BackToWGS84Messages)
     double latS, lonS;
     ASSERT_TRUE(UTMParaWGS84(latG, latM, latS, lonG, lonM, lonS, 500000, 4400000, 0, u""));
     EXPECT_EQ(rec->texts(), (QStringList{QString::fromUtf16(MSG_INDICAR_ZONA), QString::fromUtf16(MSG_INDICAR_HEMISFERIO)}));
+    for (const auto& e : rec->entries) EXPECT_EQ(e.kind, platform::MsgKind::Plain);
     EXPECT_EQ(lonG, -183);
     EXPECT_EQ(latG, 39);
 }

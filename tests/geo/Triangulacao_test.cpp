@@ -192,6 +192,7 @@ TEST_P(FalhaNaLista, MostraARazaoERetiraSoASeleccionada)
     EXPECT_EQ(x, 1);
     EXPECT_EQ(y, 2);
     EXPECT_EQ(rec->texts(), c.mensagens);
+    for (const auto& e : rec->entries) EXPECT_EQ(e.kind, vorn::platform::MsgKind::Plain);
     QStringList restantes;
     for (const auto& e : l.entradas) restantes << e.posto;
     EXPECT_EQ(restantes, c.restantes);
