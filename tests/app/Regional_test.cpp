@@ -24,8 +24,12 @@ TEST(Regional, DatesAreWrittenAndReadAsMonthDayYear)
         {"1/5/2026x", QDate()},
         {"", QDate()},
     };
+    // Whatever the default locale of the process says.
+    const QLocale antes;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     for (const Caso& c : lidos) EXPECT_EQ(leData(c.texto), c.data) << c.texto.toStdString();
     EXPECT_EQ(textoData(QDate(2026, 1, 5)), "1/5/2026");
+    QLocale::setDefault(antes);
     EXPECT_EQ(textoData(QDate(1999, 12, 31)), "12/31/1999");
     EXPECT_EQ(textoData(QDate()), "");
 }
