@@ -4,6 +4,7 @@
 #include "platform/NumText.h"
 
 #include <QHash>
+#include <algorithm>
 #include <QSqlQuery>
 #include <QVariant>
 #include <cmath>
@@ -88,6 +89,19 @@ bool corresponde(const QString& t, qsizetype ti, const QString& p, qsizetype pi)
     return pi == p.size();
 }
 
+// The database's order of names: first by the letters without their accents
+// and without regard to case ("Évora" among the E's), then by the case-folded
+// text. `dobrado` is already case folded.
+QString letrasBase(const QString& dobrado)
+{
+    const QString d = dobrado.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(d.size());
+    for (QChar c : d)
+        if (c.category() != QChar::Mark_NonSpacing) r.append(c);
+    return r;
+}
+
 QString textoCampo(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
 // The stored number as the text the panel shows.
@@ -142,20 +156,33 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
     struct Linha {
         qint64 id;
         qint64 ine;
+        qint64 ordem;  // stored order, among equal names
         QString nome, descricao;
+        QString base, dobrado;  // sort keys
     };
     std::vector<Linha> linhas;
     {
         QSqlQuery q = platform::query(db,
-                                      QStringLiteral("SELECT id, nome, Ine, \"descrição\" FROM continente "
-                                                     "WHERE Ine >= ? AND Ine < ? ORDER BY nome, rowid"),
+                                      QStringLiteral("SELECT id, nome, Ine, \"descrição\", rowid FROM continente "
+                                                     "WHERE Ine >= ? AND Ine < ?"),
                                       {de, ate});
         while (q.next()) {
             const QString nome = textoCampo(q.value(1));
-            if (!corresponde(nome.toCaseFolded(), 0, padraoDobrado, 0)) continue;
-            linhas.push_back({q.value(0).toLongLong(), q.value(2).toLongLong(), nome, textoCampo(q.value(3))});
+            QString dobrado = nome.toCaseFolded();
+            if (!corresponde(dobrado, 0, padraoDobrado, 0)) continue;
+            linhas.push_back({q.value(0).toLongLong(), q.value(2).toLongLong(), q.value(4).toLongLong(), nome,
+                              textoCampo(q.value(3)), letrasBase(dobrado), std::move(dobrado)});
         }
     }
+    // By name as the database orders names (see letrasBase), keys made once
+    // per row rather than once per comparison.
+    std::sort(linhas.begin(), linhas.end(), [](const Linha& a, const Linha& b) {
+        if (a.dobrado != b.dobrado) {
+            if (const int c = a.base.compare(b.base)) return c < 0;
+            return a.dobrado.compare(b.dobrado) < 0;
+        }
+        return a.ordem < b.ordem;
+    });
 
     ResultadoPesquisa r;
     if (linhas.empty()) {

@@ -2,6 +2,8 @@
 
 #include "place/PesquisaToponimia.h"
 
+#include <QSqlQuery>
+
 using namespace vorn::place;
 
 TEST(CorrespondeLike, PadroesDoMotor)
@@ -157,4 +159,22 @@ TEST_F(Pesquisa, TabelaEmFaltaEUmErroDaBase)
     } catch (const vorn::platform::DbError& e) {
         EXPECT_EQ(e.numero, vorn::platform::dberro::TabelaNaoEncontrada);
     }
+}
+
+TEST_F(Pesquisa, OrdemDosNomesIgualAODaBase)
+{
+    const char* nomes[] = {"évora", "Evora", "Évora", "EVORA", "Ávila", "abc", "Zé", "zeta", "Órfão",
+                           "orla",  "Ze",    "ÉVORA", "evora", "Ávila", "b",   "É",  "e",    "Ñandu"};
+    qint64 id = 100;
+    for (const char* n : nomes) toponimo(id++, QString::fromUtf8(n), 70700, "Lugar");
+    std::vector<qint64> esperado;
+    QSqlQuery q = vorn::platform::query(
+        db, "SELECT id FROM continente WHERE Ine >= 70700 AND Ine < 70800 ORDER BY nome, rowid");
+    while (q.next()) esperado.push_back(q.value(0).toLongLong());
+
+    insere("concelhos", "DDCC, desig", {"0707", "Mora"});
+    const ResultadoPesquisa r = pesquisaToponimos(db, {"", "Mora", true, "", true});
+    std::vector<qint64> ids;
+    for (const auto& n : r.nos) ids.push_back(n.id);
+    EXPECT_EQ(ids, esperado);
 }

@@ -1,0 +1,156 @@
+// Times, on the full-scale synthetic database and through the main window:
+// "Pesquisar" listing every toponym of the largest district into TVLocais,
+// and the panel fill of one click on a toponym.
+#include "GeraBase.h"
+#include "app/Arranque.h"
+#include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "geo/LimitesAdmin.h"
+#include "place/PesquisaToponimia.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/Schema.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+        if (!m.contains(QLatin1String("propagateSizeHints"))) std::fprintf(stderr, "%s\n", qPrintable(m));
+    });
+
+    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                   : QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-bench-place"));
+    qputenv("VORN_HOME", QFile::encodeName(pasta));
+    QDir().mkpath(QDir(pasta).filePath(QStringLiteral("bd")));
+    const QString topo = QDir(pasta).filePath(QStringLiteral("bd/portugal2002.sqlite"));
+    const QString local = QDir(pasta).filePath(QStringLiteral("VORN_Files.sqlite"));
+    if (!QFileInfo::exists(topo)) {
+        std::printf("generating the synthetic database in %s ...\n", qPrintable(topo));
+        std::fflush(stdout);
+        bench::geraBaseSintetica(topo);
+    }
+    QFile::remove(local);
+    {
+        QSqlDatabase db = platform::createDatabase(local);
+        platform::criaTabelasLocais(db);
+        const std::pair<const char*, const char*> linhas[] = {
+            {"Raio1", "40"}, {"Raio2", "70"}, {"Raio3", "125"},
+            {"caminhoBDTopo", "portugal2002.mdb"}, {"NomeCPD", "CDOS"}, {"CodigoCPD", "07"},
+        };
+        for (const auto& [nome, valor] : linhas)
+            platform::exec(db, QStringLiteral("insert into fileloc (nome, caminho) values (?, ?)"),
+                           {QString::fromUtf8(nome), QString::fromUtf8(valor)});
+    }
+    platform::closeAllDatabases();
+
+    platform::ScopedRecordingMessages msgs;
+    platform::ScopedRecordingShell shell;
+    app::CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
+    app::Arranque arranque;
+    arranque.setTempoMinimoMs(0);
+    arranque.setTerminaAplicacao([](int) {});
+    arranque.carrega();
+    auto* w = platform::Janelas::instancia<app::CartLocalizacaoOcorrencias_light>();
+    if (arranque.desfecho() != app::Arranque::Desfecho::JanelaPrincipal || !w) {
+        std::fprintf(stderr, "the start-up did not reach the main window:\n%s\n",
+                     qPrintable(msgs->texts().join(QLatin1Char('\n'))));
+        return 1;
+    }
+
+    // The district with the most toponyms.
+    const QSqlDatabase bd = platform::openDatabase(app::globais().caminhoBaseDados);
+    QString distrito;
+    int toponimos = 0;
+    {
+        QSqlQuery q = platform::query(bd, QStringLiteral("SELECT d.desig, COUNT(*) AS n FROM continente c "
+                                                         "JOIN distritos d ON CAST(d.DD AS INTEGER) = c.Ine / 10000 "
+                                                         "GROUP BY d.desig ORDER BY n DESC LIMIT 1"));
+        if (!q.next()) {
+            std::fprintf(stderr, "no toponym in the database\n");
+            return 1;
+        }
+        distrito = q.value(0).toString();
+        toponimos = q.value(1).toInt();
+    }
+
+    w->OptTopo->setChecked(true);
+    w->ComDistrito->setEditText(distrito);
+    w->ComConcelho->setEditText(QString());
+    w->letras->clear();
+    w->OptmeioPalavra->setChecked(true);
+
+    constexpr int voltas = 9;
+    std::vector<double> pesquisa, soConsulta;
+    int nos = 0;
+    for (int i = 0; i < voltas; ++i) {
+        QElapsedTimer t;
+        t.start();
+        w->Command9->click();
+        qapp.processEvents();
+        pesquisa.push_back(t.nsecsElapsed() / 1e6);
+        nos = w->TVLocais->topLevelItemCount() ? w->TVLocais->topLevelItem(0)->childCount() : 0;
+
+        t.restart();
+        const auto r = place::pesquisaToponimos(bd, {distrito, QString(), false, QString(), true});
+        soConsulta.push_back(t.nsecsElapsed() / 1e6);
+    }
+    if (nos != toponimos || !msgs->entries.empty()) {
+        std::fprintf(stderr, "the search listed %d of %d toponyms\n%s\n", nos, toponimos,
+                     qPrintable(msgs->texts().join(QLatin1Char('\n'))));
+        return 1;
+    }
+
+    // One click on a toponym, spread over the tree.
+    QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
+    std::vector<double> clique;
+    for (int i = 0; i < 200; ++i) {
+        QTreeWidgetItem* no = raiz->child(static_cast<int>((static_cast<long long>(i) * 7919) % raiz->childCount()));
+        QElapsedTimer t;
+        t.start();
+        emit w->TVLocais->itemClicked(no, 0);
+        clique.push_back(t.nsecsElapsed() / 1e6);
+    }
+    if (!msgs->entries.empty() || w->txtLocal->text().isEmpty()) {
+        std::fprintf(stderr, "the panel fill failed:\n%s\n", qPrintable(msgs->texts().join(QLatin1Char('\n'))));
+        return 1;
+    }
+
+    std::printf("district %s: %d toponyms\n", qPrintable(distrito), toponimos);
+    std::printf("search into TVLocais (tree filled): median %.1f ms  (goal < 100 ms)\n", mediana(pesquisa));
+    std::printf("  of which the query and node texts: median %.1f ms\n", mediana(soConsulta));
+    std::printf("panel fill of one click:            median %.2f ms  (goal < 5 ms)\n", mediana(clique));
+
+    platform::Janelas::descarregaTodas();
+    return 0;
+}
