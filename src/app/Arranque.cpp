@@ -158,7 +158,7 @@ void Arranque::progresso(int valor)
 void Arranque::erro(int numero, const QString& descricao)
 {
     // The start-up's form: number and description joined by "-".
-    platform::messages().show(QString::number(numero) + u'-' + descricao);
+    platform::messages().show(QString::number(numero) + u'-' + descricao, MsgKind::Plain);
 }
 
 void Arranque::termina(Desfecho d, int codigo)
@@ -296,7 +296,8 @@ void Arranque::carrega()
                 erro(e.numero, e.descricao);
             }
         } else {
-            platform::messages().show(QStringLiteral("ERRO: não há caminho para a Base de dados das toponimias..."));
+            platform::messages().show(QStringLiteral("ERRO: não há caminho para a Base de dados das toponimias..."),
+                                      MsgKind::Plain);
         }
     }
     for (int v : {30, 40, 50, 55, 60}) progresso(v);
@@ -307,14 +308,14 @@ void Arranque::carrega()
     {
         QString valor;
         if (procura(QStringLiteral("NomeCPD"), valor)) comoTexto(valor, QStringLiteral("NomeCPD"), g.cpdNome);
-        else platform::messages().show(QStringLiteral("ERRO: não está definido o CPD/TARM ..."));
+        else platform::messages().show(QStringLiteral("ERRO: não está definido o CPD/TARM ..."), MsgKind::Plain);
     }
     progresso(85);
     progresso(91);
     {
         QString valor;
         if (procura(QStringLiteral("CodigoCPD"), valor)) comoTexto(valor, QStringLiteral("CodigoCPD"), g.cpdCodigo);
-        else platform::messages().show(QStringLiteral("ERRO: não está definido o código do CPD/TARM ..."));
+        else platform::messages().show(QStringLiteral("ERRO: não está definido o código do CPD/TARM ..."), MsgKind::Plain);
     }
     progresso(90);
 
@@ -422,9 +423,9 @@ void Arranque::Command1_Click()
         try {
             f();
         } catch (const DbError& e) {
-            platform::messages().show(e.texto(QStringLiteral(" - ")));
+            platform::messages().show(e.texto(QStringLiteral(" - ")), MsgKind::Plain);
         } catch (const std::exception& e) {
-            platform::messages().show(QStringLiteral("0 - ") + QString::fromLocal8Bit(e.what()));
+            platform::messages().show(QStringLiteral("0 - ") + QString::fromLocal8Bit(e.what()), MsgKind::Plain);
         }
     };
     if (abreJanelaPrincipal_) {

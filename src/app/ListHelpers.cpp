@@ -26,7 +26,7 @@ constexpr int ERRO_ESCRITA = 57;
 
 void mostraErro(int numero, const QString& descricao)
 {
-    platform::messages().show(QString::number(numero) + QStringLiteral(" - ") + descricao);
+    platform::messages().show(QString::number(numero) + QStringLiteral(" - ") + descricao, platform::MsgKind::Plain);
 }
 
 // Value of item i, column c (the item text for column 0).

@@ -216,8 +216,11 @@ TEST_F(ArranqueTest, SettingsRadiiAndMessages)
 
         const QStringList textos = msgs->texts();
         ASSERT_EQ(textos.size(), c.mensagens.size()) << textos.join(" | ").toStdString();
-        for (qsizetype i = 0; i < textos.size(); ++i)
+        for (qsizetype i = 0; i < textos.size(); ++i) {
             EXPECT_TRUE(textos[i].startsWith(c.mensagens[i])) << textos[i].toStdString();
+            // Only the version message has an icon.
+            EXPECT_EQ(msgs->entries[i].kind, c.mensagens[i] == versao ? MsgKind::Info : MsgKind::Plain);
+        }
         EXPECT_EQ(progresso, progressoCompleto);
 
         const Globais& g = globais();
