@@ -465,10 +465,12 @@ bool WGS84ParaUTM(double latG, double latM, double latS, double lonG, double lon
     if (!finito(lat) || !finito(lon))
         return false;
     const double lonAdj = (lon + 180) - std::floor((lon + 180) / 360) * 360 - 180;
-    // The series runs on the longitude brought into -180..180, the range the
-    // zone is chosen from (180 E and 190 W would otherwise lie half a turn
-    // from their zone's meridian).
-    const double phi = lat * PI / 180, lambda = lonAdj * PI / 180;
+    // A longitude outside -180..180 runs the series brought into that range,
+    // the one the zone is chosen from (180 E and 190 W would otherwise lie
+    // half a turn from their zone's meridian); any other is used as given,
+    // since bringing it there can move its last bits.
+    const double lonSerie = (lon >= -180 && lon < 180) ? lon : lonAdj;
+    const double phi = lat * PI / 180, lambda = lonSerie * PI / 180;
     const double zonaD = std::floor((lonAdj + 180) / 6) + 1;
     if (!cabe16(zonaD))
         return false;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 using namespace vorn;
@@ -341,6 +342,28 @@ TEST(UTM, ZonesAndBands)
         } else {
             EXPECT_LT(u.n, 1e7) << c.lat;
         }
+    }
+}
+
+TEST(UTM, EastingFollowsTheLongitudeAtItsLastBit)
+{
+    // A few steps of a double either side of zone 29's meridian (9 W) lie
+    // west or east of it, however small the steps.
+    const struct {
+        double lonW;
+        int sinal; // sign of easting - 500000
+    } cases[] = {
+        {9.0, 0},
+        {9.000000000000007, -1},
+        {8.999999999999993, 1},
+        {8.1331061111111111, 1},
+    };
+    for (const auto& c : cases) {
+        const Utm u = paraUtm(40, c.lonW);
+        ASSERT_TRUE(u.ok);
+        EXPECT_EQ(u.zona, 29);
+        const double d = u.e - 500000;
+        EXPECT_EQ((d > 0) - (d < 0), c.sinal) << std::setprecision(17) << c.lonW << " " << u.e;
     }
 }
 
