@@ -4,17 +4,27 @@
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
+#include <QHash>
+#include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace vorn::Locator {
 
 using platform::campo;
 using platform::campoInteiro;
 using platform::campoTexto;
-using platform::query;
 
 namespace {
 
@@ -38,13 +48,330 @@ double quinzeDigitos(double v)
     return QString::number(v, 'g', 15).toDouble();
 }
 
-// First row of FregCart for a parish code, or an inactive query.
-QSqlQuery fregCart(const QSqlDatabase& bd, std::int32_t codigo)
+sqlite3* motor(const QSqlDatabase& bd)
 {
-    QSqlQuery q = query(bd, QStringLiteral("SELECT * FROM FregCart WHERE CodINE = ? ORDER BY rowid LIMIT 1"),
-                        {codigo});
-    q.next();
-    return q;
+    const QSqlDriver* d = bd.driver();
+    const QVariant v = d ? d->handle() : QVariant();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+// Uniform grid over closed boxes; a point's candidates come in item order.
+class Grelha {
+public:
+    struct Caixa { double x0, x1, y0, y1; };
+
+    void constroi(const std::vector<Caixa>& caixas, double alvoPorCelula)
+    {
+        double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
+        std::size_t finitas = 0;
+        for (const Caixa& c : caixas)
+            if (std::isfinite(c.x0) && std::isfinite(c.x1) && std::isfinite(c.y0) && std::isfinite(c.y1)
+                && c.x0 <= c.x1 && c.y0 <= c.y1) {
+                ++finitas;
+                x0 = std::min(x0, c.x0); x1 = std::max(x1, c.x1);
+                y0 = std::min(y0, c.y0); y1 = std::max(y1, c.y1);
+            }
+        gx0 = x0; gx1 = x1; gy0 = y0; gy1 = y1;
+        nx = ny = 0;
+        inicio.assign(1, 0);
+        itens.clear();
+        sempre.clear();
+        if (finitas > 0) {
+            const double w = x1 - x0, h = y1 - y0;
+            const double alvo = std::max(1.0, double(finitas) / alvoPorCelula);
+            if (w > 0 && h > 0) {
+                const double lado = std::sqrt(w * h / alvo);
+                nx = int(std::clamp(std::ceil(w / lado), 1.0, 4096.0));
+                ny = int(std::clamp(std::ceil(h / lado), 1.0, 4096.0));
+            } else {
+                nx = w > 0 ? int(std::clamp(alvo, 1.0, 4096.0)) : 1;
+                ny = h > 0 ? int(std::clamp(alvo, 1.0, 4096.0)) : 1;
+            }
+            ix = w > 0 ? nx / w : 0;
+            iy = h > 0 ? ny / h : 0;
+        }
+        std::vector<std::uint32_t> conta(std::size_t(nx) * std::size_t(ny) + 1, 0);
+        auto percorre = [&](auto&& f) {
+            for (std::uint32_t i = 0; i < caixas.size(); ++i) {
+                const Caixa& c = caixas[i];
+                if (!(c.x0 <= c.x1 && c.y0 <= c.y1))
+                    continue; // NaN (Null) or empty: never holds a point
+                const bool finita = std::isfinite(c.x0) && std::isfinite(c.x1) && std::isfinite(c.y0)
+                                    && std::isfinite(c.y1);
+                if (!finita)
+                    sempre.push_back(i);
+                if (nx == 0 || c.x1 < gx0 || c.x0 > gx1 || c.y1 < gy0 || c.y0 > gy1)
+                    continue;
+                const int c0 = celula(std::max(c.x0, gx0), gx0, ix, nx), c1 = celula(std::min(c.x1, gx1), gx0, ix, nx);
+                const int l0 = celula(std::max(c.y0, gy0), gy0, iy, ny), l1 = celula(std::min(c.y1, gy1), gy0, iy, ny);
+                for (int l = l0; l <= l1; ++l)
+                    for (int k = c0; k <= c1; ++k)
+                        f(std::size_t(l) * std::size_t(nx) + std::size_t(k), i);
+            }
+        };
+        percorre([&](std::size_t cel, std::uint32_t) { ++conta[cel + 1]; });
+        for (std::size_t c = 1; c < conta.size(); ++c)
+            conta[c] += conta[c - 1];
+        inicio = conta;
+        itens.resize(conta.back());
+        sempre.clear();
+        percorre([&](std::size_t cel, std::uint32_t i) { itens[conta[cel]++] = i; });
+    }
+
+    // Items whose cell holds (x, y), in item order, then the unbounded ones;
+    // f returns true to stop.
+    template <class F>
+    void candidatos(double x, double y, F&& f) const
+    {
+        if (nx > 0 && x >= gx0 && x <= gx1 && y >= gy0 && y <= gy1) {
+            const std::size_t c = std::size_t(celula(y, gy0, iy, ny)) * std::size_t(nx) + std::size_t(celula(x, gx0, ix, nx));
+            for (std::uint32_t k = inicio[c]; k < inicio[c + 1]; ++k)
+                if (f(itens[k]))
+                    return;
+        }
+        for (std::uint32_t i : sempre)
+            if (f(i))
+                return;
+    }
+
+    // Every item of the cells that meet the rectangle (points: each once).
+    template <class F>
+    void noRectangulo(double x0, double x1, double y0, double y1, F&& f) const
+    {
+        if (nx > 0 && !(x1 < gx0 || x0 > gx1 || y1 < gy0 || y0 > gy1)) {
+            const int c0 = celula(std::max(x0, gx0), gx0, ix, nx), c1 = celula(std::min(x1, gx1), gx0, ix, nx);
+            const int l0 = celula(std::max(y0, gy0), gy0, iy, ny), l1 = celula(std::min(y1, gy1), gy0, iy, ny);
+            for (int l = l0; l <= l1; ++l)
+                for (int c = c0; c <= c1; ++c) {
+                    const std::size_t cel = std::size_t(l) * std::size_t(nx) + std::size_t(c);
+                    for (std::uint32_t k = inicio[cel]; k < inicio[cel + 1]; ++k)
+                        f(itens[k]);
+                }
+        }
+        for (std::uint32_t i : sempre)
+            f(i);
+    }
+
+private:
+    static int celula(double v, double origem, double inverso, int n)
+    {
+        const double t = (v - origem) * inverso;
+        if (!(t >= 0))
+            return 0;
+        return t >= n ? n - 1 : std::min(int(t), n - 1);
+    }
+    double gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1, ix = 0, iy = 0;
+    int nx = 0, ny = 0;
+    std::vector<std::uint32_t> inicio{0}, itens, sempre;
+};
+
+// What the range lookups need of QO, Cartas25 and continente, read once per
+// connection and read again whenever the file changes. The winning row is
+// then read by its rowid.
+struct Tabelas {
+    struct Quadricula { double x0, x1, y0, y1; qint64 rowid; };
+    struct Folha { double x0, x1, y0, y1; bool temCarta; qint64 carta; };
+    struct Toponimo { double x, y; qint64 rowid; };
+
+    bool temQO = false, temFolhas = false;
+    std::vector<Quadricula> qo;
+    Grelha grelhaQO;
+    std::vector<Folha> folhas;
+    std::vector<Toponimo> toponimos;                     // stored order
+    QHash<qint64, std::vector<std::uint32_t>> porFolha;  // sheet -> toponyms
+    Grelha grelhaToponimos;
+};
+
+struct Contexto {
+    sqlite3* handle = nullptr;
+    const QSqlDriver* driver = nullptr;
+    unsigned versao = 0;
+    sqlite3_int64 mudancas = -1;
+    std::unordered_map<QString, QSqlQuery> preparadas; // nodes: references stay valid
+    std::unique_ptr<Tabelas> tabelas;
+};
+
+std::map<QString, Contexto>& contextos()
+{
+    static auto* c = new std::map<QString, Contexto>; // lives as long as the connections
+    return *c;
+}
+
+Contexto& contexto(const QSqlDatabase& bd)
+{
+    if (!bd.isOpen())
+        throw platform::DbError(platform::dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
+    Contexto& c = contextos()[bd.connectionName()];
+    sqlite3* h = motor(bd);
+    if (c.handle != h || c.driver != bd.driver()) {
+        c.preparadas.clear();
+        c.tabelas.reset();
+        c.handle = h;
+        c.driver = bd.driver();
+    }
+    if (h) {
+        unsigned versao = 0;
+        sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &versao);
+        const sqlite3_int64 mudancas = sqlite3_total_changes64(h);
+        if (versao != c.versao || mudancas != c.mudancas)
+            c.tabelas.reset();
+        c.versao = versao;
+        c.mudancas = mudancas;
+    }
+    return c;
+}
+
+// Runs a statement kept prepared on the connection; finish() it after use.
+QSqlQuery& executa(Contexto& c, const QSqlDatabase& bd, const QString& sql, const QVariantList& valores)
+{
+    for (int tentativa = 0; tentativa < 2; ++tentativa) {
+        auto it = c.preparadas.find(sql);
+        if (it == c.preparadas.end()) {
+            QSqlQuery q(bd);
+            q.setForwardOnly(true);
+            if (!q.prepare(sql))
+                throw platform::errorFrom(q.lastError());
+            it = c.preparadas.emplace(sql, q).first;
+        }
+        QSqlQuery& q = it->second;
+        for (int i = 0; i < valores.size(); ++i)
+            q.bindValue(i, valores[i]);
+        if (q.exec())
+            return q;
+        const QSqlError e = q.lastError();
+        c.preparadas.erase(it);
+        if (tentativa == 1)
+            throw platform::errorFrom(e);
+        // A statement from before the connection was reopened: prepare again.
+    }
+    Q_UNREACHABLE();
+}
+
+struct Termina {
+    QSqlQuery& q;
+    ~Termina() { q.finish(); }
+};
+
+// Reads every row of a statement with the engine's own calls (bulk reads of
+// a whole table); the statement is checked through Qt first so that a
+// missing table or column fails as every other statement does.
+template <class F>
+void leTudo(Contexto& c, const QSqlDatabase& bd, const QString& sql, F&& linha)
+{
+    {
+        QSqlQuery& q = executa(c, bd, sql + QStringLiteral(" LIMIT 0"), {});
+        q.finish();
+    }
+    sqlite3_stmt* st = nullptr;
+    const QByteArray texto = sql.toUtf8();
+    if (sqlite3_prepare_v2(c.handle, texto.constData(), int(texto.size()), &st, nullptr) != SQLITE_OK) {
+        const QString m = QString::fromUtf8(sqlite3_errmsg(c.handle));
+        sqlite3_finalize(st);
+        throw platform::DbError(platform::dberro::ErroGeral, m);
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        linha(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE)
+        throw platform::DbError(platform::dberro::ErroGeral, QString::fromUtf8(sqlite3_errmsg(c.handle)));
+}
+
+double numero(sqlite3_stmt* st, int i)
+{
+    const int t = sqlite3_column_type(st, i);
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
+        return sqlite3_column_double(st, i);
+    if (t == SQLITE_NULL)
+        return std::nan("");
+    bool ok = false;
+    const double d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))).toDouble(&ok);
+    return ok ? d : std::nan("");
+}
+
+// A sheet number as a whole number (the two columns hold whole numbers).
+bool inteiro(sqlite3_stmt* st, int i, qint64& v)
+{
+    const int t = sqlite3_column_type(st, i);
+    if (t == SQLITE_INTEGER) {
+        v = sqlite3_column_int64(st, i);
+        return true;
+    }
+    if (t == SQLITE_FLOAT) {
+        const double d = sqlite3_column_double(st, i);
+        if (d == std::floor(d) && std::abs(d) < 9e15) {
+            v = qint64(d);
+            return true;
+        }
+    }
+    return false;
+}
+
+Tabelas& tabelas(Contexto& c)
+{
+    if (!c.tabelas)
+        c.tabelas = std::make_unique<Tabelas>();
+    return *c.tabelas;
+}
+
+void leQO(Contexto& c, const QSqlDatabase& bd, Tabelas& t)
+{
+    if (t.temQO)
+        return;
+    t.qo.clear();
+    leTudo(c, bd, QStringLiteral("SELECT rowid, XMIN, XMAX, YMIN, YMAX FROM QO ORDER BY rowid"), [&](sqlite3_stmt* st) {
+        t.qo.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
+    });
+    std::vector<Grelha::Caixa> caixas;
+    for (const auto& q : t.qo)
+        caixas.push_back({q.x0, q.x1, q.y0, q.y1});
+    t.grelhaQO.constroi(caixas, 1.0);
+    t.temQO = true;
+}
+
+void leFolhas(Contexto& c, const QSqlDatabase& bd, Tabelas& t)
+{
+    if (t.temFolhas)
+        return;
+    t.folhas.clear();
+    t.toponimos.clear();
+    t.porFolha.clear();
+    leTudo(c, bd, QStringLiteral("SELECT Carta, Xmin, Xmax, Ymin, Ymax FROM Cartas25 ORDER BY rowid"), [&](sqlite3_stmt* st) {
+        Tabelas::Folha f{numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), false, 0};
+        f.temCarta = inteiro(st, 0, f.carta);
+        t.folhas.push_back(f);
+    });
+    // A toponym with no position is never the nearest.
+    leTudo(c, bd,
+           QStringLiteral("SELECT rowid, xx, yy, folha FROM continente WHERE xx IS NOT NULL AND yy IS NOT NULL "
+                          "ORDER BY rowid"),
+           [&](sqlite3_stmt* st) {
+               const auto i = std::uint32_t(t.toponimos.size());
+               t.toponimos.push_back({numero(st, 1), numero(st, 2), sqlite3_column_int64(st, 0)});
+               qint64 folha;
+               if (inteiro(st, 3, folha))
+                   t.porFolha[folha].push_back(i);
+           });
+    std::vector<Grelha::Caixa> caixas;
+    caixas.reserve(t.toponimos.size());
+    for (const auto& p : t.toponimos)
+        caixas.push_back({p.x, p.x, p.y, p.y});
+    t.grelhaToponimos.constroi(caixas, 2.0);
+    t.temFolhas = true;
+}
+
+// First row of FregCart for a parish code: calls f with it when found.
+template <class F>
+void fregCart(const QSqlDatabase& bd, std::int32_t codigo, F&& f)
+{
+    Contexto& c = contexto(bd);
+    QSqlQuery& q = executa(c, bd, QStringLiteral("SELECT * FROM FregCart WHERE CodINE = ? ORDER BY rowid LIMIT 1"),
+                           {codigo});
+    Termina fim{q};
+    if (q.next())
+        f(static_cast<const QSqlQuery&>(q));
 }
 
 // Name (and class) of an area by its id in the area's polygon table.
@@ -59,8 +386,13 @@ void nomeDaArea(const QSqlDatabase& bd, LimitesAdmin& camada, const QString& tab
         classificacao->clear();
     if (id <= 0)
         return;
-    QSqlQuery q = query(bd, QStringLiteral("SELECT * FROM \"%1\" WHERE id = ? ORDER BY rowid LIMIT 1").arg(tabela),
-                        {id});
+    Contexto& c = contexto(bd);
+    QSqlQuery& q = executa(
+        c, bd,
+        QStringLiteral("SELECT Nome%1 FROM \"%2\" WHERE id = ? ORDER BY rowid LIMIT 1")
+            .arg(classificacao ? QStringLiteral(", Classificacao") : QString(), tabela),
+        {id});
+    Termina fim{q};
     if (!q.next())
         return;
     const QVariant n = campo(q, QStringLiteral("Nome"));
@@ -69,9 +401,9 @@ void nomeDaArea(const QSqlDatabase& bd, LimitesAdmin& camada, const QString& tab
     nome = n.toString();
     if (!classificacao)
         return;
-    const QVariant c = campo(q, QStringLiteral("Classificacao"));
-    if (!c.isNull())
-        *classificacao = c.toString();
+    const QVariant cl = campo(q, QStringLiteral("Classificacao"));
+    if (!cl.isNull())
+        *classificacao = cl.toString();
 }
 
 QString textoDoLocal(const QSqlQuery& q)
@@ -94,19 +426,18 @@ void dadosAdministrativosINE(const QSqlDatabase& bd, std::int32_t codigoINE, QSt
     distrito = DESCONHECE_DISTRITO;
     nut = QStringLiteral("0");
     codPostal = 0;
-    const QSqlQuery q = fregCart(bd, codigoINE);
-    if (!q.isValid())
-        return;
-    concelho = campoTexto(q, QStringLiteral("Concelho"));
-    freguesia = campoTexto(q, QStringLiteral("Freguesia"));
-    distrito = campoTexto(q, QStringLiteral("Distrito"));
-    nut = campoTexto(q, QStringLiteral("Nut"));
-    const QVariant regiao = campo(q, QStringLiteral("RegiaoAgraria"));
-    regiaoAgraria = regiao.isNull() ? QStringLiteral("-") : regiao.toString();
-    const QVariant nucleo = campo(q, QStringLiteral("NucleoFlorestal"));
-    nucleoFlorestal = nucleo.isNull() ? QStringLiteral("-") : nucleo.toString();
-    if (!campo(q, QStringLiteral("CodPostal")).isNull())
-        codPostal = campoInteiro(q, QStringLiteral("CodPostal"));
+    fregCart(bd, codigoINE, [&](const QSqlQuery& q) {
+        concelho = campoTexto(q, QStringLiteral("Concelho"));
+        freguesia = campoTexto(q, QStringLiteral("Freguesia"));
+        distrito = campoTexto(q, QStringLiteral("Distrito"));
+        nut = campoTexto(q, QStringLiteral("Nut"));
+        const QVariant regiao = campo(q, QStringLiteral("RegiaoAgraria"));
+        regiaoAgraria = regiao.isNull() ? QStringLiteral("-") : regiao.toString();
+        const QVariant nucleo = campo(q, QStringLiteral("NucleoFlorestal"));
+        nucleoFlorestal = nucleo.isNull() ? QStringLiteral("-") : nucleo.toString();
+        if (!campo(q, QStringLiteral("CodPostal")).isNull())
+            codPostal = campoInteiro(q, QStringLiteral("CodPostal"));
+    });
 }
 
 void freguesiaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesFreguesias, double x, double y,
@@ -121,15 +452,14 @@ void freguesiaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesFreguesias, d
     concelho = DESCONHECE_CONCELHO;
     freguesia = DESCONHECE_FREGUESIA;
     distrito = DESCONHECE_DISTRITO;
-    const QSqlQuery q = fregCart(bd, id);
-    if (!q.isValid())
-        return;
-    concelho = campoTexto(q, QStringLiteral("Concelho"));
-    freguesia = campoTexto(q, QStringLiteral("Freguesia"));
-    distrito = campoTexto(q, QStringLiteral("Distrito"));
-    codigoINE = campoInteiro(q, QStringLiteral("CodINE"));
-    if (!campo(q, QStringLiteral("CBOMB")).isNull())
-        codBombeiros = campoInteiro(q, QStringLiteral("CBOMB"));
+    fregCart(bd, id, [&](const QSqlQuery& q) {
+        concelho = campoTexto(q, QStringLiteral("Concelho"));
+        freguesia = campoTexto(q, QStringLiteral("Freguesia"));
+        distrito = campoTexto(q, QStringLiteral("Distrito"));
+        codigoINE = campoInteiro(q, QStringLiteral("CodINE"));
+        if (!campo(q, QStringLiteral("CBOMB")).isNull())
+            codBombeiros = campoInteiro(q, QStringLiteral("CBOMB"));
+    });
 }
 
 void perimetroFlorestalDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesPerimetros, double x, double y,
@@ -155,12 +485,25 @@ void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& co
     codigo.clear();
     if (!(x > 0 && y > 0))
         return;
-    const std::int32_t X = roundHalfEven32(x);
-    const std::int32_t Y = roundHalfEven32(y);
-    QSqlQuery q = query(bd,
-                        QStringLiteral("SELECT * FROM QO WHERE XMIN <= ? AND XMAX >= ? AND YMIN <= ? AND YMAX >= ? "
-                                       "ORDER BY rowid LIMIT 1"),
-                        {X, X, Y, Y});
+    const double X = roundHalfEven32(x);
+    const double Y = roundHalfEven32(y);
+    Contexto& c = contexto(bd);
+    Tabelas& t = tabelas(c);
+    leQO(c, bd, t);
+    // First square in stored order with all four edges included.
+    std::uint32_t achado = std::numeric_limits<std::uint32_t>::max();
+    t.grelhaQO.candidatos(X, Y, [&](std::uint32_t i) {
+        const auto& q = t.qo[i];
+        if (i < achado && q.x0 <= X && q.x1 >= X && q.y0 <= Y && q.y1 >= Y) {
+            achado = i;
+            return true;
+        }
+        return false;
+    });
+    if (achado == std::numeric_limits<std::uint32_t>::max())
+        return;
+    QSqlQuery& q = executa(c, bd, QStringLiteral("SELECT * FROM QO WHERE rowid = ?"), {t.qo[achado].rowid});
+    Termina fim{q};
     if (!q.next())
         return;
     const QVariant qo = campo(q, QStringLiteral("qo"));
@@ -172,34 +515,60 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
 {
     const double px = quinzeDigitos(x);
     const double py = quinzeDigitos(y);
+    Contexto& c = contexto(bd);
+    Tabelas& t = tabelas(c);
+    leFolhas(c, bd, t);
+
+    // Nearest first, equal distances in stored order.
+    struct Melhor {
+        double d2 = std::numeric_limits<double>::infinity();
+        qint64 rowid = -1;
+        bool achou = false;
+        void considera(const Tabelas::Toponimo& p, double px, double py)
+        {
+            const double d2p = (p.x - px) * (p.x - px) + (p.y - py) * (p.y - py);
+            if (!achou || d2p < d2 || (d2p == d2 && p.rowid < rowid)) {
+                d2 = d2p;
+                rowid = p.rowid;
+                achou = true;
+            }
+        }
+    };
+    auto texto = [&](qint64 rowid) {
+        QSqlQuery& q = executa(c, bd, QStringLiteral("SELECT nome, \"descrição\" FROM continente WHERE rowid = ?"),
+                               {rowid});
+        Termina fim{q};
+        if (!q.next())
+            return DESCONHECE_LOCAL;
+        return textoDoLocal(q);
+    };
+
     // The sheet that holds the point strictly inside: its nearest toponym,
-    // however far. A toponym with no position is never the nearest.
-    {
-        QSqlQuery a = query(
-            bd,
-            QStringLiteral(
-                "SELECT c.nome, c.xx, c.yy, c.\"descrição\", c.Ine, "
-                "(c.xx - ?) * (c.xx - ?) + (c.yy - ?) * (c.yy - ?) AS distancia2 "
-                "FROM continente c INNER JOIN Cartas25 k ON c.folha = k.Carta "
-                "WHERE k.Xmin < ? AND k.Xmax > ? AND k.Ymin < ? AND k.Ymax > ? "
-                "AND c.xx IS NOT NULL AND c.yy IS NOT NULL "
-                "ORDER BY distancia2, c.rowid LIMIT 1"),
-            {px, px, py, py, px, px, py, py});
-        if (a.next())
-            return textoDoLocal(a);
+    // however far.
+    Melhor m;
+    for (const auto& f : t.folhas) {
+        if (!(f.temCarta && f.x0 < px && f.x1 > px && f.y0 < py && f.y1 > py))
+            continue;
+        const auto it = t.porFolha.constFind(f.carta);
+        if (it == t.porFolha.cend())
+            continue;
+        for (std::uint32_t i : it.value())
+            m.considera(t.toponimos[i], px, py);
     }
+    if (m.achou)
+        return texto(m.rowid);
+
     // Otherwise rings of 1 km up to 5 km, each strictly closer than r.
     for (int r = 1000; r <= 5000; r += 1000) {
-        QSqlQuery b = query(
-            bd,
-            QStringLiteral(
-                "SELECT c.nome, c.xx, c.yy, c.\"descrição\", c.Ine, "
-                "(c.xx - ?) * (c.xx - ?) + (c.yy - ?) * (c.yy - ?) AS distancia2 "
-                "FROM continente c WHERE c.xx > ? AND c.xx < ? AND c.yy > ? AND c.yy < ? "
-                "ORDER BY distancia2, c.rowid LIMIT 1"),
-            {px, px, py, py, px - r - 1, px + r + 1, py - r - 1, py + r + 1});
-        if (b.next() && std::sqrt(b.value(5).toDouble()) < r)
-            return textoDoLocal(b);
+        const double x0 = px - r - 1, x1 = px + r + 1, y0 = py - r - 1, y1 = py + r + 1;
+        Melhor n;
+        t.grelhaToponimos.noRectangulo(x0, x1, y0, y1, [&](std::uint32_t i) {
+            const auto& p = t.toponimos[i];
+            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1)
+                n.considera(p, px, py);
+        });
+        if (n.achou && std::sqrt(n.d2) < r)
+            return texto(n.rowid);
     }
     return DESCONHECE_LOCAL;
 }

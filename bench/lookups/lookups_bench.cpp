@@ -1,0 +1,248 @@
+// Lookup benchmark on the full-scale synthetic toponymy database:
+//  - opening the database and making the four boundary layers ready;
+//  - the parish layer's point lookup, side by side with GEOS (STRtree of
+//    prepared polygons) answering the same question on the same points;
+//  - the whole chain of one location (parish and its FregCart data, three
+//    area layers, QO square, nearest toponym), median time per point.
+// Usage: bench_lookups [database path] (generated there when absent).
+#include "GeraBase.h"
+
+#include "geo/LimitesAdmin.h"
+#include "geo/Locator.h"
+#include "platform/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <geos_c.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numeric>
+#include <random>
+#include <vector>
+
+using namespace vorn;
+using Relogio = std::chrono::steady_clock;
+
+namespace {
+
+const int PONTOS = qEnvironmentVariableIntValue("VORN_BENCH_PONTOS") > 0
+                       ? qEnvironmentVariableIntValue("VORN_BENCH_PONTOS") : 100000;
+
+double ms(Relogio::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double us(Relogio::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+struct Camadas {
+    LimitesAdmin freguesias, aps, perimetros, afocelca;
+    QSqlDatabase bd;
+};
+
+void abreCamada(LimitesAdmin& l, const QString& caminho, const char* tabela, const char* id)
+{
+    l.setBdCaminho(caminho);
+    l.setBdGeoTabela(QString::fromLatin1(tabela));
+    l.setBdGeoId(QString::fromLatin1(id));
+    l.setBdGeoNumVertices(QStringLiteral("Nvertices"));
+    l.setBdGeoVerticesX(QStringLiteral("vx"));
+    l.setBdGeoVerticesY(QStringLiteral("vy"));
+    if (l.AbrirBD() != 1) {
+        std::fprintf(stderr, "AbrirBD falhou: %s\n", tabela);
+        std::exit(1);
+    }
+}
+
+std::unique_ptr<Camadas> abreTudo(const QString& caminho)
+{
+    auto c = std::make_unique<Camadas>();
+    c->bd = platform::openDatabase(caminho);
+    if (qEnvironmentVariableIsSet("VORN_BENCH_PRAGMA"))
+        platform::exec(c->bd, QString::fromLocal8Bit(qgetenv("VORN_BENCH_PRAGMA")));
+    abreCamada(c->freguesias, caminho, "geodatafreg98", "INE");
+    abreCamada(c->aps, caminho, "geodataaps02", "id");
+    abreCamada(c->perimetros, caminho, "geodataperimetros02", "id");
+    abreCamada(c->afocelca, caminho, "geodataafocelpa05", "id");
+    return c;
+}
+
+// The parish rings as GEOS prepared polygons in an STRtree.
+struct Geos {
+    GEOSContextHandle_t ctx = GEOS_init_r();
+    std::vector<GEOSGeometry*> geoms;
+    std::vector<const GEOSPreparedGeometry*> prep;
+    std::vector<std::int32_t> ids;
+    GEOSSTRtree* arvore = nullptr;
+
+    explicit Geos(const QSqlDatabase& bd)
+    {
+        arvore = GEOSSTRtree_create_r(ctx, 10);
+        QSqlQuery q = platform::query(bd, QStringLiteral("SELECT INE, Nvertices, vx, vy FROM geodatafreg98 ORDER BY rowid"));
+        while (q.next()) {
+            const int n = q.value(1).toInt();
+            const QByteArray bx = q.value(2).toByteArray(), by = q.value(3).toByteArray();
+            GEOSCoordSequence* s = GEOSCoordSeq_create_r(ctx, unsigned(n), 2);
+            for (int k = 0; k < n; ++k) {
+                float x, y;
+                std::memcpy(&x, bx.constData() + 4 * k, 4);
+                std::memcpy(&y, by.constData() + 4 * k, 4);
+                GEOSCoordSeq_setXY_r(ctx, s, unsigned(k), x, y);
+            }
+            GEOSGeometry* anel = GEOSGeom_createLinearRing_r(ctx, s);
+            GEOSGeometry* pol = GEOSGeom_createPolygon_r(ctx, anel, nullptr, 0);
+            geoms.push_back(pol);
+            ids.push_back(q.value(0).toInt());
+        }
+        for (std::size_t i = 0; i < geoms.size(); ++i) {
+            prep.push_back(GEOSPrepare_r(ctx, geoms[i]));
+            GEOSSTRtree_insert_r(ctx, arvore, geoms[i], reinterpret_cast<void*>(i));
+        }
+    }
+    ~Geos()
+    {
+        GEOSSTRtree_destroy_r(ctx, arvore);
+        for (auto* p : prep) GEOSPreparedGeom_destroy_r(ctx, p);
+        for (auto* g : geoms) GEOSGeom_destroy_r(ctx, g);
+        GEOS_finish_r(ctx);
+    }
+    std::int32_t procura(double x, double y)
+    {
+        GEOSGeometry* pt = GEOSGeom_createPointFromXY_r(ctx, x, y);
+        candidatos.clear();
+        GEOSSTRtree_query_r(
+            ctx, arvore, pt,
+            [](void* item, void* dados) {
+                static_cast<std::vector<std::size_t>*>(dados)->push_back(reinterpret_cast<std::size_t>(item));
+            },
+            &candidatos);
+        std::sort(candidatos.begin(), candidatos.end()); // stored order
+        std::int32_t id = 0;
+        for (std::size_t i : candidatos)
+            if (GEOSPreparedContains_r(ctx, prep[i], pt) == 1) {
+                id = ids[i];
+                break;
+            }
+        GEOSGeom_destroy_r(ctx, pt);
+        return id;
+    }
+    std::vector<std::size_t> candidatos;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString caminho = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                     : QDir::temp().filePath(QStringLiteral("vorn-bench-topo.sqlite"));
+    try {
+        if (!QFileInfo::exists(caminho)) {
+            const auto t0 = Relogio::now();
+            bench::geraBaseSintetica(caminho);
+            std::printf("base sintética gerada em %.1f s: %s\n", ms(Relogio::now() - t0) / 1000,
+                        qPrintable(caminho));
+        }
+
+        // Opening and the four layers, cold connection each time (file in
+        // the page cache after the first).
+        std::vector<double> aberturas;
+        std::unique_ptr<Camadas> c;
+        for (int r = 0; r < 7; ++r) {
+            c.reset();
+            platform::closeAllDatabases();
+            const auto t0 = Relogio::now();
+            c = abreTudo(caminho);
+            aberturas.push_back(ms(Relogio::now() - t0));
+        }
+        const double primeira = aberturas.front();
+        std::sort(aberturas.begin(), aberturas.end());
+        std::printf("\nabrir a base e preparar as 4 camadas: primeira %.1f ms, mediana %.1f ms (objectivo < 300 ms)\n",
+                    primeira, aberturas[aberturas.size() / 2]);
+
+        std::mt19937 g(42);
+        std::uniform_real_distribution<double> ux(bench::GERA_X0, bench::GERA_X1), uy(bench::GERA_Y0, bench::GERA_Y1);
+        std::vector<std::pair<double, double>> pontos(PONTOS);
+        for (auto& p : pontos)
+            p = {ux(g), uy(g)};
+        std::vector<std::pair<std::int32_t, std::int32_t>> inteiros;
+        for (const auto& [x, y] : pontos)
+            inteiros.emplace_back(std::int32_t(std::lround(x)), std::int32_t(std::lround(y)));
+
+        // retiraID against GEOS.
+        std::vector<std::int32_t> nossos(PONTOS), deles(PONTOS);
+        auto t0 = Relogio::now();
+        for (int i = 0; i < PONTOS; ++i)
+            nossos[std::size_t(i)] = c->freguesias.retiraID(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
+        const double tNosso = us(Relogio::now() - t0) / PONTOS;
+
+        t0 = Relogio::now();
+        Geos geos(c->bd);
+        geos.procura(0, 0); // the tree is built on its first query
+        const double tGeosPrep = ms(Relogio::now() - t0);
+        t0 = Relogio::now();
+        for (int i = 0; i < PONTOS; ++i)
+            deles[std::size_t(i)] = geos.procura(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
+        const double tGeos = us(Relogio::now() - t0) / PONTOS;
+        int iguais = 0, achados = 0;
+        for (int i = 0; i < PONTOS; ++i) {
+            iguais += nossos[std::size_t(i)] == deles[std::size_t(i)];
+            achados += nossos[std::size_t(i)] != 0;
+        }
+        std::printf("\nretiraID, camada das freguesias (%d pontos, %d numa freguesia):\n", PONTOS, achados);
+        std::printf("  VORN retiraID          %8.3f us/ponto\n", tNosso);
+        std::printf("  GEOS STRtree+prepared  %8.3f us/ponto  (preparação %.0f ms)\n", tGeos, tGeosPrep);
+        std::printf("  razão VORN/GEOS        %8.3f  (objectivo <= 1)\n", tNosso / tGeos);
+        std::printf("  respostas iguais       %d de %d\n", iguais, PONTOS);
+
+        // The whole chain of one location.
+        std::vector<double> tempos;
+        tempos.reserve(PONTOS);
+        std::size_t soma = 0;
+        const char* passos[] = {"freguesiaDoPonto", "dadosAdministrativosINE", "perimetroFlorestalDoPonto",
+                                "quadriculaAfocelcaDoPonto", "areaProtegidaDoPonto", "quadriculaQODoPonto",
+                                "localMaisProximo"};
+        double porPasso[7] = {};
+        for (const auto& [x, y] : pontos) {
+            Relogio::time_point m[8];
+            m[0] = Relogio::now();
+            QString distrito, concelho, freguesia, nut, regiao, nucleo, perimetro, afocelca, ap, classe, qo;
+            std::int32_t ine = 0, bombeiros = 0, postal = 0;
+            Locator::freguesiaDoPonto(c->bd, c->freguesias, x, y, distrito, concelho, freguesia, ine, bombeiros);
+            m[1] = Relogio::now();
+            Locator::dadosAdministrativosINE(c->bd, ine, distrito, concelho, freguesia, nut, postal, regiao, nucleo);
+            m[2] = Relogio::now();
+            Locator::perimetroFlorestalDoPonto(c->bd, c->perimetros, x, y, perimetro);
+            m[3] = Relogio::now();
+            Locator::quadriculaAfocelcaDoPonto(c->bd, c->afocelca, x, y, afocelca);
+            m[4] = Relogio::now();
+            Locator::areaProtegidaDoPonto(c->bd, c->aps, x, y, ap, classe);
+            m[5] = Relogio::now();
+            Locator::quadriculaQODoPonto(c->bd, x, y, qo);
+            m[6] = Relogio::now();
+            const QString local = Locator::localMaisProximo(c->bd, x, y);
+            m[7] = Relogio::now();
+            for (int k = 0; k < 7; ++k)
+                porPasso[k] += us(m[k + 1] - m[k]);
+            tempos.push_back(us(m[7] - m[0]));
+            soma += std::size_t(freguesia.size() + local.size() + qo.size() + perimetro.size() + ap.size());
+        }
+        std::vector<double> ord = tempos;
+        std::sort(ord.begin(), ord.end());
+        const double media = std::accumulate(ord.begin(), ord.end(), 0.0) / double(ord.size());
+        std::printf("\ncadeia completa de uma localização (%d pontos):\n", PONTOS);
+        std::printf("  mediana %.1f us, p90 %.1f us, p99 %.1f us, média %.1f us (objectivo mediana < 200 us) [%zu]\n",
+                    ord[ord.size() / 2], ord[ord.size() * 9 / 10], ord[ord.size() * 99 / 100], media, soma);
+        std::printf("  primeiro ponto %.1f ms (lê QO, Cartas25 e continente para as procuras por zona)\n",
+                    tempos.front() / 1000);
+        for (int k = 0; k < 7; ++k)
+            std::printf("    %-26s média %7.1f us\n", passos[k], porPasso[k] / PONTOS);
+    } catch (const platform::DbError& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.texto()));
+        return 1;
+    }
+    return 0;
+}
