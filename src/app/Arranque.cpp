@@ -173,7 +173,6 @@ void Arranque::termina(Desfecho d, int codigo)
 
 void Arranque::carrega()
 {
-    // 1
     if (iniciado || carregado_) return;
     carregado_ = true;
     msDecorridos = 0;
@@ -182,7 +181,7 @@ void Arranque::carrega()
     if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         app->setQuitOnLastWindowClosed(false);
 
-    // 2, 3
+    // The splash with its status line, version and progress bar.
     show();
     Dither(this);
     Command1->setEnabled(false);
@@ -199,7 +198,7 @@ void Arranque::carrega()
     const QString pasta = platform::programFolder();
     Globais& g = globais();
 
-    // 4: local database.
+    // Local database.
     bool localAberta = false;
     try {
         g.bdConfiguracao = platform::openDatabase(QDir(pasta).filePath(ficheiroLocal));
@@ -208,7 +207,7 @@ void Arranque::carrega()
         erro(e.numero, e.descricao);
     }
 
-    // 5: radii; a missing row is added with its default.
+    // Radii; a missing row is added with its default.
     const Raio raios[] = {
         {"Raio1", 40, &g.raioKm1},
         {"Raio2", 70, &g.raioKm2},
@@ -249,7 +248,7 @@ void Arranque::carrega()
         }
     }
 
-    // 6: the settings table.
+    // The settings table.
     bool tabelaAberta = false;
     if (localAberta) {
         try {
@@ -286,7 +285,7 @@ void Arranque::carrega()
         destino = v;
     };
 
-    // 7: the toponymy database's path, inside bd/.
+    // The toponymy database's path, inside bd/.
     {
         QString valor;
         if (procura(QStringLiteral("caminhoBDTopo"), valor)) {
@@ -304,7 +303,7 @@ void Arranque::carrega()
     g.caminhoBDPostos = g.caminhoBaseDados;
     for (int v : {70, 75, 80, 83}) progresso(v);
 
-    // 8, 9: the district command.
+    // The district command.
     {
         QString valor;
         if (procura(QStringLiteral("NomeCPD"), valor)) comoTexto(valor, QStringLiteral("NomeCPD"), g.cpdNome);
@@ -319,7 +318,7 @@ void Arranque::carrega()
     }
     progresso(90);
 
-    // 10: boundary layers; one that cannot open its database ends the program.
+    // Boundary layers; one that cannot open its database ends the program.
     const Camada camadas[] = {
         {g.limitesFreguesias, "geodatafreg98", "INE", "Erro na base de dados das Freguesias"},
         {g.limitesAreasProtegidas, "geodataaps02", "id", "Erro na base de dados das áreas protegidas "},
@@ -345,7 +344,7 @@ void Arranque::carrega()
     }
     progresso(95);
 
-    // 11: toponymy database.
+    // Toponymy database.
     bool toponimiaAberta = false;
     try {
         g.bdToponimia = platform::openDatabase(g.caminhoBaseDados);
@@ -354,7 +353,7 @@ void Arranque::carrega()
         erro(e.numero, e.descricao);
     }
 
-    // 12: version of the toponymy database.
+    // Version of the toponymy database.
     {
         bool antiga = false;
         try {
@@ -373,10 +372,10 @@ void Arranque::carrega()
                 MsgKind::Info);
     }
 
-    // 13: administrative tables.
+    // Administrative tables.
     if (toponimiaAberta) reparaTabelasAdministrativas(g.bdToponimia);
 
-    // 14: the rest runs once the splash has been up long enough, without
+    // The rest runs once the splash has been up long enough, without
     // holding up the event loop.
     Timer1->stop();
     const int espera = tempoMinimoMs_ - msDecorridos;
@@ -388,14 +387,14 @@ void Arranque::continuaArranque()
 {
     progresso(100);
 
-    // 15: the program's number and date conventions; the user's values kept.
+    // The program's number and date conventions; the user's values kept.
     Globais& g = globais();
     const ValoresRegionais originais = forcaDefinicoesRegionais();
     g.formatoDataOriginal = originais.formatoData;
     g.separadorMilharesOriginal = originais.separadorMilhares;
     g.separadorDecimalOriginal = originais.separadorDecimal;
 
-    // 16
+    // Ready: hand over to the main window.
     platform::messages().hourglass(false);
     LabelStatus->setText(QStringLiteral("Click Ok para abrir a aplicação!"));
     ProgressBar1->hide();
