@@ -264,6 +264,8 @@ void leTudo(Contexto& c, const QSqlDatabase& bd, const QString& sql, F&& linha)
         QSqlQuery& q = executa(c, bd, sql + QStringLiteral(" LIMIT 0"), {});
         q.finish();
     }
+    if (!c.handle)
+        throw platform::DbError(platform::dberro::ErroGeral, QStringLiteral("Motor de base de dados indisponível."));
     sqlite3_stmt* st = nullptr;
     const QByteArray texto = sql.toUtf8();
     if (sqlite3_prepare_v2(c.handle, texto.constData(), int(texto.size()), &st, nullptr) != SQLITE_OK) {

@@ -7,6 +7,11 @@
 // where a value is needed, a failing layer) are thrown as platform::DbError
 // (vorn::OverflowError for a point outside the 32-bit range), with the
 // outputs as they were at that moment.
+//
+// The lookups reuse the connection's prepared statements, and the QO square
+// and nearest toponym work on a copy of QO, Cartas25 and continente taken per
+// connection on first use (about 70 ms for the full data) and taken again
+// whenever the database file changes.
 #include <QSqlDatabase>
 #include <QString>
 #include <cstdint>

@@ -248,6 +248,38 @@ TEST_F(LocatorTest, LocalMaisProximo)
         EXPECT_EQ(Locator::localMaisProximo(bd, k.x, k.y), QString::fromUtf8(k.esperado)) << k.porque;
 }
 
+// The range lookups keep a copy of QO, Cartas25 and continente per
+// connection: a change to the file, or the connection reopened, is seen.
+TEST_F(LocatorTest, MudancasNaBaseSaoVistas)
+{
+    folha(1, 0, 10000, 0, 10000);
+    toponimo("Antigo", 5000, 5500, "Lugar", 1);
+    qo("Q1", 0, 100, 0, 100);
+    QString codigo;
+    Locator::quadriculaQODoPonto(bd, 50, 50, codigo);
+    ASSERT_EQ(codigo, "Q1");
+    ASSERT_EQ(Locator::localMaisProximo(bd, 5000, 5000), "Antigo \\ Lugar");
+
+    toponimo("Novo", 5000, 5100, "Casal", 1);
+    sql(QStringLiteral("UPDATE QO SET XMAX = 10"));
+    qo("Q2", 0, 100, 0, 100);
+    Locator::quadriculaQODoPonto(bd, 50, 50, codigo);
+    EXPECT_EQ(codigo, "Q2");
+    EXPECT_EQ(Locator::localMaisProximo(bd, 5000, 5000), "Novo \\ Casal");
+
+    platform::closeDatabase(caminho);
+    bd = platform::openDatabase(caminho);
+    sql(QStringLiteral("DELETE FROM continente WHERE nome = 'Novo'"));
+    EXPECT_EQ(Locator::localMaisProximo(bd, 5000, 5000), "Antigo \\ Lugar");
+    Locator::quadriculaQODoPonto(bd, 5, 50, codigo);
+    EXPECT_EQ(codigo, "Q1");
+    fregCart({10101, "Aveiro", "Águeda", "Agadão", "161", Nulo, Nulo, Nulo, Nulo});
+    QString d, c, f, nut, regiao, nucleo;
+    std::int32_t postal = 0;
+    Locator::dadosAdministrativosINE(bd, 10101, d, c, f, nut, postal, regiao, nucleo);
+    EXPECT_EQ(f, "Agadão");
+}
+
 TEST_F(LocatorTest, BaseSemTabelasOuFechada)
 {
     sql(QStringLiteral("DROP TABLE FregCart"));
