@@ -144,6 +144,8 @@ Falha intersecta(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
 
 } // namespace
 
+// A non-finite number stays as it is, so that it fails as a fault.
+RumoArg::RumoArg(double v) : valor(std::isfinite(v) ? numTextValue(v) : v) {}
 RumoArg::RumoArg(const QString& text) : valor(leadingNumber(text)) {}
 RumoArg::RumoArg(QStringView text) : valor(leadingNumber(text)) {}
 RumoArg::RumoArg(const char* text) : valor(text ? leadingNumber(QString::fromUtf8(text)) : 0) {}

@@ -7,11 +7,12 @@
 
 namespace vorn::CodigoPV {
 
-// Bearing given to a sight-line intersection: a number, or a text read by
-// its leading number ("45.5º" -> 45.5, "abc" -> 0).
+// Bearing given to a sight-line intersection: a text read by its leading
+// number ("45.5º" -> 45.5, "abc" -> 0), or a number read back from its
+// number text (15 significant digits).
 class RumoArg {
 public:
-    RumoArg(double v) : valor(v) {}
+    RumoArg(double v);
     RumoArg(const QString& text);
     RumoArg(QStringView text);
     RumoArg(const char* text);

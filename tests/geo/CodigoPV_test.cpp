@@ -111,6 +111,11 @@ const VisadaCase visadas[] = {
     {"posto 2 no raio 1", 100000, 200000, 110000, 200000, 90, 45, {{110000, 200000}}, {}},
     {"diferenca fora de 32 bits", -2000000000, 0, 2000000000, 0, 45, 315, {}, MSG_NAO_INTERSECTAM},
     {"cruzamento fora de 32 bits", 0, 0, 1000, 0, 45, 44.999996, {}, MSG_NAO_INTERSECTAM},
+    // Just below the midpoint of two floats, this number rounds down to
+    // 359.99997 in single precision, but its 15-digit text reads
+    // 359.999984741211, which rounds to 360: north, parallel to the other.
+    {"numero lido pelo seu texto", 100000, 200000, 99999, 200000,
+     std::nextafter(360.0 - 1.0 / 65536, 0.0), 0, {}, MSG_NAO_INTERSECTAM},
 };
 
 void PrintTo(const VisadaCase& c, std::ostream* os) { *os << c.nome; }
