@@ -40,9 +40,12 @@ TEST(Messages, BoxShowsTheIconOfItsKind)
         std::optional<QMessageBox::Icon> seen;
         QString title, text;
         QMessageBox::StandardButtons buttons;
+        bool normalPointer = false;
+        messages().hourglass(true);
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box) return;
+            normalPointer = QApplication::overrideCursor() == nullptr;
             seen = box->icon();
             title = box->windowTitle();
             text = box->text();
@@ -55,6 +58,13 @@ TEST(Messages, BoxShowsTheIconOfItsKind)
         EXPECT_EQ(title, QStringLiteral("VORN"));
         EXPECT_EQ(text, QStringLiteral("As visadas não se intersectam !!!"));
         EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        // The hourglass gives way to the normal pointer while the box is open.
+        EXPECT_TRUE(normalPointer);
+        EXPECT_TRUE(messages().hourglassOn());
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        messages().hourglass(false);
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
     setMessages(std::move(previous));
 }
