@@ -6,6 +6,7 @@
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "geo/LimitesAdmin.h"
+#include "place/PainelJanela.h"
 #include "place/PesquisaToponimia.h"
 #include "platform/Database.h"
 #include "platform/Janelas.h"
@@ -141,6 +142,20 @@ int main(int argc, char** argv)
         emit w->TVLocais->itemClicked(no, 0);
         clique.push_back(t.nsecsElapsed() / 1e6);
     }
+    // The same split into the row read and the lookups of the fill.
+    std::vector<double> leitura, consultas;
+    const place::FontesLocal fontes = place::fontesDe(app::globais(), bd);
+    for (int i = 0; i < 200; ++i) {
+        const qint64 id = *place::idDoNo(2, raiz->child((i * 7919) % raiz->childCount())->data(0, Qt::UserRole).toString(), {});
+        QElapsedTimer t;
+        t.start();
+        const auto linha = place::lerToponimo(bd, id);
+        leitura.push_back(t.nsecsElapsed() / 1e6);
+        place::Localizacao l;
+        t.restart();
+        place::preencheDoToponimo(l, *linha, fontes, [](const std::exception&) {});
+        consultas.push_back(t.nsecsElapsed() / 1e6);
+    }
     if (!msgs->entries.empty() || w->txtLocal->text().isEmpty()) {
         std::fprintf(stderr, "the panel fill failed:\n%s\n", qPrintable(msgs->texts().join(QLatin1Char('\n'))));
         return 1;
@@ -150,6 +165,8 @@ int main(int argc, char** argv)
     std::printf("search into TVLocais (tree filled): median %.1f ms  (goal < 100 ms)\n", mediana(pesquisa));
     std::printf("  of which the query and node texts: median %.1f ms\n", mediana(soConsulta));
     std::printf("panel fill of one click:            median %.2f ms  (goal < 5 ms)\n", mediana(clique));
+    std::printf("  row read by id: median %.2f ms, lookups and nearest CMA: median %.2f ms\n", mediana(leitura),
+                mediana(consultas));
 
     platform::Janelas::descarregaTodas();
     return 0;

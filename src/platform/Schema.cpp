@@ -69,6 +69,7 @@ const IndexSql kIndices[] = {
     {"continente", "Ine"},
     {"continente", "nome"},
     {"continente", "folha"},
+    {"continente", "id"},
     {"Cartas25", "Carta"},
     {"Cartas25", "Xmin"},
     {"QO", "qo"},
