@@ -49,12 +49,6 @@ void mostraFalhaPesquisa(const std::exception& e)
     platform::messages().show(texto, platform::MsgKind::Critical);
 }
 
-place::FontesLocal fontesLocal(const QSqlDatabase& bd)
-{
-    const Globais& g = globais();
-    return {bd, g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca};
-}
-
 // Key presses of the two pickers, and the district picker losing the focus.
 class FiltroPickers : public QObject {
 public:
@@ -212,7 +206,7 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
                 platform::MsgKind::Warning);
             return;
         }
-        place::preencheDoToponimo(l, *linha, fontesLocal(bd), mostraFalha);
+        place::preencheDoToponimo(l, *linha, place::fontesDe(globais(), bd), mostraFalha);
         place::escrevePainel(*this, l);
     });
 

@@ -22,6 +22,14 @@ inline void escreve(QPlainTextEdit* c, const QString& t)
 }
 } // namespace detalhe
 
+// The fill's sources from the program's shared state (app::globais()) and
+// the open toponymy connection.
+template <class Estado>
+FontesLocal fontesDe(const Estado& g, const QSqlDatabase& bd)
+{
+    return {bd, g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca};
+}
+
 template <class Janela>
 Localizacao lePainel(const Janela& j)
 {
