@@ -1,9 +1,211 @@
+// The coordinate frame: the field rules of its boxes, the choice of a mode by
+// a click into its group, and "Calcular >>".
+#include "app/Globais.h"
 #include "app/MainWindow.h"
+#include "geo/Locator.h"
+#include "place/EntradaCoordenadas.h"
+#include "place/PainelJanela.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <utility>
+#include <vector>
 
 namespace vorn::app {
 
-void CartLocalizacaoOcorrencias_light::ligaCoordenadas() {}
+namespace {
 
-void CartLocalizacaoOcorrencias_light::Calcular_Click() {}
+using place::Evento;
+using place::Opcao;
+using place::Regra;
+
+// Rules that run when a box is left, clicks that choose a mode, and a
+// control dropped on the WGS84 frame.
+class FiltroCoordenadas : public QObject {
+public:
+    explicit FiltroCoordenadas(CartLocalizacaoOcorrencias_light* janela)
+        : QObject(janela), janela_(janela)
+    {
+    }
+
+    void aoSair(QLineEdit* caixa, Regra regra) { saidas_.push_back({caixa, regra}); vigia(caixa); }
+    void aoClicar(QWidget* w, QRadioButton* opcao) { cliques_.push_back({w, opcao}); vigia(w); }
+    void aoLargar(QWidget* w, QRadioButton* opcao)
+    {
+        w->setAcceptDrops(true);
+        largadas_.push_back({w, opcao});
+        vigia(w);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::FocusOut:
+            for (const auto& [caixa, regra] : saidas_)
+                if (o == caixa) {
+                    const QString novo = place::aplicaRegra(regra, caixa->text());
+                    if (novo != caixa->text())
+                        caixa->setText(novo);
+                }
+            break;
+        case QEvent::MouseButtonRelease:
+            for (const auto& [w, opcao] : cliques_)
+                if (o == w)
+                    opcao->setChecked(true);
+            break;
+        case QEvent::DragEnter:
+            for (const auto& [w, opcao] : largadas_)
+                if (o == w) {
+                    static_cast<QDragEnterEvent*>(e)->acceptProposedAction();
+                    return true;
+                }
+            break;
+        case QEvent::Drop:
+            for (const auto& [w, opcao] : largadas_)
+                if (o == w) {
+                    opcao->setChecked(true);
+                    static_cast<QDropEvent*>(e)->acceptProposedAction();
+                    return true;
+                }
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(o, e);
+    }
+
+private:
+    void vigia(QWidget* w)
+    {
+        if (!vigiados_.contains(w)) {
+            w->installEventFilter(this);
+            vigiados_.push_back(w);
+        }
+    }
+
+    CartLocalizacaoOcorrencias_light* janela_;
+    std::vector<std::pair<QLineEdit*, Regra>> saidas_;
+    std::vector<std::pair<QWidget*, QRadioButton*>> cliques_;
+    std::vector<std::pair<QWidget*, QRadioButton*>> largadas_;
+    QList<QWidget*> vigiados_;
+};
+
+// The boxes of the frame beside the texts the modes work on.
+std::vector<std::pair<QLineEdit*, QString*>> caixas(CartLocalizacaoOcorrencias_light& j,
+                                                   place::CamposCoordenadas& c)
+{
+    return {
+        {j.Text2, &c.Text2},   {j.Text1, &c.Text1},       {j.latG, &c.latG},     {j.LatM, &c.LatM},
+        {j.LatS, &c.LatS},     {j.LonGraus, &c.LonGraus}, {j.LonM, &c.LonM},     {j.Lons, &c.Lons},
+        {j.Text4, &c.Text4},   {j.Text3, &c.Text3},       {j.Text10, &c.Text10}, {j.Text9, &c.Text9},
+        {j.LatG1, &c.LatG1},   {j.LatM1, &c.LatM1},       {j.LatS1, &c.LatS1},   {j.LonG1, &c.LonG1},
+        {j.LonM1, &c.LonM1},   {j.LonS1, &c.LonS1},       {j.Rumo1, &c.Rumo1},   {j.LatG2, &c.LatG2},
+        {j.LatM2, &c.LatM2},   {j.LatS2, &c.LatS2},       {j.LonG2, &c.LonG2},   {j.LonM2, &c.LonM2},
+        {j.LonS2, &c.LonS2},   {j.Rumo2, &c.Rumo2},       {j.txtQO_Input, &c.txtQO_Input},
+        {j.txtx1, &c.txtx1},   {j.txty1, &c.txty1},       {j.txtx2, &c.txtx2},   {j.txty2, &c.txty2},
+        {j.txtX, &c.txtX},     {j.txtY, &c.txtY},
+    };
+}
+
+place::CamposCoordenadas leCampos(CartLocalizacaoOcorrencias_light& j)
+{
+    place::CamposCoordenadas c;
+    for (const auto& [caixa, texto] : caixas(j, c))
+        *texto = caixa->text();
+    return c;
+}
+
+// Writes back what a calculation changed; each write runs the box's rule.
+void escreveCampos(CartLocalizacaoOcorrencias_light& j, place::CamposCoordenadas& c)
+{
+    for (const auto& [caixa, texto] : caixas(j, c))
+        if (caixa->text() != *texto)
+            caixa->setText(*texto);
+}
+
+} // namespace
+
+void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
+{
+    auto* filtro = new FiltroCoordenadas(this);
+    const QRadioButton* opcoes[] = {Option1, Option2, Option3, Option4, Option7, Option8};
+    auto botaoDe = [&](Opcao o) { return const_cast<QRadioButton*>(opcoes[int(o)]); };
+
+    place::CamposCoordenadas vazio;
+    for (const auto& [caixa, texto] : caixas(*this, vazio)) {
+        const QString nome = caixa->objectName();
+        // txtX and txtY keep their number text through the panel's own rule.
+        if (caixa == txtX || caixa == txtY)
+            continue;
+        const Regra aoMudar = place::regraDoCampo(nome, Evento::Alteracao);
+        if (aoMudar != Regra::Nenhuma)
+            connect(caixa, &QLineEdit::textChanged, this, [caixa, aoMudar](const QString& t) {
+                const QString novo = place::aplicaRegra(aoMudar, t);
+                if (novo == t)
+                    return;
+                const int cursor = caixa->cursorPosition();
+                caixa->setText(novo);
+                caixa->setCursorPosition(std::min<int>(cursor, int(novo.size())));
+            });
+        const Regra aoSair = place::regraDoCampo(nome, Evento::PerdaFoco);
+        if (aoSair != Regra::Nenhuma)
+            filtro->aoSair(caixa, aoSair);
+        if (const auto o = place::opcaoDoClique(nome))
+            filtro->aoClicar(caixa, botaoDe(*o));
+    }
+    filtro->aoClicar(xy, Option1);
+    filtro->aoClicar(Frame1, Option3);
+    filtro->aoLargar(LatLon, Option2);
+    Option1->setChecked(true);
+}
+
+void CartLocalizacaoOcorrencias_light::Calcular_Click()
+{
+    platform::Hourglass ampulheta;
+    place::limpaLocalizacao(*this, true);
+
+    const std::pair<QRadioButton*, Opcao> ordem[] = {
+        {Option1, Opcao::Option1}, {Option2, Opcao::Option2}, {Option3, Opcao::Option3},
+        {Option4, Opcao::Option4}, {Option7, Opcao::Option7}, {Option8, Opcao::Option8},
+    };
+    std::optional<Opcao> escolhida;
+    for (const auto& [botao, opcao] : ordem)
+        if (botao->isChecked()) {
+            escolhida = opcao;
+            break;
+        }
+    if (!escolhida)
+        return;
+
+    place::ServicosCoordenadas servicos;
+    servicos.quadriculaQO = [](double x, double y) {
+        QString codigo;
+        Locator::quadriculaQODoPonto(reabreToponimia(), x, y, codigo);
+        return codigo;
+    };
+    servicos.centroQO = [](const QString& padrao) {
+        return place::centroQuadriculaQO(reabreToponimia(), padrao);
+    };
+
+    place::CamposCoordenadas campos = leCampos(*this);
+    try {
+        const place::Calculo r = place::calculaCoordenadas(*escolhida, campos, servicos);
+        escreveCampos(*this, campos);
+        if (r.localizado())
+            place::preencheLocalizacao(*this, r.x, r.y, place::fontesDe(globais(), reabreToponimia()), true);
+    } catch (const std::exception& e) {
+        // A database or map failure ends this calculation, never the program.
+        escreveCampos(*this, campos);
+        platform::messages().show(place::textoFalha(e), platform::MsgKind::Critical);
+    }
+}
 
 } // namespace vorn::app

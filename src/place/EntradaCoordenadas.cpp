@@ -1,9 +1,16 @@
 #include "place/EntradaCoordenadas.h"
 
+#include "geo/CodigoPV.h"
+#include "geo/Coordenadas.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
 #include "platform/NumText.h"
 
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace vorn::place {
 
@@ -37,15 +44,7 @@ double numeroDoCampo(QStringView texto)
 
 std::optional<double> numeroInteiro(QStringView texto)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^[ \\t]*[+-]?[ \\t]*(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?[ \\t]*$"));
-    const QString s = texto.toString();
-    if (!re.match(s).hasMatch())
-        return std::nullopt;
-    const double v = leadingNumber(semBrancos(s));
-    if (!std::isfinite(v))
-        return std::nullopt;
-    return v;
+    return wholeNumber(texto);
 }
 
 QString regraNumero(QStringView texto)
@@ -102,6 +101,346 @@ std::optional<Opcao> opcaoDoClique(QStringView controlo)
     for (const auto& s : SELECCOES_CLIQUE)
         if (controlo == QLatin1String(s.controlo))
             return s.opcao;
+    return std::nullopt;
+}
+
+
+// ---- The six input modes ------------------------------------------------
+
+namespace {
+
+namespace C = vorn::Coordenadas;
+using platform::messages;
+
+// Writing a box runs the rule of its change event.
+void escreveGraus(QString& caixa, double v) { caixa = regraGraus(numText(v)); }
+void escreveMinutos(QString& caixa, double v) { caixa = regraMinutos(numText(v)); }
+void escreveNumero(QString& caixa, double v) { caixa = regraNumero(numText(v)); }
+void escreveTexto(QString& caixa, double v) { caixa = numText(v); }
+
+void falhaConversao()
+{
+    messages().hourglass(false);
+    messages().show(MSG_CONVERSAO_FALHOU);
+}
+
+// A box that a mode reads as its input: a number as a whole, or nothing.
+std::optional<double> entrada(const QString& caixa)
+{
+    return wholeNumber(caixa);
+}
+
+// UTM easting and northing (zone 29 north) of six degree boxes, into Text4
+// and Text3.
+void escreveUTM(CamposCoordenadas& c, double latG, double latM, double latS, double lonG,
+                double lonM, double lonS)
+{
+    double easting = 0, northing = 0;
+    std::int16_t zona = 0;
+    QChar banda;
+    if (C::WGS84ParaUTM(latG, latM, latS, lonG, lonM, lonS, u"N", u"W", easting, northing, zona, banda)) {
+        escreveNumero(c.Text4, easting);
+        escreveNumero(c.Text3, northing);
+    }
+}
+
+void escreveUTMDasCaixas(CamposCoordenadas& c)
+{
+    escreveUTM(c, numeroDoCampo(c.latG), numeroDoCampo(c.LatM), numeroDoCampo(c.LatS),
+               numeroDoCampo(c.LonGraus), numeroDoCampo(c.LonM), numeroDoCampo(c.Lons));
+}
+
+bool gaussMilitarDasCaixas(const QString& g, const QString& m, const QString& s, const QString& lg,
+                           const QString& lm, const QString& ls, double& x, double& y)
+{
+    return C::WGS84ParaGaussMilitar(g, m, s, lg, lm, ls, x, y);
+}
+
+// Gauss-Militar metres.
+Calculo modoGaussMilitar(CamposCoordenadas& c)
+{
+    const auto x = entrada(c.Text2);
+    const auto y = entrada(c.Text1);
+    if (!x || !y || *x < 0 || *y < 0)
+        return {};
+    double g[6] = {};
+    if (!C::GaussMilitarParaGMS(*x, *y, g[0], g[1], g[2], g[3], g[4], g[5])) {
+        falhaConversao();
+        return {};
+    }
+    escreveGraus(c.latG, g[0]);
+    escreveMinutos(c.LatM, g[1]);
+    escreveTexto(c.LatS, g[2]);
+    escreveGraus(c.LonGraus, g[3]);
+    escreveMinutos(c.LonM, g[4]);
+    escreveTexto(c.Lons, g[5]);
+    escreveUTM(c, g[0], g[1], g[2], g[3], g[4], g[5]);
+    return {*x, *y};
+}
+
+// WGS84 degrees, minutes and seconds.
+Calculo modoWGS84(CamposCoordenadas& c)
+{
+    c.latG = regraGraus(c.latG);
+    c.LatM = regraMinutos(c.LatM);
+    c.LatS = regraNumero(c.LatS);
+    c.LonGraus = regraGraus(c.LonGraus);
+    c.LonM = regraMinutos(c.LonM);
+    c.Lons = regraNumero(c.Lons);
+    double x = 0, y = 0;
+    if (!gaussMilitarDasCaixas(c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons, x, y)) {
+        falhaConversao();
+        return {};
+    }
+    escreveUTMDasCaixas(c);
+    escreveNumero(c.txtX, x);
+    escreveNumero(c.txtY, y);
+    escreveNumero(c.Text1, y);
+    escreveNumero(c.Text2, x);
+    return {x, y};
+}
+
+// UTM zone 29 north.
+Calculo modoUTM(CamposCoordenadas& c)
+{
+    const auto easting = entrada(c.Text4);
+    const auto northing = entrada(c.Text3);
+    if (!easting || !northing || *easting < 0 || *northing < 0)
+        return {};
+    std::int16_t latG = 0, latM = 0, lonG = 0, lonM = 0;
+    double latS = 0, lonS = 0;
+    if (!C::UTMParaWGS84(latG, latM, latS, lonG, lonM, lonS, *easting, *northing, 29, u"Norte")) {
+        falhaConversao();
+        return {};
+    }
+    escreveGraus(c.latG, latG);
+    escreveMinutos(c.LatM, latM);
+    escreveTexto(c.LatS, latS);
+    escreveGraus(c.LonGraus, lonG);
+    escreveMinutos(c.LonM, lonM);
+    escreveTexto(c.Lons, lonS);
+    double x = 0, y = 0;
+    if (!gaussMilitarDasCaixas(c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons, x, y)) {
+        falhaConversao();
+        return {};
+    }
+    escreveNumero(c.Text2, x);
+    escreveNumero(c.Text1, y);
+    return {x, y};
+}
+
+bool nortesul(float r)
+{
+    return r == 0.0f || r == 180.0f || r == 360.0f;
+}
+
+bool inteiro32(double v)
+{
+    return std::isfinite(v) && v >= std::numeric_limits<std::int32_t>::min()
+           && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Two observation points with their bearings.
+Calculo modoTriangulacaoAerea(CamposCoordenadas& c)
+{
+    for (QString* g : {&c.LatG1, &c.LonG1, &c.LatG2, &c.LonG2})
+        *g = regraGraus(*g);
+    for (QString* m : {&c.LatM1, &c.LonM1, &c.LatM2, &c.LonM2})
+        *m = regraMinutos(*m);
+    for (QString* s : {&c.LatS1, &c.LonS1, &c.LatS2, &c.LonS2})
+        *s = regraNumero(*s);
+
+    if (c.Rumo1.trimmed().isEmpty()) {
+        messages().hourglass(false);
+        messages().show(MSG_FALTA_RUMO1);
+        return {};
+    }
+    if (c.Rumo2.trimmed().isEmpty()) {
+        messages().hourglass(false);
+        messages().show(MSG_FALTA_RUMO2);
+        return {};
+    }
+
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!gaussMilitarDasCaixas(c.LatG1, c.LatM1, c.LatS1, c.LonG1, c.LonM1, c.LonS1, x1, y1)
+        || !gaussMilitarDasCaixas(c.LatG2, c.LatM2, c.LatS2, c.LonG2, c.LonM2, c.LonS2, x2, y2)
+        || !inteiro32(x1) || !inteiro32(y1) || !inteiro32(x2) || !inteiro32(y2)) {
+        falhaConversao();
+        return {};
+    }
+    const auto p1x = std::int32_t(x1), p1y = std::int32_t(y1);
+    const auto p2x = std::int32_t(x2), p2y = std::int32_t(y2);
+
+    // The crossing's y is read off the second sight line, which a north-south
+    // line cannot give: such a line goes first, as the detections do.
+    const CodigoPV::RumoArg r1(c.Rumo1), r2(c.Rumo2);
+    const bool troca = nortesul(float(r2.valor)) && !nortesul(float(r1.valor));
+    std::int32_t xi = 0, yi = 0;
+    const bool ok = troca ? CodigoPV::intersectaVisadas(p2x, p2y, p1x, p1y, r2, r1, xi, yi)
+                          : CodigoPV::intersectaVisadas(p1x, p1y, p2x, p2y, r1, r2, xi, yi);
+    if (!ok)
+        return {};
+
+    escreveNumero(c.txtX, xi);
+    escreveNumero(c.txtY, yi);
+    escreveTexto(c.txtx1, p1x);
+    escreveTexto(c.txty1, p1y);
+    escreveTexto(c.txtx2, p2x);
+    escreveTexto(c.txty2, p2y);
+    return {double(xi), double(yi)};
+}
+
+// The centre of a QO square.
+Calculo modoQO(CamposCoordenadas& c, const ServicosCoordenadas& servicos)
+{
+    if (!servicos.centroQO)
+        return {};
+    const auto centro = servicos.centroQO(c.txtQO_Input.trimmed());
+    if (!centro)
+        return {};
+    return {centro->x(), centro->y()};
+}
+
+// Whole degrees, minutes and the seconds left of a decimal angle, into three
+// boxes; the minutes count from the degrees as the box holds them.
+void decompoe(double v, QString& graus, QString& minutos, QString& segundos)
+{
+    escreveGraus(graus, std::floor(v));
+    const double g = numeroDoCampo(graus);
+    const double m = (v - g) * 60;
+    escreveMinutos(minutos, std::floor(m));
+    escreveTexto(segundos, (m - std::floor(m)) * 60);
+}
+
+// WGS84 decimal degrees, longitude West.
+Calculo modoWGS84Decimal(CamposCoordenadas& c, const ServicosCoordenadas& servicos)
+{
+    const auto v = entrada(c.Text10);
+    const auto w = entrada(c.Text9);
+    if (!v || !w)
+        return {};
+    decompoe(*v, c.latG, c.LatM, c.LatS);
+    // The box holds degrees West; a value written with a minus sign (the
+    // usual way of writing West) is split by its size, so that every part
+    // of the boxes says the same longitude.
+    decompoe(std::fabs(*w), c.LonGraus, c.LonM, c.Lons);
+
+    double x = 0, y = 0;
+    if (!gaussMilitarDasCaixas(c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons, x, y)) {
+        falhaConversao();
+        return {};
+    }
+    escreveUTMDasCaixas(c);
+    const QString qo = servicos.quadriculaQO ? servicos.quadriculaQO(x, y) : QString();
+    escreveNumero(c.txtX, x);
+    escreveNumero(c.txtY, y);
+    escreveNumero(c.Text1, y);
+    escreveNumero(c.Text2, x);
+    c.txtQO_Input = qo;
+    return {x, y};
+}
+
+} // namespace
+
+Calculo calculaCoordenadas(Opcao opcao, CamposCoordenadas& c, const ServicosCoordenadas& servicos)
+{
+    switch (opcao) {
+    case Opcao::Option1: return modoGaussMilitar(c);
+    case Opcao::Option2: return modoWGS84(c);
+    case Opcao::Option3: return modoUTM(c);
+    case Opcao::Option4: return modoTriangulacaoAerea(c);
+    case Opcao::Option7: return modoQO(c, servicos);
+    case Opcao::Option8: return modoWGS84Decimal(c, servicos);
+    }
+    return {};
+}
+
+QString padraoJetParaRegex(QStringView padrao)
+{
+    QString re = QStringLiteral("^");
+    for (qsizetype i = 0; i < padrao.size(); ++i) {
+        const QChar ch = padrao[i];
+        if (ch == u'*') {
+            re += QStringLiteral(".*");
+        } else if (ch == u'?') {
+            re += u'.';
+        } else if (ch == u'#') {
+            re += QStringLiteral("[0-9]");
+        } else if (ch == u'[') {
+            const qsizetype fim = padrao.indexOf(u']', i + 1);
+            if (fim < 0) {
+                re += QStringLiteral("\\[");
+                continue;
+            }
+            QStringView lista = padrao.sliced(i + 1, fim - i - 1);
+            QString classe = QStringLiteral("[");
+            if (lista.startsWith(u'!')) {
+                classe += u'^';
+                lista = lista.sliced(1);
+            }
+            if (lista.isEmpty()) {
+                i = fim; // "[]" matches nothing in particular: the empty text
+                continue;
+            }
+            for (QChar l : lista) {
+                if (l == u'-')
+                    classe += u'-';
+                else
+                    classe += QRegularExpression::escape(QString(l));
+            }
+            re += classe + u']';
+            i = fim;
+        } else {
+            re += QRegularExpression::escape(QString(ch));
+        }
+    }
+    return re + u'$';
+}
+
+// A LIKE pattern that lets through at least the texts the Jet pattern
+// matches ("#" and lists become "_"); the regular expression decides.
+static QString padraoJetParaLike(QStringView padrao)
+{
+    QString like;
+    for (qsizetype i = 0; i < padrao.size(); ++i) {
+        const QChar ch = padrao[i];
+        if (ch == u'*') {
+            like += u'%';
+        } else if (ch == u'?' || ch == u'#') {
+            like += u'_';
+        } else if (ch == u'[' && padrao.indexOf(u']', i + 1) >= 0) {
+            const qsizetype fim = padrao.indexOf(u']', i + 1);
+            const QStringView lista = padrao.sliced(i + 1, fim - i - 1);
+            if (!lista.isEmpty() && lista != u"!")
+                like += u'_';
+            i = fim;
+        } else if (ch == u'%' || ch == u'_' || ch == u'\\') {
+            like += u'\\';
+            like += ch;
+        } else {
+            like += ch;
+        }
+    }
+    return like;
+}
+
+std::optional<QPointF> centroQuadriculaQO(const QSqlDatabase& bd, const QString& padrao)
+{
+    const QRegularExpression re(padraoJetParaRegex(padrao),
+                                QRegularExpression::CaseInsensitiveOption
+                                    | QRegularExpression::DotMatchesEverythingOption);
+    if (!re.isValid())
+        return std::nullopt;
+    QSqlQuery q = platform::query(
+        bd, QStringLiteral("SELECT qo, X_c, Y_c FROM QO WHERE qo LIKE ? ESCAPE '\\' ORDER BY rowid"),
+        {padraoJetParaLike(padrao)});
+    while (q.next()) {
+        const QVariant qo = platform::campo(q, QStringLiteral("qo"));
+        if (qo.isNull() || !re.match(qo.toString()).hasMatch())
+            continue;
+        return QPointF(platform::campoNumero(q, QStringLiteral("X_c")),
+                       platform::campoNumero(q, QStringLiteral("Y_c")));
+    }
     return std::nullopt;
 }
 

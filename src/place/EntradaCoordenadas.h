@@ -2,6 +2,7 @@
 // Locating by typed coordinates: the field rules of the coordinate boxes and
 // the six input modes of "Calcular >>", on the boxes' texts, free of widgets.
 #include <QPointF>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -79,5 +80,57 @@ inline constexpr SeleccaoDeCampo SELECCOES_CLIQUE[] = {
 
 // The option a click into a control chooses, if any.
 std::optional<Opcao> opcaoDoClique(QStringView controlo);
+
+// ---- The six input modes ------------------------------------------------
+
+// The texts of the coordinate frame's boxes (and of the panel's txtX, txtY,
+// which some modes write), named as the window names them.
+struct CamposCoordenadas {
+    QString Text2, Text1;                                // Gauss-Militar x, y
+    QString latG, LatM, LatS, LonGraus, LonM, Lons;      // WGS84, longitude West
+    QString Text4, Text3;                                // UTM easting, northing (zone 29 N)
+    QString Text10, Text9;                               // decimal latitude, longitude West
+    QString LatG1, LatM1, LatS1, LonG1, LonM1, LonS1, Rumo1;  // P1
+    QString LatG2, LatM2, LatS2, LonG2, LonM2, LonS2, Rumo2;  // P2
+    QString txtQO_Input;
+    // Hidden P1 and P2 of the last aerial triangulation.
+    QString txtx1 = QStringLiteral("Text5"), txty1 = QStringLiteral("Text6");
+    QString txtx2 = QStringLiteral("Text7"), txty2 = QStringLiteral("Text8");
+    QString txtX, txtY;
+};
+
+// What the modes need from the toponymy database.
+struct ServicosCoordenadas {
+    // Code of the QO square that holds a Gauss-Militar point ("" when none).
+    std::function<QString(double x, double y)> quadriculaQO;
+    // Centre of the first QO square whose code matches a pattern.
+    std::function<std::optional<QPointF>(const QString& padrao)> centroQO;
+};
+
+// The point a calculation reached (0, 0 when the mode set none).
+struct Calculo {
+    double x = 0;
+    double y = 0;
+    bool localizado() const { return x > 0 && y > 0; }
+};
+
+inline const QString MSG_FALTA_RUMO1 = QStringLiteral("Tem de introduzir o 1º rumo !...");
+inline const QString MSG_FALTA_RUMO2 = QStringLiteral("Tem de introduzir o 2º rumo!...");
+inline const QString MSG_CONVERSAO_FALHOU =
+    QStringLiteral("Não é possível converter estas coordenadas !...");
+
+// Runs one mode on the boxes: reads its input boxes, writes the same position
+// into the other systems' boxes (each write running that box's rule) and
+// gives the Gauss-Militar point. Messages go through platform::messages().
+// Database failures of the services reach the caller (platform::DbError).
+Calculo calculaCoordenadas(Opcao opcao, CamposCoordenadas& c, const ServicosCoordenadas& servicos);
+
+// Jet LIKE pattern ("*", "?", "#", "[a-c]", "[!a]") as a regular expression
+// over the whole text, letter case ignored.
+QString padraoJetParaRegex(QStringView padrao);
+
+// Centre (X_c, Y_c) of the first row of table QO, in stored order, whose qo
+// matches the Jet pattern. Throws platform::DbError.
+std::optional<QPointF> centroQuadriculaQO(const QSqlDatabase& bd, const QString& padrao);
 
 } // namespace vorn::place
