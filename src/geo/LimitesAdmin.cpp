@@ -5,11 +5,14 @@
 #include "platform/NumText.h"
 
 #include <QPainter>
+#include <QSqlDriver>
 #include <QPolygon>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtEndian>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,6 +56,33 @@ inline int posicao(double v, double origem, double inverso, int n)
         return n - 1;
     return std::min(int(t), n - 1);
 }
+
+sqlite3* motor(const QSqlDatabase& bd)
+{
+    const QSqlDriver* d = bd.driver();
+    const QVariant v = d ? d->handle() : QVariant();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+// What identifies the file's contents as a connection saw them.
+struct Versao {
+    sqlite3* handle = nullptr;
+    unsigned dados = 0;
+    sqlite3_int64 mudancas = 0;
+    static Versao de(const QSqlDatabase& bd)
+    {
+        Versao v;
+        v.handle = motor(bd);
+        if (v.handle) {
+            sqlite3_file_control(v.handle, "main", SQLITE_FCNTL_DATA_VERSION, &v.dados);
+            v.mudancas = sqlite3_total_changes64(v.handle);
+        }
+        return v;
+    }
+    bool operator==(const Versao&) const = default;
+};
 
 QColor corBgr(std::uint32_t c)
 {
@@ -107,6 +137,7 @@ struct LimitesAdmin::Indice {
     std::vector<std::uint32_t> faixaInicio;
     std::vector<std::uint16_t> faixaArestas;
     std::vector<DbError> erros;
+    Versao versao; // of the layer's connection when the rings were read
 
     double gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1, gInvX = 0, gInvY = 0;
     int nx = 0, ny = 0;
@@ -418,10 +449,15 @@ void LimitesAdmin::setBdCaminho(const QString& v)
 
 const LimitesAdmin::Indice& LimitesAdmin::indice()
 {
+    // The rings are read again when the file has changed since.
+    if (indice_ && ligacao_.isOpen() && !(Versao::de(ligacao_) == indice_->versao))
+        indice_.reset();
     if (!indice_) {
         const QSqlDatabase db = ligacao_.isOpen() ? ligacao_ : platform::openDatabase(bdCaminho_);
         indice_ = std::make_unique<Indice>(
             Indice::carrega(db, bdGeoTabela_, bdGeoId_, bdGeoVerticesX_, bdGeoVerticesY_));
+        if (ligacao_.isOpen())
+            indice_->versao = Versao::de(ligacao_);
     }
     return *indice_;
 }

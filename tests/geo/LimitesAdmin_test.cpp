@@ -265,6 +265,17 @@ TEST_F(LimitesAdminTest, AbrirBDSemFicheiro)
     EXPECT_EQ(msgs->entries.size(), 1u);
 }
 
+TEST_F(LimitesAdminTest, AneisAlteradosDepoisDeAbrirSaoVistos)
+{
+    freguesia(1, quadrado(0, 0, 10, 10));
+    auto& l = camada();
+    ASSERT_EQ(l.retiraID(25, 5), 0);
+    freguesia(2, quadrado(20, 0, 30, 10));
+    EXPECT_EQ(l.retiraID(25, 5), 2);
+    sql(QStringLiteral("DELETE FROM geodatafreg98 WHERE INE = 1"));
+    EXPECT_EQ(l.retiraID(5, 5), 0);
+}
+
 TEST_F(LimitesAdminTest, RetiraIDSemAbrirBD)
 {
     freguesia(42, quadrado(0, 0, 10, 10));
