@@ -1,11 +1,13 @@
 // The coordinate frame: the field rules of its boxes, the choice of a mode by
 // a click into its group, and "Calcular >>".
+#include "app/GPSJanelas.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "geo/Locator.h"
 #include "place/EntradaCoordenadas.h"
 #include "place/PainelJanela.h"
 #include "platform/Database.h"
+#include "platform/Janelas.h"
 #include "platform/Messages.h"
 
 #include <QDragEnterEvent>
@@ -13,6 +15,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <utility>
@@ -165,6 +168,21 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
     filtro->aoClicar(Frame1, Option3);
     filtro->aoLargar(LatLon, Option2);
     Option1->setChecked(true);
+
+    // The two GPS windows. Both buttons are hidden whenever this window is
+    // activated, so these are never pressed in use.
+    connect(cmd_gps, &QPushButton::clicked, this, [this] {
+        platform::Janelas::carrega<Vorn_GPS>();
+        OptCoordenadas->setChecked(true);
+        auto* gps = platform::Janelas::carrega<GPS_Form>();
+        gps->move(frameGeometry().left(), frameGeometry().top() + frameGeometry().height());
+        gps->show();
+    });
+    connect(Command7, &QPushButton::clicked, this, [this] {
+        platform::Janelas::carrega<Vorn_GPS>();
+        OptCoordenadas->setChecked(true);
+        platform::Janelas::mostra<Vorn_GPS>();
+    });
 }
 
 void CartLocalizacaoOcorrencias_light::Calcular_Click()

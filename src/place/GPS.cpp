@@ -195,10 +195,4 @@ QStringList mensagensPosicoesGpx(QStringView texto)
     return out;
 }
 
-PosicaoGPS& ultimaPosicaoGPS()
-{
-    static PosicaoGPS p;
-    return p;
-}
-
 } // namespace vorn::place

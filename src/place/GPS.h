@@ -47,7 +47,4 @@ std::optional<TextosGPS> textosEntregaGps(const PosicaoGPS& p);
 // " lon=" longitude, taken after the line's first "lat=" and "lon=".
 QStringList mensagensPosicoesGpx(QStringView texto);
 
-// The program-wide pair of the last reading.
-PosicaoGPS& ultimaPosicaoGPS();
-
 } // namespace vorn::place

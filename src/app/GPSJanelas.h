@@ -1,0 +1,75 @@
+#pragma once
+// The GPS aid "Auxiliar de navegação" (GPS_Form), which locates the latest
+// point of a GPX file once a second while it is open, and its test window
+// Vorn_GPS, which shows the positions of a GPX file one message at a time.
+#include <QWidget>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QTreeWidget;
+
+namespace vorn::place {
+struct PosicaoGPS;
+}
+
+namespace vorn::app {
+
+class CartLocalizacaoOcorrencias_light;
+
+class GPS_Form : public QWidget {
+    Q_OBJECT
+public:
+    GPS_Form();
+
+    // Load handling (Janelas::carrega): the box starts empty, the timer runs.
+    void aoCarregar();
+    // "Mapa" and every tick: reads the file and locates its latest point.
+    void Command1_Click();
+
+    QGroupBox* Frame2 = nullptr;
+    QLabel* Label2 = nullptr;                  // "Ficheiro do GPS"
+    QLineEdit* txtFicheiroVectorial = nullptr; // path of the GPX file
+    QPushButton* ComAbrir = nullptr;           // "..."
+    QProgressBar* PGGPS = nullptr;
+    QPushButton* Command1 = nullptr;           // "Mapa"
+    QTimer* Timer_gps = nullptr;               // 1000 ms
+    QWidget* CommonDialog1 = nullptr;
+    QLabel* Label6 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};
+
+// Hands a point over to the main window's WGS84 decimal-degrees entry, runs
+// "Calcular >>" and then "Mapa". Points it cannot hand over are left alone;
+// a failing step is passed over without a message.
+void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::PosicaoGPS& p);
+
+class Vorn_GPS : public QWidget {
+    Q_OBJECT
+public:
+    Vorn_GPS();
+
+    // One message per line of the file that holds a position.
+    void Command4_Click();
+    // Back to the main window.
+    void Command3_Click();
+
+    QGroupBox* Frame1 = nullptr;
+    QLineEdit* txt_gtx = nullptr;
+    QPushButton* Command1 = nullptr;  // "..."
+    QPushButton* Command2 = nullptr;  // "Carregar"
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QTreeWidget* LVxml = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+};
+
+} // namespace vorn::app
