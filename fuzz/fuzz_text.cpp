@@ -1,6 +1,9 @@
 // Every reader of outside text in the number and coordinate code: the
-// leading-number rule, whole-text numbers and the WGS84 coordinate texts.
+// leading-number rule, whole-text numbers, the WGS84 coordinate texts and
+// the bearings typed for two sight lines.
+#include "geo/CodigoPV.h"
 #include "geo/Coordenadas.h"
+#include "platform/Messages.h"
 #include "platform/NumText.h"
 
 #include <QString>
@@ -9,6 +12,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -70,5 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(std::isfinite(x) && std::isfinite(y));
     else
         require(x == -7 && y == -7);
+
+    // Two posts from the first 16 bytes, their bearings from the first two parts.
+    std::int32_t xy[4] = {100000, 200000, 110000, 200000};
+    if (size >= sizeof xy)
+        std::memcpy(xy, data, sizeof xy);
+    for (bool silencioso : {false, true}) {
+        std::int32_t xi = -7, yi = -7;
+        bool ok = false;
+        if (silencioso) {
+            CodigoPV::intersectaVisadasSilencioso(xy[0], xy[1], xy[2], xy[3], p[0], p[1], xi, yi, ok);
+        } else {
+            platform::ScopedRecordingMessages rec;
+            ok = CodigoPV::intersectaVisadas(xy[0], xy[1], xy[2], xy[3], p[0], p[1], xi, yi);
+            require(ok == rec->entries.empty());
+        }
+        if (!ok)
+            require(xi == -7 && yi == -7);
+    }
     return 0;
 }
