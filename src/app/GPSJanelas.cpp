@@ -53,7 +53,6 @@ GPS_Form::GPS_Form()
 {
     setObjectName(QStringLiteral("GPS_Form"));
     setWindowTitle(QStringLiteral("Auxiliar de navegação"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twipsToPixels(3705), twipsToPixels(1170));
 
     Frame2 = cria<QGroupBox>(this, "Frame2", 60, 0, 3585, 735, QString());
@@ -103,6 +102,7 @@ void GPS_Form::closeEvent(QCloseEvent* e)
 {
     Timer_gps->stop();
     QWidget::closeEvent(e);
+    platform::Janelas::descarrega<GPS_Form>();
 }
 
 void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::PosicaoGPS& p)
@@ -124,7 +124,6 @@ Vorn_GPS::Vorn_GPS()
 {
     setObjectName(QStringLiteral("Vorn_GPS"));
     setWindowTitle(QStringLiteral("Vorn_GPS"));
-    setAttribute(Qt::WA_DeleteOnClose);
     resize(twipsToPixels(4680), twipsToPixels(3690));
 
     Frame1 = cria<QGroupBox>(this, "Frame1", 120, 60, 4455, 735, QString());
@@ -164,6 +163,7 @@ void Vorn_GPS::closeEvent(QCloseEvent* e)
     if (auto* janela = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>())
         janela->show();
     QWidget::closeEvent(e);
+    platform::Janelas::descarrega<Vorn_GPS>();
 }
 
 } // namespace vorn::app

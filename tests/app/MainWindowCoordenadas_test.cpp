@@ -1,0 +1,273 @@
+// The coordinate frame of the main window on the demo program folder: the
+// rules of its boxes as the operator types, the choice of a mode by a click,
+// "Calcular >>" filling the panel and opening the map, and the GPS aid.
+#include "DemoData.h"
+#include "app/Arranque.h"
+#include "app/GPSJanelas.h"
+#include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "geo/Coordenadas.h"
+#include "geo/LimitesAdmin.h"
+#include "place/EntradaCoordenadas.h"
+#include "place/GPS.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::app;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+void escreve(QWidget* alvo, const QString& texto)
+{
+    for (QChar c : texto) {
+        QTest::sendKeyEvent(QTest::Press, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+} // namespace
+
+class JanelaCoordenadas : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pasta.isValid());
+        antesHome = qgetenv("VORN_HOME");
+        qputenv("VORN_HOME", QFile::encodeName(pasta.path()));
+        demo::criaPastaDemo(pasta.path());
+        reiniciaGlobais();
+        CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
+
+        Arranque a;
+        a.setTempoMinimoMs(0);
+        a.setTerminaAplicacao([](int) {});
+        a.carrega();
+        QTRY_VERIFY_WITH_TIMEOUT(a.desfecho() != Arranque::Desfecho::EmCurso, 10000);
+        ASSERT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal) << mensagens->texts().join("\n").toStdString();
+        w = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+        ASSERT_NE(w, nullptr);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        w->OptCoordenadas->setChecked(true);
+        mensagens->entries.clear();
+    }
+
+    void TearDown() override
+    {
+        platform::Janelas::descarregaTodas();
+        Globais& g = globais();
+        for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
+            delete c;
+        reiniciaGlobais();
+        platform::closeAllDatabases();
+        qputenv("VORN_HOME", antesHome);
+    }
+
+    QString mapa() const { return QDir(pasta.path()).filePath("temp.kml"); }
+
+    QTemporaryDir pasta;
+    QByteArray antesHome;
+    platform::ScopedRecordingMessages mensagens;
+    platform::ScopedRecordingShell shell;
+    CartLocalizacaoOcorrencias_light* w = nullptr;
+};
+
+TEST_F(JanelaCoordenadas, RegrasDasCaixasEnquantoSeEscreve)
+{
+    w->LatM->setFocus();
+    escreve(w->LatM, "75");
+    EXPECT_EQ(w->LatM->text(), "60");
+    w->LatM->clear();
+    EXPECT_EQ(w->LatM->text(), "0");
+
+    w->latG->setFocus();
+    escreve(w->latG, "200");
+    EXPECT_EQ(w->latG->text(), "180");
+    w->latG->setCursorPosition(0);
+    escreve(w->latG, "-");
+    EXPECT_EQ(w->latG->text(), "-180");
+
+    w->Text2->setFocus();
+    w->Text2->clear();
+    escreve(w->Text2, "15");
+    w->Text2->setCursorPosition(1);
+    escreve(w->Text2, ".");
+    EXPECT_EQ(w->Text2->text(), "1.5");
+    w->Text2->end(false);
+    escreve(w->Text2, "x");  // letters after the number are dropped
+    EXPECT_EQ(w->Text2->text(), "1.5");
+
+    // Seconds and bearings are set right when the box is left.
+    w->LatS->setFocus();
+    w->LatS->setText("61.2");
+    EXPECT_EQ(w->LatS->text(), "61.2");
+    w->Rumo1->setFocus();
+    EXPECT_EQ(w->LatS->text(), "60.99999");
+    w->Rumo1->setText("");
+    w->Rumo2->setFocus();
+    EXPECT_EQ(w->Rumo1->text(), "0");
+    // The P1 seconds have no rule of their own.
+    w->LatS1->setFocus();
+    w->LatS1->setText("75x");
+    w->Rumo2->setFocus();
+    EXPECT_EQ(w->LatS1->text(), "75x");
+}
+
+TEST_F(JanelaCoordenadas, CliqueNumGrupoEscolheOModo)
+{
+    struct Caso {
+        QWidget* alvo;
+        QRadioButton* escolhida;  // nullptr: the choice stays
+    };
+    const Caso casos[] = {
+        {w->Text9, w->Option8}, {w->LonS2, w->Option4}, {w->Text3, w->Option3}, {w->xy, w->Option1},
+        {w->Lons, w->Option2},  {w->txtQO_Input, w->Option7}, {w->Rumo1, nullptr}, {w->UTMxy, nullptr},
+        {w->Text10, w->Option8},
+    };
+    for (const Caso& c : casos) {
+        QRadioButton* antes = nullptr;
+        for (QRadioButton* o : {w->Option1, w->Option2, w->Option3, w->Option4, w->Option7, w->Option8})
+            if (o->isChecked())
+                antes = o;
+        QTest::mouseClick(c.alvo, Qt::LeftButton, {}, QPoint(2, 2));
+        EXPECT_TRUE((c.escolhida ? c.escolhida : antes)->isChecked()) << c.alvo->objectName().toStdString();
+    }
+}
+
+TEST_F(JanelaCoordenadas, GaussMilitarPreenchePainelEAbreMapa)
+{
+    QTest::mouseClick(w->Text2, Qt::LeftButton);
+    w->Text2->setText("218800");
+    w->Text1->setText("189000");
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+
+    EXPECT_EQ(w->txtDistrito->text(), QStringLiteral("Évora"));
+    EXPECT_EQ(w->txtX->text(), "218800");
+    EXPECT_EQ(w->txtY->text(), "189000");
+    EXPECT_FALSE(w->txtcmaprox->text().isEmpty());
+    EXPECT_EQ(shell->opened, QStringList{mapa()});
+    EXPECT_FALSE(w->latG->text().isEmpty());
+    EXPECT_FALSE(w->Text4->text().isEmpty());
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+    EXPECT_FALSE(mensagens->busy);
+
+    // The same place again from the UTM boxes it wrote, up to whole seconds.
+    QTest::mouseClick(w->Text4, Qt::LeftButton);
+    ASSERT_TRUE(w->Option3->isChecked());
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    EXPECT_NEAR(w->txtX->text().toDouble(), 218800, 35);
+    EXPECT_NEAR(w->txtY->text().toDouble(), 189000, 35);
+    EXPECT_EQ(shell->opened.size(), 2);
+}
+
+TEST_F(JanelaCoordenadas, QuadriculaQOEGrausDecimais)
+{
+    w->Option7->setChecked(true);
+    w->txtQO_Input->setText(" e218n188 ");
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    EXPECT_EQ(w->txtX->text(), "218500");
+    EXPECT_EQ(w->txtY->text(), "188500");
+    EXPECT_EQ(w->TxtQO->text(), "E218N188");
+
+    double lonW = 0, lat = 0;
+    ASSERT_TRUE(Coordenadas::GaussMilitarParaWGS84(218800, 189000, lonW, lat));
+    w->Option8->setChecked(true);
+    w->Text10->setText(QString::number(lat, 'f', 6));
+    w->Text9->setText(QString::number(lonW, 'f', 6));
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    EXPECT_NEAR(w->txtX->text().toDouble(), 218800, 1.5);
+    EXPECT_NEAR(w->txtY->text().toDouble(), 189000, 1.5);
+    EXPECT_EQ(w->txtQO_Input->text(), "E218N188");
+    EXPECT_EQ(w->Text2->text(), w->txtX->text());
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+TEST_F(JanelaCoordenadas, FalhasDeixamOPainelLimpo)
+{
+    // A located place first, so that the clearing shows.
+    w->Option1->setChecked(true);
+    w->Text2->setText("218800");
+    w->Text1->setText("189000");
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    ASSERT_EQ(w->txtDistrito->text(), QStringLiteral("Évora"));
+
+    w->Option4->setChecked(true);
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    EXPECT_EQ(mensagens->texts(), QStringList{place::MSG_FALTA_RUMO1});
+    EXPECT_TRUE(w->txtDistrito->text().isEmpty());
+    EXPECT_EQ(w->txtX->text(), "0");
+    EXPECT_FALSE(mensagens->busy);
+
+    // A toponymy database that cannot be opened: one message, nothing else.
+    mensagens->entries.clear();
+    globais().caminhoBaseDados = QDir(pasta.path()).filePath("bd/nao_existe.mdb");
+    w->Option1->setChecked(true);
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    EXPECT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_TRUE(w->txtDistrito->text().isEmpty());
+    EXPECT_FALSE(mensagens->busy);
+}
+
+TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
+{
+    double lonW = 0, lat = 0;
+    ASSERT_TRUE(Coordenadas::GaussMilitarParaWGS84(218800, 189000, lonW, lat));
+    const QString gpx = QDir(pasta.path()).filePath("trilho.gpx");
+    QFile f(gpx);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("<gpx>\r\n<trkpt lat=\"%1\" lon=\"-%2\">\r\n<time>2009-07-14T10:00:05Z</time>\r\n</trkpt>\r\n"
+                           "<trkpt lat=\"38.1\" lon=\"-8.1\">\r\n<time>2009-07-14T10:00:01Z</time>\r\n</trkpt>\r\n</gpx>\r\n")
+                .arg(lat, 0, 'f', 9)
+                .arg(lonW, 0, 'f', 9)
+                .toUtf8());
+    f.close();
+
+    auto* gps = platform::Janelas::carrega<GPS_Form>();
+    EXPECT_TRUE(gps->Timer_gps->isActive());
+    gps->Command1_Click();  // empty box: nothing
+    EXPECT_TRUE(shell->opened.isEmpty());
+
+    gps->txtFicheiroVectorial->setText(gpx);
+    gps->Command1_Click();
+    EXPECT_TRUE(w->Option8->isChecked());
+    EXPECT_NEAR(w->Text10->text().toDouble(), lat, 1e-9);
+    EXPECT_NEAR(w->Text9->text().toDouble(), lonW, 1e-9);
+    EXPECT_NEAR(w->txtX->text().toDouble(), 218800, 1.5);
+    EXPECT_EQ(w->txtDistrito->text(), QStringLiteral("Évora"));
+    EXPECT_EQ(shell->opened, (QStringList{mapa(), mapa()}));  // the fill's map, then "Mapa"
+    EXPECT_DOUBLE_EQ(globais().ultimaPosicaoGPSLatitude, QString::number(lat, 'f', 9).toDouble());
+
+    gps->close();
+    EXPECT_FALSE(platform::Janelas::carregada<GPS_Form>());
+
+    // The test window: one message per position, then back to the main window.
+    auto* teste = platform::Janelas::mostra<Vorn_GPS>();
+    mensagens->entries.clear();
+    teste->txt_gtx->setText(gpx);
+    QTest::mouseClick(teste->Command4, Qt::LeftButton);
+    const QStringList vistas = mensagens->texts();
+    ASSERT_EQ(vistas.size(), 2);
+    EXPECT_TRUE(vistas[0].startsWith(QStringLiteral("lat=38.") ) && vistas[0].contains(QStringLiteral(" lon=-7.")))
+        << vistas[0].toStdString();
+    EXPECT_EQ(vistas[1], "lat=38.1 lon=-8.1");
+    w->hide();
+    QTest::mouseClick(teste->Command3, Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(platform::Janelas::carregada<Vorn_GPS>());
+}
