@@ -174,8 +174,9 @@ TEST_F(LocatorTest, AreasDoPonto)
     EXPECT_EQ(nome, "");
     EXPECT_EQ(classe, "");
 
-    // Outside every perimeter the name table is not read at all.
-    sql(QStringLiteral("ALTER TABLE geodataperimetros02 RENAME TO outra"));
+    // Outside every perimeter the name is not read at all: without its Nome
+    // column the table still serves the layer, but a name query would fail.
+    sql(QStringLiteral("ALTER TABLE geodataperimetros02 DROP COLUMN Nome"));
     nome = "x";
     EXPECT_NO_THROW(Locator::perimetroFlorestalDoPonto(bd, perimetros, 5000, 5000, nome));
     EXPECT_EQ(nome, "");
