@@ -26,13 +26,22 @@ QString semBrancos(QStringView t)
     return s;
 }
 
+// Number text that reads back as itself: a value that its 15 digits round
+// beyond the range of a double reads 0, so it is written as 0 at once.
+QString textoNumero(double v)
+{
+    const QString t = numText(v);
+    const QString relido = numText(leadingNumber(t));
+    return relido == t ? t : relido;
+}
+
 QString limita(double v, double minimo, double maximo, const QString& textoMin, const QString& textoMax)
 {
     if (v > maximo)
         return textoMax;
     if (v < minimo)
         return textoMin;
-    return numText(v);
+    return textoNumero(v);
 }
 
 } // namespace
@@ -49,7 +58,7 @@ std::optional<double> numeroInteiro(QStringView texto)
 
 QString regraNumero(QStringView texto)
 {
-    return numText(numeroDoCampo(texto));
+    return textoNumero(numeroDoCampo(texto));
 }
 
 QString regraGraus(QStringView texto)

@@ -153,6 +153,7 @@ TEST(RegrasCampos, TextoColadoOuEscrito)
         {Regra::Numero, "-12.50", "-12.5"},
         {Regra::Numero, "1e3", "1000"},
         {Regra::Numero, "&H10", "16"},
+        {Regra::Numero, "1.7976931348623157e308", "0"},  // its 15-digit text would read back as 0
         {Regra::Graus, "200", "180"},
         {Regra::Graus, "180", "180"},
         {Regra::Graus, "-180", "-180"},
