@@ -467,7 +467,7 @@ std::int32_t LimitesAdmin::AbrirBD()
     try {
         ligacao_ = platform::openDatabase(bdCaminho_);
     } catch (const DbError& e) {
-        platform::messages().show(e.descricao + QString::number(e.numero));
+        platform::messages().show(e.descricao + QString::number(e.numero), platform::MsgKind::Plain);
         return 0;
     }
     // The rings are read now so that lookups cost no database work; a table

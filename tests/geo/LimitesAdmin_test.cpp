@@ -3,6 +3,8 @@
 #include "geo/LimitesAdmin.h"
 #include "platform/Messages.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -248,21 +250,41 @@ TEST_F(LimitesAdminTest, TabelaOuColunaEmFalta)
     }
 }
 
-TEST_F(LimitesAdminTest, AbrirBDSemFicheiro)
+TEST_F(LimitesAdminTest, AbrirBDFalhaComUmaMensagem)
 {
-    platform::ScopedRecordingMessages msgs;
-    LimitesAdmin l;
-    l.setBdCaminho(dir.filePath(QStringLiteral("bd/naoexiste.mdb")));
-    l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
-    EXPECT_EQ(l.AbrirBD(), 0);
-    ASSERT_EQ(msgs->entries.size(), 1u);
-    // Description immediately followed by the number.
-    const QString texto = msgs->entries[0].text;
-    EXPECT_TRUE(texto.endsWith(QString::number(platform::dberro::FicheiroNaoEncontrado))) << texto.toStdString();
-    EXPECT_FALSE(texto.contains(QStringLiteral(" - ")));
-    // The lookup works without AbrirBD and reports the same failure itself.
-    EXPECT_THROW(l.retiraID(1, 1), DbError);
-    EXPECT_EQ(msgs->entries.size(), 1u);
+    QFile texto(dir.filePath(QStringLiteral("texto.sqlite")));
+    ASSERT_TRUE(texto.open(QIODevice::WriteOnly));
+    texto.write(QByteArray(4096, 'x'));
+    texto.close();
+    QDir(dir.path()).mkdir(QStringLiteral("bd"));
+    struct Caso { QString caminho; int numero; const char* porque; };
+    const Caso casos[] = {
+        {dir.filePath(QStringLiteral("bd/naoexiste.mdb")), platform::dberro::FicheiroNaoEncontrado, "no such file"},
+        {QString(), platform::dberro::FicheiroNaoEncontrado, "no path (no setting for it)"},
+        {dir.filePath(QStringLiteral("bd")), platform::dberro::FicheiroNaoEncontrado, "the folder itself (a Null setting)"},
+        {texto.fileName(), platform::dberro::FormatoNaoReconhecido, "not a database"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.porque);
+        platform::ScopedRecordingMessages msgs;
+        LimitesAdmin l;
+        l.setBdCaminho(c.caminho);
+        l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
+        EXPECT_EQ(l.AbrirBD(), 0);
+        ASSERT_EQ(msgs->entries.size(), 1u);
+        // Description immediately followed by the number, in a box with no icon.
+        const QString texto = msgs->entries[0].text;
+        const QString numero = QString::number(c.numero);
+        ASSERT_TRUE(texto.endsWith(numero)) << texto.toStdString();
+        const QString descricao = texto.chopped(numero.size());
+        EXPECT_FALSE(descricao.isEmpty());
+        EXPECT_FALSE(descricao.endsWith(u' ') || descricao.endsWith(u'-')) << texto.toStdString();
+        EXPECT_EQ(msgs->entries[0].kind, platform::MsgKind::Plain);
+        EXPECT_FALSE(l.ligacao().isOpen());
+        // The lookup works without AbrirBD and reports the same failure itself.
+        EXPECT_THROW(l.retiraID(1, 1), DbError);
+        EXPECT_EQ(msgs->entries.size(), 1u);
+    }
 }
 
 TEST_F(LimitesAdminTest, AneisAlteradosDepoisDeAbrirSaoVistos)
