@@ -449,15 +449,16 @@ void LimitesAdmin::setBdCaminho(const QString& v)
 
 const LimitesAdmin::Indice& LimitesAdmin::indice()
 {
-    // The rings are read again when the file has changed since.
-    if (indice_ && ligacao_.isOpen() && !(Versao::de(ligacao_) == indice_->versao))
+    // The layer's connection, else the file's open one (no AbrirBD, or the
+    // connection was closed since). The rings are read again when the file
+    // has changed or the connection is another one.
+    const QSqlDatabase db = ligacao_.isOpen() ? ligacao_ : platform::openDatabase(bdCaminho_);
+    if (indice_ && !(Versao::de(db) == indice_->versao))
         indice_.reset();
     if (!indice_) {
-        const QSqlDatabase db = ligacao_.isOpen() ? ligacao_ : platform::openDatabase(bdCaminho_);
         indice_ = std::make_unique<Indice>(
             Indice::carrega(db, bdGeoTabela_, bdGeoId_, bdGeoVerticesX_, bdGeoVerticesY_));
-        if (ligacao_.isOpen())
-            indice_->versao = Versao::de(ligacao_);
+        indice_->versao = Versao::de(db);
     }
     return *indice_;
 }

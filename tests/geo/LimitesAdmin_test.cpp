@@ -298,13 +298,29 @@ TEST_F(LimitesAdminTest, AneisAlteradosDepoisDeAbrirSaoVistos)
     EXPECT_EQ(l.retiraID(5, 5), 0);
 }
 
-TEST_F(LimitesAdminTest, RetiraIDSemAbrirBD)
+// Without AbrirBD, or once the layer's connection has been closed and the
+// file opened again, the lookup still answers from the file as it is now.
+TEST_F(LimitesAdminTest, AneisAlteradosSemALigacaoDaCamada)
 {
-    freguesia(42, quadrado(0, 0, 10, 10));
-    LimitesAdmin l;
-    l.setBdCaminho(caminho);
-    l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
-    EXPECT_EQ(l.retiraID(5, 5), 42);
+    for (const bool abrir : {false, true}) {
+        SCOPED_TRACE(abrir ? "connection closed and reopened" : "without AbrirBD");
+        sql(QStringLiteral("DELETE FROM geodatafreg98"));
+        freguesia(42, quadrado(0, 0, 10, 10));
+        LimitesAdmin l;
+        l.setBdCaminho(caminho);
+        l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
+        if (abrir)
+            ASSERT_EQ(l.AbrirBD(), 1);
+        ASSERT_EQ(l.retiraID(5, 5), 42);
+        if (abrir) {
+            platform::closeDatabase(caminho);
+            bd = platform::openDatabase(caminho);
+        }
+        sql(QStringLiteral("UPDATE geodatafreg98 SET INE = 43"));
+        freguesia(44, quadrado(20, 0, 30, 10));
+        EXPECT_EQ(l.retiraID(5, 5), 43);
+        EXPECT_EQ(l.retiraID(25, 5), 44);
+    }
 }
 
 // Random overlapping rings, integer and fractional vertices, small and large
