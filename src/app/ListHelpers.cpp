@@ -23,6 +23,8 @@ namespace {
 constexpr int ERRO_CAMINHO_NAO_ENCONTRADO = 76;
 constexpr int ERRO_ACESSO_FICHEIRO = 75;
 constexpr int ERRO_ESCRITA = 57;
+// No program could take the workbook (the spreadsheet program is missing).
+constexpr int ERRO_SEM_PROGRAMA = 429;
 
 void mostraErro(int numero, const QString& descricao)
 {
@@ -163,7 +165,10 @@ void exportaListaExcel(QTreeWidget* lista)
         mostraErro(e.numero, e.descricao);
         return;
     }
-    platform::openOrTell(caminho);
+    // The workbook stays where it is, so that it can be opened by hand.
+    if (!platform::shell().open(caminho))
+        mostraErro(ERRO_SEM_PROGRAMA,
+                   QStringLiteral("Não há programa para abrir o livro %1").arg(QDir::toNativeSeparators(caminho)));
 }
 
 void autoCompletaCombo(QComboBox* combo, std::int32_t tecla)

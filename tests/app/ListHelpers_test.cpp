@@ -121,8 +121,9 @@ TEST(AutoCompletaCombo, CompletesFromTheListAndSelectsTheTail)
         autoCompletaCombo(&combo, c.tecla);
         EXPECT_EQ(combo.currentText(), c.texto) << c.nome;
         EXPECT_EQ(combo.lineEdit()->selectedText(), c.seleccionado) << c.nome;
-        if (!c.seleccionado.isEmpty())
+        if (!c.seleccionado.isEmpty()) {
             EXPECT_EQ(combo.lineEdit()->selectionStart(), c.escrito.size()) << c.nome;
+        }
         EXPECT_EQ(combo.count(), c.itens.size()) << c.nome;
     }
 }
@@ -259,18 +260,41 @@ TEST(ExportaListaExcel, WritesAWorkbookAndOpensIt)
     EXPECT_TRUE(livroXml.contains("name=\"Folha1\""));
 }
 
-TEST(ExportaListaExcel, AListWiderThanASheetGivesAMessageAndOpensNothing)
+// Each failure: one plain "number - description" box, the list untouched.
+TEST(ExportaListaExcel, FailuresGiveOnePlainMessage)
 {
-    platform::ScopedRecordingMessages msgs;
-    platform::ScopedRecordingShell shell;
-    auto l = std::make_unique<QTreeWidget>();
-    l->setColumnCount(16385);
-    l->addTopLevelItem(new QTreeWidgetItem(QStringList{"x"}));
-    exportaListaExcel(l.get());
-    ASSERT_EQ(msgs->entries.size(), 1u);
-    EXPECT_TRUE(msgs->entries[0].text.contains(" - A lista tem mais colunas")) << msgs->entries[0].text.toStdString();
-    EXPECT_TRUE(shell->opened.isEmpty());
-    EXPECT_EQ(l->topLevelItemCount(), 1);
+    struct Caso {
+        const char* nome;
+        int colunas;
+        bool abre;            // the desktop takes the workbook
+        const char* mensagem; // part of the message, after the number
+        bool livroEntregue;   // a workbook was handed to the desktop
+    };
+    const Caso casos[] = {
+        {"a list wider than a sheet", 16385, true, " - A lista tem mais colunas", false},
+        {"no program for the workbook", 2, false, "429 - Não há programa para abrir o livro", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        platform::ScopedRecordingMessages msgs;
+        platform::ScopedRecordingShell shell;
+        shell->succeed = c.abre;
+        auto l = std::make_unique<QTreeWidget>();
+        l->setColumnCount(c.colunas);
+        l->addTopLevelItem(new QTreeWidgetItem(QStringList{"x"}));
+        exportaListaExcel(l.get());
+        ASSERT_EQ(msgs->entries.size(), 1u);
+        EXPECT_TRUE(msgs->entries[0].text.contains(QString::fromUtf8(c.mensagem))) << msgs->entries[0].text.toStdString();
+        EXPECT_EQ(msgs->entries[0].kind, platform::MsgKind::Plain);
+        EXPECT_EQ(shell->opened.size(), c.livroEntregue ? 1 : 0);
+        EXPECT_EQ(l->topLevelItemCount(), 1);
+        if (c.livroEntregue) {
+            // The workbook stays for the operator, and the message names it.
+            EXPECT_TRUE(QFileInfo::exists(shell->opened[0]));
+            EXPECT_TRUE(msgs->entries[0].text.endsWith(QDir::toNativeSeparators(shell->opened[0])));
+            QFile::remove(shell->opened[0]);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- topmost
