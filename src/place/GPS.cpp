@@ -16,6 +16,19 @@ namespace {
 // Largest file read on a tick; a GPS log beyond this is not a track file.
 constexpr qint64 TAMANHO_MAXIMO = 64LL * 1024 * 1024;
 
+// Longest attribute value read as a coordinate.
+constexpr qsizetype VALOR_MAXIMO = 64;
+
+// First position of `what` in t[de, ate), or -1.
+template <class T>
+qsizetype procura(QStringView t, const T& what, qsizetype de, qsizetype ate)
+{
+    if (de < 0 || de >= ate)
+        return -1;
+    const qsizetype i = t.sliced(de, ate - de).indexOf(what);
+    return i < 0 ? -1 : de + i;
+}
+
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
@@ -39,8 +52,10 @@ std::optional<Valor> valorAtributo(QStringView t, qsizetype depoisIgual, qsizety
         return std::nullopt;
     const QChar aspa = t[i];
     const qsizetype q1 = i;
-    const qsizetype q2 = t.indexOf(aspa, q1 + 1);
-    if (q2 < 0 || q2 >= fim)
+    // A coordinate is short: a quote left open is not searched to the end.
+    const qsizetype ate = std::min(fim, q1 + 1 + VALOR_MAXIMO);
+    const qsizetype q2 = procura(t, aspa, q1 + 1, ate);
+    if (q2 < 0)
         return std::nullopt;
     return Valor{t.sliced(q1 + 1, q2 - q1 - 1), q2 + 1};
 }
@@ -117,16 +132,16 @@ PosicaoGPS lerUltimoPontoGpxTexto(QStringView t, const ProgressoGPS& progresso)
         std::optional<double> latitude, longitude;
         if (valorLat)
             latitude = numeroCoordenada(valorLat->texto, 90.0);
-        const qsizetype lon = t.indexOf(LON, inicio0);
-        if (lon >= 0 && lon < fim) {
+        const qsizetype lon = procura(t, LON, inicio0, fim);
+        if (lon >= 0) {
             if (const auto v = valorAtributo(t, lon + LON.size(), fim))
                 longitude = numeroCoordenada(v->texto, 180.0);
         }
         std::optional<QDateTime> quando;
-        const qsizetype t1 = t.indexOf(TIME, inicio0);
-        if (t1 >= 0 && t1 < fim) {
-            const qsizetype t2 = t.indexOf(FIM_TIME, t1 + TIME.size());
-            if (t2 >= 0 && t2 < fim)
+        const qsizetype t1 = procura(t, TIME, inicio0, fim);
+        if (t1 >= 0) {
+            const qsizetype t2 = procura(t, FIM_TIME, t1 + TIME.size(), fim);
+            if (t2 >= 0)
                 quando = dataHoraGps(t.sliced(t1 + TIME.size(), t2 - t1 - TIME.size()));
         }
 
