@@ -172,7 +172,7 @@ private:
 // then read by its rowid.
 struct Tabelas {
     struct Quadricula { double x0, x1, y0, y1; qint64 rowid; };
-    struct Folha { double x0, x1, y0, y1; bool temCarta; qint64 carta; };
+    struct Folha { double x0, x1, y0, y1; qint64 rowid; };
     struct Toponimo { double x, y; qint64 rowid; };
 
     bool temQO = false, temFolhas = false;
@@ -180,7 +180,7 @@ struct Tabelas {
     Grelha grelhaQO;
     std::vector<Folha> folhas;
     std::vector<Toponimo> toponimos;                     // stored order
-    QHash<qint64, std::vector<std::uint32_t>> porFolha;  // sheet -> toponyms
+    QHash<qint64, std::vector<std::uint32_t>> porFolha;  // sheet's rowid -> toponyms
     Grelha grelhaToponimos;
 };
 
@@ -293,24 +293,6 @@ double numero(sqlite3_stmt* st, int i)
     return ok ? d : std::nan("");
 }
 
-// A sheet number as a whole number (the two columns hold whole numbers).
-bool inteiro(sqlite3_stmt* st, int i, qint64& v)
-{
-    const int t = sqlite3_column_type(st, i);
-    if (t == SQLITE_INTEGER) {
-        v = sqlite3_column_int64(st, i);
-        return true;
-    }
-    if (t == SQLITE_FLOAT) {
-        const double d = sqlite3_column_double(st, i);
-        if (d == std::floor(d) && std::abs(d) < 9e15) {
-            v = qint64(d);
-            return true;
-        }
-    }
-    return false;
-}
-
 Tabelas& tabelas(Contexto& c)
 {
     if (!c.tabelas)
@@ -340,21 +322,23 @@ void leFolhas(Contexto& c, const QSqlDatabase& bd, Tabelas& t)
     t.folhas.clear();
     t.toponimos.clear();
     t.porFolha.clear();
-    leTudo(c, bd, QStringLiteral("SELECT Carta, Xmin, Xmax, Ymin, Ymax FROM Cartas25 ORDER BY rowid"), [&](sqlite3_stmt* st) {
-        Tabelas::Folha f{numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), false, 0};
-        f.temCarta = inteiro(st, 0, f.carta);
-        t.folhas.push_back(f);
+    leTudo(c, bd, QStringLiteral("SELECT rowid, Xmin, Xmax, Ymin, Ymax FROM Cartas25 ORDER BY rowid"), [&](sqlite3_stmt* st) {
+        t.folhas.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
     });
-    // A toponym with no position is never the nearest.
+    // Toponyms and their sheets, joined by the engine as the sheet query
+    // joins them (whatever the type of the sheet numbers); a toponym comes
+    // once per matching sheet row. A toponym with no position is never the
+    // nearest.
     leTudo(c, bd,
-           QStringLiteral("SELECT rowid, xx, yy, folha FROM continente WHERE xx IS NOT NULL AND yy IS NOT NULL "
-                          "ORDER BY rowid"),
+           QStringLiteral("SELECT c.rowid, c.xx, c.yy, k.rowid FROM continente AS c "
+                          "LEFT JOIN Cartas25 AS k ON c.folha = k.Carta "
+                          "WHERE c.xx IS NOT NULL AND c.yy IS NOT NULL ORDER BY c.rowid"),
            [&](sqlite3_stmt* st) {
-               const auto i = std::uint32_t(t.toponimos.size());
-               t.toponimos.push_back({numero(st, 1), numero(st, 2), sqlite3_column_int64(st, 0)});
-               qint64 folha;
-               if (inteiro(st, 3, folha))
-                   t.porFolha[folha].push_back(i);
+               const qint64 rowid = sqlite3_column_int64(st, 0);
+               if (t.toponimos.empty() || t.toponimos.back().rowid != rowid)
+                   t.toponimos.push_back({numero(st, 1), numero(st, 2), rowid});
+               if (sqlite3_column_type(st, 3) != SQLITE_NULL)
+                   t.porFolha[sqlite3_column_int64(st, 3)].push_back(std::uint32_t(t.toponimos.size() - 1));
            });
     std::vector<Grelha::Caixa> caixas;
     caixas.reserve(t.toponimos.size());
@@ -549,9 +533,9 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
     // however far.
     Melhor m;
     for (const auto& f : t.folhas) {
-        if (!(f.temCarta && f.x0 < px && f.x1 > px && f.y0 < py && f.y1 > py))
+        if (!(f.x0 < px && f.x1 > px && f.y0 < py && f.y1 > py))
             continue;
-        const auto it = t.porFolha.constFind(f.carta);
+        const auto it = t.porFolha.constFind(f.rowid);
         if (it == t.porFolha.cend())
             continue;
         for (std::uint32_t i : it.value())

@@ -33,13 +33,13 @@ protected:
                            "RegiaoAgraria, NucleoFlorestal, CBOMB) VALUES (?,?,?,?,?,?,?,?,?)"),
             linha);
     }
-    void toponimo(const QString& nome, double x, double y, const QVariant& descricao, int folha)
+    void toponimo(const QString& nome, double x, double y, const QVariant& descricao, const QVariant& folha)
     {
         sql(QStringLiteral("INSERT INTO continente (id, nome, xx, yy, Ine, \"descrição\", folha) "
                            "VALUES (?,?,?,?,?,?,?)"),
             {++ultimoId, nome, x, y, 10101, descricao, folha});
     }
-    void folha(int carta, double x0, double x1, double y0, double y1)
+    void folha(const QVariant& carta, double x0, double x1, double y0, double y1)
     {
         sql(QStringLiteral("INSERT INTO Cartas25 (Carta, Xmin, Xmax, Ymin, Ymax) VALUES (?,?,?,?,?)"),
             {carta, x0, x1, y0, y1});
@@ -234,6 +234,11 @@ TEST_F(LocatorTest, LocalMaisProximo)
     toponimo("A5000", 700000, 5000, "Monte", 0);
     toponimo("  Sem posição", 1, 1, "X", 1);
     sql(QStringLiteral("UPDATE continente SET xx = NULL WHERE nome = '  Sem posição'"));
+    // Sheet numbers that are not whole numbers join as the engine joins them.
+    folha("12-A", 200000, 210000, 0, 10000);
+    toponimo("Folha Texto", 201000 + 7000, 1000, "Casal", "12-A");
+    folha(3.0, 300000, 310000, 0, 10000);
+    toponimo("Folha Real", 301000 + 6000, 1000, "Casal", 3);
 
     struct Caso { double x, y; const char* esperado; const char* porque; };
     const Caso casos[] = {
@@ -244,6 +249,8 @@ TEST_F(LocatorTest, LocalMaisProximo)
         {600000, 0, "A4500 \\ Monte", "no sheet: fifth ring"},
         {700000, 0, "BD Desconhece Local", "exactly 5000 m: not strictly closer"},
         {10000, 5000, "P3 \\ Lugar", "on the shared sheet edge: rings, 50 m"},
+        {201000, 1000, "Folha Texto \\ Casal", "sheet numbered by text, 7000 m away"},
+        {301000, 1000, "Folha Real \\ Casal", "sheet number stored as 3.0, toponym's as 3"},
     };
     for (const Caso& k : casos)
         EXPECT_EQ(Locator::localMaisProximo(bd, k.x, k.y), QString::fromUtf8(k.esperado)) << k.porque;
