@@ -167,7 +167,6 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
     filtro->aoClicar(xy, Option1);
     filtro->aoClicar(Frame1, Option3);
     filtro->aoLargar(LatLon, Option2);
-    Option1->setChecked(true);
 
     // The two GPS windows. Both buttons are hidden whenever this window is
     // activated, so these are never pressed in use.
