@@ -375,9 +375,7 @@ void nomeDaArea(const QSqlDatabase& bd, LimitesAdmin& camada, const QString& tab
     Contexto& c = contexto(bd);
     QSqlQuery& q = executa(
         c, bd,
-        QStringLiteral("SELECT Nome%1 FROM \"%2\" WHERE id = ? ORDER BY rowid LIMIT 1")
-            .arg(classificacao ? QStringLiteral(", Classificacao") : QString(), tabela),
-        {id});
+        QStringLiteral("SELECT * FROM \"%1\" WHERE id = ? ORDER BY rowid LIMIT 1").arg(tabela), {id});
     Termina fim{q};
     if (!q.next())
         return;

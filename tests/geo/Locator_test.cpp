@@ -181,6 +181,12 @@ TEST_F(LocatorTest, AreasDoPonto)
     EXPECT_NO_THROW(Locator::perimetroFlorestalDoPonto(bd, perimetros, 5000, 5000, nome));
     EXPECT_EQ(nome, "");
     EXPECT_THROW(Locator::perimetroFlorestalDoPonto(bd, perimetros, 50, 50, nome), DbError);
+
+    // The name is taken before the class is read.
+    sql(QStringLiteral("ALTER TABLE geodataaps02 DROP COLUMN Classificacao"));
+    EXPECT_THROW(Locator::areaProtegidaDoPonto(bd, aps, 50, 50, nome, classe), DbError);
+    EXPECT_EQ(nome, "Serra da Estrela");
+    EXPECT_EQ(classe, "");
 }
 
 TEST_F(LocatorTest, QuadriculaQO)
