@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVersionNumber>
 
+#include <algorithm>
+
 namespace vorn::app {
 
 namespace {
@@ -437,6 +439,14 @@ void Arranque::Command1_Click()
             passo([&] { janela->show(); });
             passo([&] { janelaSempreVisivel(janela, true); });
         }
+    }
+    // With no window left on the screen nothing could end the program later.
+    const QWidgetList janelas = QApplication::topLevelWidgets();
+    const bool algumaVisivel =
+        std::any_of(janelas.begin(), janelas.end(), [this](QWidget* w) { return w != this && w->isVisible(); });
+    if (!algumaVisivel) {
+        termina(Desfecho::SemJanela, 1);
+        return;
     }
     termina(Desfecho::JanelaPrincipal, 0);
 }

@@ -31,6 +31,7 @@ public:
         JanelaPrincipal,  // the main window was shown
         SemCodigoCPD,     // no district-command code: no main window
         ErroCamada,       // a boundary layer could not open its database
+        SemJanela,        // the hand-over left no window on the screen
     };
 
     // Splash size in twips.

@@ -336,6 +336,45 @@ TEST_F(ArranqueTest, ALockedLocalDatabase)
     EXPECT_TRUE(igual(linhasDepois(), sem("Raio2")));
 }
 
+// A failing step of the hand-over: "number - description" in a plain box,
+// the hand-over goes on; with no window left on the screen the program ends.
+TEST_F(ArranqueTest, AFailingHandOverStep)
+{
+    struct Caso {
+        const char* nome;
+        bool janelaMostrada; // the step fails after a window was shown
+        Arranque::Desfecho desfecho;
+        int codigo;
+    };
+    const Caso casos[] = {
+        {"the main window cannot be loaded", false, Arranque::Desfecho::SemJanela, 1},
+        {"a later step fails", true, Arranque::Desfecho::JanelaPrincipal, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        criaLocal(linhasCompletas);
+        criaToponimia();
+        platform::ScopedRecordingMessages msgs;
+        QWidget janela;
+        Arranque a;
+        a.setAbreJanelaPrincipal([&]() -> QWidget* {
+            if (c.janelaMostrada) janela.show();
+            throw platform::DbError(3024, "Ficheiro não encontrado");
+        });
+        arranca(a);
+
+        ASSERT_EQ(msgs->texts(), QStringList{"3024 - Ficheiro não encontrado"});
+        EXPECT_EQ(msgs->entries[0].kind, MsgKind::Plain);
+        EXPECT_EQ(a.desfecho(), c.desfecho);
+        EXPECT_EQ(codigoSaida, c.codigo);
+        EXPECT_EQ(janelasVisiveis().size(), c.janelaMostrada ? 1 : 0);
+        EXPECT_FALSE(a.isVisible());
+        EXPECT_FALSE(msgs->busy);
+    }
+}
+
 TEST_F(ArranqueTest, MinimumTimeIsWaitedOutWithoutBlockingAndRunsOnce)
 {
     criaLocal(linhasCompletas);
