@@ -62,7 +62,7 @@ void CartLocalizacaoOcorrencias_light::Command1_Click()
     try {
         maps::mapaPrincipal(e, postos, ligacoesWeb());
     } catch (const std::exception& falha) {
-        platform::messages().show(place::textoFalha(falha), platform::MsgKind::Critical);
+        platform::messages().show(place::textoFalha(falha), platform::MsgKind::Plain);
     }
 }
 

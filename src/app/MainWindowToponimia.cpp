@@ -35,7 +35,7 @@ const QString CHAVE_RAIZ = QStringLiteral("Locais");
 
 void mostraFalha(const std::exception& e)
 {
-    platform::messages().show(place::textoFalha(e), platform::MsgKind::Critical);
+    platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
 }
 
 // The search reports the number immediately followed by the description.
@@ -46,7 +46,7 @@ void mostraFalhaPesquisa(const std::exception& e)
         texto = QString::number(db->numero) + db->descricao;
     else
         texto = place::textoFalha(e);
-    platform::messages().show(texto, platform::MsgKind::Critical);
+    platform::messages().show(texto, platform::MsgKind::Plain);
 }
 
 // Key presses of the two pickers, and the district picker losing the focus.

@@ -75,7 +75,7 @@ void cmaDoPainel(Localizacao& l, const FontesLocal& f, double x, double y)
     try {
         cmaMaisProximo(f.bd, x, y, nome, distancia, rumo);
     } catch (const std::exception& e) {
-        platform::messages().show(textoFalha(e), platform::MsgKind::Warning);
+        platform::messages().show(textoFalha(e), platform::MsgKind::Plain);
     }
     l.txtcmaprox = nome;
     l.txtcmadist = textoDistanciaCma(distancia);

@@ -244,6 +244,8 @@ TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
     pesquisa(QStringLiteral("a"));
     ASSERT_EQ(mensagens->entries.size(), 2u);
     EXPECT_TRUE(mensagens->entries[1].text.startsWith("3078")) << mensagens->entries[1].text.toStdString();
+    EXPECT_FALSE(mensagens->entries[1].text.startsWith("3078 ")) << "number and description joined";
+    EXPECT_EQ(mensagens->entries[1].kind, platform::MsgKind::Plain);
     EXPECT_EQ(w->TVLocais->topLevelItemCount(), 0);
     EXPECT_FALSE(mensagens->busy);
     EXPECT_TRUE(w->isVisible());

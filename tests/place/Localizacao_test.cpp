@@ -123,8 +123,10 @@ TEST_F(Painel, PassoQueFalhaEDitoEORestoPreenchido)
     EXPECT_TRUE(falhas[0].startsWith("3078 - ")) << falhas[0].toStdString();
     EXPECT_EQ(l.TxtQO, "");
     EXPECT_EQ(l.txtFreguesia, "Bacelo");
-    // The nearest CMA tells its own failure and leaves its defaults.
+    // The nearest CMA tells its own failure (a plain OK box) and leaves its defaults.
     ASSERT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_TRUE(mensagens->entries[0].text.startsWith("3078 - ")) << mensagens->entries[0].text.toStdString();
+    EXPECT_EQ(mensagens->entries[0].kind, vorn::platform::MsgKind::Plain);
     EXPECT_EQ(l.txtcmaprox, "");
     EXPECT_EQ(l.txtcmadist, "0.00");
     EXPECT_EQ(l.txtcmarumo, "0");
