@@ -615,8 +615,11 @@ void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const 
 
 bool CartLocalizacaoOcorrencias_light::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate)
+    if (e->type() == QEvent::WindowActivate) {
+        // By now the window system has framed the window: keep the outer size.
+        platform::reapplyOuterSize(this);
         aoActivar();
+    }
     return QWidget::event(e);
 }
 
