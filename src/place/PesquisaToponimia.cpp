@@ -167,7 +167,9 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
                                                      "WHERE Ine >= ? AND Ine < ?"),
                                       {de, ate});
         while (q.next()) {
-            const QString nome = textoCampo(q.value(1));
+            // A Null name matches no pattern, not even "*".
+            if (q.value(1).isNull()) continue;
+            const QString nome = q.value(1).toString();
             QString dobrado = nome.toCaseFolded();
             if (!corresponde(dobrado, 0, padraoDobrado, 0)) continue;
             linhas.push_back({q.value(0).toLongLong(), q.value(2).toLongLong(), q.value(4).toLongLong(), nome,

@@ -49,6 +49,8 @@ protected:
         toponimo(14, "Valverde", 70501, "Aldeia");
         toponimo(15, "Vale Grande", 80101, "Lugar");                 // other district
         toponimo(16, "Junto ao limite", 70600, "Lugar");             // council 0706
+        // A row with no name is never listed, even for empty letters.
+        insere("continente", "id, nome, xx, yy, Ine, \"descrição\"", {17, QVariant(), 250000, 200000, 70501, "Lugar"});
     }
 
     std::vector<QString> textos(const ResultadoPesquisa& r)
