@@ -142,26 +142,45 @@ void preencheDoToponimo(Localizacao& l, const LinhaToponimo& t, const FontesLoca
             falha(e);
         }
     };
+    // A Null column is told once; what depends on it is left empty rather
+    // than filled for a made-up 0.
+    auto presente = [&](const QString& valor, const char* coluna) {
+        if (!valor.isEmpty()) return true;
+        falha(platform::DbError(platform::dberro::UsoInvalidoNull,
+                                QStringLiteral("Utilização inválida de Null (coluna '%1').")
+                                    .arg(QLatin1String(coluna))));
+        return false;
+    };
+    const bool temPosicao = presente(t.xx, "xx") && presente(t.yy, "yy");
     const double x = leadingNumber(t.xx), y = leadingNumber(t.yy);
     Administrativo a;
     // The boxes keep number text: the stored values as they read.
-    l.txtX = numText(x);
-    l.txtY = numText(y);
-    passo([&] { latitudeLongitude(l, x, y); });
+    l.txtX = numText(temPosicao ? x : 0.0);
+    l.txtY = numText(temPosicao ? y : 0.0);
+    if (temPosicao) passo([&] { latitudeLongitude(l, x, y); });
     l.txtINE = t.Ine;
-    passo([&] { a = administrativo(f.bd, roundHalfEven32(leadingNumber(t.Ine))); });
+    if (presente(t.Ine, "Ine")) passo([&] { a = administrativo(f.bd, roundHalfEven32(leadingNumber(t.Ine))); });
     l.txtLocal = t.nome;
     l.txtDistrito = a.distrito;
     l.txtConcelho = a.concelho;
     l.txtFreguesia = a.freguesia;
     l.txtNut = a.nut;
-    passo([&] {
-        QString classificacao;
-        Locator::areaProtegidaDoPonto(f.bd, camada(f.areasProtegidas), x, y, l.TxtAps, classificacao);
-    });
-    passo([&] { Locator::perimetroFlorestalDoPonto(f.bd, camada(f.perimetros), x, y, l.txtPerimetro); });
+    if (temPosicao) {
+        passo([&] {
+            QString classificacao;
+            Locator::areaProtegidaDoPonto(f.bd, camada(f.areasProtegidas), x, y, l.TxtAps, classificacao);
+        });
+        passo([&] { Locator::perimetroFlorestalDoPonto(f.bd, camada(f.perimetros), x, y, l.txtPerimetro); });
+    }
     l.txtNucleoFlorestal = a.nucleo;
     l.txtRegiaoAgraria = a.regiao;
+    if (!temPosicao) {
+        // The previous place's centre must not stay beside this one.
+        l.txtcmaprox.clear();
+        l.txtcmarumo.clear();
+        l.txtcmadist.clear();
+        return;
+    }
     passo([&] { Locator::quadriculaAfocelcaDoPonto(f.bd, camada(f.afocelca), x, y, l.TxtAfocelpa); });
     passo([&] { Locator::quadriculaQODoPonto(f.bd, x, y, l.TxtQO); });
     cmaDoPainel(l, f, x, y);

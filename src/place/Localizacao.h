@@ -41,7 +41,9 @@ void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& 
                          const std::function<void(const Localizacao&)>& antesDoCma = {});
 
 // Fills every field from a toponym row: its stored position, parish code
-// and name. Each step that fails is handed to `falha` and the next one runs.
+// and name. Each step that fails is handed to `falha` and the next one runs;
+// a Null position or parish code is handed over as error 94, and the fields
+// that need it stay empty (x and y "0").
 void preencheDoToponimo(Localizacao& l, const LinhaToponimo& linha, const FontesLocal& fontes,
                         const std::function<void(const std::exception&)>& falha);
 

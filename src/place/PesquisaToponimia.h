@@ -60,7 +60,7 @@ ResultadoINE procuraCodigoINE(const QSqlDatabase& db, const QString& texto);
 // A toponym row of table continente.
 struct LinhaToponimo {
     qint64 id = 0;
-    QString xx, yy;  // the stored values as text
+    QString xx, yy;  // the stored values as text (empty when Null)
     QString Ine;
     QString nome;
 };

@@ -109,6 +109,42 @@ TEST_F(Painel, ToponimoMostraOsNomesDoSeuCodigoEOSeuNome)
     EXPECT_TRUE(mensagens->entries.empty());
 }
 
+TEST_F(Painel, ToponimoComColunaNulaDitoSemPontoInventado)
+{
+    insere("continente", "id, nome, xx, yy, Ine", {31, "Sem Posição", QVariant(), 200000, 70501});
+    insere("continente", "id, nome, xx, yy, Ine", {32, "Sem Norte", 250100, QVariant(), 70501});
+    insere("continente", "id, nome, xx, yy, Ine", {33, "Sem Código", 250100, 200000, QVariant()});
+    struct Caso {
+        qint64 id;
+        const char* coluna;
+        const char *x, *concelho, *afocelca, *cma;
+    };
+    const Caso casos[] = {
+        {31, "'xx'", "0", "Évora", "", ""},
+        {32, "'yy'", "0", "Évora", "", ""},
+        {33, "'Ine'", "250100", "", "A12", "CMA Évora"},
+    };
+    vorn::platform::ScopedRecordingMessages mensagens;
+    const FontesLocal fontes = abreCamadas();
+    for (const Caso& c : casos) {
+        Localizacao l;
+        limpaLocalizacao(l, false);
+        l.txtcmaprox = "anterior";
+        QStringList falhas;
+        preencheDoToponimo(l, *lerToponimo(db, c.id), fontes,
+                           [&](const std::exception& e) { falhas << textoFalha(e); });
+        ASSERT_EQ(falhas.size(), 1) << c.id;
+        EXPECT_TRUE(falhas[0].startsWith("94 - ")) << falhas[0].toStdString();
+        EXPECT_TRUE(falhas[0].contains(c.coluna)) << falhas[0].toStdString();
+        EXPECT_EQ(l.txtX, c.x) << c.id;
+        EXPECT_EQ(l.txtConcelho, QString::fromUtf8(c.concelho)) << c.id;
+        EXPECT_EQ(l.TxtAfocelpa, c.afocelca) << c.id;
+        EXPECT_EQ(l.txtcmaprox, QString::fromUtf8(c.cma)) << c.id;
+        EXPECT_FALSE(l.txtLocal.isEmpty()) << c.id;
+    }
+    EXPECT_TRUE(mensagens->entries.empty());
+}
+
 TEST_F(Painel, PassoQueFalhaEDitoEORestoPreenchido)
 {
     vorn::platform::ScopedRecordingMessages mensagens;
