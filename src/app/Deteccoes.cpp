@@ -47,7 +47,7 @@ void preparaListaDeteccoes(QTreeWidget* lista, const QString& /*naoUsado*/)
             f();
         } catch (const std::exception& e) {
             platform::messages().show(QStringLiteral("%1 - %2").arg(5).arg(QString::fromLocal8Bit(e.what())),
-                                      platform::MsgKind::Critical);
+                                      platform::MsgKind::Plain);
         }
     };
     passo([&] { lista->clear(); });

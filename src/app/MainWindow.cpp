@@ -111,7 +111,7 @@ QList<QIcon> imagens()
 void mostraErro(int numero, const QString& descricao)
 {
     platform::messages().show(QStringLiteral("%1 - %2").arg(numero).arg(descricao),
-                              platform::MsgKind::Critical);
+                              platform::MsgKind::Plain);
 }
 
 } // namespace

@@ -328,10 +328,12 @@ TEST_F(MainWindowTest, ReinitialisationWithoutADatabaseStillShowsTheWindow)
     EXPECT_TRUE(w->isVisible());
     // One message for each open and each read that then fails, "number - description".
     ASSERT_EQ(mensagens->entries.size(), 4u) << mensagens->texts().join('|').toStdString();
-    for (const auto& e : mensagens->entries)
-        EXPECT_TRUE(e.text.startsWith(QStringLiteral("3024 - "))
-                    || e.text.contains(QStringLiteral(" - "))) << e.text.toStdString();
+    for (const auto& e : mensagens->entries) {
+        EXPECT_TRUE(e.text.contains(QStringLiteral(" - "))) << e.text.toStdString();
+        EXPECT_EQ(e.kind, platform::MsgKind::Plain);
+    }
     EXPECT_TRUE(mensagens->entries[0].text.startsWith(QStringLiteral("3024 - ")));
+    EXPECT_TRUE(mensagens->entries[2].text.startsWith(QStringLiteral("3024 - ")));
     EXPECT_EQ(w->ComDistrito->count(), 0);
     EXPECT_EQ(app::numeroDeteccoes(w->LVDeteccoes), 1) << "the detections stay";
     EXPECT_FALSE(mensagens->busy);
