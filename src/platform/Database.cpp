@@ -15,6 +15,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
 namespace vorn::platform {
 
 DbError::DbError(int n, const QString& d)
@@ -48,8 +52,25 @@ QString baseLetters(const QString& s)
 
 int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2)
 {
-    const QString a = QString::fromUtf8(static_cast<const char*>(p1), n1);
-    const QString b = QString::fromUtf8(static_cast<const char*>(p2), n2);
+    const auto* a8 = static_cast<const unsigned char*>(p1);
+    const auto* b8 = static_cast<const unsigned char*>(p2);
+    // Plain ASCII on both sides (most keys): fold by hand.
+    bool ascii = true;
+    for (int i = 0; ascii && i < n1; ++i)
+        ascii = a8[i] < 0x80;
+    for (int i = 0; ascii && i < n2; ++i)
+        ascii = b8[i] < 0x80;
+    if (ascii) {
+        const int n = std::min(n1, n2);
+        for (int i = 0; i < n; ++i) {
+            const int ca = std::tolower(a8[i]), cb = std::tolower(b8[i]);
+            if (ca != cb)
+                return ca < cb ? -1 : 1;
+        }
+        return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
+    }
+    const QString a = QString::fromUtf8(reinterpret_cast<const char*>(a8), n1);
+    const QString b = QString::fromUtf8(reinterpret_cast<const char*>(b8), n2);
     const QString fa = folded(a), fb = folded(b);
     if (fa == fb)
         return 0;
@@ -59,95 +80,119 @@ int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2)
     return fa.compare(fb) < 0 ? -1 : 1;
 }
 
-// LIKE with "%", "_" and an optional escape character, every letter folded.
-bool likeMatch(const QString& pat, int pi, const QString& str, int si, QChar esc, bool hasEsc)
-{
-    while (pi < pat.size()) {
-        QChar p = pat[pi];
-        if (hasEsc && p == esc && pi + 1 < pat.size()) {
-            if (si >= str.size() || str[si] != pat[pi + 1])
-                return false;
-            pi += 2;
-            ++si;
-            continue;
+// A compiled pattern: runs of any characters and single-character tests.
+struct PatternToken {
+    enum Kind { Star, Any, Digit, Literal, Set } kind;
+    QChar c;
+    QString set;      // Set: single characters, and ranges as "a-z" triples in `ranges`
+    QString ranges;
+    bool negated = false;
+    bool matches(QChar x) const
+    {
+        switch (kind) {
+        case Any: return true;
+        case Digit: return x.isDigit();
+        case Literal: return x == c;
+        case Set: {
+            bool in = set.contains(x);
+            for (int i = 0; !in && i + 1 < ranges.size(); i += 2)
+                in = x >= ranges[i] && x <= ranges[i + 1];
+            return in != negated;
         }
-        if (p == QLatin1Char('%')) {
-            while (pi < pat.size() && pat[pi] == QLatin1Char('%'))
-                ++pi;
-            if (pi == pat.size())
-                return true;
-            for (int k = si; k <= str.size(); ++k)
-                if (likeMatch(pat, pi, str, k, esc, hasEsc))
-                    return true;
-            return false;
+        case Star: break;
         }
-        if (si >= str.size())
-            return false;
-        if (p != QLatin1Char('_') && p != str[si])
-            return false;
-        ++pi;
-        ++si;
+        return false;
     }
-    return si == str.size();
+};
+
+// Wildcard match without exponential backtracking: on a mismatch only the
+// last run of "any characters" is stretched by one.
+bool matchTokens(const std::vector<PatternToken>& t, const QString& str)
+{
+    size_t p = 0;
+    int s = 0;
+    long starP = -1;
+    int starS = 0;
+    while (s < str.size()) {
+        if (p < t.size() && t[p].kind == PatternToken::Star) {
+            starP = long(p++);
+            starS = s;
+        } else if (p < t.size() && t[p].matches(str[s])) {
+            ++p;
+            ++s;
+        } else if (starP >= 0) {
+            p = size_t(starP) + 1;
+            s = ++starS;
+        } else {
+            return false;
+        }
+    }
+    while (p < t.size() && t[p].kind == PatternToken::Star)
+        ++p;
+    return p == t.size();
+}
+
+// LIKE: "%", "_" and an optional escape character.
+std::vector<PatternToken> likeTokens(const QString& pat, QChar esc, bool hasEsc)
+{
+    std::vector<PatternToken> t;
+    for (int i = 0; i < pat.size(); ++i) {
+        const QChar p = pat[i];
+        if (hasEsc && p == esc && i + 1 < pat.size())
+            t.push_back({PatternToken::Literal, pat[++i], {}, {}});
+        else if (p == u'%')
+            t.push_back({PatternToken::Star, {}, {}, {}});
+        else if (p == u'_')
+            t.push_back({PatternToken::Any, {}, {}, {}});
+        else
+            t.push_back({PatternToken::Literal, p, {}, {}});
+    }
+    return t;
 }
 
 // Jet wildcards: "*" any run, "?" one character, "#" one digit, "[abc]",
-// "[a-z]" and "[!abc]" one character of (or not of) a list.
-bool jetMatch(const QString& pat, int pi, const QString& str, int si)
+// "[a-z]" and "[!abc]" one character of (or not of) a list; a "[" without
+// its "]" stands for itself.
+std::vector<PatternToken> jetTokens(const QString& pat)
 {
-    while (pi < pat.size()) {
-        const QChar p = pat[pi];
-        if (p == QLatin1Char('*')) {
-            while (pi < pat.size() && pat[pi] == QLatin1Char('*'))
-                ++pi;
-            if (pi == pat.size())
-                return true;
-            for (int k = si; k <= str.size(); ++k)
-                if (jetMatch(pat, pi, str, k))
-                    return true;
-            return false;
-        }
-        if (si >= str.size())
-            return false;
-        const QChar c = str[si];
-        if (p == QLatin1Char('[')) {
-            const int fim = pat.indexOf(QLatin1Char(']'), pi + 1);
-            if (fim < 0) { // a lone "[" stands for itself
-                if (c != p)
-                    return false;
-                ++pi;
-            } else {
-                int k = pi + 1;
-                const bool nega = k < fim && pat[k] == QLatin1Char('!');
-                if (nega)
-                    ++k;
-                bool dentro = false;
-                for (; k < fim; ++k) {
-                    if (k + 2 < fim && pat[k + 1] == QLatin1Char('-')) {
-                        dentro = dentro || (c >= pat[k] && c <= pat[k + 2]);
-                        k += 2;
-                    } else {
-                        dentro = dentro || c == pat[k];
-                    }
-                }
-                if (dentro == nega)
-                    return false;
-                pi = fim + 1;
+    std::vector<PatternToken> t;
+    for (int i = 0; i < pat.size(); ++i) {
+        const QChar p = pat[i];
+        if (p == u'*') {
+            t.push_back({PatternToken::Star, {}, {}, {}});
+        } else if (p == u'?') {
+            t.push_back({PatternToken::Any, {}, {}, {}});
+        } else if (p == u'#') {
+            t.push_back({PatternToken::Digit, {}, {}, {}});
+        } else if (p == u'[' && pat.indexOf(u']', i + 1) > 0) {
+            const int fim = pat.indexOf(u']', i + 1);
+            PatternToken tok{PatternToken::Set, {}, {}, {}};
+            int k = i + 1;
+            if (k < fim && pat[k] == u'!') {
+                tok.negated = true;
+                ++k;
             }
-        } else if (p == QLatin1Char('?')) {
-            ++pi;
-        } else if (p == QLatin1Char('#')) {
-            if (!c.isDigit())
-                return false;
-            ++pi;
+            for (; k < fim; ++k) {
+                if (k + 2 < fim && pat[k + 1] == u'-') {
+                    tok.ranges += pat[k];
+                    tok.ranges += pat[k + 2];
+                    k += 2;
+                } else {
+                    tok.set += pat[k];
+                }
+            }
+            t.push_back(tok);
+            i = fim;
         } else {
-            if (p != c)
-                return false;
-            ++pi;
+            t.push_back({PatternToken::Literal, p, {}, {}});
         }
-        ++si;
     }
-    return si == str.size();
+    return t;
+}
+
+QString argText(sqlite3_value* v)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
 }
 
 void jetLikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
@@ -157,10 +202,8 @@ void jetLikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const auto text = [](sqlite3_value* v) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-    };
-    sqlite3_result_int(ctx, jetMatch(folded(text(argv[0])), 0, folded(text(argv[1])), 0) ? 1 : 0);
+    const bool m = matchTokens(jetTokens(folded(argText(argv[0]))), folded(argText(argv[1])));
+    sqlite3_result_int(ctx, m ? 1 : 0);
 }
 
 void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
@@ -170,16 +213,10 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         sqlite3_result_null(ctx);
         return;
     }
-    const auto text = [](sqlite3_value* v) {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)),
-                                 sqlite3_value_bytes(v));
-    };
-    const QString pat = folded(text(argv[0]));
-    const QString str = folded(text(argv[1]));
     QChar esc;
     bool hasEsc = false;
     if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        const QString e = text(argv[2]);
+        const QString e = argText(argv[2]);
         if (e.size() != 1) {
             sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
             return;
@@ -187,7 +224,8 @@ void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
         esc = e[0];
         hasEsc = true;
     }
-    sqlite3_result_int(ctx, likeMatch(pat, 0, str, 0, esc, hasEsc) ? 1 : 0);
+    const bool m = matchTokens(likeTokens(folded(argText(argv[0])), esc, hasEsc), folded(argText(argv[1])));
+    sqlite3_result_int(ctx, m ? 1 : 0);
 }
 
 sqlite3* handleOf(const QSqlDatabase& db)

@@ -84,6 +84,16 @@ TEST_F(DatabaseTest, TextComparesWithoutCaseButWithAccents)
     q = query(db, "SELECT '10%' LIKE ? ESCAPE '!'", {QString("10!%")});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
+    q = query(db, "SELECT '10x' LIKE ? ESCAPE '!'", {QString("10!%")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    // Many runs of "%" against a long text that almost matches end at once.
+    q = query(db, "SELECT ? LIKE ?", {QString(5000, 'a'), QString("%a%a%a%a%a%a%a%a%a%a%b")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    q = query(db, "SELECT jetlike(?, ?)", {QString("*a*a*a*a*a*a*a*a*a*a*b"), QString(5000, 'a')});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
 TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
