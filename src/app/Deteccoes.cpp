@@ -5,7 +5,6 @@
 
 #include <QLocale>
 #include <QTreeWidget>
-#include <exception>
 
 namespace vorn::app {
 
@@ -41,26 +40,15 @@ QDateTime leDataHora(const QString& texto)
 void preparaListaDeteccoes(QTreeWidget* lista, const QString& /*naoUsado*/)
 {
     platform::Hourglass ampulheta;
-    // Each step on its own: a failing one is told and the next one runs.
-    auto passo = [](auto&& f) {
-        try {
-            f();
-        } catch (const std::exception& e) {
-            platform::messages().show(QStringLiteral("%1 - %2").arg(5).arg(QString::fromLocal8Bit(e.what())),
-                                      platform::MsgKind::Plain);
-        }
-    };
-    passo([&] { lista->clear(); });
-    passo([&] { lista->setColumnCount(0); });
-    passo([&] {
-        const int largura = platform::geometryTwips(lista).width() / 4 - 50;
-        const QStringList cabecalhos{QStringLiteral("PV"), QStringLiteral("Rumo"), QStringLiteral("DH"),
-                                     QStringLiteral("1ªDetecção"), QStringLiteral("PV")};
-        lista->setColumnCount(cabecalhos.size());
-        lista->setHeaderLabels(cabecalhos);
-        for (int c = 0; c < cabecalhos.size(); ++c)
-            lista->setColumnWidth(c, std::max(0, platform::twipsToPixels(largura)));
-    });
+    lista->clear();
+    lista->setColumnCount(0);
+    const int largura = platform::geometryTwips(lista).width() / 4 - 50;
+    const QStringList cabecalhos{QStringLiteral("PV"), QStringLiteral("Rumo"), QStringLiteral("DH"),
+                                 QStringLiteral("1ªDetecção"), QStringLiteral("PV")};
+    lista->setColumnCount(static_cast<int>(cabecalhos.size()));
+    lista->setHeaderLabels(cabecalhos);
+    for (int c = 0; c < cabecalhos.size(); ++c)
+        lista->setColumnWidth(c, std::max(0, platform::twipsToPixels(largura)));
 }
 
 int numeroDeteccoes(const QTreeWidget* lista) { return lista ? lista->topLevelItemCount() : 0; }
