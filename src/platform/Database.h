@@ -67,7 +67,8 @@ QSqlDatabase createDatabase(const QString& path);
 // path), without opening anything. Throws DbError 3024 as openDatabase does.
 QString workingFile(const QString& path);
 
-// Closes the connection of one file / of every file (tests, tools).
+// Closes the connection of one file / of every file (tests, tools). The
+// connection is shared by every holder: the program itself never closes one.
 void closeDatabase(const QString& path);
 void closeAllDatabases();
 
