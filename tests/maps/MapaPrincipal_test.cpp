@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <map>
 
 using namespace vorn::maps;
@@ -208,6 +209,94 @@ TEST_F(MapaEscritoTeste, RaioParaNorteEPostoDesconhecido)
     QStringList nomes;
     for (const auto& m : comLocal.marcadores) nomes << m.nome;
     EXPECT_EQ(nomes, (QStringList{"Tessellated", "PV3", "Vale Grande \\ Lugar"}));
+}
+
+// The lines that GDAL does not show: descriptions, styles, layouts and the
+// document element, each block written whole and the blocks in file order.
+TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
+{
+    const QString cr = QStringLiteral("\r");
+    auto coord = [](double x, double y) { return coordenadaKml(x, y); };
+    const QStringList cabeca{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                             "<kml xmlns=\"http://earth.google.com/kml/2.2\">"};
+    const QStringList linhaP1{"<Placemark>", "<name>Tessellated</name>", "<description></description>",
+                              "<LineString>", "<tessellate>1</tessellate>", "<coordinates>",
+                              coord(240000, 190000), coord(250000, 200000) + " </coordinates>",
+                              "</LineString>", "</Placemark>"};
+    struct Variante {
+        const char* nome;
+        std::function<void(EstadoMapa&)> prepara;
+        std::vector<QStringList> blocos;
+    };
+    const std::vector<Variante> variantes = {
+        {"aerial triangulation",
+         [](EstadoMapa& e) {
+             e.OptCoordenadas = e.Option4 = true;
+             e.txtx1 = "240000";
+             e.txty1 = "190000";
+             e.txtx2 = "262000";
+             e.txty2 = "185000";
+             e.Rumo1 = "45";
+             e.Rumo2 = "320.5";
+         },
+         {cabeca + QStringList{"<Document>", "<Placemark>", "<name>P1</name>",
+                               "<description>Posição: P1" + cr + "Rumo: 45ºN</description>", "<Point>",
+                               "<coordinates>" + coord(240000, 190000) + "</coordinates>", "</Point>",
+                               "</Placemark>", "<Placemark>", "<name>P2</name>",
+                               "<description>Posição: P2" + cr + "Rumo: 320.5ºN</description>"},
+          {"  </Placemark>"},
+          linhaP1,
+          {"</LineString>", "</Placemark>", "</Document>", "</kml>"}}},
+        {"typed coordinates", [](EstadoMapa& e) { e.OptCoordenadas = true; },
+         {cabeca + QStringList{"<Placemark>", "    <name>Vale Grande \\ Lugar</name>"},
+          {"    <Point>", "      <coordinates>" + coord(250000, 200000) + "</coordinates>", "    </Point>",
+           "  </Placemark>", "</kml>"}}},
+        {"toponym", [](EstadoMapa& e) { e.OptTopo = true; },
+         {cabeca + QStringList{"<StyleMap id=\"msn_ylw-pushpin\">", "<Pair>", "<key>normal</key>",
+                               "<styleUrl>#sn_ylw-pushpin</styleUrl>", "</Pair>", "<Pair>",
+                               "<key>highlight</key>", "<styleUrl>#sh_ylw-pushpin</styleUrl>", "</Pair>",
+                               "</StyleMap>", "<Placemark>", "    <name>Vale Grande \\ Lugar</name>"},
+          {" <styleUrl>#msn_ylw-pushpin</styleUrl>", "    <Point>"},
+          {"  </Placemark>", "</kml>"}}},
+        {"detections",
+         [](EstadoMapa& e) { e.deteccoes = {{"PV2", "330"}}; },
+         {cabeca + QStringList{"<Document>", "<Placemark>", "<name>Tessellated</name>"},
+          {"</LineString>", "</Placemark>", "<Placemark>", "<name>PV2</name>",
+           "<description>Indicativo: PV2" + cr + "Nome: Serra &amp; &lt;Vale&gt;" + cr
+               + "Rumo: 330ºN</description>",
+           "<Point>", "<coordinates>" + coord(262000, 185000) + "</coordinates>", "</Point>", "</Placemark>",
+           "<Placemark>", "    <name>Vale Grande \\ Lugar</name>"},
+          {"  </Placemark>", "</Document>", "</kml>"}}},
+        {"single detection",
+         [](EstadoMapa& e) {
+             e.painel.txtX = e.painel.txtY = "0";
+             e.deteccoes = {{"PV1", " 0.0"}};
+         },
+         {cabeca + QStringList{"<Document>", "<Placemark>", "<name>Tessellated</name>"},
+          {"<description>Indicativo: PV1" + cr + "Nome: Monte Alto" + cr + "Rumo:  0.0ºN</description>"},
+          {"</Placemark>", "</Document>", "</kml>"}}},
+    };
+    for (const Variante& v : variantes) {
+        EstadoMapa e = estadoBase();
+        v.prepara(e);
+        ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito) << v.nome;
+        const QByteArray bytes = conteudo(caminho());
+        ASSERT_TRUE(bytes.endsWith("</kml>\r\n")) << v.nome;
+        const QStringList linhas = QString::fromUtf8(bytes).chopped(2).split(QStringLiteral("\r\n"));
+        qsizetype desde = 0;
+        for (const QStringList& bloco : v.blocos) {
+            qsizetype i = desde;
+            for (; i + bloco.size() <= linhas.size(); ++i)
+                if (linhas.mid(i, bloco.size()) == bloco) break;
+            ASSERT_LE(i + bloco.size(), linhas.size()) << v.nome << ": block missing or out of order\n"
+                                                       << bloco.join("\n").toStdString();
+            desde = i + bloco.size();
+        }
+        // Only the balloon's own CRs stand alone, inside one description line.
+        for (const QString& l : linhas)
+            if (l.contains(cr))
+                EXPECT_TRUE(l.startsWith("<description>") || l.startsWith("    <description>")) << v.nome;
+    }
 }
 
 TEST_F(MapaEscritoTeste, TextoPerigosoDaBaseOuDoOperadorDaKmlValida)
