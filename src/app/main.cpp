@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFont>
+#include <QFontDatabase>
 #include <QTimer>
 
 #ifndef VORN_VERSAO
@@ -16,6 +18,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorn"));
     QApplication::setApplicationVersion(QStringLiteral(VORN_VERSAO));
+
+    // The windows keep their design sizes in twips: a narrow 8-point face
+    // keeps every caption whole inside them.
+    for (const QString& familia : {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")}) {
+        if (QFontDatabase::hasFamily(familia)) {
+            QFont fonte(familia);
+            fonte.setPointSize(8);
+            QApplication::setFont(fonte);
+            break;
+        }
+    }
 
     // The program works in its folder ($VORN_HOME or the per-user data folder).
     const QString pasta = vorn::platform::programFolder();
