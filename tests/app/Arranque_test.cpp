@@ -412,6 +412,53 @@ TEST_F(ArranqueTest, MinimumTimeIsWaitedOutWithoutBlockingAndRunsOnce)
     EXPECT_TRUE(msgs->entries.empty());
 }
 
+// Time that the start-up's message boxes stay open counts towards the
+// splash's minimum time (the tick runs only while a box is open).
+TEST_F(ArranqueTest, TimeUnderAMessageBoxCountsTowardsTheMinimum)
+{
+    // A box that stays open for a given time: the 500 ms ticks it lets through.
+    struct CaixaDemorada : platform::RecordingMessages {
+        Arranque* splash = nullptr;
+        std::int32_t ms = 0;
+        void show(const QString& t, MsgKind k, const QString& titulo) override
+        {
+            RecordingMessages::show(t, k, titulo);
+            if (splash) splash->msDecorridos += ms;
+        }
+    };
+    struct Caso { const char* nome; std::int32_t aberta; bool esperaAinda; };
+    const Caso casos[] = {
+        {"a box open for three seconds: no wait", 3000, false},
+        {"a box open for exactly the minimum: no wait", 2000, false},
+        {"a box open for one second: the rest is waited", 1000, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        criaLocal(sem("NomeCPD")); // one message box
+        criaToponimia();
+        Arranque a;
+        auto caixa = std::make_unique<CaixaDemorada>();
+        caixa->splash = &a;
+        caixa->ms = c.aberta;
+        CaixaDemorada* rec = caixa.get();
+        auto antes = platform::setMessages(std::move(caixa));
+        a.setTerminaAplicacao([](int) {});
+        QSignalSpy fim(&a, &Arranque::terminado);
+        a.carrega();
+
+        EXPECT_EQ(rec->entries.size(), 1u);
+        EXPECT_EQ(a.msDecorridos, c.aberta);
+        EXPECT_EQ(a.desfecho() == Arranque::Desfecho::EmCurso, c.esperaAinda);
+        if (c.esperaAinda) {
+            EXPECT_TRUE(fim.wait(10000));
+        }
+        EXPECT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
+        platform::setMessages(std::move(antes));
+    }
+}
+
 TEST(TextoVersao, JoinsVersionRevisionAndDate)
 {
     EXPECT_EQ(textoVersao(7), "Versão 5.05.7  de : 28-01-2016");
