@@ -437,10 +437,17 @@ TEST_F(DesenhoTest, DesenhaTudoProgressoECancelamento)
     EXPECT_FLOAT_EQ(eventos[3], 100.0f);
     EXPECT_EQ(janela.drawWidth, 3);
 
+    // West edge of the third square (x 300 -> px 150, y 750 -> py 125) is
+    // on no other outline.
+    EXPECT_NE(janela.imagem.pixelColor(150, 125), QColor(Qt::white));
+    EXPECT_NE(janela.imagem.pixelColor(50, 400), QColor(Qt::white)) << "first square's west edge";
+    janela.imagem.fill(Qt::white);
     eventos.clear();
     cancelarNo = 2;
     EXPECT_EQ(l.desenhaTudo(), 0);
     EXPECT_EQ(eventos.size(), 2u);
+    EXPECT_NE(janela.imagem.pixelColor(50, 400), QColor(Qt::white));
+    EXPECT_EQ(janela.imagem.pixelColor(150, 125), QColor(Qt::white)) << "the third square is not painted";
     EXPECT_EQ(janela.drawWidth, 1) << "a cancelled drawing leaves its own settings";
 
     eventos.clear();
