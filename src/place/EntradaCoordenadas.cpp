@@ -16,16 +16,6 @@ namespace vorn::place {
 
 namespace {
 
-QString semBrancos(QStringView t)
-{
-    QString s;
-    s.reserve(t.size());
-    for (QChar c : t)
-        if (c != u' ' && c != u'\t' && c != u'\n' && c != u'\r')
-            s.append(c);
-    return s;
-}
-
 // Number text that reads back as itself: a value that its 15 digits round
 // beyond the range of a double reads 0, so it is written as 0 at once.
 QString textoNumero(double v)
@@ -48,7 +38,7 @@ QString limita(double v, double minimo, double maximo, const QString& textoMin, 
 
 double numeroDoCampo(QStringView texto)
 {
-    return leadingNumber(semBrancos(texto));
+    return leadingNumber(texto);
 }
 
 std::optional<double> numeroInteiro(QStringView texto)

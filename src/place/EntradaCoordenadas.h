@@ -12,7 +12,8 @@ namespace vorn::place {
 
 // ---- Field rules --------------------------------------------------------
 
-// Reads a box: blanks anywhere are ignored, then the leading number.
+// Reads a box by the leading-number rule: leading blanks skipped, the number
+// ends at the first other character (a blank after digits included).
 double numeroDoCampo(QStringView texto);
 
 // The text converts as a whole to a number ("." decimals, optional sign and

@@ -112,6 +112,9 @@ TEST_F(JanelaCoordenadas, RegrasDasCaixasEnquantoSeEscreve)
     w->Text2->end(false);
     escreve(w->Text2, "x");  // letters after the number are dropped
     EXPECT_EQ(w->Text2->text(), "1.5");
+    w->Text2->clear();
+    escreve(w->Text2, "123 456");  // the blank goes as soon as it is typed
+    EXPECT_EQ(w->Text2->text(), "123456");
 
     // Seconds and bearings are set right when the box is left.
     w->LatS->setFocus();

@@ -142,7 +142,8 @@ TEST(RegrasCampos, TextoColadoOuEscrito)
     };
     const Caso casos[] = {
         {Regra::Numero, "123456.7", "123456.7"},
-        {Regra::Numero, "123 456", "123456"},     // a blank between digits is dropped
+        {Regra::Numero, "123 456", "123"},        // a pasted text ends at its first blank
+        {Regra::Numero, "12\t3", "12"},
         {Regra::Numero, "  42", "42"},
         {Regra::Numero, "12abc", "12"},
         {Regra::Numero, "1.", "1"},
@@ -203,7 +204,8 @@ TEST(RegrasCampos, DigitarTeclaATecla)
         {Regra::Numero, "1", {{-1, '.'}}, "1"},
         {Regra::Numero, "", {{-1, '-'}}, "0"},
         {Regra::Numero, "", {{-1, '1'}, {-1, '5'}, {1, '.'}}, "1.5"},
-        {Regra::Numero, "123", {{-1, ' '}, {-1, '4'}}, "1234"},
+        {Regra::Numero, "", {{-1, '1'}, {-1, '2'}, {-1, '3'}, {-1, ' '}, {-1, '4'}, {-1, '5'}, {-1, '6'}},
+         "123456"},  // a blank typed between digits is dropped at once
     };
     for (const Caso& c : casos) {
         QString t = QString::fromLatin1(c.inicial);
@@ -315,7 +317,7 @@ TEST(ModoWGS84, ConverteParaGaussMilitarEUTM)
         {{"41", "0", "0", "6", "30", "0"}, {"41", "0", "0", "6", "30", "0"}},
         {{"37", "0", "0", "9", "0", "0"}, {"37", "0", "0", "9", "0", "0"}},
         {{"40", "75", "0", "8", "0", "0"}, {"40", "60", "0", "8", "0", "0"}},         // minutes clamp
-        {{" 38", "3 0", "12.5''", "-8", "15abc", "0"}, {"38", "30", "12.5", "-8", "15", "0"}},
+        {{" 38", "3 0", "12.5''", "-8", "15abc", "0"}, {"38", "3", "12.5", "-8", "15", "0"}},
         {{"39,5", "", "", "8.25", "", ""}, {"39", "0", "0", "8.25", "0", "0"}},       // comma stops the number
     };
     for (const Caso& k : casos) {
@@ -635,7 +637,7 @@ TEST(ModoTriangulacaoAerea, NormalizaAsDozeCaixas)
     CamposCoordenadas c = triangulacao({39.5, 8.5}, {39.5, 8.0}, "45", "315");
     c.LatG1 = "200";
     c.LatM1 = "75x";
-    c.LatS1 = " 1 2";
+    c.LatS1 = " 12 5";
     c.LonS2 = "";
     calculaCoordenadas(Opcao::Option4, c, SemBase());
     EXPECT_EQ(c.LatG1, "180");
