@@ -10,29 +10,19 @@ class WidgetMessages : public Messages {
 public:
     void show(const QString& text, MsgKind kind, const QString& title) override
     {
-        const bool wasBusy = busy;
-        if (wasBusy) hourglass(false);
-        const QString caption = title.isEmpty() ? QStringLiteral("VORN") : title;
+        QMessageBox::Icon icon = QMessageBox::Information;
         switch (kind) {
-        case MsgKind::Warning: QMessageBox::warning(nullptr, caption, text); break;
-        case MsgKind::Critical: QMessageBox::critical(nullptr, caption, text); break;
-        case MsgKind::Plain: {
-            QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok);
-            box.exec();
-            break;
+        case MsgKind::Warning: icon = QMessageBox::Warning; break;
+        case MsgKind::Critical: icon = QMessageBox::Critical; break;
+        case MsgKind::Plain: icon = QMessageBox::NoIcon; break;
+        case MsgKind::Question: icon = QMessageBox::Question; break;
+        default: break;
         }
-        default: QMessageBox::information(nullptr, caption, text); break;
-        }
-        if (wasBusy) hourglass(true);
+        run(icon, title, text, QMessageBox::Ok);
     }
     bool ask(const QString& text, const QString& title) override
     {
-        const bool wasBusy = busy;
-        if (wasBusy) hourglass(false);
-        const auto r = QMessageBox::question(nullptr, title.isEmpty() ? QStringLiteral("VORN") : title, text,
-                                             QMessageBox::Yes | QMessageBox::No);
-        if (wasBusy) hourglass(true);
-        return r == QMessageBox::Yes;
+        return run(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
     void hourglass(bool on) override
     {
@@ -45,6 +35,22 @@ public:
     bool hourglassOn() const override { return busy; }
 
 private:
+    // The box belongs to the active window and stays on top, so it never
+    // opens hidden behind a topmost window; the pointer is the normal one
+    // while it is open.
+    int run(QMessageBox::Icon icon, const QString& title, const QString& text,
+            QMessageBox::StandardButtons buttons)
+    {
+        const bool wasBusy = busy;
+        if (wasBusy) hourglass(false);
+        QMessageBox box(icon, title.isEmpty() ? QStringLiteral("VORN") : title, text, buttons,
+                        QApplication::activeWindow());
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        const int r = box.exec();
+        if (wasBusy) hourglass(true);
+        return r;
+    }
+
     bool busy = false;
 };
 
