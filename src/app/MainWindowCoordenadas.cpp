@@ -221,7 +221,7 @@ void CartLocalizacaoOcorrencias_light::Calcular_Click()
     } catch (const std::exception& e) {
         // A database or map failure ends this calculation, never the program.
         escreveCampos(*this, campos);
-        platform::messages().show(place::textoFalha(e), platform::MsgKind::Critical);
+        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
     }
 }
 

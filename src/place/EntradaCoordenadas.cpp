@@ -120,7 +120,7 @@ void escreveTexto(QString& caixa, double v) { caixa = numText(v); }
 void falhaConversao()
 {
     messages().hourglass(false);
-    messages().show(MSG_CONVERSAO_FALHOU);
+    messages().show(MSG_CONVERSAO_FALHOU, platform::MsgKind::Plain);
 }
 
 // A box that a mode reads as its input: a number as a whole, or nothing.
@@ -251,12 +251,12 @@ Calculo modoTriangulacaoAerea(CamposCoordenadas& c)
 
     if (c.Rumo1.trimmed().isEmpty()) {
         messages().hourglass(false);
-        messages().show(MSG_FALTA_RUMO1);
+        messages().show(MSG_FALTA_RUMO1, platform::MsgKind::Plain);
         return {};
     }
     if (c.Rumo2.trimmed().isEmpty()) {
         messages().hourglass(false);
-        messages().show(MSG_FALTA_RUMO2);
+        messages().show(MSG_FALTA_RUMO2, platform::MsgKind::Plain);
         return {};
     }
 

@@ -213,6 +213,7 @@ TEST_F(JanelaCoordenadas, FalhasDeixamOPainelLimpo)
     w->Option4->setChecked(true);
     QTest::mouseClick(w->Calcular, Qt::LeftButton);
     EXPECT_EQ(mensagens->texts(), QStringList{place::MSG_FALTA_RUMO1});
+    EXPECT_EQ(mensagens->entries[0].kind, platform::MsgKind::Plain);
     EXPECT_TRUE(w->txtDistrito->text().isEmpty());
     EXPECT_EQ(w->txtX->text(), "0");
     EXPECT_FALSE(mensagens->busy);
@@ -222,7 +223,8 @@ TEST_F(JanelaCoordenadas, FalhasDeixamOPainelLimpo)
     globais().caminhoBaseDados = QDir(pasta.path()).filePath("bd/nao_existe.mdb");
     w->Option1->setChecked(true);
     QTest::mouseClick(w->Calcular, Qt::LeftButton);
-    EXPECT_EQ(mensagens->entries.size(), 1u);
+    ASSERT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_EQ(mensagens->entries[0].kind, platform::MsgKind::Plain);
     EXPECT_TRUE(w->txtDistrito->text().isEmpty());
     EXPECT_FALSE(mensagens->busy);
 }
