@@ -148,7 +148,7 @@ void Vorn_GPS::Command4_Click()
     if (!f.open(QIODevice::ReadOnly))
         return;
     for (const QString& m : place::mensagensPosicoesGpx(QString::fromUtf8(f.readAll())))
-        platform::messages().show(m);
+        platform::messages().show(m, platform::MsgKind::Plain);
 }
 
 void Vorn_GPS::Command3_Click()

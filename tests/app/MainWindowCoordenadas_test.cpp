@@ -271,6 +271,8 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
     EXPECT_TRUE(vistas[0].startsWith(QStringLiteral("lat=38.") ) && vistas[0].contains(QStringLiteral(" lon=-7.")))
         << vistas[0].toStdString();
     EXPECT_EQ(vistas[1], "lat=38.1 lon=-8.1");
+    for (const auto& e : mensagens->entries)  // OK button, default title, no icon
+        EXPECT_TRUE(e.kind == platform::MsgKind::Plain && e.title.isEmpty()) << e.text.toStdString();
     w->hide();
     QTest::mouseClick(teste->Command3, Qt::LeftButton);
     EXPECT_TRUE(w->isVisible());
