@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -81,6 +82,11 @@ void GPS_Form::aoCarregar()
 
 void GPS_Form::Command1_Click()
 {
+    if (emCurso_)
+        return;
+    emCurso_ = true;
+    const auto fim = qScopeGuard([this] { emCurso_ = false; });
+
     PGGPS->setMinimum(0);
     PGGPS->setValue(0);
     const QString caminho = txtFicheiroVectorial->text();

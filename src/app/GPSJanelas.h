@@ -42,6 +42,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    // A tick that comes while a message of the previous one is open waits
+    // for the next tick instead of opening box upon box.
+    bool emCurso_ = false;
 };
 
 // Hands a point over to the main window's WGS84 decimal-degrees entry, runs

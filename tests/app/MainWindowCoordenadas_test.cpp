@@ -278,3 +278,43 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(platform::Janelas::carregada<Vorn_GPS>());
 }
+
+// While a message of one tick is open the timer keeps ticking: those ticks
+// must not open box upon box.
+TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
+{
+    const QString gpx = QDir(pasta.path()).filePath("trilho.gpx");
+    QFile f(gpx);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");
+    f.close();
+    globais().caminhoBaseDados = QDir(pasta.path()).filePath("bd/nao_existe.mdb");  // every fill fails
+
+    auto* gps = platform::Janelas::carrega<GPS_Form>();
+    gps->Timer_gps->stop();
+    gps->txtFicheiroVectorial->setText(gpx);
+
+    // Each box, while open, sees one more tick.
+    struct CaixaComTique : platform::RecordingMessages {
+        GPS_Form* janela = nullptr;
+        void show(const QString& text, platform::MsgKind kind, const QString& title) override
+        {
+            RecordingMessages::show(text, kind, title);
+            if (entries.size() < 5)
+                janela->Command1_Click();
+        }
+    };
+    auto caixas = std::make_unique<CaixaComTique>();
+    caixas->janela = gps;
+    CaixaComTique* vistas = caixas.get();
+    auto anterior = platform::setMessages(std::move(caixas));
+
+    gps->Command1_Click();
+    const size_t umTique = vistas->entries.size();
+    gps->Command1_Click();  // the next tick, after the box was closed, runs again
+    const size_t doisTiques = vistas->entries.size();
+    platform::setMessages(std::move(anterior));
+
+    EXPECT_EQ(umTique, 1u);
+    EXPECT_EQ(doisTiques, 2u);
+}
