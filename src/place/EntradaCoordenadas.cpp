@@ -129,24 +129,34 @@ std::optional<double> entrada(const QString& caixa)
     return wholeNumber(caixa);
 }
 
-// UTM easting and northing (zone 29 north) of six degree boxes, into Text4
-// and Text3.
-void escreveUTM(CamposCoordenadas& c, double latG, double latM, double latS, double lonG,
-                double lonM, double lonS)
-{
+// UTM easting and northing (zone 29 north) of six degree values.
+struct UTM {
     double easting = 0, northing = 0;
+};
+
+std::optional<UTM> utm(double latG, double latM, double latS, double lonG, double lonM, double lonS)
+{
+    UTM u;
     std::int16_t zona = 0;
     QChar banda;
-    if (C::WGS84ParaUTM(latG, latM, latS, lonG, lonM, lonS, u"N", u"W", easting, northing, zona, banda)) {
-        escreveNumero(c.Text4, easting);
-        escreveNumero(c.Text3, northing);
-    }
+    if (!C::WGS84ParaUTM(latG, latM, latS, lonG, lonM, lonS, u"N", u"W", u.easting, u.northing, zona, banda))
+        return std::nullopt;
+    return u;
 }
 
-void escreveUTMDasCaixas(CamposCoordenadas& c)
+std::optional<UTM> utmDasCaixas(const CamposCoordenadas& c)
 {
-    escreveUTM(c, numeroDoCampo(c.latG), numeroDoCampo(c.LatM), numeroDoCampo(c.LatS),
+    return utm(numeroDoCampo(c.latG), numeroDoCampo(c.LatM), numeroDoCampo(c.LatS),
                numeroDoCampo(c.LonGraus), numeroDoCampo(c.LonM), numeroDoCampo(c.Lons));
+}
+
+// Into Text4 and Text3.
+void escreveUTM(CamposCoordenadas& c, const std::optional<UTM>& u)
+{
+    if (u) {
+        escreveNumero(c.Text4, u->easting);
+        escreveNumero(c.Text3, u->northing);
+    }
 }
 
 bool gaussMilitarDasCaixas(const QString& g, const QString& m, const QString& s, const QString& lg,
@@ -173,7 +183,7 @@ Calculo modoGaussMilitar(CamposCoordenadas& c)
     escreveGraus(c.LonGraus, g[3]);
     escreveMinutos(c.LonM, g[4]);
     escreveTexto(c.Lons, g[5]);
-    escreveUTM(c, g[0], g[1], g[2], g[3], g[4], g[5]);
+    escreveUTM(c, utm(g[0], g[1], g[2], g[3], g[4], g[5]));
     return {*x, *y};
 }
 
@@ -191,7 +201,7 @@ Calculo modoWGS84(CamposCoordenadas& c)
         falhaConversao();
         return {};
     }
-    escreveUTMDasCaixas(c);
+    escreveUTM(c, utmDasCaixas(c));
     escreveNumero(c.txtX, x);
     escreveNumero(c.txtY, y);
     escreveNumero(c.Text1, y);
@@ -329,8 +339,10 @@ Calculo modoWGS84Decimal(CamposCoordenadas& c, const ServicosCoordenadas& servic
         falhaConversao();
         return {};
     }
-    escreveUTMDasCaixas(c);
+    // The UTM and the QO code first; the boxes are written once both are known.
+    const auto u = utmDasCaixas(c);
     const QString qo = servicos.quadriculaQO ? servicos.quadriculaQO(x, y) : QString();
+    escreveUTM(c, u);
     escreveNumero(c.txtX, x);
     escreveNumero(c.txtY, y);
     escreveNumero(c.Text1, y);

@@ -8,6 +8,7 @@
 #include <proj.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 using namespace vorn::place;
@@ -495,6 +496,25 @@ TEST(ModoWGS84Decimal, TextoQueNaoENumeroNaoMexeEmNada)
         EXPECT_TRUE(base.pedidos.empty());
         EXPECT_TRUE(msgs->entries.empty());
     }
+}
+
+// A QO lookup that fails leaves the UTM and Gauss-Militar boxes as they were:
+// only the degree boxes, written before it, show the new position.
+TEST(ModoWGS84Decimal, FalhaDoQONaoDeixaCaixasMeioEscritas)
+{
+    ScopedRecordingMessages msgs;
+    ServicosCoordenadas s;
+    s.quadriculaQO = [](double, double) -> QString { throw std::runtime_error("QO"); };
+    CamposCoordenadas c;
+    c.Text10 = "39.5";
+    c.Text9 = "8.25";
+    c.Text4 = "1"; c.Text3 = "2"; c.Text2 = "3"; c.Text1 = "4"; c.txtQO_Input = "Q";
+    EXPECT_THROW(calculaCoordenadas(Opcao::Option8, c, s), std::runtime_error);
+    EXPECT_EQ((QStringList{c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons}),
+              (QStringList{"39", "30", "0", "8", "15", "0"}));
+    EXPECT_EQ((QStringList{c.Text4, c.Text3, c.Text2, c.Text1, c.txtQO_Input}),
+              (QStringList{"1", "2", "3", "4", "Q"}));
+    EXPECT_TRUE(c.txtX.isEmpty());
 }
 
 // ---- Aerial triangulation -------------------------------------------------
