@@ -57,21 +57,34 @@ Dms paraDms(double lat, double lonW, bool arredonda)
     return d;
 }
 
-// Best of REPETICOES runs, in nanoseconds per point.
+volatile double sumidouro;
+
+// Best of REPETICOES runs of `ponto` over every point, in nanoseconds per
+// point; the sum of what it returns keeps the work from being left out.
 template <typename F>
-double mede(F&& corpo)
+double mede(F&& ponto)
 {
     double melhor = 1e300;
     for (int r = 0; r < REPETICOES; ++r) {
         const auto t0 = std::chrono::steady_clock::now();
-        corpo();
+        double s = 0;
+        for (int i = 0; i < PONTOS; ++i)
+            s += ponto(i);
+        sumidouro = s;
         const auto t1 = std::chrono::steady_clock::now();
         melhor = std::min(melhor, std::chrono::duration<double, std::nano>(t1 - t0).count() / PONTOS);
     }
     return melhor;
 }
 
-volatile double sumidouro;
+// PROJ's time for the same points through `pj`.
+double medeProj(PJ* pj, const std::vector<double>& a, const std::vector<double>& b)
+{
+    return mede([&](int i) {
+        const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(a[i], b[i], 0, 0));
+        return c.xy.x + c.xy.y;
+    });
+}
 
 void linha(const char* nome, double nosso, double proj)
 {
@@ -105,77 +118,40 @@ int main()
     std::printf("%d points, best of %d runs, ns per point\n", PONTOS, REPETICOES);
     std::printf("%-46s %10s %10s %8s\n", "conversion", "ours", "PROJ", "ours/PROJ");
 
-    const double projGm = mede([&] {
-        double s = 0;
-        for (int i = 0; i < PONTOS; ++i) {
-            const PJ_COORD c = proj_trans(gmWgs, PJ_FWD, proj_coord(xs[i], ys[i], 0, 0));
-            s += c.xy.x + c.xy.y;
-        }
-        sumidouro = s;
-    });
-    const double nossoGm = mede([&] {
-        double s = 0;
-        for (int i = 0; i < PONTOS; ++i) {
-            double lonW = 0, lat = 0;
-            GaussMilitarParaWGS84(xs[i], ys[i], lonW, lat);
-            s += lonW + lat;
-        }
-        sumidouro = s;
+    const double projGm = medeProj(gmWgs, xs, ys);
+    const double nossoGm = mede([&](int i) {
+        double lonW = 0, lat = 0;
+        GaussMilitarParaWGS84(xs[i], ys[i], lonW, lat);
+        return lonW + lat;
     });
     linha("GM -> WGS84 (GaussMilitarParaWGS84)", nossoGm, projGm);
 
-    const double projWgs = mede([&] {
-        double s = 0;
-        for (int i = 0; i < PONTOS; ++i) {
-            const PJ_COORD c = proj_trans(wgsGm, PJ_FWD, proj_coord(lonsE[i], lats[i], 0, 0));
-            s += c.xy.x + c.xy.y;
-        }
-        sumidouro = s;
-    });
-    const double nossoWgsGraus = mede([&] {
-        double s = 0;
-        for (int i = 0; i < PONTOS; ++i) {
-            double x = 0, y = 0;
-            WGS84ParaHayfordGauss(lats[i], lonsE[i], x, y);
-            s += x + y;
-        }
-        sumidouro = s;
+    const double projWgs = medeProj(wgsGm, lonsE, lats);
+    const double nossoWgsGraus = mede([&](int i) {
+        double x = 0, y = 0;
+        WGS84ParaHayfordGauss(lats[i], lonsE[i], x, y);
+        return x + y;
     });
     const auto wgsDms = [&](const std::vector<Dms>& v) {
-        return mede([&] {
-            double s = 0;
-            for (int i = 0; i < PONTOS; ++i) {
-                const Dms& d = v[i];
-                double x = 0, y = 0;
-                WGS84ParaGaussMilitar(d.latG, d.latM, d.latS, d.lonG, d.lonM, d.lonS, x, y);
-                s += x + y;
-            }
-            sumidouro = s;
+        return mede([&](int i) {
+            const Dms& d = v[i];
+            double x = 0, y = 0;
+            WGS84ParaGaussMilitar(d.latG, d.latM, d.latS, d.lonG, d.lonM, d.lonS, x, y);
+            return x + y;
         });
     };
     linha("WGS84 -> GM, degrees (WGS84ParaHayfordGauss)", nossoWgsGraus, projWgs);
     linha("WGS84 -> GM, DMS, seconds to 4 decimals", wgsDms(dmsTeclado), projWgs);
     linha("WGS84 -> GM, DMS, seconds at full precision", wgsDms(dms), projWgs);
 
-    const double projUtm = mede([&] {
-        double s = 0;
-        for (int i = 0; i < PONTOS; ++i) {
-            const PJ_COORD c = proj_trans(wgsUtm, PJ_FWD, proj_coord(lonsE[i], lats[i], 0, 0));
-            s += c.xy.x + c.xy.y;
-        }
-        sumidouro = s;
-    });
-    const double nossoUtm = mede([&] {
-        double s = 0;
-        for (int i = 0; i < PONTOS; ++i) {
-            const Dms& d = dms[i];
-            double e = 0, n = 0;
-            std::int16_t zona = 0;
-            QChar banda;
-            WGS84ParaUTM(d.latG, d.latM, d.latS, d.lonG, d.lonM, d.lonS, u"N", u"W", e, n, zona, banda);
-            s += e + n;
-        }
-        sumidouro = s;
+    const double projUtm = medeProj(wgsUtm, lonsE, lats);
+    const double nossoUtm = mede([&](int i) {
+        const Dms& d = dms[i];
+        double e = 0, n = 0;
+        std::int16_t zona = 0;
+        QChar banda;
+        WGS84ParaUTM(d.latG, d.latM, d.latS, d.lonG, d.lonM, d.lonS, u"N", u"W", e, n, zona, banda);
+        return e + n;
     });
     linha("WGS84 -> UTM (WGS84ParaUTM)", nossoUtm, projUtm);
 
