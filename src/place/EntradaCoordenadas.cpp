@@ -326,8 +326,13 @@ Calculo modoWGS84Decimal(CamposCoordenadas& c, const ServicosCoordenadas& servic
 {
     const auto v = entrada(c.Text10);
     const auto w = entrada(c.Text9);
-    if (!v || !w)
+    if (!v || !w) {
+        // These boxes keep what is typed: text that is no number is said so
+        // (an empty box is only not used).
+        if ((!v && !c.Text10.trimmed().isEmpty()) || (!w && !c.Text9.trimmed().isEmpty()))
+            falhaConversao();
         return {};
+    }
     decompoe(*v, c.latG, c.LatM, c.LatS);
     // The box holds degrees West; a value written with a minus sign (the
     // usual way of writing West) is split by its size, so that every part

@@ -481,8 +481,14 @@ TEST(ModoWGS84Decimal, DecompoeConverteEProcuraOQO)
 
 TEST(ModoWGS84Decimal, TextoQueNaoENumeroNaoMexeEmNada)
 {
-    for (const auto& [lat, lon] : {std::pair{"", "8.25"}, {"38.5", ""}, {"38,5", "8.25"}, {"38.5", "8,25"},
-                                   {"38.5N", "8.25"}, {"abc", "def"}}) {
+    struct Caso {
+        const char* lat;
+        const char* lon;
+        bool mensagem;  // typed text that is no number is said so; an empty box is not
+    };
+    for (const auto& [lat, lon, mensagem] :
+         {Caso{"", "8.25", false}, {"38.5", "", false}, {" ", "", false}, {"38,5", "8.25", true},
+          {"38.5", "8,25", true}, {"38.5N", "8.25", true}, {"abc", "def", true}, {"", "8 15", true}}) {
         ScopedRecordingMessages msgs;
         SemBase base;
         CamposCoordenadas c;
@@ -494,7 +500,7 @@ TEST(ModoWGS84Decimal, TextoQueNaoENumeroNaoMexeEmNada)
         EXPECT_TRUE(c.Text2.isEmpty());
         EXPECT_EQ(c.txtQO_Input, "X");
         EXPECT_TRUE(base.pedidos.empty());
-        EXPECT_TRUE(msgs->entries.empty());
+        EXPECT_EQ(msgs->texts(), mensagem ? QStringList{MSG_CONVERSAO_FALHOU} : QStringList{}) << lat << " " << lon;
     }
 }
 
