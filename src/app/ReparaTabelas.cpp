@@ -97,7 +97,7 @@ void repara(const QSqlDatabase& db, const Tabela& t, const RelatoErro& relata)
 void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& relata)
 {
     const RelatoErro mostra = relata ? relata : [](const DbError& e) {
-        platform::messages().show(e.texto(QStringLiteral("-")));
+        platform::messages().show(e.texto(QStringLiteral("-")), platform::MsgKind::Plain);
     };
     for (const Tabela& t : kTabelas)
         repara(db, t, mostra);

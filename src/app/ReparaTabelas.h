@@ -8,8 +8,8 @@
 
 namespace vorn::app {
 
-// Reports a failure; the default shows "numero-descricao" in a message box
-// (the start-up's form).
+// Reports a failure; the default shows "numero-descricao" in a plain box
+// with no icon (the start-up's form).
 using RelatoErro = std::function<void(const platform::DbError&)>;
 
 // Examines the three tables in turn and rebuilds each one that is empty or

@@ -89,9 +89,11 @@ TEST_F(ReparaTabelasTest, RowCountRulesDecideTheRebuild)
         enche(c.tabela, c.coluna, c.linhas);
         EXPECT_TRUE(repara().isEmpty());
         EXPECT_EQ(conta(c.tabela), c.reconstroi ? 1 : c.linhas);
-        for (const char* t : {"distritos", "concelhos", "freguesias"})
-            if (QString(t) != c.tabela)
+        for (const char* t : {"distritos", "concelhos", "freguesias"}) {
+            if (QString(t) != c.tabela) {
                 EXPECT_EQ(conta(t), QString(t) == "freguesias" ? 4037 : 1) << t;
+            }
+        }
     }
 }
 
@@ -158,4 +160,5 @@ TEST_F(ReparaTabelasTest, DefaultReportShowsNumberDashDescription)
     app::reparaTabelasAdministrativas(db);
     ASSERT_EQ(rec->entries.size(), 1u);
     EXPECT_TRUE(rec->entries[0].text.startsWith("3078-")) << rec->entries[0].text.toStdString();
+    EXPECT_EQ(rec->entries[0].kind, MsgKind::Plain); // no icon, like every start-up failure
 }
