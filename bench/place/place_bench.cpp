@@ -1,7 +1,7 @@
 // Times, on the full-scale synthetic database and through the main window:
 // "Pesquisar" listing every toponym of the largest district into TVLocais,
 // and the panel fill of one click on a toponym.
-#include "GeraBase.h"
+#include "PastaBench.h"
 #include "app/Arranque.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
@@ -11,69 +11,30 @@
 #include "platform/Database.h"
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
-#include "platform/Schema.h"
 #include "platform/Shell.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTreeWidget>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 using namespace vorn;
 
-namespace {
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-} // namespace
+using bench::mediana;
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::plataformaSemEcra();
     QApplication qapp(argc, argv);
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        if (!m.contains(QLatin1String("propagateSizeHints"))) std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
-
-    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                   : QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-bench-place"));
-    qputenv("VORN_HOME", QFile::encodeName(pasta));
-    QDir().mkpath(QDir(pasta).filePath(QStringLiteral("bd")));
-    const QString topo = QDir(pasta).filePath(QStringLiteral("bd/portugal2002.sqlite"));
-    const QString local = QDir(pasta).filePath(QStringLiteral("VORN_Files.sqlite"));
-    if (!QFileInfo::exists(topo)) {
-        std::printf("generating the synthetic database in %s ...\n", qPrintable(topo));
-        std::fflush(stdout);
-        bench::geraBaseSintetica(topo);
-    }
-    QFile::remove(local);
-    {
-        QSqlDatabase db = platform::createDatabase(local);
-        platform::criaTabelasLocais(db);
-        const std::pair<const char*, const char*> linhas[] = {
-            {"Raio1", "40"}, {"Raio2", "70"}, {"Raio3", "125"},
-            {"caminhoBDTopo", "portugal2002.mdb"}, {"NomeCPD", "CDOS"}, {"CodigoCPD", "07"},
-        };
-        for (const auto& [nome, valor] : linhas)
-            platform::exec(db, QStringLiteral("insert into fileloc (nome, caminho) values (?, ?)"),
-                           {QString::fromUtf8(nome), QString::fromUtf8(valor)});
-    }
-    platform::closeAllDatabases();
+    bench::semAvisosDeTamanho();
+    bench::preparaPasta(argc, argv, QStringLiteral("vorn-bench-place"), QStringLiteral("CDOS"));
 
     platform::ScopedRecordingMessages msgs;
     platform::ScopedRecordingShell shell;

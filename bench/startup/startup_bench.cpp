@@ -4,7 +4,7 @@
 //
 //   bench_startup [folder]   (default: a folder under the system temp folder;
 //                             the synthetic database is generated once there)
-#include "GeraBase.h"
+#include "PastaBench.h"
 #include "app/Arranque.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
@@ -12,26 +12,19 @@
 #include "platform/Database.h"
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
-#include "platform/Schema.h"
 #include "platform/Shell.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 using namespace vorn;
+using bench::mediana;
 
 namespace {
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 void limpa()
 {
@@ -48,38 +41,11 @@ void limpa()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::plataformaSemEcra();
     QApplication qapp(argc, argv);
-    // The offscreen platform warns about every window size hint: not a figure.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-        if (!m.contains(QLatin1String("propagateSizeHints"))) std::fprintf(stderr, "%s\n", qPrintable(m));
-    });
-
-    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                   : QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-bench-startup"));
-    qputenv("VORN_HOME", QFile::encodeName(pasta));
-    QDir().mkpath(QDir(pasta).filePath(QStringLiteral("bd")));
-    const QString topo = QDir(pasta).filePath(QStringLiteral("bd/portugal2002.sqlite"));
-    const QString local = QDir(pasta).filePath(QStringLiteral("VORN_Files.sqlite"));
-
-    if (!QFileInfo::exists(topo)) {
-        std::printf("generating the synthetic database in %s ...\n", qPrintable(topo));
-        std::fflush(stdout);
-        bench::geraBaseSintetica(topo);
-    }
-    QFile::remove(local);
-    {
-        QSqlDatabase db = platform::createDatabase(local);
-        platform::criaTabelasLocais(db);
-        const std::pair<const char*, const char*> linhas[] = {
-            {"Raio1", "40"}, {"Raio2", "70"}, {"Raio3", "125"},
-            {"caminhoBDTopo", "portugal2002.mdb"}, {"NomeCPD", "CDOS Évora"}, {"CodigoCPD", "07"},
-        };
-        for (const auto& [nome, valor] : linhas)
-            platform::exec(db, QStringLiteral("insert into fileloc (nome, caminho) values (?, ?)"),
-                           {QString::fromUtf8(nome), QString::fromUtf8(valor)});
-    }
-    platform::closeAllDatabases();
+    bench::semAvisosDeTamanho();
+    const QString pasta =
+        bench::preparaPasta(argc, argv, QStringLiteral("vorn-bench-startup"), QStringLiteral("CDOS Évora"));
 
     platform::ScopedRecordingMessages msgs;
     platform::ScopedRecordingShell shell;
