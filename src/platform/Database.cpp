@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/AccessImport.h"
+#include "platform/NumText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -525,16 +526,25 @@ qint32 campoInteiro(const QSqlQuery& q, const QString& coluna)
 {
     const QVariant v = notNull(q, coluna);
     bool ok = false;
-    const qlonglong n = v.toLongLong(&ok);
-    if (!ok) {
-        const double d = v.toDouble(&ok);
-        if (ok && d >= INT32_MIN && d <= INT32_MAX)
-            return static_cast<qint32>(d);
-        throw DbError(13, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
+    // A whole value as it stands; a fraction is rounded half to even.
+    const bool inteiro = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
+                         v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::UInt;
+    if (inteiro || v.typeId() == QMetaType::QString) {
+        const qlonglong n = v.toLongLong(&ok);
+        if (ok) {
+            if (n < INT32_MIN || n > INT32_MAX)
+                throw DbError(6, QStringLiteral("Capacidade excedida (coluna '%1').").arg(coluna));
+            return static_cast<qint32>(n);
+        }
     }
-    if (n < INT32_MIN || n > INT32_MAX)
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        throw DbError(13, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
+    try {
+        return roundHalfEven32(d);
+    } catch (const OverflowError&) {
         throw DbError(6, QStringLiteral("Capacidade excedida (coluna '%1').").arg(coluna));
-    return static_cast<qint32>(n);
+    }
 }
 
 double campoNumero(const QSqlQuery& q, const QString& coluna)

@@ -289,3 +289,40 @@ TEST_F(DatabaseTest, SchemaTablesAnswerCaseInsensitiveNames)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toByteArray(), vx);
 }
+
+TEST_F(DatabaseTest, WholeNumbersFromAColumnRoundHalfToEven)
+{
+    QSqlDatabase db = createDatabase(path("n.sqlite"));
+    exec(db, "CREATE TABLE n (v)"); // no declared type: each value stays as given
+    struct Case { QVariant valor; int esperado; int erro; };
+    const Case cases[] = {
+        {7, 7, 0},
+        {12.5, 12, 0},
+        {13.5, 14, 0},
+        {12.6, 13, 0},
+        {-2.5, -2, 0},
+        {-2.6, -3, 0},
+        {QString("12.6"), 13, 0},
+        {QString("40"), 40, 0},
+        {QString("abc"), 0, 13},
+        {3e9, 0, 6},
+        {QString("3000000000"), 0, 6},
+        {2147483647.4, 2147483647, 0},
+    };
+    for (const Case& c : cases) {
+        exec(db, "DELETE FROM n");
+        exec(db, "INSERT INTO n VALUES (?)", {c.valor});
+        QSqlQuery q = query(db, "SELECT v FROM n");
+        ASSERT_TRUE(q.next());
+        const std::string what = c.valor.toString().toStdString();
+        if (c.erro) {
+            EXPECT_EQ(errorOf([&] { campoInteiro(q, "v"); }), c.erro) << what;
+        } else {
+            try {
+                EXPECT_EQ(campoInteiro(q, "v"), c.esperado) << what;
+            } catch (const DbError& e) {
+                ADD_FAILURE() << what << ": " << e.what();
+            }
+        }
+    }
+}
