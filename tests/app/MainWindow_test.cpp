@@ -54,13 +54,18 @@ protected:
         qunsetenv("VORN_HOME");
     }
 
-    // A toponymy database with the two tables the re-initialisation reads.
-    void criaBase(const QStringList& distritos, const QStringList& postos)
+    // A toponymy database with the tables the re-initialisation reads; the
+    // councils are (DDCC, name) pairs.
+    void criaBase(const QStringList& distritos, const QStringList& postos,
+                  const QList<std::pair<QString, QString>>& concelhos = {})
     {
         const QString caminho = home.filePath(QStringLiteral("topo.sqlite"));
         QSqlDatabase db = platform::createDatabase(caminho);
         platform::exec(db, QStringLiteral("CREATE TABLE distritos (DD TEXT, desig TEXT)"));
         platform::exec(db, QStringLiteral("CREATE TABLE postos_vigia (indicativo TEXT, xx REAL, yy REAL)"));
+        platform::exec(db, QStringLiteral("CREATE TABLE concelhos (DDCC TEXT, desig TEXT)"));
+        for (const auto& [ddcc, nome] : concelhos)
+            platform::exec(db, QStringLiteral("INSERT INTO concelhos VALUES (?, ?)"), {ddcc, nome});
         for (int i = 0; i < distritos.size(); ++i)
             platform::exec(db, QStringLiteral("INSERT INTO distritos VALUES (?, ?)"),
                            {QStringLiteral("%1").arg(i + 1, 2, 10, QChar('0')), distritos[i]});
@@ -136,7 +141,7 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesAfterTheLoad)
     EXPECT_EQ(app::globais().orientacaoJanela, QStringLiteral("vertical"));
     // Frame1 is shown, yet beyond the right edge of the 3800-twip window.
     EXPECT_FALSE(w->Frame1->isHidden());
-    EXPECT_GT(geometryTwips(w->Frame1).x(), 3800 - platform::pixelsToTwips(platform::frameSizePixels(w).width()) - 60);
+    EXPECT_GE(geometryTwips(w->Frame1).x(), platform::pixelsToTwips(w->width()));
     EXPECT_FALSE(w->CmdBestPV->isHidden());
     EXPECT_FALSE(w->CmdBestZone->isHidden());
     EXPECT_TRUE(w->CKConcelho->isChecked());
@@ -319,6 +324,53 @@ TEST_F(MainWindowTest, ReinitialisationFillsTheListsOnceEachTime)
     EXPECT_FALSE(mensagens->busy);
 }
 
+// The district and council pickers as the opening leaves them, with and
+// without a last search. What the operator had typed is kept only when there
+// is no last search.
+TEST_F(MainWindowTest, OpeningSetsThePickersFromTheLastSearch)
+{
+    criaBase({QStringLiteral("Aveiro"), QStringLiteral("Beja")}, {QStringLiteral("PV12")},
+             {{QStringLiteral("0101"), QStringLiteral("Águeda")},
+              {QStringLiteral("0201"), QStringLiteral("Aljustrel")},
+              {QStringLiteral("0210"), QStringLiteral("Moura")},
+              {QStringLiteral("0102"), QStringLiteral("Albergaria-a-Velha")},
+              {QStringLiteral("0205"), QStringLiteral("Beja")}});
+    const struct {
+        const char* nome;
+        const char* ficheiro;    // nullptr: no last-search file
+        const char* escritoDistrito;  // the pickers' texts before the opening
+        const char* escritoConcelho;
+        const char* distrito;
+        QStringList concelhos;
+        const char* concelho;
+    } casos[] = {
+        {"first opening, no file", nullptr, "", "", "", {}, ""},
+        {"no file keeps the typed text", nullptr, "Faro", "Mou", "Faro", {}, "Mou"},
+        {"district and council restored", "CDOS Beja\r\n02\r\nBeja\r\nMoura\r\n", "Aveiro", "Sines", "Beja",
+         {QStringLiteral("Aljustrel"), QStringLiteral("Moura"), QStringLiteral("Beja")}, "Moura"},
+    };
+    const QString caminho = home.filePath(QStringLiteral("VORNgest.txt"));
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(caminho);
+        if (c.ficheiro) {
+            QFile f(caminho);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.ficheiro);
+        }
+        w->ComDistrito->setEditText(QString::fromUtf8(c.escritoDistrito));
+        w->ComConcelho->clear();
+        w->ComConcelho->setEditText(QString::fromUtf8(c.escritoConcelho));
+        w->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
+        w->hide();
+        EXPECT_EQ(itens(w->ComDistrito), (QStringList{"Aveiro", "Beja"})) << "each district once";
+        EXPECT_EQ(w->ComDistrito->currentText(), QString::fromUtf8(c.distrito));
+        EXPECT_EQ(itens(w->ComConcelho), c.concelhos);
+        EXPECT_EQ(w->ComConcelho->currentText(), QString::fromUtf8(c.concelho));
+        EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('|').toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, ReinitialisationWithoutADatabaseStillShowsTheWindow)
 {
     app::globais().caminhoBaseDados = home.filePath(QStringLiteral("bd/nada.sqlite"));
@@ -406,6 +458,10 @@ TEST_F(MainWindowTest, ClosingOrSairEndsTheProgram)
 TEST_F(MainWindowTest, DesignStateOfTheSearchAndCoordinateFrames)
 {
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Localização de Informação"));
+    // Fixed single border: a minimise button, no maximise button, no resizing.
+    EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(w->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
     EXPECT_TRUE(w->OptTopo->isChecked());
     EXPECT_TRUE(w->Option5->isChecked());
     EXPECT_TRUE(w->F_INE->isHidden());
