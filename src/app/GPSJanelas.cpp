@@ -119,7 +119,7 @@ void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::Po
     passo([&] { janela.Option8->setChecked(true); });
     passo([&] { janela.Text10->setText(textos->latitude); });
     passo([&] { janela.Text9->setText(textos->longitudeOeste); });
-    passo([&] { janela.Calcular_Click(); });
+    passo([&] { calculaCoordenadasNaJanela(janela, false); });
     passo([&] { janela.Command1_Click(); });
 }
 

@@ -54,6 +54,11 @@ private:
 // a failing step is passed over without a message.
 void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::PosicaoGPS& p);
 
+// "Calcular >>" of the main window. A failure that ends the calculation (a
+// database that cannot be opened, a map that cannot be written) is shown in
+// a message box, or, with mostraFalha false, reaches the caller.
+void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& janela, bool mostraFalha);
+
 class Vorn_GPS : public QWidget {
     Q_OBJECT
 public:

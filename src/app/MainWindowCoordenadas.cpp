@@ -186,12 +186,17 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
 
 void CartLocalizacaoOcorrencias_light::Calcular_Click()
 {
+    calculaCoordenadasNaJanela(*this, true);
+}
+
+void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostraFalha)
+{
     platform::Hourglass ampulheta;
-    place::limpaLocalizacao(*this, true);
+    place::limpaLocalizacao(j, true);
 
     const std::pair<QRadioButton*, Opcao> ordem[] = {
-        {Option1, Opcao::Option1}, {Option2, Opcao::Option2}, {Option3, Opcao::Option3},
-        {Option4, Opcao::Option4}, {Option7, Opcao::Option7}, {Option8, Opcao::Option8},
+        {j.Option1, Opcao::Option1}, {j.Option2, Opcao::Option2}, {j.Option3, Opcao::Option3},
+        {j.Option4, Opcao::Option4}, {j.Option7, Opcao::Option7}, {j.Option8, Opcao::Option8},
     };
     std::optional<Opcao> escolhida;
     for (const auto& [botao, opcao] : ordem)
@@ -212,15 +217,17 @@ void CartLocalizacaoOcorrencias_light::Calcular_Click()
         return place::centroQuadriculaQO(reabreToponimia(), padrao);
     };
 
-    place::CamposCoordenadas campos = leCampos(*this);
+    place::CamposCoordenadas campos = leCampos(j);
     try {
         const place::Calculo r = place::calculaCoordenadas(*escolhida, campos, servicos);
-        escreveCampos(*this, campos);
+        escreveCampos(j, campos);
         if (r.localizado())
-            place::preencheLocalizacao(*this, r.x, r.y, place::fontesDe(globais(), reabreToponimia()), true);
+            place::preencheLocalizacao(j, r.x, r.y, place::fontesDe(globais(), reabreToponimia()), true);
     } catch (const std::exception& e) {
         // A database or map failure ends this calculation, never the program.
-        escreveCampos(*this, campos);
+        escreveCampos(j, campos);
+        if (!mostraFalha)
+            throw;
         platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
     }
 }

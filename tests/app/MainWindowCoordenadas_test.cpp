@@ -279,6 +279,33 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
     EXPECT_FALSE(platform::Janelas::carregada<Vorn_GPS>());
 }
 
+// A failure that ends the calculation is passed over by the GPS aid without
+// a message: the next tick tries again.
+TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmaBaseQueNaoAbre)
+{
+    const QString gpx = QDir(pasta.path()).filePath("trilho.gpx");
+    QFile f(gpx);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");
+    f.close();
+    globais().caminhoBaseDados = QDir(pasta.path()).filePath("bd/nao_existe.mdb");
+
+    auto* gps = platform::Janelas::carrega<GPS_Form>();
+    gps->Timer_gps->stop();
+    gps->txtFicheiroVectorial->setText(gpx);
+    gps->Command1_Click();
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+    EXPECT_TRUE(w->Option8->isChecked());
+    EXPECT_EQ(w->Text10->text(), "38.5");
+    EXPECT_EQ(w->latG->text(), "38");
+    EXPECT_TRUE(w->txtDistrito->text().isEmpty());
+    EXPECT_FALSE(mensagens->busy);
+
+    // The same failure from the button itself is shown.
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    EXPECT_EQ(mensagens->entries.size(), 1u);
+}
+
 // While a message of one tick is open the timer keeps ticking: those ticks
 // must not open box upon box.
 TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
@@ -286,13 +313,16 @@ TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
     const QString gpx = QDir(pasta.path()).filePath("trilho.gpx");
     QFile f(gpx);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");
+    // North of the UTM bands: the conversion shows its message on every tick.
+    f.write("<trkpt lat=\"85\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");
     f.close();
-    globais().caminhoBaseDados = QDir(pasta.path()).filePath("bd/nao_existe.mdb");  // every fill fails
 
     auto* gps = platform::Janelas::carrega<GPS_Form>();
     gps->Timer_gps->stop();
     gps->txtFicheiroVectorial->setText(gpx);
+    gps->Command1_Click();
+    const size_t porTique = mensagens->entries.size();
+    ASSERT_GE(porTique, 1u);
 
     // Each box, while open, sees one more tick.
     struct CaixaComTique : platform::RecordingMessages {
@@ -300,7 +330,7 @@ TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
         void show(const QString& text, platform::MsgKind kind, const QString& title) override
         {
             RecordingMessages::show(text, kind, title);
-            if (entries.size() < 5)
+            if (entries.size() < 20)
                 janela->Command1_Click();
         }
     };
@@ -311,10 +341,10 @@ TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
 
     gps->Command1_Click();
     const size_t umTique = vistas->entries.size();
-    gps->Command1_Click();  // the next tick, after the box was closed, runs again
+    gps->Command1_Click();  // the next tick, after the boxes were closed, runs again
     const size_t doisTiques = vistas->entries.size();
     platform::setMessages(std::move(anterior));
 
-    EXPECT_EQ(umTique, 1u);
-    EXPECT_EQ(doisTiques, 2u);
+    EXPECT_EQ(umTique, porTique);
+    EXPECT_EQ(doisTiques, 2 * porTique);
 }
