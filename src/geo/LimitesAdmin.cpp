@@ -1,11 +1,11 @@
 #include "geo/LimitesAdmin.h"
 
+#include "geo/MotorSqlite.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
 #include <QPainter>
-#include <QSqlDriver>
 #include <QPolygon>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -57,15 +57,6 @@ inline int posicao(double v, double origem, double inverso, int n)
     return std::min(int(t), n - 1);
 }
 
-sqlite3* motor(const QSqlDatabase& bd)
-{
-    const QSqlDriver* d = bd.driver();
-    const QVariant v = d ? d->handle() : QVariant();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
-}
-
 // What identifies the file's contents as a connection saw them.
 struct Versao {
     sqlite3* handle = nullptr;
@@ -74,7 +65,7 @@ struct Versao {
     static Versao de(const QSqlDatabase& bd)
     {
         Versao v;
-        v.handle = motor(bd);
+        v.handle = geo::motorSqlite(bd);
         if (v.handle) {
             sqlite3_file_control(v.handle, "main", SQLITE_FCNTL_DATA_VERSION, &v.dados);
             v.mudancas = sqlite3_total_changes64(v.handle);
@@ -83,6 +74,17 @@ struct Versao {
     }
     bool operator==(const Versao&) const = default;
 };
+
+// The drawing window's left, right, top and bottom edges in whole units.
+struct Bordas {
+    std::int32_t L, R, T, B;
+};
+
+Bordas bordas(const JanelaDesenho& j)
+{
+    return {roundHalfEven32(j.scaleLeft), roundHalfEven32(j.scaleLeft + j.scaleWidth), roundHalfEven32(j.scaleTop),
+            roundHalfEven32(j.scaleTop + j.scaleHeight)};
+}
 
 QColor corBgr(std::uint32_t c)
 {
@@ -604,11 +606,7 @@ std::int32_t LimitesAdmin::desenhaTudo()
 {
     if (!visivel_)
         return 0;
-    const JanelaDesenho& j = janelaOuErro();
-    const std::int32_t L = roundHalfEven32(j.scaleLeft);
-    const std::int32_t R = roundHalfEven32(j.scaleLeft + j.scaleWidth);
-    const std::int32_t T = roundHalfEven32(j.scaleTop);
-    const std::int32_t B = roundHalfEven32(j.scaleTop + j.scaleHeight);
+    const auto [L, R, T, B] = bordas(janelaOuErro());
     const QString sql =
         QStringLiteral("SELECT * FROM %1 WHERE "
                        "((? < Xmin AND Xmin < ?) OR (? < Xmax AND Xmax < ?) OR (? > Xmin AND ? < Xmax) "
@@ -621,11 +619,7 @@ std::int32_t LimitesAdmin::desenhaTudo()
 
 std::int32_t LimitesAdmin::desenhaWhere(const QString& condicao, const QVariantList& valores)
 {
-    const JanelaDesenho& j = janelaOuErro();
-    const std::int32_t L = roundHalfEven32(j.scaleLeft);
-    const std::int32_t R = roundHalfEven32(j.scaleLeft + j.scaleWidth);
-    const std::int32_t T = roundHalfEven32(j.scaleTop);
-    const std::int32_t B = roundHalfEven32(j.scaleTop + j.scaleHeight);
+    const auto [L, R, T, B] = bordas(janelaOuErro());
     // The condition is kept in its own parentheses so that it can only narrow
     // the window's selection.
     const QString sql =

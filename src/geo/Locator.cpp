@@ -1,6 +1,7 @@
 #include "geo/Locator.h"
 
 #include "geo/LimitesAdmin.h"
+#include "geo/MotorSqlite.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
@@ -46,15 +47,6 @@ double quinzeDigitos(double v)
     if (!std::isfinite(v) || v == 0)
         return v;
     return QString::number(v, 'g', 15).toDouble();
-}
-
-sqlite3* motor(const QSqlDatabase& bd)
-{
-    const QSqlDriver* d = bd.driver();
-    const QVariant v = d ? d->handle() : QVariant();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
 }
 
 // Uniform grid over closed boxes; a point's candidates come in item order.
@@ -204,7 +196,7 @@ Contexto& contexto(const QSqlDatabase& bd)
     if (!bd.isOpen())
         throw platform::DbError(platform::dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
     Contexto& c = contextos()[bd.connectionName()];
-    sqlite3* h = motor(bd);
+    sqlite3* h = geo::motorSqlite(bd);
     if (c.handle != h || c.driver != bd.driver()) {
         c.preparadas.clear();
         c.tabelas.reset();
