@@ -66,9 +66,11 @@ DbError unreadable(const QString& access, const QString& detail)
 }
 
 // Runs an mdbtools command (argument list, never a shell); gives its output.
+// The file is named by its absolute path, so that it never reads as an option.
 QByteArray runTool(const QString& program, const QStringList& args, const QString& access,
                    const QString& outputFile = QString())
 {
+    Q_ASSERT(QFileInfo(access).isAbsolute());
     QProcess p;
     p.setProgram(program);
     p.setArguments(args);
@@ -345,8 +347,9 @@ QList<QStringList> parseExportCsv(const QString& text)
     return rows;
 }
 
-QStringList accessTables(const QString& access)
+QStringList accessTables(const QString& accessPath)
 {
+    const QString access = QFileInfo(accessPath).absoluteFilePath();
     const QString out = QString::fromUtf8(runTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), access}, access));
     QStringList tables;
     for (const QString& line : out.split(QLatin1Char('\n'))) {
@@ -404,7 +407,7 @@ void importAccess(const QString& accessPath, const QString& sqlitePath)
     };
     try {
         QSqlDatabase db = createDatabase(temp);
-        importInto(accessPath, db);
+        importInto(QFileInfo(accessPath).absoluteFilePath(), db);
         db = QSqlDatabase();
         closeDatabase(temp);
     } catch (...) {

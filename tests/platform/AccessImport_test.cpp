@@ -19,6 +19,17 @@ using namespace vorn::platform;
 
 namespace {
 
+// The tables as mdb-tables prints them, one a line.
+QStringList mdbTables(const QString& file)
+{
+    QProcess p;
+    p.start("mdb-tables", {"-1", file});
+    p.waitForFinished(120000);
+    QStringList out = QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    out.sort();
+    return out;
+}
+
 QString mdbExport(const QString& file, const QString& table)
 {
     QProcess p;
@@ -46,13 +57,26 @@ protected:
     void expectSameAsExport(const QString& access)
     {
         QSqlDatabase db = openDatabase(access);
-        const QStringList tables = accessTables(access);
+        const QStringList tables = mdbTables(access);
         ASSERT_FALSE(tables.isEmpty());
+        // The same tables, no more and no fewer.
+        QStringList twinTables;
+        QSqlQuery t = query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+        while (t.next())
+            twinTables << t.value(0).toString();
+        twinTables.sort();
+        EXPECT_EQ(twinTables, tables);
         for (const QString& table : tables) {
             SCOPED_TRACE(table.toStdString());
             const QList<QStringList> rows = parseExportCsv(mdbExport(access, table));
             ASSERT_FALSE(rows.isEmpty());
             const QStringList header = rows.first();
+            // The same columns in the same order.
+            QSqlQuery cols = query(db, QString("SELECT * FROM \"%1\" LIMIT 0").arg(table));
+            QStringList twinColumns;
+            for (int c = 0; c < cols.record().count(); ++c)
+                twinColumns << cols.record().fieldName(c);
+            EXPECT_EQ(twinColumns, header);
             QSqlQuery q = query(db, QString("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
             int r = 1;
             while (q.next()) {
@@ -179,6 +203,23 @@ TEST_F(AccessImportTest, TwinIsReusedWhileNewerAndRedoneWhenOlder)
     // Without the Access file the twin is opened as it is.
     ASSERT_TRUE(QFile::remove(access));
     EXPECT_TRUE(tableExists(openDatabase(access), "customers"));
+}
+
+TEST_F(AccessImportTest, FileNameStartingWithADashIsNotAnOption)
+{
+    VORN_REQUIRE_SHARED_DATA(shared, "access/ASampleDatabase.accdb");
+    const QString original = QDir::currentPath();
+    ASSERT_TRUE(QFile::copy(shared, dir.filePath("-b.accdb")));
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QStringList tables;
+    int erro = errorOf([&] {
+        tables = accessTables("-b.accdb");
+        importAccess("-b.accdb", "b.sqlite");
+    });
+    QDir::setCurrent(original);
+    EXPECT_EQ(erro, 0);
+    EXPECT_EQ(tables, QStringList{"Asset Items"});
+    EXPECT_TRUE(tableExists(openDatabase(dir.filePath("b.sqlite")), "asset items"));
 }
 
 TEST_F(AccessImportTest, UnreadableAccessFileLeavesNoTwin)
