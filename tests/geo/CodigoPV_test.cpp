@@ -2,16 +2,14 @@
 
 #include "platform/Messages.h"
 
+#include "CasosLegiveis.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <ostream>
 #include <string>
 #include <optional>
-
-// Readable QString values in failure output.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace vorn::CodigoPV;
 using vorn::platform::ScopedRecordingMessages;
@@ -161,13 +159,7 @@ TEST_P(Visadas, Silencioso)
     EXPECT_TRUE(rec->entries.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(CodigoPV, Visadas, ::testing::ValuesIn(visadas),
-                         [](const auto& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.nome))
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(CodigoPV, Visadas, ::testing::ValuesIn(visadas), NomeDoCaso());
 
 struct RumoTextoCase {
     QString texto;

@@ -3,22 +3,29 @@
 #include "geo/CodigoPV.h"
 #include "platform/Messages.h"
 
+#include "CasosLegiveis.h"
+
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
-
-// Readable QString values in failure output.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace vorn::CodigoPV;
 using vorn::platform::ScopedRecordingMessages;
 
 namespace {
+
+ListaDeteccoesVector lista(std::vector<ListaDeteccoesVector::Entrada> entradas, int seleccao = 0)
+{
+    ListaDeteccoesVector l;
+    l.entradas = std::move(entradas);
+    l.seleccao = seleccao;
+    return l;
+}
 
 // PV1 and PV2 stand 10 km apart on an east-west line; PV1's position is
 // given in half metres so that it only lands on (100000, 200000) when
@@ -33,14 +40,6 @@ protected:
         postos.adiciona("PV4", 106000, 190000);
         postos.adiciona("PVA", 100000, 200000);
         postos.adiciona("PVB", 100000, 200000);
-    }
-
-    ListaDeteccoesVector lista(std::initializer_list<ListaDeteccoesVector::Entrada> e, int sel = 0)
-    {
-        ListaDeteccoesVector l;
-        l.entradas = e;
-        l.seleccao = sel;
-        return l;
     }
 
     PostosVigiaMemoria postos;
@@ -92,13 +91,7 @@ TEST_P(ParDeDeteccoes, CruzaOuRetiraASeleccionada)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CodigoPV, ParDeDeteccoes, ::testing::ValuesIn(pares),
-                         [](const auto& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.nome))
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(CodigoPV, ParDeDeteccoes, ::testing::ValuesIn(pares), NomeDoCaso());
 
 TEST_F(Triangulacao, CoincidentPostsAreReportedOncePerCall)
 {
@@ -147,8 +140,7 @@ TEST_F(Triangulacao, FewerThanTwoDetectionsGiveZero)
 {
     for (const auto& entradas : {std::vector<ListaDeteccoesVector::Entrada>{},
                                  std::vector<ListaDeteccoesVector::Entrada>{{"PV1", "45"}}}) {
-        ListaDeteccoesVector l;
-        l.entradas = entradas;
+        auto l = lista(entradas);
         double x = 7, y = 7;
         EXPECT_TRUE(triangulaVisadas(l, postos, x, y));
         EXPECT_EQ(x, 0);
@@ -184,9 +176,7 @@ TEST_P(FalhaNaLista, MostraARazaoERetiraSoASeleccionada)
 {
     const auto& c = GetParam();
     ScopedRecordingMessages rec;
-    ListaDeteccoesVector l;
-    l.entradas = c.entradas;
-    l.seleccao = c.seleccionada;
+    auto l = lista(c.entradas, c.seleccionada);
     double x = 1, y = 2;
     EXPECT_FALSE(triangulaVisadas(l, postos, x, y));
     EXPECT_EQ(x, 1);
@@ -213,13 +203,7 @@ const FalhaCase falhas[] = {
      {msgPostoDesconhecido("XPTO")}, {"PV1", "PV2", "YYY"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(CodigoPV, FalhaNaLista, ::testing::ValuesIn(falhas),
-                         [](const auto& info) {
-                             std::string n;
-                             for (char ch : std::string(info.param.nome))
-                                 n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(CodigoPV, FalhaNaLista, ::testing::ValuesIn(falhas), NomeDoCaso());
 
 TEST(PostosVigiaMemoria, PositionOutOfRangeIsReportedAsUnknown)
 {
@@ -227,8 +211,7 @@ TEST(PostosVigiaMemoria, PositionOutOfRangeIsReportedAsUnknown)
     PostosVigiaMemoria postos;
     postos.adiciona("PV1", 100000, 200000);
     postos.adiciona("LONGE", 1e12, 200000);
-    ListaDeteccoesVector l;
-    l.entradas = {{"PV1", "45"}, {"LONGE", "315"}};
+    auto l = lista({{"PV1", "45"}, {"LONGE", "315"}});
     double x = 0, y = 0;
     EXPECT_FALSE(triangulaVisadas(l, postos, x, y));
     EXPECT_EQ(rec->texts(), QStringList{msgPostoDesconhecido("LONGE")});
