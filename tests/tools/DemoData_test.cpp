@@ -170,18 +170,24 @@ TEST_F(DemoDataTest, ResourcesAreThere)
 
 TEST(DemoDataRefusal, AFolderWithADatabaseIsLeftAlone)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir().mkpath(dir.filePath("bd")));
-    QFile f(dir.filePath("bd/portugal2002.sqlite"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("dados do utilizador");
-    f.close();
-    try {
-        demo::criaPastaDemo(dir.path());
-        FAIL() << "no error";
-    } catch (const DbError& e) {
-        EXPECT_TRUE(e.descricao.contains("portugal2002.sqlite"));
+    // Either database, as an SQLite file or as the Access file that the
+    // program would import: a demo twin beside it would hide the real one.
+    for (const char* presente : {"bd/portugal2002.sqlite", "bd/portugal2002.mdb", "VORN_Files.sqlite", "VORN_Files.mdb"}) {
+        SCOPED_TRACE(presente);
+        QTemporaryDir dir;
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("bd")));
+        QFile f(dir.filePath(presente));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("dados do utilizador");
+        f.close();
+        try {
+            demo::criaPastaDemo(dir.path());
+            ADD_FAILURE() << "no error";
+        } catch (const DbError& e) {
+            EXPECT_TRUE(e.descricao.contains(QFileInfo(presente).fileName())) << e.descricao.toStdString();
+        }
+        EXPECT_EQ(QFileInfo(dir.filePath(presente)).size(), 19);
+        QStringList criados = QDir(dir.path()).entryList(QDir::Files) + QDir(dir.filePath("bd")).entryList(QDir::Files);
+        EXPECT_EQ(criados, QStringList{QFileInfo(presente).fileName()});
     }
-    EXPECT_EQ(QFileInfo(dir.filePath("bd/portugal2002.sqlite")).size(), 19);
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("VORN_Files.sqlite")));
 }

@@ -278,6 +278,9 @@ Resumo criaPastaDemo(const QString& pasta)
     const QString topo = dir.filePath(QStringLiteral("bd/") + QString::fromLatin1(FICHEIRO_TOPONIMIA));
     recusaSeExistir(local);
     recusaSeExistir(topo);
+    // The Access files the program would import: a newer demo twin would hide them.
+    recusaSeExistir(dir.filePath(QStringLiteral("VORN_Files.mdb")));
+    recusaSeExistir(dir.filePath(QStringLiteral("bd/") + QString::fromLatin1(CAMINHO_BD_TOPO)));
     if (!QDir().mkpath(dir.filePath(QStringLiteral("bd"))))
         throw platform::DbError(platform::dberro::FicheiroBloqueado,
                                 QStringLiteral("Não foi possível criar a pasta '%1'.").arg(dir.filePath(QStringLiteral("bd"))));

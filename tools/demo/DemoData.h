@@ -25,8 +25,8 @@ inline constexpr char FICHEIRO_TOPONIMIA[] = "portugal2002.sqlite";
 inline constexpr char CAMINHO_BD_TOPO[] = "portugal2002.mdb";
 
 // Creates the demo in `pasta` (created when missing). Refuses, with a
-// platform::DbError, a folder that already holds either database, so that
-// nothing is overwritten.
+// platform::DbError, a folder that already holds either database (SQLite or
+// Access), so that nothing is overwritten or hidden.
 Resumo criaPastaDemo(const QString& pasta);
 
 } // namespace vorn::demo
