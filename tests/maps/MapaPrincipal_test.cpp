@@ -49,6 +49,18 @@ EstadoMapa estadoBase()
     return e;
 }
 
+// Aerial triangulation from PV1's and PV2's places, bearings 45 and 320.5.
+void triangulacaoAerea(EstadoMapa& e)
+{
+    e.OptCoordenadas = e.Option4 = true;
+    e.txtx1 = "240000";
+    e.txty1 = "190000";
+    e.txtx2 = "262000";
+    e.txty2 = "185000";
+    e.Rumo1 = "45";
+    e.Rumo2 = "320.5";
+}
+
 std::pair<double, double> lonLat(double x, double y)
 {
     double lonW = 0, lat = 0;
@@ -61,6 +73,14 @@ void esperaVertice(const std::pair<double, double>& lido, double x, double y, co
     const auto [lon, lat] = lonLat(x, y);
     EXPECT_NEAR(lido.first, lon, 1e-9) << onde;
     EXPECT_NEAR(lido.second, lat, 1e-9) << onde;
+}
+
+// The placemarks' names in file order.
+QStringList nomes(const LeituraOgr& lido)
+{
+    QStringList n;
+    for (const auto& m : lido.marcadores) n << m.nome;
+    return n;
 }
 
 QByteArray conteudo(const QString& caminho)
@@ -109,6 +129,7 @@ TEST(DecisaoMapa, CincoCasosPelaOrdem)
 class MapaEscritoTeste : public ::testing::Test {
 protected:
     QString caminho() const { return dir.filePath("temp.kml"); }
+    MapaEscrito escreve(const EstadoMapa& e) { return documentoLocal(e, postos, caminho(), 2026, BASES); }
     QTemporaryDir dir;
     PostosEmMemoria postos;
 };
@@ -132,15 +153,7 @@ TEST_F(MapaEscritoTeste, CadaCasoLidoDeVoltaPeloGdal)
     for (const Variante& v : variantes) {
         EstadoMapa e = estadoBase();
         switch (v.caso) {
-        case CasoMapa::TriangulacaoAerea:
-            e.OptCoordenadas = e.Option4 = true;
-            e.txtx1 = "240000";
-            e.txty1 = "190000";
-            e.txtx2 = "262000";
-            e.txty2 = "185000";
-            e.Rumo1 = "45";
-            e.Rumo2 = "320.5";
-            break;
+        case CasoMapa::TriangulacaoAerea: triangulacaoAerea(e); break;
         case CasoMapa::Coordenadas: e.OptCoordenadas = true; break;
         case CasoMapa::Toponimo: e.OptTopo = true; break;
         case CasoMapa::Deteccoes: e.deteccoes = {{"PV1", "45"}, {"PV2", "330"}, {"PV3", "170"}}; break;
@@ -150,16 +163,14 @@ TEST_F(MapaEscritoTeste, CadaCasoLidoDeVoltaPeloGdal)
             break;
         case CasoMapa::Nenhum: break;
         }
-        const MapaEscrito r = documentoLocal(e, postos, caminho(), 2026, BASES);
+        const MapaEscrito r = escreve(e);
         ASSERT_EQ(r.resultado, ResultadoMapa::Escrito) << v.nome;
         EXPECT_EQ(r.caso, v.caso) << v.nome;
 
         const LeituraOgr lido = leComOgr(caminho());
         VORN_REQUIRE_OGR(lido);
         ASSERT_TRUE(lido.valido) << v.nome << "\n" << lido.saida.toStdString();
-        QStringList nomes;
-        for (const auto& m : lido.marcadores) nomes << m.nome;
-        EXPECT_EQ(nomes, v.marcadores) << v.nome;
+        EXPECT_EQ(nomes(lido), v.marcadores) << v.nome;
 
         // Every vertex is where it should be.
         for (const auto& m : lido.marcadores) {
@@ -187,7 +198,7 @@ TEST_F(MapaEscritoTeste, RaioParaNorteEPostoDesconhecido)
     EstadoMapa e = estadoBase();
     e.painel.txtX = e.painel.txtY = "0";
     e.deteccoes = {{"PV1", "0"}};
-    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
+    ASSERT_EQ(escreve(e).resultado, ResultadoMapa::Escrito);
     const QByteArray antes = conteudo(caminho());
     const LeituraOgr lido = leComOgr(caminho());
     VORN_REQUIRE_OGR(lido);
@@ -196,7 +207,7 @@ TEST_F(MapaEscritoTeste, RaioParaNorteEPostoDesconhecido)
 
     // An unknown post writes nothing and keeps the earlier map.
     e.deteccoes = {{"PV9", "0"}};
-    const MapaEscrito r = documentoLocal(e, postos, caminho(), 2026, BASES);
+    const MapaEscrito r = escreve(e);
     EXPECT_EQ(r.resultado, ResultadoMapa::NadaEscrito);
     EXPECT_EQ(conteudo(caminho()), antes);
 
@@ -204,11 +215,8 @@ TEST_F(MapaEscritoTeste, RaioParaNorteEPostoDesconhecido)
     e.painel.txtX = "250000";
     e.painel.txtY = "200000";
     e.deteccoes = {{"PV9", "10"}, {"PV3", "170"}};
-    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
-    const LeituraOgr comLocal = leComOgr(caminho());
-    QStringList nomes;
-    for (const auto& m : comLocal.marcadores) nomes << m.nome;
-    EXPECT_EQ(nomes, (QStringList{"Tessellated", "PV3", "Vale Grande \\ Lugar"}));
+    ASSERT_EQ(escreve(e).resultado, ResultadoMapa::Escrito);
+    EXPECT_EQ(nomes(leComOgr(caminho())), (QStringList{"Tessellated", "PV3", "Vale Grande \\ Lugar"}));
 }
 
 // The lines that GDAL does not show: descriptions, styles, layouts and the
@@ -229,16 +237,7 @@ TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
         std::vector<QStringList> blocos;
     };
     const std::vector<Variante> variantes = {
-        {"aerial triangulation",
-         [](EstadoMapa& e) {
-             e.OptCoordenadas = e.Option4 = true;
-             e.txtx1 = "240000";
-             e.txty1 = "190000";
-             e.txtx2 = "262000";
-             e.txty2 = "185000";
-             e.Rumo1 = "45";
-             e.Rumo2 = "320.5";
-         },
+        {"aerial triangulation", triangulacaoAerea,
          {cabeca + QStringList{"<Document>", "<Placemark>", "<name>P1</name>",
                                "<description>Posição: P1" + cr + "Rumo: 45ºN</description>", "<Point>",
                                "<coordinates>" + coord(240000, 190000) + "</coordinates>", "</Point>",
@@ -279,7 +278,7 @@ TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
     for (const Variante& v : variantes) {
         EstadoMapa e = estadoBase();
         v.prepara(e);
-        ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito) << v.nome;
+        ASSERT_EQ(escreve(e).resultado, ResultadoMapa::Escrito) << v.nome;
         const QByteArray bytes = conteudo(caminho());
         ASSERT_TRUE(bytes.endsWith("</kml>\r\n")) << v.nome;
         const QStringList linhas = QString::fromUtf8(bytes).chopped(2).split(QStringLiteral("\r\n"));
@@ -293,9 +292,11 @@ TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
             desde = i + bloco.size();
         }
         // Only the balloon's own CRs stand alone, inside one description line.
-        for (const QString& l : linhas)
-            if (l.contains(cr))
+        for (const QString& l : linhas) {
+            if (l.contains(cr)) {
                 EXPECT_TRUE(l.startsWith("<description>") || l.startsWith("    <description>")) << v.nome;
+            }
+        }
     }
 }
 
@@ -309,13 +310,11 @@ TEST_F(MapaEscritoTeste, TextoPerigosoDaBaseOuDoOperadorDaKmlValida)
     e.painel.txtConcelho = perigoso;
     e.painel.TxtAps = perigoso;
     e.deteccoes = {{"PV2", "12]]><x>"}};
-    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
+    ASSERT_EQ(escreve(e).resultado, ResultadoMapa::Escrito);
     const LeituraOgr lido = leComOgr(caminho());
     VORN_REQUIRE_OGR(lido);
     ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
-    QStringList nomes;
-    for (const auto& m : lido.marcadores) nomes << m.nome;
-    EXPECT_EQ(nomes, (QStringList{"Tessellated", "PV2", perigoso}));
+    EXPECT_EQ(nomes(lido), (QStringList{"Tessellated", "PV2", perigoso}));
     EXPECT_TRUE(lido.saida.contains("Serra & <Vale>")) << lido.saida.toStdString();
 }
 
@@ -323,7 +322,7 @@ TEST_F(MapaEscritoTeste, DocumentoPequenoIgualAoEsperado)
 {
     EstadoMapa e = estadoBase();
     e.OptCoordenadas = true;
-    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
+    ASSERT_EQ(escreve(e).resultado, ResultadoMapa::Escrito);
     const QByteArray esperado = conteudo(QStringLiteral(VORN_SOURCE_DIR "/tests/maps/expected/coordenadas.kml"));
     ASSERT_FALSE(esperado.isEmpty());
     EXPECT_EQ(conteudo(caminho()), esperado);
@@ -331,7 +330,7 @@ TEST_F(MapaEscritoTeste, DocumentoPequenoIgualAoEsperado)
     // A shorter second map leaves nothing of the first behind.
     e.painel.txtLocal.clear();
     e.painel.txtDistrito.clear();
-    ASSERT_EQ(documentoLocal(e, postos, caminho(), 2026, BASES).resultado, ResultadoMapa::Escrito);
+    ASSERT_EQ(escreve(e).resultado, ResultadoMapa::Escrito);
     const QByteArray segundo = conteudo(caminho());
     EXPECT_LT(segundo.size(), esperado.size());
     EXPECT_TRUE(segundo.endsWith("</kml>\r\n"));
