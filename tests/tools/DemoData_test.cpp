@@ -191,3 +191,21 @@ TEST(DemoDataRefusal, AFolderWithADatabaseIsLeftAlone)
         EXPECT_EQ(criados, QStringList{QFileInfo(presente).fileName()});
     }
 }
+
+TEST(DemoDataSettings, InstallationSettingsAlreadyThereAreKept)
+{
+    QTemporaryDir dir;
+    QFile ini(dir.filePath("vorn.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("senhaBaseDados=segredo\n[web]\nservidorVento=https://vento.local\n");
+    ini.close();
+    demo::criaPastaDemo(dir.path());
+    closeAllDatabases();
+    qputenv("VORN_HOME", dir.path().toUtf8());
+    EXPECT_EQ(senhaBaseDados(), "segredo");
+    EXPECT_EQ(installSetting(chave::servidorVento), "https://vento.local");
+    EXPECT_FALSE(installSetting(chave::servidorIcones).isEmpty()); // a missing one is added
+    EXPECT_EQ(QFile::permissions(dir.filePath("vorn.ini")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    qunsetenv("VORN_HOME");
+}

@@ -257,14 +257,19 @@ void criaDefinicoes(const QString& pasta)
     QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QSettings s(ini, QSettings::IniFormat);
     namespace k = platform::chave;
-    s.setValue(QString::fromLatin1(k::senhaBaseDados), QString());
-    s.setValue(QString::fromLatin1(k::servidorPrevisao), QStringLiteral("https://previsao.example.org"));
-    s.setValue(QString::fromLatin1(k::servidorVento), QStringLiteral("https://vento.example.org"));
-    s.setValue(QString::fromLatin1(k::servidorVentoEmbebido), QStringLiteral("https://vento.example.org/embed"));
-    s.setValue(QString::fromLatin1(k::paginaMapas), QStringLiteral("https://mapas.example.org/mapa.asp"));
-    s.setValue(QString::fromLatin1(k::servidorFlorestal), QStringLiteral("https://florestas.example.org"));
-    s.setValue(QString::fromLatin1(k::servidorIcones), QStringLiteral("https://icones.example.org"));
-    s.setValue(QString::fromLatin1(k::servidorPontosAgua), QStringLiteral("https://pontosagua.example.org"));
+    // Values the installation already has are kept.
+    const auto poe = [&](const char* chave, const QString& valor) {
+        if (!s.contains(QString::fromLatin1(chave)))
+            s.setValue(QString::fromLatin1(chave), valor);
+    };
+    poe(k::senhaBaseDados, QString());
+    poe(k::servidorPrevisao, QStringLiteral("https://previsao.example.org"));
+    poe(k::servidorVento, QStringLiteral("https://vento.example.org"));
+    poe(k::servidorVentoEmbebido, QStringLiteral("https://vento.example.org/embed"));
+    poe(k::paginaMapas, QStringLiteral("https://mapas.example.org/mapa.asp"));
+    poe(k::servidorFlorestal, QStringLiteral("https://florestas.example.org"));
+    poe(k::servidorIcones, QStringLiteral("https://icones.example.org"));
+    poe(k::servidorPontosAgua, QStringLiteral("https://pontosagua.example.org"));
     s.sync();
     QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
