@@ -113,27 +113,29 @@ TEST_F(Triangulacao, CoincidentPostsAreReportedOncePerCall)
     }
 }
 
-TEST_F(Triangulacao, ThreeDetectionsOnOnePoint)
+TEST_F(Triangulacao, ThreeDetectionsFoldIntoOnePoint)
 {
-    ScopedRecordingMessages rec;
-    auto l = lista({{"PV1", "45"}, {"PV2", "315"}, {"PV3", "0"}});
-    double x = 0, y = 0;
-    EXPECT_TRUE(triangulaVisadas(l, postos, x, y));
-    EXPECT_EQ(x, 105000);
-    EXPECT_EQ(y, 205000);
-    EXPECT_TRUE(rec->entries.empty());
-}
-
-TEST_F(Triangulacao, LaterPairsWeighMoreInTheMean)
-{
-    // Crossings (1,2) = (105000, 205000), (1,3) = (106000, 206000),
-    // (2,3) = (106000, 204000), weighed 1/4, 1/4, 1/2.
-    ScopedRecordingMessages rec;
-    auto l = lista({{"PV1", "45"}, {"PV2", "315"}, {"PV4", "0"}});
-    double x = 0, y = 0;
-    EXPECT_TRUE(triangulaVisadas(l, postos, x, y));
-    EXPECT_EQ(x, 105750);
-    EXPECT_EQ(y, 204750);
+    struct Caso {
+        const char* nome;
+        std::vector<ListaDeteccoesVector::Entrada> entradas;
+        double x, y;
+    };
+    const Caso casos[] = {
+        {"three lines through one point", {{"PV1", "45"}, {"PV2", "315"}, {"PV3", "0"}}, 105000, 205000},
+        // Crossings (1,2) = (105000, 205000), (1,3) = (106000, 206000),
+        // (2,3) = (106000, 204000), weighed 1/4, 1/4, 1/2.
+        {"later pairs weigh more in the mean", {{"PV1", "45"}, {"PV2", "315"}, {"PV4", "0"}}, 105750, 204750},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        ScopedRecordingMessages rec;
+        auto l = lista(c.entradas);
+        double x = 0, y = 0;
+        EXPECT_TRUE(triangulaVisadas(l, postos, x, y));
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_TRUE(rec->entries.empty());
+    }
 }
 
 TEST_F(Triangulacao, FewerThanTwoDetectionsGiveZero)
