@@ -397,6 +397,8 @@ TEST_F(MainWindowTest, ActivationSetsTheRadiusCaptionsAndHidesTheGpsButtons)
     app::globais().raioKm1 = 35;
     app::globais().raioKm2 = 50;
     app::globais().raioKm3 = 200;
+    // Released while hidden: being shown makes it topmost again.
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     w->show();
     EXPECT_EQ(w->CMDraio->text(), QStringLiteral("R35km"));
     EXPECT_EQ(w->cmdR50->text(), QStringLiteral("R50km"));
@@ -404,6 +406,13 @@ TEST_F(MainWindowTest, ActivationSetsTheRadiusCaptionsAndHidesTheGpsButtons)
     EXPECT_TRUE(w->cmd_gps->isHidden());
     EXPECT_TRUE(w->Command7->isHidden());
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Coming back to it from another window of the program runs the same steps.
+    w->cmd_gps->show();
+    app::globais().raioKm1 = 60;
+    QEvent activacao(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(w, &activacao);
+    EXPECT_EQ(w->CMDraio->text(), QStringLiteral("R60km"));
+    EXPECT_TRUE(w->cmd_gps->isHidden());
 }
 
 TEST_F(MainWindowTest, BestPostButtonsSwitchTheWidthOnlyFromExactly3875)
