@@ -40,7 +40,10 @@ std::optional<QString> leConfiguracao(const QSqlDatabase& db, const QString& nom
 
 bool gravaConfiguracao(const QSqlDatabase& db, const QString& nome, const QString& valor)
 {
-    return platform::exec(db, QStringLiteral("UPDATE fileloc SET caminho = ? WHERE nome = ? COLLATE NOCASE"),
+    // The row that is read: the first of the key in table order.
+    return platform::exec(db,
+                          QStringLiteral("UPDATE fileloc SET caminho = ? WHERE rowid = (SELECT rowid FROM fileloc "
+                                         "WHERE nome = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"),
                           {valor, nome}) > 0;
 }
 

@@ -64,8 +64,9 @@ inline constexpr std::int32_t RAIO3_OMISSAO = 125;
 // The row of `nome` (any case; the first in table order). nullopt when no row
 // exists; a row with a Null `caminho` gives a null QString. Throws DbError.
 std::optional<QString> leConfiguracao(const QSqlDatabase& db, const QString& nome);
-// Rewrites `caminho` of the existing row(s) of `nome` (any case); never adds a
-// row. Gives false when there is none. Throws DbError.
+// Rewrites `caminho` of the row of `nome` that is read (any case, the first
+// in table order); never adds a row. Gives false when there is none. Throws
+// DbError.
 bool gravaConfiguracao(const QSqlDatabase& db, const QString& nome, const QString& valor);
 // Adds a row (the radius defaults). Throws DbError.
 void acrescentaConfiguracao(const QSqlDatabase& db, const QString& nome, const QString& valor);

@@ -76,6 +76,15 @@ TEST_F(GlobaisTest, RewritingASettingNeverAddsARow)
     QSqlQuery q = query(db, "SELECT count(*) FROM fileloc");
     q.next();
     EXPECT_EQ(q.value(0).toInt(), 2);
+    // Of two rows with the key, the first in table order is the one read and
+    // the one rewritten; the other is left as it was.
+    linha("codigocpd", "99");
+    EXPECT_TRUE(app::gravaConfiguracao(db, "CodigoCPD", "11"));
+    q = query(db, "SELECT caminho FROM fileloc WHERE nome = 'CodigoCPD' ORDER BY rowid");
+    QStringList valores;
+    while (q.next())
+        valores << q.value(0).toString();
+    EXPECT_EQ(valores, (QStringList{"11", "99"}));
     // A value with quotes is stored as it stands.
     EXPECT_TRUE(app::gravaConfiguracao(db, "NomeCPD", "D'Ouro'; --"));
     EXPECT_EQ(app::leConfiguracao(db, "NomeCPD"), std::optional<QString>("D'Ouro'; --"));
