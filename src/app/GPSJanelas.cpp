@@ -114,7 +114,8 @@ void GPS_Form::closeEvent(QCloseEvent* e)
 void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::PosicaoGPS& p)
 {
     const auto textos = place::textosEntregaGps(p);
-    if (!textos)
+    // Not into the boxes of a calculation that is still running.
+    if (!textos || calculoCoordenadasEmCurso())
         return;
     passo([&] { janela.Option8->setChecked(true); });
     passo([&] { janela.Text10->setText(textos->latitude); });

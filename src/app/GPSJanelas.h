@@ -59,6 +59,10 @@ void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::Po
 // a message box, or, with mostraFalha false, reaches the caller.
 void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& janela, bool mostraFalha);
 
+// True while "Calcular >>" runs (a message of it may be open): a calculation
+// asked for meanwhile is not started.
+bool calculoCoordenadasEmCurso();
+
 class Vorn_GPS : public QWidget {
     Q_OBJECT
 public:

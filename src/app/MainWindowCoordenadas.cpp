@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 #include <utility>
 #include <vector>
@@ -189,8 +190,21 @@ void CartLocalizacaoOcorrencias_light::Calcular_Click()
     calculaCoordenadasNaJanela(*this, true);
 }
 
+namespace {
+bool emCalculo = false;
+}
+
+bool calculoCoordenadasEmCurso()
+{
+    return emCalculo;
+}
+
 void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostraFalha)
 {
+    if (emCalculo)
+        return;
+    emCalculo = true;
+    const auto fim = qScopeGuard([] { emCalculo = false; });
     platform::Hourglass ampulheta;
     place::limpaLocalizacao(j, true);
 

@@ -348,3 +348,46 @@ TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
     EXPECT_EQ(umTique, porTique);
     EXPECT_EQ(doisTiques, 2 * porTique);
 }
+
+// A tick while a message of "Calcular >>" is open leaves that calculation's
+// boxes alone; the next tick after the box hands the point over.
+TEST_F(JanelaCoordenadas, GpsEsperaQueOCalculoEmCursoAcabe)
+{
+    const QString gpx = QDir(pasta.path()).filePath("trilho.gpx");
+    QFile f(gpx);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");
+    f.close();
+    auto* gps = platform::Janelas::carrega<GPS_Form>();
+    gps->Timer_gps->stop();
+    gps->txtFicheiroVectorial->setText(gpx);
+
+    struct CaixaComTique : platform::RecordingMessages {
+        GPS_Form* janela = nullptr;
+        void show(const QString& text, platform::MsgKind kind, const QString& title) override
+        {
+            RecordingMessages::show(text, kind, title);
+            if (entries.size() == 1)
+                janela->Command1_Click();
+        }
+    };
+    auto caixas = std::make_unique<CaixaComTique>();
+    caixas->janela = gps;
+    CaixaComTique* vistas = caixas.get();
+    auto anterior = platform::setMessages(std::move(caixas));
+
+    w->Option4->setChecked(true);  // no bearings: its message opens
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    EXPECT_EQ(vistas->texts(), QStringList{place::MSG_FALTA_RUMO1});
+    EXPECT_TRUE(w->Option4->isChecked());
+    EXPECT_TRUE(w->Text10->text().isEmpty());
+    EXPECT_EQ(w->txtX->text(), "0");
+    EXPECT_TRUE(w->txtDistrito->text().isEmpty());
+
+    gps->Command1_Click();
+    platform::setMessages(std::move(anterior));
+    EXPECT_TRUE(w->Option8->isChecked());
+    EXPECT_EQ(w->Text10->text(), "38.5");
+    EXPECT_EQ(w->Text2->text(), w->txtX->text());
+    EXPECT_FALSE(w->txtDistrito->text().isEmpty());
+}
