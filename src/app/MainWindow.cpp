@@ -407,14 +407,25 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
     txtcmadist = caixa(f, "txtcmadist", 2940, cma, 570);
     rotulo(f, QStringLiteral("km"), 3525, cma, 180);
 
+    // The panel is read, never typed in: its boxes are disabled, but their
+    // text stays as dark as enabled text so the operator reads it at a glance.
+    const auto legivel = [](QWidget* w) {
+        w->setEnabled(false);
+        QPalette p = w->palette();
+        p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+        w->setPalette(p);
+    };
     for (QPlainTextEdit* m : {txtPerimetro, TxtAps}) {
-        m->setEnabled(false);
+        legivel(m);
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     for (QLineEdit* c : {txtDistrito, txtConcelho, txtFreguesia, txtLocal, txtINE, txtNut, txtLat, txtLon,
                          txtX, txtY, TxtAfocelpa, txtRegiaoAgraria, txtNucleoFlorestal, TxtQO, txtcmaprox,
-                         txtcmarumo, txtcmadist})
-        c->setEnabled(false);
+                         txtcmarumo, txtcmadist}) {
+        legivel(c);
+        // A long name shows from its start, as the operator reads it.
+        connect(c, &QLineEdit::textChanged, c, [c] { c->setCursorPosition(0); });
+    }
     for (QLineEdit* c : {txtRegiaoAgraria, txtNucleoFlorestal}) {
         QPalette p = c->palette();
         p.setColor(QPalette::Disabled, QPalette::Base, Qt::white);
