@@ -1,3 +1,4 @@
+#include "ProgramaTeste.h"
 #include "app/Arranque.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
@@ -13,7 +14,6 @@
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -53,30 +53,8 @@ QList<Linha> com(const QString& chave, const QVariant& valor)
 
 // A program folder in a temporary folder: the local database (as the SQLite
 // twin of VORN_Files.mdb) and bd/portugal2002 with the toponymy tables.
-class ArranqueTest : public ::testing::Test {
+class ArranqueTest : public testes::PastaPrograma {
 protected:
-    void SetUp() override
-    {
-        pasta = std::make_unique<QTemporaryDir>();
-        ASSERT_TRUE(pasta->isValid());
-        antesHome = qgetenv("VORN_HOME");
-        qputenv("VORN_HOME", QFile::encodeName(pasta->path()));
-        reiniciaGlobais();
-        CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
-    }
-
-    void TearDown() override
-    {
-        platform::Janelas::descarregaTodas();
-        Globais& g = globais();
-        for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
-            delete c;
-        reiniciaGlobais();
-        platform::closeAllDatabases();
-        qputenv("VORN_HOME", antesHome);
-        pasta.reset();
-    }
-
     QString local() const { return pasta->filePath("VORN_Files.sqlite"); }
     QString toponimia() const { return pasta->filePath("bd/portugal2002.sqlite"); }
 
@@ -137,8 +115,6 @@ protected:
         return r;
     }
 
-    std::unique_ptr<QTemporaryDir> pasta;
-    QByteArray antesHome;
     int codigoSaida = -1;
 };
 

@@ -1,91 +1,42 @@
 // The coordinate frame of the main window on the demo program folder: the
 // rules of its boxes as the operator types, the choice of a mode by a click,
 // "Calcular >>" filling the panel and opening the map, and the GPS aid.
-#include "DemoData.h"
-#include "app/Arranque.h"
+#include "ProgramaTeste.h"
 #include "app/GPSJanelas.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "geo/Coordenadas.h"
-#include "geo/LimitesAdmin.h"
 #include "place/EntradaCoordenadas.h"
 #include "place/GPS.h"
-#include "platform/Database.h"
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using namespace vorn;
 using namespace vorn::app;
+using testes::escreve;
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
-namespace {
-
-void escreve(QWidget* alvo, const QString& texto)
-{
-    for (QChar c : texto) {
-        QTest::sendKeyEvent(QTest::Press, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-} // namespace
-
-class JanelaCoordenadas : public ::testing::Test {
+class JanelaCoordenadas : public testes::JanelaDemo {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(pasta.isValid());
-        antesHome = qgetenv("VORN_HOME");
-        qputenv("VORN_HOME", QFile::encodeName(pasta.path()));
-        demo::criaPastaDemo(pasta.path());
-        reiniciaGlobais();
-        CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
-
-        Arranque a;
-        a.setTempoMinimoMs(0);
-        a.setTerminaAplicacao([](int) {});
-        a.carrega();
-        QTRY_VERIFY_WITH_TIMEOUT(a.desfecho() != Arranque::Desfecho::EmCurso, 10000);
-        ASSERT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal) << mensagens->texts().join("\n").toStdString();
-        w = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
-        ASSERT_NE(w, nullptr);
-        w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        testes::JanelaDemo::SetUp();
+        if (HasFatalFailure())
+            return;
         w->OptCoordenadas->setChecked(true);
         mensagens->entries.clear();
     }
 
-    void TearDown() override
-    {
-        platform::Janelas::descarregaTodas();
-        Globais& g = globais();
-        for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
-            delete c;
-        reiniciaGlobais();
-        platform::closeAllDatabases();
-        qputenv("VORN_HOME", antesHome);
-    }
-
-    QString mapa() const { return QDir(pasta.path()).filePath("temp.kml"); }
-
-    QTemporaryDir pasta;
-    QByteArray antesHome;
-    platform::ScopedRecordingMessages mensagens;
-    platform::ScopedRecordingShell shell;
-    CartLocalizacaoOcorrencias_light* w = nullptr;
+    QString mapa() const { return pasta->filePath("temp.kml"); }
 };
 
 TEST_F(JanelaCoordenadas, RegrasDasCaixasEnquantoSeEscreve)
@@ -220,7 +171,7 @@ TEST_F(JanelaCoordenadas, FalhasDeixamOPainelLimpo)
 
     // A toponymy database that cannot be opened: one message, nothing else.
     mensagens->entries.clear();
-    globais().caminhoBaseDados = QDir(pasta.path()).filePath("bd/nao_existe.mdb");
+    globais().caminhoBaseDados = pasta->filePath("bd/nao_existe.mdb");
     w->Option1->setChecked(true);
     QTest::mouseClick(w->Calcular, Qt::LeftButton);
     ASSERT_EQ(mensagens->entries.size(), 1u);
@@ -233,7 +184,7 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
 {
     double lonW = 0, lat = 0;
     ASSERT_TRUE(Coordenadas::GaussMilitarParaWGS84(218800, 189000, lonW, lat));
-    const QString gpx = QDir(pasta.path()).filePath("trilho.gpx");
+    const QString gpx = pasta->filePath("trilho.gpx");
     QFile f(gpx);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QStringLiteral("<gpx>\r\n<trkpt lat=\"%1\" lon=\"-%2\">\r\n<time>2009-07-14T10:00:05Z</time>\r\n</trkpt>\r\n"
@@ -283,12 +234,12 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
 // a message: the next tick tries again.
 TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmaBaseQueNaoAbre)
 {
-    const QString gpx = QDir(pasta.path()).filePath("trilho.gpx");
+    const QString gpx = pasta->filePath("trilho.gpx");
     QFile f(gpx);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");
     f.close();
-    globais().caminhoBaseDados = QDir(pasta.path()).filePath("bd/nao_existe.mdb");
+    globais().caminhoBaseDados = pasta->filePath("bd/nao_existe.mdb");
 
     auto* gps = platform::Janelas::carrega<GPS_Form>();
     gps->Timer_gps->stop();
@@ -310,7 +261,7 @@ TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmaBaseQueNaoAbre)
 // must not open box upon box.
 TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
 {
-    const QString gpx = QDir(pasta.path()).filePath("trilho.gpx");
+    const QString gpx = pasta->filePath("trilho.gpx");
     QFile f(gpx);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // North of the UTM bands: the conversion shows its message on every tick.
@@ -353,7 +304,7 @@ TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
 // boxes alone; the next tick after the box hands the point over.
 TEST_F(JanelaCoordenadas, GpsEsperaQueOCalculoEmCursoAcabe)
 {
-    const QString gpx = QDir(pasta.path()).filePath("trilho.gpx");
+    const QString gpx = pasta->filePath("trilho.gpx");
     QFile f(gpx);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");

@@ -3,21 +3,17 @@
 // the panel, "Mapa".
 #include "maps/LeituraOgr.h"
 
-#include "DemoData.h"
-#include "app/Arranque.h"
+#include "ProgramaTeste.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "geo/Coordenadas.h"
-#include "geo/LimitesAdmin.h"
 #include "platform/Database.h"
-#include "platform/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "platform/Shell.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -25,15 +21,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 using namespace vorn;
 using namespace vorn::app;
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+using testes::escreve;
 
 namespace {
 
@@ -50,15 +44,6 @@ QTreeWidgetItem* procuraNo(QTreeWidget* t, const QString& texto)
     return l.isEmpty() ? nullptr : l.first();
 }
 
-// Types text key by key, accented letters too.
-void escreve(QWidget* alvo, const QString& texto)
-{
-    for (QChar c : texto) {
-        QTest::sendKeyEvent(QTest::Press, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
 void clica(QTreeWidget* t, QTreeWidgetItem* n, bool duplo = false)
 {
     t->scrollToItem(n);
@@ -69,40 +54,8 @@ void clica(QTreeWidget* t, QTreeWidgetItem* n, bool duplo = false)
 
 } // namespace
 
-class PedidoTipico : public ::testing::Test {
+class PedidoTipico : public testes::JanelaDemo {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(pasta.isValid());
-        antesHome = qgetenv("VORN_HOME");
-        qputenv("VORN_HOME", QFile::encodeName(pasta.path()));
-        demo::criaPastaDemo(pasta.path());
-        reiniciaGlobais();
-        CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
-
-        Arranque a;
-        a.setTempoMinimoMs(0);
-        a.setTerminaAplicacao([](int) {});
-        a.carrega();
-        QTRY_VERIFY_WITH_TIMEOUT(a.desfecho() != Arranque::Desfecho::EmCurso, 10000);
-        ASSERT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal) << mensagens->texts().join("\n").toStdString();
-        w = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
-        ASSERT_NE(w, nullptr);
-        w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-    }
-
-    void TearDown() override
-    {
-        platform::Janelas::descarregaTodas();
-        Globais& g = globais();
-        for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
-            delete c;
-        reiniciaGlobais();
-        platform::closeAllDatabases();
-        qputenv("VORN_HOME", antesHome);
-    }
-
     // The district typed (completed by the type-ahead), then the focus moves on.
     void escolheDistritoEConcelho(const char* inicioDistrito, const QString& concelho)
     {
@@ -129,12 +82,6 @@ protected:
                 w->TxtQO->text(),            w->txtcmaprox->text(),    w->txtcmarumo->text(),
                 w->txtcmadist->text()};
     }
-
-    QTemporaryDir pasta;
-    QByteArray antesHome;
-    platform::ScopedRecordingMessages mensagens;
-    platform::ScopedRecordingShell shell;
-    CartLocalizacaoOcorrencias_light* w = nullptr;
 };
 
 TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
@@ -152,7 +99,7 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
     ASSERT_NE(evora, nullptr);
 
     // The last search is remembered for the next opening.
-    QFile f(QDir(pasta.path()).filePath("VORNgest.txt"));
+    QFile f(pasta->filePath("VORNgest.txt"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("\xC3\x89vora\r\n07\r\n\xC3\x89vora\r\n\xC3\x89vora\r\n"));
 
@@ -164,7 +111,7 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 
     QTest::mouseClick(w->Command1, Qt::LeftButton);
-    const QString mapa = QDir(pasta.path()).filePath("temp.kml");
+    const QString mapa = pasta->filePath("temp.kml");
     ASSERT_EQ(shell->opened, QStringList{mapa});
     const LeituraOgr lido = leComOgr(mapa);
     VORN_REQUIRE_OGR(lido);

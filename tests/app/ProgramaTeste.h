@@ -1,0 +1,97 @@
+#pragma once
+// Set-ups shared by the app tests: a program folder of its own for each test,
+// and the demo program folder started up to the main window.
+#include "DemoData.h"
+#include "app/Arranque.h"
+#include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "geo/LimitesAdmin.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace vorn::app::testes {
+
+// Types text key by key, accented letters too.
+inline void escreve(QWidget* alvo, const QString& texto)
+{
+    for (QChar c : texto) {
+        QTest::sendKeyEvent(QTest::Press, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// An empty temporary folder as the program folder (VORN_HOME), the globals
+// reset and the program's end replaced by nothing. At the end every window
+// is unloaded, the administrative layers freed, the globals reset, the
+// databases closed and VORN_HOME given back. TearDown() then SetUp() starts
+// again in a new folder.
+class PastaPrograma : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pasta = std::make_unique<QTemporaryDir>();
+        ASSERT_TRUE(pasta->isValid());
+        antesHome_ = qgetenv("VORN_HOME");
+        qputenv("VORN_HOME", QFile::encodeName(pasta->path()));
+        reiniciaGlobais();
+        CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
+    }
+
+    void TearDown() override
+    {
+        platform::Janelas::descarregaTodas();
+        Globais& g = globais();
+        for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
+            delete c;
+        reiniciaGlobais();
+        platform::closeAllDatabases();
+        qputenv("VORN_HOME", antesHome_);
+        pasta.reset();
+    }
+
+    std::unique_ptr<QTemporaryDir> pasta;
+
+private:
+    QByteArray antesHome_;
+};
+
+// The demo program folder, started up (no minimum time) to the main window,
+// which is active. Messages and opened files are recorded.
+class JanelaDemo : public PastaPrograma {
+protected:
+    void SetUp() override
+    {
+        PastaPrograma::SetUp();
+        if (HasFatalFailure())
+            return;
+        demo::criaPastaDemo(pasta->path());
+        Arranque a;
+        a.setTempoMinimoMs(0);
+        a.setTerminaAplicacao([](int) {});
+        a.carrega();
+        QTRY_VERIFY_WITH_TIMEOUT(a.desfecho() != Arranque::Desfecho::EmCurso, 10000);
+        ASSERT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal) << mensagens->texts().join("\n").toStdString();
+        w = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+        ASSERT_NE(w, nullptr);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    }
+
+    platform::ScopedRecordingMessages mensagens;
+    platform::ScopedRecordingShell shell;
+    CartLocalizacaoOcorrencias_light* w = nullptr;
+};
+
+} // namespace vorn::app::testes
