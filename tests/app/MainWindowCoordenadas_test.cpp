@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <functional>
+#include <memory>
 
 using namespace vorn;
 using namespace vorn::app;
@@ -37,7 +39,61 @@ protected:
     }
 
     QString mapa() const { return pasta->filePath("temp.kml"); }
+    QString gpx() const { return pasta->filePath("trilho.gpx"); }
+
+    void escreveGpx(const QByteArray& conteudo) const
+    {
+        QFile f(gpx());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+    }
+
+    // The GPS aid on the file, its timer stopped: the test gives the ticks.
+    GPS_Form* gpsParado() const
+    {
+        auto* gps = platform::Janelas::carrega<GPS_Form>();
+        gps->Timer_gps->stop();
+        gps->txtFicheiroVectorial->setText(gpx());
+        return gps;
+    }
 };
+
+namespace {
+
+// While it lives, messages are recorded and each box, while open, lets the
+// GPS aid tick once more when `tique(n)` holds for the n-th box shown.
+class CaixasComTique {
+public:
+    CaixasComTique(GPS_Form* janela, std::function<bool(size_t)> tique)
+    {
+        auto caixas = std::make_unique<Caixas>();
+        caixas->janela = janela;
+        caixas->tique = std::move(tique);
+        vistas_ = caixas.get();
+        anterior_ = platform::setMessages(std::move(caixas));
+    }
+    ~CaixasComTique() { platform::setMessages(std::move(anterior_)); }
+    CaixasComTique(const CaixasComTique&) = delete;
+    CaixasComTique& operator=(const CaixasComTique&) = delete;
+
+    const platform::RecordingMessages* operator->() const { return vistas_; }
+
+private:
+    struct Caixas : platform::RecordingMessages {
+        GPS_Form* janela = nullptr;
+        std::function<bool(size_t)> tique;
+        void show(const QString& text, platform::MsgKind kind, const QString& title) override
+        {
+            RecordingMessages::show(text, kind, title);
+            if (tique(entries.size()))
+                janela->Command1_Click();
+        }
+    };
+    Caixas* vistas_ = nullptr;
+    std::unique_ptr<platform::Messages> anterior_;
+};
+
+} // namespace
 
 TEST_F(JanelaCoordenadas, RegrasDasCaixasEnquantoSeEscreve)
 {
@@ -184,22 +240,18 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
 {
     double lonW = 0, lat = 0;
     ASSERT_TRUE(Coordenadas::GaussMilitarParaWGS84(218800, 189000, lonW, lat));
-    const QString gpx = pasta->filePath("trilho.gpx");
-    QFile f(gpx);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QStringLiteral("<gpx>\r\n<trkpt lat=\"%1\" lon=\"-%2\">\r\n<time>2009-07-14T10:00:05Z</time>\r\n</trkpt>\r\n"
+    ASSERT_NO_FATAL_FAILURE(escreveGpx(QStringLiteral("<gpx>\r\n<trkpt lat=\"%1\" lon=\"-%2\">\r\n<time>2009-07-14T10:00:05Z</time>\r\n</trkpt>\r\n"
                            "<trkpt lat=\"38.1\" lon=\"-8.1\">\r\n<time>2009-07-14T10:00:01Z</time>\r\n</trkpt>\r\n</gpx>\r\n")
                 .arg(lat, 0, 'f', 9)
                 .arg(lonW, 0, 'f', 9)
-                .toUtf8());
-    f.close();
+                .toUtf8()));
 
     auto* gps = platform::Janelas::carrega<GPS_Form>();
     EXPECT_TRUE(gps->Timer_gps->isActive());
     gps->Command1_Click();  // empty box: nothing
     EXPECT_TRUE(shell->opened.isEmpty());
 
-    gps->txtFicheiroVectorial->setText(gpx);
+    gps->txtFicheiroVectorial->setText(gpx());
     gps->Command1_Click();
     EXPECT_TRUE(w->Option8->isChecked());
     EXPECT_NEAR(w->Text10->text().toDouble(), lat, 1e-9);
@@ -215,7 +267,7 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
     // The test window: one message per position, then back to the main window.
     auto* teste = platform::Janelas::mostra<Vorn_GPS>();
     mensagens->entries.clear();
-    teste->txt_gtx->setText(gpx);
+    teste->txt_gtx->setText(gpx());
     QTest::mouseClick(teste->Command4, Qt::LeftButton);
     const QStringList vistas = mensagens->texts();
     ASSERT_EQ(vistas.size(), 2);
@@ -234,16 +286,10 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
 // a message: the next tick tries again.
 TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmaBaseQueNaoAbre)
 {
-    const QString gpx = pasta->filePath("trilho.gpx");
-    QFile f(gpx);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(escreveGpx("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
     globais().caminhoBaseDados = pasta->filePath("bd/nao_existe.mdb");
 
-    auto* gps = platform::Janelas::carrega<GPS_Form>();
-    gps->Timer_gps->stop();
-    gps->txtFicheiroVectorial->setText(gpx);
+    GPS_Form* gps = gpsParado();
     gps->Command1_Click();
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
     EXPECT_TRUE(w->Option8->isChecked());
@@ -261,41 +307,20 @@ TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmaBaseQueNaoAbre)
 // must not open box upon box.
 TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
 {
-    const QString gpx = pasta->filePath("trilho.gpx");
-    QFile f(gpx);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // North of the UTM bands: the conversion shows its message on every tick.
-    f.write("<trkpt lat=\"85\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");
-    f.close();
+    ASSERT_NO_FATAL_FAILURE(escreveGpx("<trkpt lat=\"85\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
 
-    auto* gps = platform::Janelas::carrega<GPS_Form>();
-    gps->Timer_gps->stop();
-    gps->txtFicheiroVectorial->setText(gpx);
+    GPS_Form* gps = gpsParado();
     gps->Command1_Click();
     const size_t porTique = mensagens->entries.size();
     ASSERT_GE(porTique, 1u);
 
     // Each box, while open, sees one more tick.
-    struct CaixaComTique : platform::RecordingMessages {
-        GPS_Form* janela = nullptr;
-        void show(const QString& text, platform::MsgKind kind, const QString& title) override
-        {
-            RecordingMessages::show(text, kind, title);
-            if (entries.size() < 20)
-                janela->Command1_Click();
-        }
-    };
-    auto caixas = std::make_unique<CaixaComTique>();
-    caixas->janela = gps;
-    CaixaComTique* vistas = caixas.get();
-    auto anterior = platform::setMessages(std::move(caixas));
-
+    const CaixasComTique vistas(gps, [](size_t n) { return n < 20; });
     gps->Command1_Click();
     const size_t umTique = vistas->entries.size();
     gps->Command1_Click();  // the next tick, after the boxes were closed, runs again
     const size_t doisTiques = vistas->entries.size();
-    platform::setMessages(std::move(anterior));
-
     EXPECT_EQ(umTique, porTique);
     EXPECT_EQ(doisTiques, 2 * porTique);
 }
@@ -304,39 +329,20 @@ TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
 // boxes alone; the next tick after the box hands the point over.
 TEST_F(JanelaCoordenadas, GpsEsperaQueOCalculoEmCursoAcabe)
 {
-    const QString gpx = pasta->filePath("trilho.gpx");
-    QFile f(gpx);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n");
-    f.close();
-    auto* gps = platform::Janelas::carrega<GPS_Form>();
-    gps->Timer_gps->stop();
-    gps->txtFicheiroVectorial->setText(gpx);
+    ASSERT_NO_FATAL_FAILURE(escreveGpx("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
+    GPS_Form* gps = gpsParado();
+    {
+        const CaixasComTique vistas(gps, [](size_t n) { return n == 1; });
+        w->Option4->setChecked(true);  // no bearings: its message opens
+        QTest::mouseClick(w->Calcular, Qt::LeftButton);
+        EXPECT_EQ(vistas->texts(), QStringList{place::MSG_FALTA_RUMO1});
+        EXPECT_TRUE(w->Option4->isChecked());
+        EXPECT_TRUE(w->Text10->text().isEmpty());
+        EXPECT_EQ(w->txtX->text(), "0");
+        EXPECT_TRUE(w->txtDistrito->text().isEmpty());
 
-    struct CaixaComTique : platform::RecordingMessages {
-        GPS_Form* janela = nullptr;
-        void show(const QString& text, platform::MsgKind kind, const QString& title) override
-        {
-            RecordingMessages::show(text, kind, title);
-            if (entries.size() == 1)
-                janela->Command1_Click();
-        }
-    };
-    auto caixas = std::make_unique<CaixaComTique>();
-    caixas->janela = gps;
-    CaixaComTique* vistas = caixas.get();
-    auto anterior = platform::setMessages(std::move(caixas));
-
-    w->Option4->setChecked(true);  // no bearings: its message opens
-    QTest::mouseClick(w->Calcular, Qt::LeftButton);
-    EXPECT_EQ(vistas->texts(), QStringList{place::MSG_FALTA_RUMO1});
-    EXPECT_TRUE(w->Option4->isChecked());
-    EXPECT_TRUE(w->Text10->text().isEmpty());
-    EXPECT_EQ(w->txtX->text(), "0");
-    EXPECT_TRUE(w->txtDistrito->text().isEmpty());
-
-    gps->Command1_Click();
-    platform::setMessages(std::move(anterior));
+        gps->Command1_Click();
+    }
     EXPECT_TRUE(w->Option8->isChecked());
     EXPECT_EQ(w->Text10->text(), "38.5");
     EXPECT_EQ(w->Text2->text(), w->txtX->text());
