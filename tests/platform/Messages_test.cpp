@@ -2,7 +2,12 @@
 #include "platform/Shell.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,4 +83,53 @@ TEST(Shell, FailureToOpenIsTold)
     EXPECT_EQ(sh->opened, QStringList{QStringLiteral("/tmp/temp.kml")});
     ASSERT_EQ(rec->entries.size(), 1u);
     EXPECT_TRUE(rec->entries[0].text.contains(QStringLiteral("temp.kml")));
+}
+
+// The desktop's opener (xdg-open) reports by its exit status whether some
+// program took the file; a failure that comes after the open was handed over
+// is still told. A stand-in xdg-open on PATH plays the desktop.
+TEST(Shell, DesktopOpenerFailureIsToldWhenItEnds)
+{
+    struct Caso { const char* nome; int saida; bool avisado; };
+    const Caso casos[] = {
+        {"viewer took it", 0, false},
+        {"no program for the file", 3, true},
+        {"viewer failed", 4, true},
+    };
+    const QByteArray pathAntes = qgetenv("PATH");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile script(dir.filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(QByteArray("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/aberto\"\nexit ") + QByteArray::number(c.saida)
+                     + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir.path().toLocal8Bit() + ":" + pathAntes);
+
+        ScopedRecordingMessages rec;
+        auto anterior = setShell(nullptr); // the desktop's shell
+        EXPECT_TRUE(openOrTell(QStringLiteral("/tmp/temp.kml")));
+        // Wait for the opener to end and its end to be handled.
+        const QDeadlineTimer limite(30000);
+        while (!qApp->findChildren<QProcess*>().isEmpty() && !limite.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QThread::msleep(5);
+        }
+        setShell(std::move(anterior));
+        qputenv("PATH", pathAntes);
+
+        QFile aberto(dir.filePath(QStringLiteral("aberto")));
+        ASSERT_TRUE(aberto.open(QIODevice::ReadOnly));
+        EXPECT_EQ(aberto.readAll().trimmed(), QByteArray("/tmp/temp.kml"));
+        if (c.avisado) {
+            ASSERT_EQ(rec->entries.size(), 1u);
+            EXPECT_TRUE(rec->entries[0].text.contains(QStringLiteral("temp.kml")));
+        } else {
+            EXPECT_TRUE(rec->entries.empty());
+        }
+    }
 }
