@@ -128,11 +128,14 @@ place::CamposCoordenadas leCampos(CartLocalizacaoOcorrencias_light& j)
 }
 
 // Writes back what a calculation changed; each write runs the box's rule.
+// A number longer than its box shows from its start (sign, whole part).
 void escreveCampos(CartLocalizacaoOcorrencias_light& j, place::CamposCoordenadas& c)
 {
     for (const auto& [caixa, texto] : caixas(j, c))
-        if (caixa->text() != *texto)
+        if (caixa->text() != *texto) {
             caixa->setText(*texto);
+            caixa->setCursorPosition(0);
+        }
 }
 
 } // namespace

@@ -174,6 +174,9 @@ TEST_F(JanelaCoordenadas, GaussMilitarPreenchePainelEAbreMapa)
     EXPECT_EQ(shell->opened, QStringList{mapa()});
     EXPECT_FALSE(w->latG->text().isEmpty());
     EXPECT_FALSE(w->Text4->text().isEmpty());
+    // Numbers longer than their boxes show from their start (sign, whole part).
+    for (QLineEdit* c : {w->latG, w->LatS, w->Lons, w->Text4, w->Text3})
+        EXPECT_EQ(c->cursorPosition(), 0) << c->objectName().toStdString();
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
     EXPECT_FALSE(mensagens->busy);
 
