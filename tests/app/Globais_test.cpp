@@ -4,9 +4,10 @@
 #include "platform/Schema.h"
 #include "platform/Settings.h"
 
+#include "support/TempHome.h"
+
 #include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -20,7 +21,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        qputenv("VORN_HOME", dir.path().toUtf8());
         db = createDatabase(dir.filePath("VORN_Files.sqlite"));
         criaTabelasLocais(db);
     }
@@ -29,7 +29,6 @@ protected:
         db = QSqlDatabase();
         app::reiniciaGlobais();
         closeAllDatabases();
-        qunsetenv("VORN_HOME");
     }
     void linha(const QVariant& nome, const QVariant& caminho)
     {
@@ -42,7 +41,7 @@ protected:
         return st.st_mode & 0777;
     }
 
-    QTemporaryDir dir;
+    TempHome dir;
     QSqlDatabase db;
 };
 

@@ -6,6 +6,8 @@
 #include "platform/Messages.h"
 #include "platform/Twips.h"
 
+#include "support/TempHome.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -16,7 +18,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -33,7 +34,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        qputenv("VORN_HOME", home.path().toUtf8());
         platform::setTwipsDpi(96);
         app::reiniciaGlobais();
         app::globais().raioKm1 = 40;
@@ -51,7 +51,6 @@ protected:
         app::reiniciaGlobais();
         platform::closeAllDatabases();
         platform::setTwipsDpi(0);
-        qunsetenv("VORN_HOME");
     }
 
     // A toponymy database with the tables the re-initialisation reads; the
@@ -83,7 +82,7 @@ protected:
         return r;
     }
 
-    QTemporaryDir home;
+    TempHome home;
     platform::ScopedRecordingMessages mensagens;
     std::function<void()> terminaAntes;
     int terminacoes = 0;

@@ -10,10 +10,9 @@
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "support/TempHome.h"
 
-#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -32,19 +31,16 @@ inline void escreve(QWidget* alvo, const QString& texto)
     }
 }
 
-// An empty temporary folder as the program folder (VORN_HOME), the globals
-// reset and the program's end replaced by nothing. At the end every window
-// is unloaded, the administrative layers freed, the globals reset, the
-// databases closed and VORN_HOME given back. TearDown() then SetUp() starts
-// again in a new folder.
+// An empty temporary folder as the program folder, the globals reset and the
+// program's end replaced by nothing. At the end every window is unloaded,
+// the administrative layers freed, the globals reset, the databases closed
+// and the folder let go. TearDown() then SetUp() starts again in a new one.
 class PastaPrograma : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pasta = std::make_unique<QTemporaryDir>();
+        pasta = std::make_unique<TempHome>();
         ASSERT_TRUE(pasta->isValid());
-        antesHome_ = qgetenv("VORN_HOME");
-        qputenv("VORN_HOME", QFile::encodeName(pasta->path()));
         reiniciaGlobais();
         CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
     }
@@ -57,14 +53,10 @@ protected:
             delete c;
         reiniciaGlobais();
         platform::closeAllDatabases();
-        qputenv("VORN_HOME", antesHome_);
         pasta.reset();
     }
 
-    std::unique_ptr<QTemporaryDir> pasta;
-
-private:
-    QByteArray antesHome_;
+    std::unique_ptr<TempHome> pasta;
 };
 
 // The demo program folder, started up (no minimum time) to the main window,

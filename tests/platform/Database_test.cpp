@@ -1,10 +1,11 @@
 #include "platform/Database.h"
 #include "platform/Schema.h"
 
+#include "support/TempHome.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <functional>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -15,16 +16,8 @@ namespace {
 
 class DatabaseTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        qputenv("VORN_HOME", dir.path().toUtf8());
-    }
-    void TearDown() override
-    {
-        closeAllDatabases();
-        qunsetenv("VORN_HOME");
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void TearDown() override { closeAllDatabases(); }
     QString path(const QString& name) const { return dir.filePath(name); }
 
     QSqlDatabase textTable(const QStringList& values)
@@ -47,7 +40,7 @@ protected:
         return 0;
     }
 
-    QTemporaryDir dir;
+    TempHome dir;
 };
 
 } // namespace
