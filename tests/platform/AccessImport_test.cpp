@@ -1,6 +1,7 @@
 #include "platform/AccessImport.h"
 #include "platform/Database.h"
 
+#include "DbErrorOf.h"
 #include "support/TestData.h"
 
 #include <QDateTime>
@@ -13,7 +14,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <cmath>
-#include <functional>
 
 using namespace vorn::platform;
 
@@ -99,17 +99,6 @@ protected:
             }
             EXPECT_EQ(r, rows.size()) << "row count";
         }
-    }
-
-    int errorOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const DbError& e) {
-            EXPECT_FALSE(e.descricao.isEmpty());
-            return e.numero;
-        }
-        return 0;
     }
 
     QTemporaryDir dir;

@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 #include "platform/Schema.h"
 
+#include "DbErrorOf.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -27,17 +28,6 @@ protected:
         for (const QString& v : values)
             exec(db, "INSERT INTO t (nome) VALUES (?)", {v});
         return db;
-    }
-
-    int errorOf(const std::function<void()>& f)
-    {
-        try {
-            f();
-        } catch (const DbError& e) {
-            EXPECT_FALSE(e.descricao.isEmpty());
-            return e.numero;
-        }
-        return 0;
     }
 
     TempHome dir;
