@@ -159,10 +159,33 @@ void escreveUTM(CamposCoordenadas& c, const std::optional<UTM>& u)
     }
 }
 
-bool gaussMilitarDasCaixas(const QString& g, const QString& m, const QString& s, const QString& lg,
-                           const QString& lm, const QString& ls, double& x, double& y)
+// Into the six degree boxes, each by its rule.
+void escreveGMS(CamposCoordenadas& c, double latG, double latM, double latS, double lonG, double lonM, double lonS)
 {
-    return C::WGS84ParaGaussMilitar(g, m, s, lg, lm, ls, x, y);
+    escreveGraus(c.latG, latG);
+    escreveMinutos(c.LatM, latM);
+    escreveTexto(c.LatS, latS);
+    escreveGraus(c.LonGraus, lonG);
+    escreveMinutos(c.LonM, lonM);
+    escreveTexto(c.Lons, lonS);
+}
+
+// Gauss-Militar metres of the six degree boxes; a failed conversion is said.
+bool gaussMilitarDasCaixas(const CamposCoordenadas& c, double& x, double& y)
+{
+    if (C::WGS84ParaGaussMilitar(c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons, x, y))
+        return true;
+    falhaConversao();
+    return false;
+}
+
+// The point in the panel's boxes and in the Gauss-Militar entry boxes.
+void escreveGaussMilitar(CamposCoordenadas& c, double x, double y)
+{
+    escreveNumero(c.txtX, x);
+    escreveNumero(c.txtY, y);
+    escreveNumero(c.Text1, y);
+    escreveNumero(c.Text2, x);
 }
 
 // Gauss-Militar metres.
@@ -177,12 +200,7 @@ Calculo modoGaussMilitar(CamposCoordenadas& c)
         falhaConversao();
         return {};
     }
-    escreveGraus(c.latG, g[0]);
-    escreveMinutos(c.LatM, g[1]);
-    escreveTexto(c.LatS, g[2]);
-    escreveGraus(c.LonGraus, g[3]);
-    escreveMinutos(c.LonM, g[4]);
-    escreveTexto(c.Lons, g[5]);
+    escreveGMS(c, g[0], g[1], g[2], g[3], g[4], g[5]);
     escreveUTM(c, utm(g[0], g[1], g[2], g[3], g[4], g[5]));
     return {*x, *y};
 }
@@ -197,15 +215,10 @@ Calculo modoWGS84(CamposCoordenadas& c)
     c.LonM = regraMinutos(c.LonM);
     c.Lons = regraNumero(c.Lons);
     double x = 0, y = 0;
-    if (!gaussMilitarDasCaixas(c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons, x, y)) {
-        falhaConversao();
+    if (!gaussMilitarDasCaixas(c, x, y))
         return {};
-    }
     escreveUTM(c, utmDasCaixas(c));
-    escreveNumero(c.txtX, x);
-    escreveNumero(c.txtY, y);
-    escreveNumero(c.Text1, y);
-    escreveNumero(c.Text2, x);
+    escreveGaussMilitar(c, x, y);
     return {x, y};
 }
 
@@ -222,17 +235,10 @@ Calculo modoUTM(CamposCoordenadas& c)
         falhaConversao();
         return {};
     }
-    escreveGraus(c.latG, latG);
-    escreveMinutos(c.LatM, latM);
-    escreveTexto(c.LatS, latS);
-    escreveGraus(c.LonGraus, lonG);
-    escreveMinutos(c.LonM, lonM);
-    escreveTexto(c.Lons, lonS);
+    escreveGMS(c, latG, latM, latS, lonG, lonM, lonS);
     double x = 0, y = 0;
-    if (!gaussMilitarDasCaixas(c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons, x, y)) {
-        falhaConversao();
+    if (!gaussMilitarDasCaixas(c, x, y))
         return {};
-    }
     escreveNumero(c.Text2, x);
     escreveNumero(c.Text1, y);
     return {x, y};
@@ -271,8 +277,8 @@ Calculo modoTriangulacaoAerea(CamposCoordenadas& c)
     }
 
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (!gaussMilitarDasCaixas(c.LatG1, c.LatM1, c.LatS1, c.LonG1, c.LonM1, c.LonS1, x1, y1)
-        || !gaussMilitarDasCaixas(c.LatG2, c.LatM2, c.LatS2, c.LonG2, c.LonM2, c.LonS2, x2, y2)
+    if (!C::WGS84ParaGaussMilitar(c.LatG1, c.LatM1, c.LatS1, c.LonG1, c.LonM1, c.LonS1, x1, y1)
+        || !C::WGS84ParaGaussMilitar(c.LatG2, c.LatM2, c.LatS2, c.LonG2, c.LonM2, c.LonS2, x2, y2)
         || !inteiro32(x1) || !inteiro32(y1) || !inteiro32(x2) || !inteiro32(y2)) {
         falhaConversao();
         return {};
@@ -340,18 +346,13 @@ Calculo modoWGS84Decimal(CamposCoordenadas& c, const ServicosCoordenadas& servic
     decompoe(std::fabs(*w), c.LonGraus, c.LonM, c.Lons);
 
     double x = 0, y = 0;
-    if (!gaussMilitarDasCaixas(c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons, x, y)) {
-        falhaConversao();
+    if (!gaussMilitarDasCaixas(c, x, y))
         return {};
-    }
     // The UTM and the QO code first; the boxes are written once both are known.
     const auto u = utmDasCaixas(c);
     const QString qo = servicos.quadriculaQO ? servicos.quadriculaQO(x, y) : QString();
     escreveUTM(c, u);
-    escreveNumero(c.txtX, x);
-    escreveNumero(c.txtY, y);
-    escreveNumero(c.Text1, y);
-    escreveNumero(c.Text2, x);
+    escreveGaussMilitar(c, x, y);
     c.txtQO_Input = qo;
     return {x, y};
 }
