@@ -1,5 +1,6 @@
 #include "app/GPSJanelas.h"
 
+#include "app/Controlos.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "place/GPS.h"
@@ -23,17 +24,7 @@ namespace vorn::app {
 
 namespace {
 
-using platform::setGeometryTwips;
 using platform::twipsToPixels;
-
-template <class W, class... A>
-W* cria(QWidget* pai, const char* nome, int l, int t, int w, int h, A&&... args)
-{
-    W* c = new W(std::forward<A>(args)..., pai);
-    c->setObjectName(QString::fromLatin1(nome));
-    setGeometryTwips(c, l, t, w, h);
-    return c;
-}
 
 // Each step of the hand-over runs on its own: a failure is passed over.
 template <class F>

@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/Controlos.h"
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
 #include "app/ListHelpers.h"
@@ -33,15 +34,6 @@ using platform::setGeometryTwips;
 using platform::geometryTwips;
 
 namespace {
-
-template <class W, class... A>
-W* cria(QWidget* pai, const char* nome, int l, int t, int w, int h, A&&... args)
-{
-    W* c = new W(std::forward<A>(args)..., pai);
-    c->setObjectName(QString::fromLatin1(nome));
-    setGeometryTwips(c, l, t, w, h);
-    return c;
-}
 
 QLabel* rotulo(QWidget* pai, const QString& texto, int l, int t, int w, int h = 255)
 {
