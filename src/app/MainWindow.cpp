@@ -144,9 +144,9 @@ void CartLocalizacaoOcorrencias_light::criaControlos()
     ImageList1 = imagens();
 
     F3 = moldura(this, "F3", QString(), 0, 0, 3705, 4155);
-    OptTopo = opcao(F3, "OptTopo", QStringLiteral("Toponimia"), 90, 120, 1095);
-    OptPvigia = opcao(F3, "OptPvigia", QStringLiteral("Postos Vigia"), 1230, 120, 1215);
-    OptCoordenadas = opcao(F3, "OptCoordenadas", QStringLiteral("Coordenadas"), 2490, 120, 1170);
+    OptTopo = opcao(F3, "OptTopo", QStringLiteral("Toponimia"), 90, 120, 1050);
+    OptPvigia = opcao(F3, "OptPvigia", QStringLiteral("Postos Vigia"), 1155, 120, 1215);
+    OptCoordenadas = opcao(F3, "OptCoordenadas", QStringLiteral("Coordenadas"), 2385, 120, 1290);
     OptTopo->setChecked(true);
 
     criaTopo();
@@ -188,10 +188,10 @@ void CartLocalizacaoOcorrencias_light::criaTopo()
 
     F_DDCC = moldura(FTopo, "F_DDCC", QString(), 60, 420, 3450, 1020);
     rotulo(F_DDCC, QStringLiteral("Distrito:"), 60, 180, 840);
-    ComDistrito = combo(F_DDCC, "ComDistrito", 960, 150, 2400, 315);
-    CKConcelho = cria<QCheckBox>(F_DDCC, "CKConcelho", 60, 570, 900, 255, QStringLiteral("Concelho:"));
+    ComDistrito = combo(F_DDCC, "ComDistrito", 1095, 150, 2265, 315);
+    CKConcelho = cria<QCheckBox>(F_DDCC, "CKConcelho", 60, 570, 1035, 255, QStringLiteral("Concelho:"));
     CKConcelho->setChecked(true);
-    ComConcelho = combo(F_DDCC, "ComConcelho", 960, 540, 2400, 315);
+    ComConcelho = combo(F_DDCC, "ComConcelho", 1095, 540, 2265, 315);
 
     F_INE = moldura(FTopo, "F_INE", QString(), 60, 420, 3450, 1020);
     rotulo(F_INE, QStringLiteral("INE (DDCC)"), 60, 180, 1020);
@@ -258,7 +258,8 @@ void CartLocalizacaoOcorrencias_light::criaCoordenadas()
     Text3 = caixa(UTMxy, "Text3", 1185, 90, 810);
 
     Option8 = opcao(f, "Option8", QString(), 60, 1815, 255);
-    rotulo(f, QStringLiteral("WGS84 (decimal):"), 330, 1830, 1095);
+    // On two lines: the frame beside it leaves no room for one.
+    rotulo(f, QStringLiteral("WGS84 (decimal):"), 330, 1680, 1095, 390)->setWordWrap(true);
     Frame4 = moldura(f, "Frame4", QString(), 1440, 1650, 2070, 420);
     rotulo(Frame4, QStringLiteral("Lat:"), 45, 120, 330);
     Text10 = caixa(Frame4, "Text10", 375, 90, 630);
@@ -322,7 +323,7 @@ void CartLocalizacaoOcorrencias_light::criaPVigia()
     LMMax->hide();
     Line1->hide();
 
-    rotulo(f, QStringLiteral("Código:"), 45, 405, 555);
+    rotulo(f, QStringLiteral("Código:"), 30, 405, 570);
     CmbPvigia = combo(f, "CmbPvigia", 600, 390, 2340, 315);
     CmdBestPV = botao(f, "CmdBestPV", QStringLiteral("..."), 2970, 390, 270, 315);
     CmdBestZone = botao(f, "CmdBestZone", QStringLiteral("..."), 3255, 390, 270, 315);
@@ -376,7 +377,7 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
     txtX = caixa(f, "txtX", 900, linha(6), 900);
     rotulo(f, QStringLiteral("Y:"), 1860, linha(6), 420);
     txtY = caixa(f, "txtY", 2280, linha(6), 1380);
-    rotulo(f, QStringLiteral("Q.Afocelca:"), 60, linha(7), 840);
+    rotulo(f, QStringLiteral("Q.Afocelca:"), 45, linha(7), 855);
     TxtAfocelpa = caixa(f, "TxtAfocelpa", 900, linha(7), 900);
     rotulo(f, QStringLiteral("QO:"), 1860, linha(7), 420);
     TxtQO = caixa(f, "TxtQO", 2280, linha(7), 1380);
@@ -386,9 +387,9 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
     TxtAps = cria<QPlainTextEdit>(f, "TxtAps", 900, linha(8) + 450, 2760, 420);
     const int ra = linha(8) + 900;
     rotulo(f, QStringLiteral("R. A.:"), 60, ra, 840);
-    txtRegiaoAgraria = caixa(f, "txtRegiaoAgraria", 900, ra, 900);
-    rotulo(f, QStringLiteral("Núcleo F.:"), 1860, ra, 420);
-    txtNucleoFlorestal = caixa(f, "txtNucleoFlorestal", 2280, ra, 1380);
+    txtRegiaoAgraria = caixa(f, "txtRegiaoAgraria", 900, ra, 750);
+    rotulo(f, QStringLiteral("Núcleo F.:"), 1680, ra, 735);
+    txtNucleoFlorestal = caixa(f, "txtNucleoFlorestal", 2415, ra, 1245);
     const int cma = ra + passo;
     Command4 = botao(f, "Command4", QStringLiteral("Cma"), 60, cma, 480, 255);
     txtcmaprox = caixa(f, "txtcmaprox", 570, cma, 1395);
@@ -396,8 +397,8 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
     txtcmarumo = caixa(f, "txtcmarumo", 2145, cma, 540);
     rotulo(f, QStringLiteral("º"), 2700, cma, 90);
     rotulo(f, QStringLiteral("d."), 2790, cma, 150);
-    txtcmadist = caixa(f, "txtcmadist", 2940, cma, 570);
-    rotulo(f, QStringLiteral("km"), 3525, cma, 180);
+    txtcmadist = caixa(f, "txtcmadist", 2940, cma, 540);
+    rotulo(f, QStringLiteral("km"), 3480, cma, 225);
 
     // The panel is read, never typed in: its boxes are disabled, but their
     // text stays as dark as enabled text so the operator reads it at a glance.
@@ -518,19 +519,11 @@ void CartLocalizacaoOcorrencias_light::alternaDisposicao()
 
 void CartLocalizacaoOcorrencias_light::mudaModo()
 {
-    if (OptTopo->isChecked()) {
-        FTopo->show();
-        FPVigia->hide();
-        FCoordenadas->hide();
-    } else if (OptPvigia->isChecked()) {
-        FTopo->hide();
-        FPVigia->show();
-        FCoordenadas->hide();
-    } else {
-        FTopo->hide();
-        FPVigia->hide();
-        FCoordenadas->show();
-    }
+    const bool topo = OptTopo->isChecked();
+    const bool postos = !topo && OptPvigia->isChecked();
+    FTopo->setVisible(topo);
+    FPVigia->setVisible(postos);
+    FCoordenadas->setVisible(!topo && !postos);
 }
 
 bool CartLocalizacaoOcorrencias_light::alternaLarguraMelhores()
