@@ -392,13 +392,13 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
     txtNucleoFlorestal = caixa(f, "txtNucleoFlorestal", 2415, ra, 1245);
     const int cma = ra + passo;
     Command4 = botao(f, "Command4", QStringLiteral("Cma"), 60, cma, 480, 255);
-    txtcmaprox = caixa(f, "txtcmaprox", 570, cma, 1395);
-    rotulo(f, QStringLiteral("r."), 1995, cma, 150);
-    txtcmarumo = caixa(f, "txtcmarumo", 2145, cma, 540);
-    rotulo(f, QStringLiteral("º"), 2700, cma, 90);
-    rotulo(f, QStringLiteral("d."), 2790, cma, 150);
-    txtcmadist = caixa(f, "txtcmadist", 2940, cma, 540);
-    rotulo(f, QStringLiteral("km"), 3480, cma, 225);
+    txtcmaprox = caixa(f, "txtcmaprox", 570, cma, 1335);
+    rotulo(f, QStringLiteral("r."), 1935, cma, 150);
+    txtcmarumo = caixa(f, "txtcmarumo", 2085, cma, 540);
+    rotulo(f, QStringLiteral("º"), 2640, cma, 90);
+    rotulo(f, QStringLiteral("d."), 2730, cma, 150);
+    txtcmadist = caixa(f, "txtcmadist", 2880, cma, 540);
+    rotulo(f, QStringLiteral("km"), 3420, cma, 225);
 
     // The panel is read, never typed in: its boxes are disabled, but their
     // text stays as dark as enabled text so the operator reads it at a glance.

@@ -12,12 +12,15 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -493,6 +496,65 @@ TEST_F(MainWindowTest, DesignStateOfTheSearchAndCoordinateFrames)
     EXPECT_TRUE(w->txtX->text().isEmpty());
     EXPECT_EQ(w->ImageList1.size(), 19);
     EXPECT_TRUE(w->LMMin->isHidden() && w->LMMax->isHidden() && w->Line1->isHidden());
+}
+
+// Every caption and label is seen whole, in the program's 8-point face, in
+// each mode and in both layouts: its text fits its control and the control
+// lies inside the window.
+TEST_F(MainWindowTest, CaptionsAreSeenWhole)
+{
+    QString familia;
+    for (const QString& f : {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")})
+        if (familia.isEmpty() && QFontDatabase::hasFamily(f))
+            familia = f;
+    if (familia.isEmpty())
+        GTEST_SKIP() << "neither Liberation Sans nor Arial is installed";
+    QFont letra(familia);
+    letra.setPointSize(8);
+    w->setFont(letra);
+    w->show();
+
+    const auto confere = [&](const char* estado) {
+        for (QWidget* c : w->findChildren<QWidget*>()) {
+            if (!c->isVisibleTo(w))
+                continue;
+            // The room the style leaves for the text of an option or a check box.
+            QString texto;
+            QRect espaco = c->contentsRect();
+            if (auto* b = qobject_cast<QAbstractButton*>(c); b && !qobject_cast<QPushButton*>(c)) {
+                texto = b->text();
+                QStyleOptionButton o;
+                o.initFrom(b);
+                o.text = texto;
+                espaco = b->style()->subElementRect(qobject_cast<QCheckBox*>(c) ? QStyle::SE_CheckBoxContents
+                                                                                 : QStyle::SE_RadioButtonContents,
+                                                    &o, b);
+            } else if (auto* l = qobject_cast<QLabel*>(c)) {
+                texto = l->text();
+            }
+            if (texto.isEmpty())
+                continue;
+            const QRect naJanela(c->mapTo(w, QPoint(0, 0)), c->size());
+            auto* l = qobject_cast<QLabel*>(c);
+            if (l && l->wordWrap()) {
+                for (const QString& palavra : texto.split(u' '))
+                    EXPECT_LE(c->fontMetrics().horizontalAdvance(palavra), espaco.width()) << estado << ": " << texto.toStdString();
+                EXPECT_LE(l->heightForWidth(l->width()), l->height()) << estado << ": " << texto.toStdString();
+            } else {
+                EXPECT_LE(c->fontMetrics().horizontalAdvance(texto), espaco.width()) << estado << ": " << texto.toStdString();
+            }
+            EXPECT_TRUE(w->rect().contains(naJanela)) << estado << ": " << texto.toStdString();
+        }
+    };
+    const struct { QRadioButton* modo; const char* nome; } modos[] = {
+        {w->OptTopo, "toponimia"}, {w->OptPvigia, "postos"}, {w->OptCoordenadas, "coordenadas"}};
+    for (const char* disposicao : {"vertical", "horizontal"}) {
+        for (const auto& m : modos) {
+            m.modo->setChecked(true);
+            confere((std::string(disposicao) + "/" + m.nome).c_str());
+        }
+        w->alternaDisposicao();
+    }
 }
 
 } // namespace
