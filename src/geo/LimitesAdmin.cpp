@@ -1,6 +1,5 @@
 #include "geo/LimitesAdmin.h"
 
-#include "geo/MotorSqlite.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -65,7 +64,7 @@ struct Versao {
     static Versao de(const QSqlDatabase& bd)
     {
         Versao v;
-        v.handle = geo::motorSqlite(bd);
+        v.handle = platform::sqliteHandle(bd);
         if (v.handle) {
             sqlite3_file_control(v.handle, "main", SQLITE_FCNTL_DATA_VERSION, &v.dados);
             v.mudancas = sqlite3_total_changes64(v.handle);

@@ -1,7 +1,6 @@
 #include "geo/Locator.h"
 
 #include "geo/LimitesAdmin.h"
-#include "geo/MotorSqlite.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
@@ -196,7 +195,7 @@ Contexto& contexto(const QSqlDatabase& bd)
     if (!bd.isOpen())
         throw platform::DbError(platform::dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
     Contexto& c = contextos()[bd.connectionName()];
-    sqlite3* h = geo::motorSqlite(bd);
+    sqlite3* h = platform::sqliteHandle(bd);
     if (c.handle != h || c.driver != bd.driver()) {
         c.preparadas.clear();
         c.tabelas.reset();

@@ -24,6 +24,8 @@
 #include <QVariantList>
 #include <stdexcept>
 
+struct sqlite3;
+
 namespace vorn::platform {
 
 // Error numbers, Jet-like where one fits.
@@ -94,6 +96,10 @@ QVariant campo(const QSqlQuery& q, const QString& coluna);
 QString campoTexto(const QSqlQuery& q, const QString& coluna);
 qint32 campoInteiro(const QSqlQuery& q, const QString& coluna);
 double campoNumero(const QSqlQuery& q, const QString& coluna);
+
+// The SQLite engine's handle under a connection, for direct use of the
+// engine; null when it is not an open SQLite connection.
+sqlite3* sqliteHandle(const QSqlDatabase& db);
 
 // True when the table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);
