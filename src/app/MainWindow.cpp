@@ -212,6 +212,9 @@ void CartLocalizacaoOcorrencias_light::criaTopo()
     TVLocais = cria<QTreeWidget>(FTopo, "TVLocais", 60, 2175, 3450, 1470);
     TVLocais->setHeaderHidden(true);
     TVLocais->setColumnCount(1);
+    // Its one column takes the width of its longest text ("Pesquisar" sets
+    // it) and scrolls sideways: places of one name differ only at the end.
+    TVLocais->header()->setStretchLastSection(false);
     TVLocais->setSelectionMode(QAbstractItemView::SingleSelection);
 }
 

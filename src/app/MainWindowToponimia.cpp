@@ -23,6 +23,8 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace vorn::app {
 
 namespace {
@@ -172,6 +174,8 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
         topo->addChildren(filhos);
         TVLocais->addTopLevelItem(topo);
         if (r.encontrou) topo->setExpanded(true);
+        TVLocais->resizeColumnToContents(0);
+        TVLocais->setColumnWidth(0, std::max(TVLocais->viewport()->width(), TVLocais->columnWidth(0)));
         TVLocais->setUpdatesEnabled(true);
     });
 

@@ -25,6 +25,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace vorn;
 using namespace vorn::app;
 using testes::escreve;
@@ -47,7 +49,10 @@ QTreeWidgetItem* procuraNo(QTreeWidget* t, const QString& texto)
 void clica(QTreeWidget* t, QTreeWidgetItem* n, bool duplo = false)
 {
     t->scrollToItem(n);
-    const QPoint p = t->visualItemRect(n).center();
+    // Where the operator sees the row: its centre may lie beyond the right
+    // edge when a long text makes the tree scroll sideways.
+    const QRect r = t->visualItemRect(n);
+    const QPoint p(std::min(r.center().x(), t->viewport()->width() / 2), r.center().y());
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
     if (duplo) QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
 }
@@ -152,6 +157,15 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     EXPECT_FALSE(w->ComConcelho->isEnabled());
     EXPECT_EQ(w->TVLocais->topLevelItem(0)->text(0), QStringLiteral("Concelho: "));
     EXPECT_GT(w->TVLocais->topLevelItem(0)->childCount(), 1);
+    // Long texts are seen whole (the tree scrolls sideways): places of one
+    // name differ only in their parish, at the end of the text.
+    const QTreeWidgetItem* raizDistrito = w->TVLocais->topLevelItem(0);
+    for (int i = 0; i < raizDistrito->childCount(); ++i) {
+        const QTreeWidgetItem* n = raizDistrito->child(i);
+        EXPECT_GE(w->TVLocais->visualItemRect(n).width(),
+                  w->TVLocais->fontMetrics().horizontalAdvance(n->text(0)) + 16)  // 16: the picture
+            << n->text(0).toStdString();
+    }
 
     w->Option6->click();
     EXPECT_TRUE(w->F_INE->isVisibleTo(w));
