@@ -389,8 +389,9 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
     rotulo(f, QStringLiteral("A. Prot."), 60, linha(8) + 450, 840);
     TxtAps = cria<QPlainTextEdit>(f, "TxtAps", 900, linha(8) + 450, 2760, 420);
     const int ra = linha(8) + 900;
-    rotulo(f, QStringLiteral("R. A.:"), 60, ra, 840);
-    txtRegiaoAgraria = caixa(f, "txtRegiaoAgraria", 900, ra, 750);
+    // A short label, so that both names of this row keep room to be read.
+    rotulo(f, QStringLiteral("R. A.:"), 60, ra, 420);
+    txtRegiaoAgraria = caixa(f, "txtRegiaoAgraria", 480, ra, 1170);
     rotulo(f, QStringLiteral("Núcleo F.:"), 1680, ra, 735);
     txtNucleoFlorestal = caixa(f, "txtNucleoFlorestal", 2415, ra, 1245);
     const int cma = ra + passo;
