@@ -6,7 +6,6 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
-#include <QRegularExpression>
 #include <QSqlQuery>
 #include <cmath>
 #include <cstdint>
@@ -372,93 +371,13 @@ Calculo calculaCoordenadas(Opcao opcao, CamposCoordenadas& c, const ServicosCoor
     return {};
 }
 
-QString padraoJetParaRegex(QStringView padrao)
-{
-    QString re = QStringLiteral("^");
-    for (qsizetype i = 0; i < padrao.size(); ++i) {
-        const QChar ch = padrao[i];
-        if (ch == u'*') {
-            re += QStringLiteral(".*");
-        } else if (ch == u'?') {
-            re += u'.';
-        } else if (ch == u'#') {
-            re += QStringLiteral("[0-9]");
-        } else if (ch == u'[') {
-            const qsizetype fim = padrao.indexOf(u']', i + 1);
-            if (fim < 0) {
-                re += QStringLiteral("\\[");
-                continue;
-            }
-            QStringView lista = padrao.sliced(i + 1, fim - i - 1);
-            QString classe = QStringLiteral("[");
-            if (lista.startsWith(u'!')) {
-                classe += u'^';
-                lista = lista.sliced(1);
-            }
-            if (lista.isEmpty()) {
-                i = fim; // "[]" matches nothing in particular: the empty text
-                continue;
-            }
-            for (QChar l : lista) {
-                if (l == u'-')
-                    classe += u'-';
-                else
-                    classe += QRegularExpression::escape(QString(l));
-            }
-            re += classe + u']';
-            i = fim;
-        } else {
-            re += QRegularExpression::escape(QString(ch));
-        }
-    }
-    return re + u'$';
-}
-
-// A LIKE pattern that lets through at least the texts the Jet pattern
-// matches ("#" and lists become "_"); the regular expression decides.
-static QString padraoJetParaLike(QStringView padrao)
-{
-    QString like;
-    for (qsizetype i = 0; i < padrao.size(); ++i) {
-        const QChar ch = padrao[i];
-        if (ch == u'*') {
-            like += u'%';
-        } else if (ch == u'?' || ch == u'#') {
-            like += u'_';
-        } else if (ch == u'[' && padrao.indexOf(u']', i + 1) >= 0) {
-            const qsizetype fim = padrao.indexOf(u']', i + 1);
-            const QStringView lista = padrao.sliced(i + 1, fim - i - 1);
-            if (!lista.isEmpty() && lista != u"!")
-                like += u'_';
-            i = fim;
-        } else if (ch == u'%' || ch == u'_' || ch == u'\\') {
-            like += u'\\';
-            like += ch;
-        } else {
-            like += ch;
-        }
-    }
-    return like;
-}
-
 std::optional<QPointF> centroQuadriculaQO(const QSqlDatabase& bd, const QString& padrao)
 {
-    const QRegularExpression re(padraoJetParaRegex(padrao),
-                                QRegularExpression::CaseInsensitiveOption
-                                    | QRegularExpression::DotMatchesEverythingOption);
-    if (!re.isValid())
-        return std::nullopt;
     QSqlQuery q = platform::query(
-        bd, QStringLiteral("SELECT qo, X_c, Y_c FROM QO WHERE qo LIKE ? ESCAPE '\\' ORDER BY rowid"),
-        {padraoJetParaLike(padrao)});
-    while (q.next()) {
-        const QVariant qo = platform::campo(q, QStringLiteral("qo"));
-        if (qo.isNull() || !re.match(qo.toString()).hasMatch())
-            continue;
-        return QPointF(platform::campoNumero(q, QStringLiteral("X_c")),
-                       platform::campoNumero(q, QStringLiteral("Y_c")));
-    }
-    return std::nullopt;
+        bd, QStringLiteral("SELECT X_c, Y_c FROM QO WHERE jetlike(?, qo) ORDER BY rowid LIMIT 1"), {padrao});
+    if (!q.next())
+        return std::nullopt;
+    return QPointF(platform::campoNumero(q, QStringLiteral("X_c")), platform::campoNumero(q, QStringLiteral("Y_c")));
 }
 
 } // namespace vorn::place

@@ -126,12 +126,9 @@ inline const QString MSG_CONVERSAO_FALHOU =
 // Database failures of the services reach the caller (platform::DbError).
 Calculo calculaCoordenadas(Opcao opcao, CamposCoordenadas& c, const ServicosCoordenadas& servicos);
 
-// Jet LIKE pattern ("*", "?", "#", "[a-c]", "[!a]") as a regular expression
-// over the whole text, letter case ignored.
-QString padraoJetParaRegex(QStringView padrao);
-
 // Centre (X_c, Y_c) of the first row of table QO, in stored order, whose qo
-// matches the Jet pattern. Throws platform::DbError.
+// matches the Jet pattern ("*", "?", "#", "[a-c]", "[!a]", letter case
+// ignored). Throws platform::DbError.
 std::optional<QPointF> centroQuadriculaQO(const QSqlDatabase& bd, const QString& padrao);
 
 } // namespace vorn::place
