@@ -40,11 +40,6 @@ double numeroDoCampo(QStringView texto)
     return leadingNumber(texto);
 }
 
-std::optional<double> numeroInteiro(QStringView texto)
-{
-    return wholeNumber(texto);
-}
-
 QString regraNumero(QStringView texto)
 {
     return textoNumero(numeroDoCampo(texto));
@@ -116,11 +111,14 @@ void escreveMinutos(QString& caixa, double v) { caixa = regraMinutos(numText(v))
 void escreveNumero(QString& caixa, double v) { caixa = regraNumero(numText(v)); }
 void escreveTexto(QString& caixa, double v) { caixa = numText(v); }
 
-void falhaConversao()
+// The normal pointer, then a plain OK box.
+void avisa(const QString& texto)
 {
     messages().hourglass(false);
-    messages().show(MSG_CONVERSAO_FALHOU, platform::MsgKind::Plain);
+    messages().show(texto, platform::MsgKind::Plain);
 }
+
+void falhaConversao() { avisa(MSG_CONVERSAO_FALHOU); }
 
 // A box that a mode reads as its input: a number as a whole, or nothing.
 std::optional<double> entrada(const QString& caixa)
@@ -265,13 +263,11 @@ Calculo modoTriangulacaoAerea(CamposCoordenadas& c)
         *s = regraNumero(*s);
 
     if (c.Rumo1.trimmed().isEmpty()) {
-        messages().hourglass(false);
-        messages().show(MSG_FALTA_RUMO1, platform::MsgKind::Plain);
+        avisa(MSG_FALTA_RUMO1);
         return {};
     }
     if (c.Rumo2.trimmed().isEmpty()) {
-        messages().hourglass(false);
-        messages().show(MSG_FALTA_RUMO2, platform::MsgKind::Plain);
+        avisa(MSG_FALTA_RUMO2);
         return {};
     }
 

@@ -16,10 +16,6 @@ namespace vorn::place {
 // ends at the first other character (a blank after digits included).
 double numeroDoCampo(QStringView texto);
 
-// The text converts as a whole to a number ("." decimals, optional sign and
-// exponent, blanks around): no thousands separators, no trailing letters.
-std::optional<double> numeroInteiro(QStringView texto);
-
 QString regraNumero(QStringView texto);   // number text of the leading number
 QString regraGraus(QStringView texto);    // and -180..180
 QString regraMinutos(QStringView texto);  // and -60..60

@@ -652,8 +652,9 @@ TEST(ModoTriangulacaoAerea, FaltasEPontosCoincidentes)
         c.txtx1 = "101"; c.txty1 = "102"; c.txtx2 = "103"; c.txty2 = "104";
         EXPECT_FALSE(calculaCoordenadas(Opcao::Option4, c, SemBase()).localizado());
         EXPECT_EQ(msgs->texts(), QStringList{k.mensagem});
-        if (!msgs->entries.empty())  // a box with an OK button and no icon
+        if (!msgs->entries.empty()) {  // a box with an OK button and no icon
             EXPECT_EQ(msgs->entries[0].kind, vorn::platform::MsgKind::Plain) << k.mensagem.toStdString();
+        }
         EXPECT_EQ((QStringList{c.txtx1, c.txty1, c.txtx2, c.txty2}), (QStringList{"101", "102", "103", "104"}));
         EXPECT_TRUE(c.txtX.isEmpty());
         EXPECT_FALSE(msgs->busy);
