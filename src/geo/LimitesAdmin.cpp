@@ -26,13 +26,6 @@ namespace dberro = platform::dberro;
 
 namespace {
 
-QString identificador(const QString& nome)
-{
-    QString s = nome;
-    s.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + s + QLatin1Char('"');
-}
-
 // n float32 little-endian values from the start of a field.
 void leFloats(const QByteArray& bytes, std::int32_t n, float* destino)
 {
@@ -348,7 +341,7 @@ struct LimitesAdmin::Indice {
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(identificador(tabela))))
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela))))
             throw platform::errorFrom(q.lastError());
         const QSqlRecord rec = q.record();
         auto coluna = [&](const QString& nome, bool obrigatoria) {
@@ -597,7 +590,7 @@ std::int32_t LimitesAdmin::desenhaConsulta(const QString& sql, const QVariantLis
 std::int32_t LimitesAdmin::desenhaAreaId(std::int32_t id)
 {
     const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY rowid")
-                            .arg(identificador(bdGeoTabela_), identificador(bdGeoId_));
+                            .arg(platform::quoteIdentifier(bdGeoTabela_), platform::quoteIdentifier(bdGeoId_));
     return desenhaConsulta(sql, {id}, false) > 0 ? 1 : 0;
 }
 
@@ -612,7 +605,7 @@ std::int32_t LimitesAdmin::desenhaTudo()
                        "OR (? < Xmin AND ? > Xmin)) AND "
                        "((? > Ymin AND ? < Ymin) OR (? < Ymax AND ? > Ymax) OR (Ymax > ? AND ? > Ymin) "
                        "OR (? > Ymax AND ? < Ymin)) ORDER BY rowid")
-            .arg(identificador(bdGeoTabela_));
+            .arg(platform::quoteIdentifier(bdGeoTabela_));
     return desenhaConsulta(sql, {L, R, L, R, L, R, L, R, T, B, B, T, T, B, T, B}, true);
 }
 
@@ -627,7 +620,7 @@ std::int32_t LimitesAdmin::desenhaWhere(const QString& condicao, const QVariantL
                        "OR (? < Xmin AND Xmin < ? AND ? < Ymax AND Ymax < ?) "
                        "OR (? < Xmin AND Xmin < ? AND ? < Ymin AND Ymin < ?) "
                        "OR (? < Xmax AND Xmax < ? AND ? < Ymin AND Ymin < ?)) AND (%2) ORDER BY rowid")
-            .arg(identificador(bdGeoTabela_), condicao);
+            .arg(platform::quoteIdentifier(bdGeoTabela_), condicao);
     QVariantList todos;
     for (int c = 0; c < 4; ++c)
         todos << L << R << B << T;
@@ -641,7 +634,7 @@ QString LimitesAdmin::testaVertices()
     q.setForwardOnly(true);
     if (!ligacao_.isOpen())
         throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
-    if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(identificador(bdGeoTabela_))))
+    if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(bdGeoTabela_))))
         throw platform::errorFrom(q.lastError());
     QString relatorio;
     while (q.next()) {

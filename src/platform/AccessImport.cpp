@@ -148,13 +148,6 @@ QList<TableDef> parseSchema(const QString& text)
     return out;
 }
 
-QString quoteIdent(const QString& name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
-
 QString declaredType(const QString& kind)
 {
     if (kind == QLatin1String("INTEGER"))
@@ -208,8 +201,8 @@ void importInto(const QString& access, const QSqlDatabase& db)
                           QStringLiteral("Estrutura da tabela '%1' ilegível em '%2'.").arg(table, access));
         QStringList cols;
         for (const Column& c : def->columns)
-            cols << (quoteIdent(c.name) + QLatin1Char(' ') + declaredType(c.kind)).trimmed();
-        exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdent(table), cols.join(QStringLiteral(", "))));
+            cols << (quoteIdentifier(c.name) + QLatin1Char(' ') + declaredType(c.kind)).trimmed();
+        exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table), cols.join(QStringLiteral(", "))));
 
         QTemporaryFile saida(QDir::temp().filePath(QStringLiteral("vorn-export-XXXXXX.csv")));
         if (!saida.open())
@@ -233,11 +226,11 @@ void importInto(const QString& access, const QSqlDatabase& db)
                         if (c.name == h)
                             kind = c.kind;
                     kinds << kind;
-                    names << quoteIdent(h);
+                    names << quoteIdentifier(h);
                     marks << QStringLiteral("?");
                 }
                 if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(quoteIdent(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+                                     .arg(quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
                     throw errorFrom(ins.lastError());
                 return;
             }

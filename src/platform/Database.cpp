@@ -558,6 +558,13 @@ double campoNumero(const QSqlQuery& q, const QString& coluna)
     return d;
 }
 
+QString quoteIdentifier(const QString& name)
+{
+    QString n = name;
+    n.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + n + QLatin1Char('"');
+}
+
 bool tableExists(const QSqlDatabase& db, const QString& table)
 {
     QSqlQuery q = query(db,

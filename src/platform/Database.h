@@ -101,6 +101,10 @@ double campoNumero(const QSqlQuery& q, const QString& coluna);
 // engine; null when it is not an open SQLite connection.
 sqlite3* sqliteHandle(const QSqlDatabase& db);
 
+// A table or column name quoted for SQL text ("a""b" for a"b): for names
+// that cannot be bound as values.
+QString quoteIdentifier(const QString& name);
+
 // True when the table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);
 
