@@ -40,12 +40,11 @@ QString semBrancos(const QString& s)
 }
 
 // A point's coordinate as the lookups write it into their statements: at
-// most 15 significant digits.
+// most 15 significant digits. A value that is not a number stays so and is
+// near nothing.
 double quinzeDigitos(double v)
 {
-    if (!std::isfinite(v) || v == 0)
-        return v;
-    return QString::number(v, 'g', 15).toDouble();
+    return std::isfinite(v) ? numTextValue(v) : v;
 }
 
 // Uniform grid over closed boxes; a point's candidates come in item order.
