@@ -366,35 +366,25 @@ DbError errorFrom(const QSqlError& e)
 QString workingFile(const QString& path)
 {
     const QFileInfo fi(path);
-    if (path.isEmpty() || fi.isDir())
-        throw DbError(dberro::FicheiroNaoEncontrado,
-                      QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
-    if (isAccessPath(path))
-        return accessWorkingFile(fi.absoluteFilePath());
-    if (!fi.exists())
-        throw DbError(dberro::FicheiroNaoEncontrado,
-                      QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
-    return fi.canonicalFilePath();
+    if (!path.isEmpty() && !fi.isDir()) {
+        if (isAccessPath(path))
+            return accessWorkingFile(fi.absoluteFilePath());
+        if (fi.exists())
+            return fi.canonicalFilePath();
+    }
+    throw DbError(dberro::FicheiroNaoEncontrado,
+                  QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
 }
 
 QSqlDatabase openDatabase(const QString& path)
 {
-    const QFileInfo fi(path);
-    if (path.isEmpty() || fi.isDir())
-        throw DbError(dberro::FicheiroNaoEncontrado,
-                      QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
-    QString file;
+    QString file = workingFile(path);
     if (isAccessPath(path)) {
-        file = accessWorkingFile(fi.absoluteFilePath());
+        // An open twin is used as it is; otherwise it is imported when stale.
         const QString name = connectionName(file);
         if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen())
             return QSqlDatabase::database(name, false);
-        file = importIfNeeded(fi.absoluteFilePath());
-    } else {
-        if (!fi.exists())
-            throw DbError(dberro::FicheiroNaoEncontrado,
-                          QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
-        file = fi.canonicalFilePath();
+        file = importIfNeeded(QFileInfo(path).absoluteFilePath());
     }
     if (!QFileInfo(file).isReadable())
         throw DbError(dberro::FicheiroBloqueado,
