@@ -13,82 +13,6 @@ namespace vorn::place {
 
 namespace {
 
-// One element of a "[...]" list at p (just after "["); returns the position
-// after its "]", or -1 when the list is not closed.
-qsizetype fimLista(const QString& padrao, qsizetype p)
-{
-    qsizetype q = p;
-    if (q < padrao.size() && padrao.at(q) == u'!') ++q;
-    if (q < padrao.size() && padrao.at(q) == u']') ++q;  // "[]]"-like: a leading "]" is a member
-    while (q < padrao.size() && padrao.at(q) != u']') ++q;
-    return q < padrao.size() ? q + 1 : -1;
-}
-
-bool naLista(QChar c, const QString& padrao, qsizetype inicio, qsizetype fim)
-{
-    // inicio: just after "[", fim: position of "]"
-    bool negada = false;
-    qsizetype q = inicio;
-    if (q < fim && padrao.at(q) == u'!') {
-        negada = true;
-        ++q;
-    }
-    bool dentro = false;
-    for (; q < fim; ++q) {
-        const QChar a = padrao.at(q);
-        if (q + 2 < fim && padrao.at(q + 1) == u'-') {
-            const QChar b = padrao.at(q + 2);
-            if (c >= a && c <= b) dentro = true;
-            q += 2;
-        } else if (a == c) {
-            dentro = true;
-        }
-    }
-    return dentro != negada;
-}
-
-// Matches one pattern element at p against c; gives the element's length.
-bool elementoCorresponde(const QString& p, qsizetype pi, QChar c, qsizetype& tamanho)
-{
-    const QChar e = p.at(pi);
-    tamanho = 1;
-    if (e == u'?') return true;
-    if (e == u'#') return c.isDigit();
-    if (e == u'[') {
-        const qsizetype fim = fimLista(p, pi + 1);
-        if (fim > 0) {
-            tamanho = fim - pi;
-            return naLista(c, p, pi + 1, fim - 1);
-        }
-    }
-    return e == c;
-}
-
-// Wildcard matching with a return to the last "*": linear in practice and
-// never worse than the product of the two lengths.
-bool corresponde(const QString& t, qsizetype ti, const QString& p, qsizetype pi)
-{
-    qsizetype estrela = -1, retomaTexto = 0;
-    while (ti < t.size()) {
-        if (pi < p.size() && p.at(pi) == u'*') {
-            estrela = ++pi;
-            retomaTexto = ti;
-            continue;
-        }
-        qsizetype tamanho = 1;
-        if (pi < p.size() && elementoCorresponde(p, pi, t.at(ti), tamanho)) {
-            pi += tamanho;
-            ++ti;
-            continue;
-        }
-        if (estrela < 0) return false;
-        pi = estrela;
-        ti = ++retomaTexto;
-    }
-    while (pi < p.size() && p.at(pi) == u'*') ++pi;
-    return pi == p.size();
-}
-
 // The database's order of names: first by the letters without their accents
 // and without regard to case ("Évora" among the E's), then by the case-folded
 // text. `dobrado` is already case folded.
@@ -133,25 +57,18 @@ QString primeiro(const QSqlDatabase& db, const QString& sql, const QVariant& val
 
 } // namespace
 
-bool correspondeLike(const QString& texto, const QString& padrao)
-{
-    return corresponde(texto.toCaseFolded(), 0, padrao.toCaseFolded(), 0);
-}
-
 ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido)
 {
     const QString codigo = pedido.porConcelho
         ? primeiro(db, QStringLiteral("SELECT DDCC FROM concelhos WHERE desig = ? ORDER BY rowid LIMIT 1"),
                    pedido.concelho)
-        : primeiro(db, QStringLiteral("SELECT DD FROM distritos WHERE desig = ? ORDER BY rowid LIMIT 1"),
-                   pedido.distrito);
+        : codigoDistrito(db, pedido.distrito);
     const qint64 n = static_cast<qint64>(std::trunc(leadingNumber(codigo)));
     const qint64 passo = pedido.porConcelho ? 100 : 10000;
     const qint64 de = n * passo, ate = (n + 1) * passo;
 
     const QString padrao = pedido.meioPalavra ? QStringLiteral("*") + pedido.letras + QStringLiteral("*")
                                               : pedido.letras + QStringLiteral("*");
-    const QString padraoDobrado = padrao.toCaseFolded();
 
     struct Linha {
         qint64 id;
@@ -162,16 +79,14 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
     };
     std::vector<Linha> linhas;
     {
+        // A Null name matches no pattern, not even "*".
         QSqlQuery q = platform::query(db,
                                       QStringLiteral("SELECT id, nome, Ine, \"descrição\", rowid FROM continente "
-                                                     "WHERE Ine >= ? AND Ine < ?"),
-                                      {de, ate});
+                                                     "WHERE Ine >= ? AND Ine < ? AND jetlike(?, nome)"),
+                                      {de, ate, padrao});
         while (q.next()) {
-            // A Null name matches no pattern, not even "*".
-            if (q.value(1).isNull()) continue;
             const QString nome = q.value(1).toString();
             QString dobrado = nome.toCaseFolded();
-            if (!corresponde(dobrado, 0, padraoDobrado, 0)) continue;
             linhas.push_back({q.value(0).toLongLong(), q.value(2).toLongLong(), q.value(4).toLongLong(), nome,
                               textoCampo(q.value(3)), letrasBase(dobrado), std::move(dobrado)});
         }

@@ -8,16 +8,11 @@
 
 namespace vorn::place {
 
-// Jet's LIKE on names, without regard to letter case: "*" any run, "?" any
-// one character, "#" one digit, "[abc]", "[a-z]" and "[!abc]" one of / none
-// of; a "[" without its "]" stands for itself.
-bool correspondeLike(const QString& texto, const QString& padrao);
-
 struct PedidoPesquisa {
     QString distrito;          // ComDistrito's text
     QString concelho;          // ComConcelho's text
     bool porConcelho = true;   // CKConcelho ticked
-    QString letras;            // as typed
+    QString letras;            // as typed; "*", "?", "#" and "[...]" keep their Jet meaning
     bool meioPalavra = true;   // "Meio" (else "Ini.")
 };
 

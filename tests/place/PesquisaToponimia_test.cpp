@@ -3,38 +3,9 @@
 #include "place/PesquisaToponimia.h"
 
 #include <QSqlQuery>
+#include <algorithm>
 
 using namespace vorn::place;
-
-TEST(CorrespondeLike, PadroesDoMotor)
-{
-    struct Caso { const char* texto; const char* padrao; bool esperado; };
-    const Caso casos[] = {
-        {"Vale Grande", "*grande*", true},
-        {"VALE GRANDE", "vale*", true},
-        {"Évora", "*évora*", true},
-        {"Évora", "*evora*", false},          // accents still count
-        {"Vale Grande", "grande*", false},    // "Ini." needs the start
-        {"Monte d'Arcos", "*d'a*", true},     // apostrophe is a plain character
-        {"Casa \"Nova\"", "*\"nova\"*", true},
-        {"Alto", "A?to", true},
-        {"Aldeia 3", "*#", true},
-        {"Aldeia X", "*#", false},
-        {"Barco", "[a-c]*", true},
-        {"Dedo", "[a-c]*", false},
-        {"Dedo", "[!a-c]*", true},
-        {"50%", "50%", true},
-        {"500", "50%", false},                // "%" is not a wildcard here
-        {"a_b", "a_b", true},
-        {"axb", "a_b", false},
-        {"[x", "[x", true},                   // an open "[" stands for itself
-        {"", "*", true},
-        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
-    };
-    for (const Caso& c : casos)
-        EXPECT_EQ(correspondeLike(QString::fromUtf8(c.texto), QString::fromUtf8(c.padrao)), c.esperado)
-            << c.texto << " LIKE " << c.padrao;
-}
 
 class Pesquisa : public BaseToponimia {
 protected:
@@ -90,6 +61,45 @@ TEST_F(Pesquisa, IntervalosDeConcelhoEDistritoELetras)
         std::vector<qint64> ids;
         for (const auto& n : r.nos) ids.push_back(n.id);
         EXPECT_EQ(ids, c.ids) << c.nome;
+    }
+}
+
+// Letters typed with "Ini.": the name must begin with them, and the pattern
+// characters of the database's LIKE keep their meaning.
+TEST_F(Pesquisa, LetrasTecladasComoPadrao)
+{
+    struct Caso { const char* nome; const char* letras; bool listado; };
+    const Caso casos[] = {
+        {"Vale Grande", "*grande*", true},
+        {"VALE GRANDE", "vale*", true},
+        {"Évora", "*évora*", true},
+        {"Évora", "*evora*", false},          // accents still count
+        {"Vale Grande", "grande*", false},    // "Ini." needs the start
+        {"Monte d'Arcos", "*d'a*", true},     // apostrophe is a plain character
+        {"Casa \"Nova\"", "*\"nova\"*", true},
+        {"Alto", "A?to", true},
+        {"Aldeia 3", "*#", true},
+        {"Aldeia X", "*#", false},
+        {"Barco", "[a-c]*", true},
+        {"Dedo", "[a-c]*", false},
+        {"Dedo", "[!a-c]*", true},
+        {"50%", "50%", true},
+        {"500", "50%", false},                // "%" is not a wildcard here
+        {"a_b", "a_b", true},
+        {"axb", "a_b", false},
+        {"[x", "[x", true},                   // an open "[" stands for itself
+        {"", "*", true},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
+    };
+    insere("concelhos", "DDCC, desig", {"0707", "Mora"});
+    qint64 id = 100;
+    for (const Caso& c : casos) toponimo(id++, QString::fromUtf8(c.nome), 70700, "Lugar");
+    id = 100;
+    for (const Caso& c : casos) {
+        const ResultadoPesquisa r = pesquisaToponimos(db, {"", "Mora", true, QString::fromUtf8(c.letras), false});
+        const bool listado = std::any_of(r.nos.begin(), r.nos.end(), [&](const NoToponimo& n) { return n.id == id; });
+        EXPECT_EQ(listado, c.listado) << c.nome << " / " << c.letras;
+        ++id;
     }
 }
 
