@@ -30,56 +30,43 @@ FontesLocal fontesDe(const Estado& g, const QSqlDatabase& bd)
     return {bd, g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca};
 }
 
+// Calls f(box, field) for each of the 19 boxes and its field of the record.
+template <class Janela, class Registo, class F>
+void paraCadaCaixa(Janela& j, Registo& l, F&& f)
+{
+    f(j.txtDistrito, l.txtDistrito);
+    f(j.txtConcelho, l.txtConcelho);
+    f(j.txtFreguesia, l.txtFreguesia);
+    f(j.txtLocal, l.txtLocal);
+    f(j.txtINE, l.txtINE);
+    f(j.txtNut, l.txtNut);
+    f(j.txtLat, l.txtLat);
+    f(j.txtLon, l.txtLon);
+    f(j.txtX, l.txtX);
+    f(j.txtY, l.txtY);
+    f(j.TxtAfocelpa, l.TxtAfocelpa);
+    f(j.txtPerimetro, l.txtPerimetro);
+    f(j.txtRegiaoAgraria, l.txtRegiaoAgraria);
+    f(j.TxtAps, l.TxtAps);
+    f(j.txtNucleoFlorestal, l.txtNucleoFlorestal);
+    f(j.TxtQO, l.TxtQO);
+    f(j.txtcmaprox, l.txtcmaprox);
+    f(j.txtcmarumo, l.txtcmarumo);
+    f(j.txtcmadist, l.txtcmadist);
+}
+
 template <class Janela>
 Localizacao lePainel(const Janela& j)
 {
-    using detalhe::texto;
     Localizacao l;
-    l.txtDistrito = texto(j.txtDistrito);
-    l.txtConcelho = texto(j.txtConcelho);
-    l.txtFreguesia = texto(j.txtFreguesia);
-    l.txtLocal = texto(j.txtLocal);
-    l.txtINE = texto(j.txtINE);
-    l.txtNut = texto(j.txtNut);
-    l.txtLat = texto(j.txtLat);
-    l.txtLon = texto(j.txtLon);
-    l.txtX = texto(j.txtX);
-    l.txtY = texto(j.txtY);
-    l.TxtAfocelpa = texto(j.TxtAfocelpa);
-    l.txtPerimetro = texto(j.txtPerimetro);
-    l.txtRegiaoAgraria = texto(j.txtRegiaoAgraria);
-    l.TxtAps = texto(j.TxtAps);
-    l.txtNucleoFlorestal = texto(j.txtNucleoFlorestal);
-    l.TxtQO = texto(j.TxtQO);
-    l.txtcmaprox = texto(j.txtcmaprox);
-    l.txtcmarumo = texto(j.txtcmarumo);
-    l.txtcmadist = texto(j.txtcmadist);
+    paraCadaCaixa(j, l, [](const auto* caixa, QString& campo) { campo = detalhe::texto(caixa); });
     return l;
 }
 
 template <class Janela>
 void escrevePainel(Janela& j, const Localizacao& l)
 {
-    using detalhe::escreve;
-    escreve(j.txtDistrito, l.txtDistrito);
-    escreve(j.txtConcelho, l.txtConcelho);
-    escreve(j.txtFreguesia, l.txtFreguesia);
-    escreve(j.txtLocal, l.txtLocal);
-    escreve(j.txtINE, l.txtINE);
-    escreve(j.txtNut, l.txtNut);
-    escreve(j.txtLat, l.txtLat);
-    escreve(j.txtLon, l.txtLon);
-    escreve(j.txtX, l.txtX);
-    escreve(j.txtY, l.txtY);
-    escreve(j.TxtAfocelpa, l.TxtAfocelpa);
-    escreve(j.txtPerimetro, l.txtPerimetro);
-    escreve(j.txtRegiaoAgraria, l.txtRegiaoAgraria);
-    escreve(j.TxtAps, l.TxtAps);
-    escreve(j.txtNucleoFlorestal, l.txtNucleoFlorestal);
-    escreve(j.TxtQO, l.TxtQO);
-    escreve(j.txtcmaprox, l.txtcmaprox);
-    escreve(j.txtcmarumo, l.txtcmarumo);
-    escreve(j.txtcmadist, l.txtcmadist);
+    paraCadaCaixa(j, l, [](auto* caixa, const QString& campo) { detalhe::escreve(caixa, campo); });
 }
 
 // Empties the panel (all 19 boxes, or the first sixteen).
@@ -97,7 +84,8 @@ void limpaLocalizacao(Janela& j, bool incluiCma)
 template <class Janela>
 void preencheLocalizacao(Janela& j, double x, double y, const FontesLocal& fontes, bool comMapa)
 {
-    Localizacao l = lePainel(j);
+    // All 19 boxes are emptied: nothing of the panel is kept.
+    Localizacao l;
     limpaLocalizacao(l, true);
     escrevePainel(j, l);
     try {
