@@ -489,7 +489,7 @@ struct LimitesAdmin::Moldura {
 JanelaDesenho& LimitesAdmin::janelaOuErro() const
 {
     if (!janela_ || janela_->imagem.isNull())
-        throw DbError(91, QStringLiteral("A janela de desenho da camada não está definida."));
+        throw DbError(dberro::ObjectoNaoDefinido, QStringLiteral("A janela de desenho da camada não está definida."));
     return *janela_;
 }
 

@@ -524,17 +524,17 @@ qint32 campoInteiro(const QSqlQuery& q, const QString& coluna)
         const qlonglong n = v.toLongLong(&ok);
         if (ok) {
             if (n < INT32_MIN || n > INT32_MAX)
-                throw DbError(6, QStringLiteral("Capacidade excedida (coluna '%1').").arg(coluna));
+                throw DbError(dberro::CapacidadeExcedida, QStringLiteral("Capacidade excedida (coluna '%1').").arg(coluna));
             return static_cast<qint32>(n);
         }
     }
     const double d = v.toDouble(&ok);
     if (!ok)
-        throw DbError(13, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
+        throw DbError(dberro::TipoIncompativel, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
     try {
         return roundHalfEven32(d);
     } catch (const OverflowError&) {
-        throw DbError(6, QStringLiteral("Capacidade excedida (coluna '%1').").arg(coluna));
+        throw DbError(dberro::CapacidadeExcedida, QStringLiteral("Capacidade excedida (coluna '%1').").arg(coluna));
     }
 }
 
@@ -544,7 +544,7 @@ double campoNumero(const QSqlQuery& q, const QString& coluna)
     bool ok = false;
     const double d = v.toDouble(&ok);
     if (!ok)
-        throw DbError(13, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
+        throw DbError(dberro::TipoIncompativel, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
     return d;
 }
 

@@ -30,7 +30,10 @@ namespace vorn::platform {
 
 // Error numbers, Jet-like where one fits.
 namespace dberro {
-inline constexpr int UsoInvalidoNull = 94;          // a Null where a value is needed
+inline constexpr int CapacidadeExcedida = 6;         // a value too large for its type
+inline constexpr int TipoIncompativel = 13;          // a value of the wrong type
+inline constexpr int ObjectoNaoDefinido = 91;        // an object that is not set
+inline constexpr int UsoInvalidoNull = 94;           // a Null where a value is needed
 inline constexpr int ErroGeral = 3000;               // other engine failures
 inline constexpr int ValorDuplicado = 3022;          // unique key broken
 inline constexpr int FicheiroNaoEncontrado = 3024;   // no such file

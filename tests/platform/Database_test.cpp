@@ -287,9 +287,9 @@ TEST_F(DatabaseTest, WholeNumbersFromAColumnRoundHalfToEven)
         {-2.6, -3, 0},
         {QString("12.6"), 13, 0},
         {QString("40"), 40, 0},
-        {QString("abc"), 0, 13},
-        {3e9, 0, 6},
-        {QString("3000000000"), 0, 6},
+        {QString("abc"), 0, dberro::TipoIncompativel},
+        {3e9, 0, dberro::CapacidadeExcedida},
+        {QString("3000000000"), 0, dberro::CapacidadeExcedida},
         {2147483647.4, 2147483647, 0},
     };
     for (const Case& c : cases) {
