@@ -59,10 +59,13 @@ LimitesAdmin& camada(LimitesAdmin* c)
     return *c;
 }
 
+// A point the conversion cannot take (far outside the grid) leaves both
+// boxes empty rather than showing 0º0'0''.
 void latitudeLongitude(Localizacao& l, double x, double y)
 {
     double latG = 0, latM = 0, latS = 0, lonG = 0, lonM = 0, lonS = 0;
-    Coordenadas::GaussMilitarParaGMS(x, y, latG, latM, latS, lonG, lonM, lonS);
+    if (!Coordenadas::GaussMilitarParaGMS(x, y, latG, latM, latS, lonG, lonM, lonS))
+        return;
     l.txtLat = gmsText(latG, latM, latS);
     l.txtLon = gmsText(lonG, lonM, lonS);
 }

@@ -66,6 +66,10 @@ TEST_F(Painel, PontoDentroEForaDeTodosOsPoligonos)
          {"BD Desconhece Distrito", "BD Desconhece Concelho", "BD Desconhece Freguesia", "BD Desconhece Local",
           "0", "0", "39º40'5''", "8º7'59''", "200000", "300000", "", "", "", "", "", "", "CMA Igual", "330.9",
           "102.96"}},
+        // Far outside the grid: no latitude or longitude is made up.
+        {1e9, 300000,
+         {"BD Desconhece Distrito", "BD Desconhece Concelho", "BD Desconhece Freguesia", "BD Desconhece Local",
+          "0", "0", "", "", "1000000000", "300000", "", "", "", "", "", "", "CMA Igual", "90", "999750.00"}},
     };
     const FontesLocal fontes = abreCamadas();
     for (const Caso& c : casos) {
