@@ -15,6 +15,17 @@ namespace vorn::place {
 
 bool Localizacao::localizado() const { return leadingNumber(txtX) > 0 && leadingNumber(txtY) > 0; }
 
+namespace {
+
+void limpaCma(Localizacao& l)
+{
+    l.txtcmaprox.clear();
+    l.txtcmarumo.clear();
+    l.txtcmadist.clear();
+}
+
+} // namespace
+
 void limpaLocalizacao(Localizacao& l, bool incluiCma)
 {
     for (QString* c : {&l.txtDistrito, &l.txtConcelho, &l.txtFreguesia, &l.txtLocal, &l.txtINE, &l.txtNut,
@@ -23,11 +34,7 @@ void limpaLocalizacao(Localizacao& l, bool incluiCma)
         c->clear();
     l.txtX = QStringLiteral("0");
     l.txtY = QStringLiteral("0");
-    if (incluiCma) {
-        l.txtcmaprox.clear();
-        l.txtcmarumo.clear();
-        l.txtcmadist.clear();
-    }
+    if (incluiCma) limpaCma(l);
 }
 
 void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, double& distancia, double& rumo)
@@ -179,9 +186,7 @@ void preencheDoToponimo(Localizacao& l, const LinhaToponimo& t, const FontesLoca
     l.txtRegiaoAgraria = a.regiao;
     if (!temPosicao) {
         // The previous place's centre must not stay beside this one.
-        l.txtcmaprox.clear();
-        l.txtcmarumo.clear();
-        l.txtcmadist.clear();
+        limpaCma(l);
         return;
     }
     passo([&] { Locator::quadriculaAfocelcaDoPonto(f.bd, camada(f.afocelca), x, y, l.TxtAfocelpa); });
