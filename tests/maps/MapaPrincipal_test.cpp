@@ -5,6 +5,7 @@
 #include "maps/MapaPrincipal.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
@@ -341,14 +342,17 @@ TEST_F(MapaEscritoTeste, FalhaAoEscreverDitaAoOperadorEMapaAnteriorIntacto)
 {
     vorn::platform::ScopedRecordingMessages mensagens;
     vorn::platform::ScopedRecordingShell shell;
+    // VORN_HOME is given back as it was however the test ends.
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
     EstadoMapa e = estadoBase();
     e.OptCoordenadas = true;
 
     // A program folder below a regular file can never be written, even by root.
-    QFile bloqueio(dir.filePath("ficheiro"));
+    QFile bloqueio(home.filePath("ficheiro"));
     ASSERT_TRUE(bloqueio.open(QIODevice::WriteOnly));
     bloqueio.close();
-    qputenv("VORN_HOME", dir.filePath("ficheiro/sub").toUtf8());
+    qputenv("VORN_HOME", QFile::encodeName(home.filePath("ficheiro/sub")));
     const MapaEscrito r = mapaPrincipal(e, postos, BASES);
     EXPECT_EQ(r.resultado, ResultadoMapa::FalhaEscrita);
     ASSERT_EQ(mensagens->entries.size(), 1u);
@@ -356,12 +360,11 @@ TEST_F(MapaEscritoTeste, FalhaAoEscreverDitaAoOperadorEMapaAnteriorIntacto)
     EXPECT_TRUE(shell->opened.isEmpty());
 
     // Written: handed to the viewer; a viewer that fails is told too.
-    qputenv("VORN_HOME", dir.path().toUtf8());
+    qputenv("VORN_HOME", QFile::encodeName(home.path()));
     shell->succeed = false;
     EXPECT_EQ(mapaPrincipal(e, postos, BASES).resultado, ResultadoMapa::Escrito);
-    EXPECT_EQ(shell->opened, QStringList{QDir(dir.path()).filePath("temp.kml")});
+    EXPECT_EQ(shell->opened, QStringList{QDir(home.path()).filePath("temp.kml")});
     EXPECT_EQ(mensagens->entries.size(), 2u);
-    qunsetenv("VORN_HOME");
 }
 
 TEST(EscapaXml, ValoresSeguros)
