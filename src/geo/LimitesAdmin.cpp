@@ -11,8 +11,6 @@
 #include <QSqlRecord>
 #include <QtEndian>
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -48,24 +46,6 @@ inline int posicao(double v, double origem, double inverso, int n)
         return n - 1;
     return std::min(int(t), n - 1);
 }
-
-// What identifies the file's contents as a connection saw them.
-struct Versao {
-    sqlite3* handle = nullptr;
-    unsigned dados = 0;
-    sqlite3_int64 mudancas = 0;
-    static Versao de(const QSqlDatabase& bd)
-    {
-        Versao v;
-        v.handle = platform::sqliteHandle(bd);
-        if (v.handle) {
-            sqlite3_file_control(v.handle, "main", SQLITE_FCNTL_DATA_VERSION, &v.dados);
-            v.mudancas = sqlite3_total_changes64(v.handle);
-        }
-        return v;
-    }
-    bool operator==(const Versao&) const = default;
-};
 
 // The drawing window's left, right, top and bottom edges in whole units.
 struct Bordas {
@@ -131,7 +111,7 @@ struct LimitesAdmin::Indice {
     std::vector<std::uint32_t> faixaInicio;
     std::vector<std::uint16_t> faixaArestas;
     std::vector<DbError> erros;
-    Versao versao; // of the layer's connection when the rings were read
+    platform::DataVersion versao; // of the layer's connection when the rings were read
 
     double gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1, gInvX = 0, gInvY = 0;
     int nx = 0, ny = 0;
@@ -447,12 +427,12 @@ const LimitesAdmin::Indice& LimitesAdmin::indice()
     // connection was closed since). The rings are read again when the file
     // has changed or the connection is another one.
     const QSqlDatabase db = ligacao_.isOpen() ? ligacao_ : platform::openDatabase(bdCaminho_);
-    if (indice_ && !(Versao::de(db) == indice_->versao))
+    if (indice_ && !(platform::dataVersion(db) == indice_->versao))
         indice_.reset();
     if (!indice_) {
         indice_ = std::make_unique<Indice>(
             Indice::carrega(db, bdGeoTabela_, bdGeoId_, bdGeoVerticesX_, bdGeoVerticesY_));
-        indice_->versao = Versao::de(db);
+        indice_->versao = platform::dataVersion(db);
     }
     return *indice_;
 }

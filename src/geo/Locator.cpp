@@ -175,10 +175,8 @@ struct Tabelas {
 };
 
 struct Contexto {
-    sqlite3* handle = nullptr;
+    platform::DataVersion versao; // of the connection when last used
     const QSqlDriver* driver = nullptr;
-    unsigned versao = 0;
-    sqlite3_int64 mudancas = -1;
     std::unordered_map<QString, QSqlQuery> preparadas; // nodes: references stay valid
     std::unique_ptr<Tabelas> tabelas;
 };
@@ -194,22 +192,16 @@ Contexto& contexto(const QSqlDatabase& bd)
     if (!bd.isOpen())
         throw platform::DbError(platform::dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
     Contexto& c = contextos()[bd.connectionName()];
-    sqlite3* h = platform::sqliteHandle(bd);
-    if (c.handle != h || c.driver != bd.driver()) {
+    const platform::DataVersion versao = platform::dataVersion(bd);
+    if (c.versao.handle != versao.handle || c.driver != bd.driver()) {
+        // The connection was reopened.
         c.preparadas.clear();
         c.tabelas.reset();
-        c.handle = h;
-        c.driver = bd.driver();
     }
-    if (h) {
-        unsigned versao = 0;
-        sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &versao);
-        const sqlite3_int64 mudancas = sqlite3_total_changes64(h);
-        if (versao != c.versao || mudancas != c.mudancas)
-            c.tabelas.reset();
-        c.versao = versao;
-        c.mudancas = mudancas;
-    }
+    if (!(c.versao == versao))
+        c.tabelas.reset();
+    c.versao = versao;
+    c.driver = bd.driver();
     return c;
 }
 
@@ -254,12 +246,12 @@ void leTudo(Contexto& c, const QSqlDatabase& bd, const QString& sql, F&& linha)
         QSqlQuery& q = executa(c, bd, sql + QStringLiteral(" LIMIT 0"), {});
         q.finish();
     }
-    if (!c.handle)
+    if (!c.versao.handle)
         throw platform::DbError(platform::dberro::ErroGeral, QStringLiteral("Motor de base de dados indisponível."));
     sqlite3_stmt* st = nullptr;
     const QByteArray texto = sql.toUtf8();
-    if (sqlite3_prepare_v2(c.handle, texto.constData(), int(texto.size()), &st, nullptr) != SQLITE_OK) {
-        const QString m = QString::fromUtf8(sqlite3_errmsg(c.handle));
+    if (sqlite3_prepare_v2(c.versao.handle, texto.constData(), int(texto.size()), &st, nullptr) != SQLITE_OK) {
+        const QString m = QString::fromUtf8(sqlite3_errmsg(c.versao.handle));
         sqlite3_finalize(st);
         throw platform::DbError(platform::dberro::ErroGeral, m);
     }
@@ -268,7 +260,7 @@ void leTudo(Contexto& c, const QSqlDatabase& bd, const QString& sql, F&& linha)
         linha(st);
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
-        throw platform::DbError(platform::dberro::ErroGeral, QString::fromUtf8(sqlite3_errmsg(c.handle)));
+        throw platform::DbError(platform::dberro::ErroGeral, QString::fromUtf8(sqlite3_errmsg(c.versao.handle)));
 }
 
 double numero(sqlite3_stmt* st, int i)

@@ -356,6 +356,17 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return nullptr;
 }
 
+DataVersion dataVersion(const QSqlDatabase& db)
+{
+    DataVersion v;
+    v.handle = sqliteHandle(db);
+    if (v.handle) {
+        sqlite3_file_control(v.handle, "main", SQLITE_FCNTL_DATA_VERSION, &v.data);
+        v.changes = sqlite3_total_changes64(v.handle);
+    }
+    return v;
+}
+
 DbError errorFrom(const QSqlError& e)
 {
     const QString msg = e.databaseText().isEmpty() ? e.text() : e.databaseText();

@@ -108,6 +108,17 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 // that cannot be bound as values.
 QString quoteIdentifier(const QString& name);
 
+// What tells whether the contents of a connection's file may have changed
+// since it was taken: the engine's handle, the file's data version (moved by
+// the other connections' writes) and the rows this connection has changed.
+struct DataVersion {
+    sqlite3* handle = nullptr;
+    unsigned data = 0;
+    qint64 changes = 0;
+    bool operator==(const DataVersion&) const = default;
+};
+DataVersion dataVersion(const QSqlDatabase& db);
+
 // True when the table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);
 
