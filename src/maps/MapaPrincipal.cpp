@@ -22,8 +22,9 @@ std::optional<PostoVigia> PostosVigiaBD::procura(const QString& indicativo)
     PostoVigia p;
     p.indicativo = q.value(0).toString();
     p.designacao = q.value(1).toString();
-    p.xx = q.value(2).toDouble();
-    p.yy = q.value(3).toDouble();
+    // A post without a position is a failure to tell, not a post at 0, 0.
+    p.xx = platform::campoNumero(q, QStringLiteral("xx"));
+    p.yy = platform::campoNumero(q, QStringLiteral("yy"));
     return p;
 }
 

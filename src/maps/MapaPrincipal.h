@@ -33,7 +33,8 @@ public:
 class PostosVigiaBD : public FontePostos {
 public:
     explicit PostosVigiaBD(QSqlDatabase db) : db_(std::move(db)) {}
-    // Throws platform::DbError when the table cannot be read.
+    // Throws platform::DbError when the table cannot be read or the post's
+    // xx or yy is Null (94).
     std::optional<PostoVigia> procura(const QString& indicativo) override;
 
 private:

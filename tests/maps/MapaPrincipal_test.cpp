@@ -3,7 +3,9 @@
 #include "geo/Coordenadas.h"
 #include "maps/DocumentoKml.h"
 #include "maps/MapaPrincipal.h"
+#include "platform/Database.h"
 #include "platform/Messages.h"
+#include "platform/Schema.h"
 #include "platform/Shell.h"
 #include "support/TempHome.h"
 
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <functional>
 #include <map>
+#include <memory>
 
 using namespace vorn::maps;
 
@@ -365,6 +368,43 @@ TEST_F(MapaEscritoTeste, FalhaAoEscreverDitaAoOperadorEMapaAnteriorIntacto)
     EXPECT_EQ(mapaPrincipal(e, postos, BASES).resultado, ResultadoMapa::Escrito);
     EXPECT_EQ(shell->opened, QStringList{QDir(home.path()).filePath("temp.kml")});
     EXPECT_EQ(mensagens->entries.size(), 2u);
+}
+
+TEST(PostosVigiaBD, PrimeiroDoCodigoENuncaUmPostoSemPosicao)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSqlDatabase db = vorn::platform::createDatabase(dir.filePath("topo.sqlite"));
+    vorn::platform::criaTabelasToponimia(db);
+    const QVariantList linhas[] = {
+        {"PV1", "Monte Alto", 240000, 190000},
+        {"PV1", "Repetido", 1, 1},
+        {"PV2", QVariant(), 262000, 185000},
+        {"PV3", "Sem X", QVariant(), 215000},
+    };
+    for (const QVariantList& l : linhas)
+        vorn::platform::exec(db, "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, ?, ?)", l);
+    auto postos = std::make_unique<PostosVigiaBD>(db);
+    db = QSqlDatabase();
+
+    const auto pv1 = postos->procura("pv1");  // codes match in any letter case
+    ASSERT_TRUE(pv1.has_value());
+    EXPECT_EQ(pv1->designacao, "Monte Alto");
+    EXPECT_EQ(pv1->xx, 240000);
+    EXPECT_EQ(pv1->yy, 190000);
+    const auto pv2 = postos->procura("PV2");
+    ASSERT_TRUE(pv2.has_value());
+    EXPECT_EQ(pv2->designacao, "");
+    EXPECT_FALSE(postos->procura("PV9").has_value());
+    EXPECT_FALSE(postos->procura("PV1' OR '1'='1").has_value());
+    try {
+        postos->procura("PV3");
+        ADD_FAILURE() << "a post without x was returned";
+    } catch (const vorn::platform::DbError& e) {
+        EXPECT_EQ(e.numero, vorn::platform::dberro::UsoInvalidoNull);
+    }
+    postos.reset();
+    vorn::platform::closeAllDatabases();
 }
 
 TEST(EscapaXml, ValoresSeguros)
