@@ -1,5 +1,6 @@
 #include "app/ListHelpers.h"
 
+#include "app/Globais.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QTemporaryFile>
@@ -61,6 +63,25 @@ QByteArray paraCp1252(const QString& texto)
     }
     return out;
 }
+
+// Keeps the last key typed in a type-ahead combo.
+class GuardaTecla : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Backspace)
+                globais().ultimaTecla = TECLA_BACKSPACE;
+            else if (!k->text().isEmpty())
+                globais().ultimaTecla = k->text().at(0).unicode();
+        }
+        return QObject::eventFilter(o, e);
+    }
+};
 
 void escreveLinha(QByteArray& out, const QStringList& valores)
 {
@@ -190,6 +211,18 @@ void autoCompletaCombo(QComboBox* combo, std::int32_t tecla)
             le->setSelection(static_cast<int>(k), static_cast<int>(entrada.size()));
         return;
     }
+}
+
+void ligaAutoCompletaCombo(QComboBox* combo)
+{
+    if (!combo) return;
+    // The focus stays on the combo, which hands the keys to its line edit
+    // without the line edit's filters seeing them: both are watched.
+    auto* guarda = new GuardaTecla(combo);
+    combo->installEventFilter(guarda);
+    if (QLineEdit* le = combo->lineEdit()) le->installEventFilter(guarda);
+    QObject::connect(combo, &QComboBox::editTextChanged, combo,
+                     [combo] { autoCompletaCombo(combo, globais().ultimaTecla); });
 }
 
 void ordenaColunaLista(QTreeWidget* lista, int coluna)

@@ -39,6 +39,12 @@ QByteArray textoLista(QTreeWidget* lista, bool transposto);
 // Nothing happens when the text is empty or `tecla` is Backspace (8).
 void autoCompletaCombo(QComboBox* combo, std::int32_t tecla);
 
+// Wires the type-ahead of an editable combo: each key typed in it, whether
+// it reaches the combo or its line edit, is kept in globais().ultimaTecla
+// before the text changes, and every change of the text is then completed
+// with that key (autoCompletaCombo).
+void ligaAutoCompletaCombo(QComboBox* combo);
+
 // Column click: turns sorting on, sorts on `coluna` (0 for the item text)
 // and toggles the list's one sort order (the first click sorts descending).
 void ordenaColunaLista(QTreeWidget* lista, int coluna);

@@ -15,7 +15,6 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -442,10 +441,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     connect(Calcular, &QPushButton::clicked, this, [this] { Calcular_Click(); });
 
-    // Type-ahead of the post combo: the key first, then the completion.
-    CmbPvigia->lineEdit()->installEventFilter(this);
-    connect(CmbPvigia, &QComboBox::editTextChanged, this,
-            [this] { autoCompletaCombo(CmbPvigia, globais().ultimaTecla); });
+    ligaAutoCompletaCombo(CmbPvigia);
 
     // The list of the best posts: sort on a column click, the two exports.
     LVBestPV->header()->setSectionsClickable(true);
@@ -453,18 +449,6 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
             [this](int coluna) { ordenaColunaLista(LVBestPV, coluna); });
     connect(Command5, &QPushButton::clicked, this, [this] { exportaListaExcel(LVBestPV); });
     connect(Command6, &QPushButton::clicked, this, [this] { exportaListaTexto(LVBestPV, true); });
-}
-
-bool CartLocalizacaoOcorrencias_light::eventFilter(QObject* o, QEvent* e)
-{
-    if (o == CmbPvigia->lineEdit() && e->type() == QEvent::KeyPress) {
-        const auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() == Qt::Key_Backspace)
-            globais().ultimaTecla = TECLA_BACKSPACE;
-        else if (!k->text().isEmpty())
-            globais().ultimaTecla = k->text().at(0).unicode();
-    }
-    return QWidget::eventFilter(o, e);
 }
 
 void CartLocalizacaoOcorrencias_light::aoCarregar()

@@ -15,7 +15,6 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -51,24 +50,18 @@ void mostraFalhaPesquisa(const std::exception& e)
     platform::messages().show(texto, platform::MsgKind::Plain);
 }
 
-// Key presses of the two pickers, and the district picker losing the focus.
-class FiltroPickers : public QObject {
+// The district picker losing the focus.
+class FiltroDistrito : public QObject {
 public:
-    FiltroPickers(QComboBox* distrito, std::function<void()> saiuDistrito, QObject* pai)
-        : QObject(pai), distrito_(distrito), saiuDistrito_(std::move(saiuDistrito))
+    FiltroDistrito(std::function<void()> saiuDistrito, QObject* pai)
+        : QObject(pai), saiuDistrito_(std::move(saiuDistrito))
     {
     }
 
 protected:
-    bool eventFilter(QObject* o, QEvent* e) override
+    bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress) {
-            const auto* k = static_cast<QKeyEvent*>(e);
-            if (k->key() == Qt::Key_Backspace)
-                globais().ultimaTecla = TECLA_BACKSPACE;
-            else if (!k->text().isEmpty())
-                globais().ultimaTecla = k->text().at(0).unicode();
-        } else if (e->type() == QEvent::FocusOut && o == distrito_) {
+        if (e->type() == QEvent::FocusOut) {
             // Only the operator moving on counts: not the list popping up,
             // another program taking over or the completion taking the focus.
             switch (static_cast<QFocusEvent*>(e)->reason()) {
@@ -83,7 +76,6 @@ protected:
     }
 
 private:
-    QComboBox* distrito_;
     std::function<void()> saiuDistrito_;
 };
 
@@ -107,14 +99,9 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
             if (n != t) c->setText(n);
         });
 
-    // Pickers: the key first, then the completion; the district's councils
-    // when the focus leaves it.
-    auto* filtro = new FiltroPickers(ComDistrito, [this] { preencheConcelhos(); }, this);
-    for (QComboBox* c : {ComDistrito, ComConcelho}) {
-        c->installEventFilter(filtro);
-        if (c->lineEdit()) c->lineEdit()->installEventFilter(filtro);
-        connect(c, &QComboBox::editTextChanged, this, [c] { autoCompletaCombo(c, globais().ultimaTecla); });
-    }
+    // Pickers: type-ahead; the district's councils when the focus leaves it.
+    for (QComboBox* c : {ComDistrito, ComConcelho}) ligaAutoCompletaCombo(c);
+    ComDistrito->installEventFilter(new FiltroDistrito([this] { preencheConcelhos(); }, this));
 
     // The council picker follows the check box, whoever changes it.
     connect(CKConcelho, &QCheckBox::stateChanged, this,

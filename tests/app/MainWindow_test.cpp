@@ -1,5 +1,6 @@
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
+#include "app/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "platform/Database.h"
 #include "platform/Janelas.h"
@@ -435,13 +436,19 @@ TEST_F(MainWindowTest, PostComboCompletesFromItsListAsTheOperatorTypes)
     w->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
     w->activateWindow();
     w->CmbPvigia->setFocus();
-    QTest::keyClicks(w->CmbPvigia->lineEdit(), QStringLiteral("pv0"));
-    EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV03"));
-    EXPECT_EQ(w->CmbPvigia->lineEdit()->selectedText(), QStringLiteral("3"));
-    // Backspace deletes the completed tail and completes nothing again.
-    QTest::keyClick(w->CmbPvigia->lineEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV0"));
-    EXPECT_EQ(app::globais().ultimaTecla, 8);
+    // Keys reach the combo that has the focus, or its line edit.
+    for (QWidget* alvo : {static_cast<QWidget*>(w->CmbPvigia), static_cast<QWidget*>(w->CmbPvigia->lineEdit())}) {
+        SCOPED_TRACE(alvo->metaObject()->className());
+        w->CmbPvigia->clearEditText();
+        app::globais().ultimaTecla = app::TECLA_BACKSPACE; // left by another combo
+        QTest::keyClicks(alvo, QStringLiteral("pv0"));
+        EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV03"));
+        EXPECT_EQ(w->CmbPvigia->lineEdit()->selectedText(), QStringLiteral("3"));
+        // Backspace deletes the completed tail and completes nothing again.
+        QTest::keyClick(alvo, Qt::Key_Backspace);
+        EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV0"));
+        EXPECT_EQ(app::globais().ultimaTecla, app::TECLA_BACKSPACE);
+    }
 }
 
 TEST_F(MainWindowTest, BestPostListExportsToTextTransposed)
