@@ -19,9 +19,7 @@ namespace {
 // beyond the range of a double reads 0, so it is written as 0 at once.
 QString textoNumero(double v)
 {
-    const QString t = numText(v);
-    const QString relido = numText(leadingNumber(t));
-    return relido == t ? t : relido;
+    return numText(numTextValue(v));
 }
 
 QString limita(double v, double minimo, double maximo, const QString& textoMin, const QString& textoMax)
