@@ -126,8 +126,7 @@ PosicaoGPS lerUltimoPontoGpxTexto(QStringView t, const ProgressoGPS& progresso)
         const auto valorLat = valorAtributo(t, lat + LAT.size(), t.size());
         const qsizetype depoisLat = valorLat ? valorLat->fim : lat + LAT.size();
         const qsizetype proxLat = t.indexOf(LAT, depoisLat);
-        const qsizetype proxInicio = proxLat < 0 ? t.size() : inicioPonto(t, proxLat, depoisLat);
-        const qsizetype fim = proxInicio;
+        const qsizetype fim = proxLat < 0 ? t.size() : inicioPonto(t, proxLat, depoisLat);
 
         std::optional<double> latitude, longitude;
         if (valorLat)
@@ -153,7 +152,7 @@ PosicaoGPS lerUltimoPontoGpxTexto(QStringView t, const ProgressoGPS& progresso)
             progresso(maximo, int(std::min<qsizetype>(depoisLat, maximo)));
 
         lat = proxLat;
-        inicio0 = proxInicio;
+        inicio0 = fim;
     }
     return escolhido;
 }
