@@ -1,5 +1,6 @@
 #include "geo/LimitesAdmin.h"
 
+#include "geo/Grelha.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -34,17 +35,6 @@ void leFloats(const QByteArray& bytes, std::int32_t n, float* destino)
         bits = qFromLittleEndian(bits);
         std::memcpy(destino + k, &bits, 4);
     }
-}
-
-// Cell or band of a value: monotone in v, clamped to [0, n - 1].
-inline int posicao(double v, double origem, double inverso, int n)
-{
-    const double t = (v - origem) * inverso;
-    if (!(t >= 0))
-        return 0;
-    if (t >= n)
-        return n - 1;
-    return std::min(int(t), n - 1);
 }
 
 // The drawing window's left, right, top and bottom edges in whole units.
@@ -113,10 +103,7 @@ struct LimitesAdmin::Indice {
     std::vector<DbError> erros;
     platform::DataVersion versao; // of the layer's connection when the rings were read
 
-    double gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1, gInvX = 0, gInvY = 0;
-    int nx = 0, ny = 0;
-    std::vector<std::uint32_t> celulaInicio, celulaAneis;
-    std::vector<std::uint32_t> semLimite; // candidates whose box is unbounded
+    Grelha grelha; // over the rings' boxes
 
     static bool temArestas(const Anel& a) { return a.n >= 2; }
 
@@ -144,7 +131,7 @@ struct LimitesAdmin::Indice {
         }
         if (!(y > a.eyMin && y <= a.eyMax))
             return false;
-        const int f = posicao(y, a.fy0, a.fInv, a.nFaixas);
+        const int f = celula(y, a.fy0, a.fInv, a.nFaixas);
         const std::uint32_t* ini = faixaInicio.data() + a.faixa0;
         for (std::uint32_t i = ini[f]; i < ini[f + 1]; ++i)
             aresta(faixaArestas[i]);
@@ -173,22 +160,13 @@ struct LimitesAdmin::Indice {
     std::int32_t procura(std::int32_t xi, std::int32_t yi) const
     {
         const double x = xi, y = yi;
+        std::int32_t id = 0;
         bool achou = false;
-        if (nx > 0 && x >= gx0 && x <= gx1 && y >= gy0 && y <= gy1) {
-            const int c = posicao(y, gy0, gInvY, ny) * nx + posicao(x, gx0, gInvX, nx);
-            for (std::uint32_t i = celulaInicio[c]; i < celulaInicio[c + 1]; ++i) {
-                const std::int32_t id = testa(celulaAneis[i], x, y, achou);
-                if (achou)
-                    return id;
-            }
-            return 0;
-        }
-        for (std::uint32_t r : semLimite) {
-            const std::int32_t id = testa(r, x, y, achou);
-            if (achou)
-                return id;
-        }
-        return 0;
+        grelha.candidatos(x, y, [&](std::uint32_t i) {
+            id = testa(i, x, y, achou);
+            return achou;
+        });
+        return achou ? id : 0;
     }
 
     void constroiFaixas(Anel& a)
@@ -222,8 +200,8 @@ struct LimitesAdmin::Indice {
         auto faixas = [&](int k, int& f0, int& f1) {
             const double ay = std::floor(py[k]);
             const double by = py[k + 1];
-            f0 = posicao(std::min(ay, by), a.fy0, a.fInv, a.nFaixas);
-            f1 = posicao(std::max(ay, by), a.fy0, a.fInv, a.nFaixas);
+            f0 = celula(std::min(ay, by), a.fy0, a.fInv, a.nFaixas);
+            f1 = celula(std::max(ay, by), a.fy0, a.fInv, a.nFaixas);
             return ay != by;
         };
         for (int k = 0; k < arestas; ++k) {
@@ -249,71 +227,17 @@ struct LimitesAdmin::Indice {
 
     void constroiGrelha()
     {
-        std::vector<std::uint32_t> validos;
-        std::size_t finitos = 0;
-        double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;
-        for (std::uint32_t i = 0; i < aneis.size(); ++i) {
-            const Anel& a = aneis[i];
+        std::vector<Grelha::Caixa> caixas;
+        caixas.reserve(aneis.size());
+        constexpr double nada = std::numeric_limits<double>::quiet_NaN();
+        for (const Anel& a : aneis) {
             // A NaN (Null) or an empty box never makes a candidate.
-            if (!(a.xmin < a.xmax && a.ymin < a.ymax))
-                continue;
-            validos.push_back(i);
-            if (std::isfinite(a.xmin) && std::isfinite(a.xmax) && std::isfinite(a.ymin)
-                && std::isfinite(a.ymax)) {
-                ++finitos;
-                x0 = std::min(x0, a.xmin);
-                x1 = std::max(x1, a.xmax);
-                y0 = std::min(y0, a.ymin);
-                y1 = std::max(y1, a.ymax);
-            } else {
-                semLimite.push_back(i);
-            }
+            if (a.xmin < a.xmax && a.ymin < a.ymax)
+                caixas.push_back({a.xmin, a.xmax, a.ymin, a.ymax});
+            else
+                caixas.push_back({nada, nada, nada, nada});
         }
-        if (finitos == 0) {
-            semLimite = validos;
-            return;
-        }
-        gx0 = x0; gx1 = x1; gy0 = y0; gy1 = y1;
-        const double w = x1 - x0, h = y1 - y0;
-        const double alvo = 4.0 * double(finitos);
-        if (w > 0 && h > 0) {
-            const double lado = std::sqrt(w * h / alvo);
-            nx = int(std::clamp(std::ceil(w / lado), 1.0, 2048.0));
-            ny = int(std::clamp(std::ceil(h / lado), 1.0, 2048.0));
-        } else {
-            nx = w > 0 ? int(std::clamp(alvo, 1.0, 2048.0)) : 1;
-            ny = h > 0 ? int(std::clamp(alvo, 1.0, 2048.0)) : 1;
-        }
-        gInvX = w > 0 ? nx / w : 0;
-        gInvY = h > 0 ? ny / h : 0;
-
-        auto alcance = [&](const Anel& a, int& c0, int& c1, int& l0, int& l1) {
-            c0 = posicao(std::max(a.xmin, gx0), gx0, gInvX, nx);
-            c1 = posicao(std::min(a.xmax, gx1), gx0, gInvX, nx);
-            l0 = posicao(std::max(a.ymin, gy0), gy0, gInvY, ny);
-            l1 = posicao(std::min(a.ymax, gy1), gy0, gInvY, ny);
-        };
-        const std::size_t celulas = std::size_t(nx) * std::size_t(ny);
-        std::vector<std::uint32_t> conta(celulas + 1, 0);
-        for (std::uint32_t i : validos) {
-            int c0, c1, l0, l1;
-            alcance(aneis[i], c0, c1, l0, l1);
-            for (int l = l0; l <= l1; ++l)
-                for (int c = c0; c <= c1; ++c)
-                    ++conta[std::size_t(l) * nx + c + 1];
-        }
-        for (std::size_t c = 0; c < celulas; ++c)
-            conta[c + 1] += conta[c];
-        celulaInicio = conta;
-        celulaAneis.resize(conta.back());
-        // Rings go in in stored order, so each cell's list stays in that order.
-        for (std::uint32_t i : validos) {
-            int c0, c1, l0, l1;
-            alcance(aneis[i], c0, c1, l0, l1);
-            for (int l = l0; l <= l1; ++l)
-                for (int c = c0; c <= c1; ++c)
-                    celulaAneis[conta[std::size_t(l) * nx + c]++] = i;
-        }
+        grelha.constroi(caixas, 0.25);
     }
 
     static Indice carrega(const QSqlDatabase& db, const QString& tabela, const QString& colId,
