@@ -18,6 +18,19 @@ bool permitidoEmXml(char32_t c)
         || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
+// Why a map file could not be written, in the operator's words (the
+// system's own texts are not Portuguese).
+QString descricaoFalha(const QSaveFile& f)
+{
+    switch (f.error()) {
+    case QFileDevice::PermissionsError: return QStringLiteral("sem permissão de escrita");
+    case QFileDevice::ResourceError: return QStringLiteral("sem espaço em disco ou sem recursos do sistema");
+    case QFileDevice::WriteError: return QStringLiteral("a escrita do ficheiro falhou");
+    case QFileDevice::RenameError: return QStringLiteral("o mapa anterior não pôde ser substituído");
+    default: return QStringLiteral("o ficheiro não pôde ser criado");
+    }
+}
+
 } // namespace
 
 QString escapaXml(const QString& valor)
@@ -58,7 +71,7 @@ bool DocumentoKml::abre(const QString& caminho)
     // The viewer and other programs may hold the file: write beside it and rename.
     ficheiro_->setDirectWriteFallback(true);
     if (!ficheiro_->open(QIODevice::WriteOnly)) {
-        erro_ = ficheiro_->errorString();
+        erro_ = descricaoFalha(*ficheiro_);
         falhou_ = true;
         ficheiro_.reset();
         return false;
@@ -72,7 +85,7 @@ void DocumentoKml::linha(const QString& texto)
     QByteArray bytes = texto.toUtf8();
     bytes.append("\r\n", 2);
     if (ficheiro_->write(bytes) != bytes.size()) {
-        erro_ = ficheiro_->errorString();
+        erro_ = descricaoFalha(*ficheiro_);
         falhou_ = true;
     }
 }
@@ -125,7 +138,7 @@ bool DocumentoKml::fecha()
     bool ok = !falhou_;
     if (ok) {
         ok = ficheiro_->commit();
-        if (!ok) erro_ = ficheiro_->errorString();
+        if (!ok) erro_ = descricaoFalha(*ficheiro_);
     } else {
         ficheiro_->cancelWriting();
     }
@@ -146,7 +159,7 @@ bool abreDocumentoKml(const QString& nomeFicheiro)
 
 void avisaFalhaEscrita(const QString& caminho, const QString& erro)
 {
-    platform::messages().show(QStringLiteral("Não foi possível escrever o mapa \"%1\": %2")
+    platform::messages().show(QStringLiteral("Não foi possível escrever o mapa \"%1\": %2.")
                                   .arg(QDir::toNativeSeparators(caminho), erro),
                               platform::MsgKind::Warning);
 }

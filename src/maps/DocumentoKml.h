@@ -38,7 +38,8 @@ public:
     void marcadorPonto(Layout layout, const QString& nome, const QStringList& linhasMeio, double x, double y);
     // Two-vertex line placemark ("Tessellated" for sight lines).
     void marcadorLinha(const QString& nome, double x1, double y1, double x2, double y2);
-    // Writes the file out; false (with erro() set) when it could not be written.
+    // Writes the file out; false (with erro() set, in Portuguese) when it
+    // could not be written.
     bool fecha();
     QString erro() const { return erro_; }
     QString caminho() const { return caminho_; }

@@ -359,7 +359,9 @@ TEST_F(MapaEscritoTeste, FalhaAoEscreverDitaAoOperadorEMapaAnteriorIntacto)
     const MapaEscrito r = mapaPrincipal(e, postos, BASES);
     EXPECT_EQ(r.resultado, ResultadoMapa::FalhaEscrita);
     ASSERT_EQ(mensagens->entries.size(), 1u);
-    EXPECT_TRUE(mensagens->entries[0].text.startsWith("Não foi possível escrever o mapa"));
+    EXPECT_EQ(mensagens->entries[0].text,
+              QStringLiteral("Não foi possível escrever o mapa \"%1\": o ficheiro não pôde ser criado.")
+                  .arg(QDir::toNativeSeparators(home.filePath("ficheiro/sub/temp.kml"))));
     EXPECT_TRUE(shell->opened.isEmpty());
 
     // Written: handed to the viewer; a viewer that fails is told too.
