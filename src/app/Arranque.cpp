@@ -423,10 +423,8 @@ void Arranque::Command1_Click()
     const auto passo = [](const auto& f) {
         try {
             f();
-        } catch (const DbError& e) {
-            platform::messages().show(e.texto(QStringLiteral(" - ")), MsgKind::Plain);
         } catch (const std::exception& e) {
-            platform::messages().show(QStringLiteral("0 - ") + QString::fromLocal8Bit(e.what()), MsgKind::Plain);
+            mostraFalha(e);
         }
     };
     if (abreJanelaPrincipal_) {

@@ -1,6 +1,7 @@
 #include "app/ListHelpers.h"
 
 #include "app/Globais.h"
+#include "place/Localizacao.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
@@ -93,6 +94,11 @@ void escreveLinha(QByteArray& out, const QStringList& valores)
 }
 
 } // namespace
+
+void mostraFalha(const std::exception& e)
+{
+    platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+}
 
 QByteArray textoLista(QTreeWidget* lista, bool transposto)
 {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 class QComboBox;
@@ -15,6 +16,10 @@ namespace vorn::app {
 
 // Key code of Backspace: the completion does nothing after it.
 inline constexpr std::int32_t TECLA_BACKSPACE = 8;
+
+// A trapped failure, shown in a plain box: its number, " - " and its
+// description (place::textoFalha).
+void mostraFalha(const std::exception& e);
 
 // Exports the list (header row, then the items column by column) to a new
 // workbook in a temporary file and opens it with the desktop's program.

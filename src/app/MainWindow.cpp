@@ -99,12 +99,6 @@ QList<QIcon> imagens()
     return r;
 }
 
-void mostraErro(int numero, const QString& descricao)
-{
-    platform::messages().show(QStringLiteral("%1 - %2").arg(numero).arg(descricao),
-                              platform::MsgKind::Plain);
-}
-
 } // namespace
 
 std::function<void()>& CartLocalizacaoOcorrencias_light::terminaPrograma()
@@ -570,10 +564,8 @@ void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const 
     auto passo = [](auto&& f) {
         try {
             f();
-        } catch (const platform::DbError& e) {
-            mostraErro(e.numero, e.descricao);
         } catch (const std::exception& e) {
-            mostraErro(platform::dberro::ErroGeral, QString::fromLocal8Bit(e.what()));
+            mostraFalha(e);
         }
     };
     passo([] { reabreToponimia(); });

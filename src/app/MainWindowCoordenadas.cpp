@@ -2,6 +2,7 @@
 // a click into its group, and "Calcular >>".
 #include "app/GPSJanelas.h"
 #include "app/Globais.h"
+#include "app/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "geo/Locator.h"
 #include "place/EntradaCoordenadas.h"
@@ -245,7 +246,7 @@ void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostra
         escreveCampos(j, campos);
         if (!mostraFalha)
             throw;
-        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+        app::mostraFalha(e);
     }
 }
 

@@ -1,11 +1,10 @@
 // "Mapa": the map of what the main window holds, written to "temp.kml".
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
+#include "app/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "maps/MapaPrincipal.h"
-#include "place/Localizacao.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
 #include "platform/Settings.h"
 
 #include <QLineEdit>
@@ -62,7 +61,7 @@ void CartLocalizacaoOcorrencias_light::Command1_Click()
     try {
         maps::mapaPrincipal(e, postos, ligacoesWeb());
     } catch (const std::exception& falha) {
-        platform::messages().show(place::textoFalha(falha), platform::MsgKind::Plain);
+        mostraFalha(falha);
     }
 }
 

@@ -34,11 +34,6 @@ constexpr int PAPEL_TAG = Qt::UserRole + 1;
 
 const QString CHAVE_RAIZ = QStringLiteral("Locais");
 
-void mostraFalha(const std::exception& e)
-{
-    platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
-}
-
 // The search reports the number immediately followed by the description.
 void mostraFalhaPesquisa(const std::exception& e)
 {
