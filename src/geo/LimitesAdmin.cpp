@@ -248,12 +248,15 @@ struct LimitesAdmin::Indice {
         if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela))))
             throw platform::errorFrom(q.lastError());
         const QSqlRecord rec = q.record();
+        auto falta = [&](const QString& nome) {
+            return DbError(dberro::ItemNaoEncontrado,
+                           QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
+                               .arg(nome, tabela));
+        };
         auto coluna = [&](const QString& nome, bool obrigatoria) {
             const int i = rec.indexOf(nome);
             if (i < 0 && obrigatoria)
-                throw DbError(dberro::ItemNaoEncontrado,
-                              QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
-                                  .arg(nome, tabela));
+                throw falta(nome);
             return i;
         };
         const int iXmin = coluna(QStringLiteral("Xmin"), true);
@@ -269,17 +272,12 @@ struct LimitesAdmin::Indice {
         auto numero = [&](int i) {
             const QVariant v = q.value(i);
             bool ok = false;
-            const double d = v.isNull() ? std::nan("") : v.toDouble(&ok);
+            const double d = v.toDouble(&ok);
             return v.isNull() || !ok ? std::nan("") : d;
         };
         auto marcaErro = [&](Anel& a, DbError e) {
             a.erro = std::int32_t(ix.erros.size());
             ix.erros.push_back(std::move(e));
-        };
-        auto falta = [&](const QString& nome) {
-            return DbError(dberro::ItemNaoEncontrado,
-                           QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
-                               .arg(nome, tabela));
         };
         while (q.next()) {
             Anel a;
