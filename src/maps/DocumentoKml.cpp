@@ -68,7 +68,8 @@ bool DocumentoKml::abre(const QString& caminho)
     erro_.clear();
     falhou_ = false;
     ficheiro_ = std::make_unique<QSaveFile>(caminho);
-    // The viewer and other programs may hold the file: write beside it and rename.
+    // Written beside the file and renamed over it; where the folder lets no
+    // new file be made, the existing file is rewritten in place.
     ficheiro_->setDirectWriteFallback(true);
     if (!ficheiro_->open(QIODevice::WriteOnly)) {
         erro_ = descricaoFalha(*ficheiro_);

@@ -28,7 +28,9 @@ public:
     DocumentoKml& operator=(const DocumentoKml&) = delete;
 
     // Starts a new document at this full path; the file on disk is replaced
-    // only when fecha() succeeds, so a failed write never leaves half a map.
+    // only when fecha() succeeds, so a failed write never leaves half a map
+    // (save in a folder where only the file itself may be written, which is
+    // then rewritten in place).
     bool abre(const QString& caminho);
     // Appends the text and CR LF. Text is written as given: callers escape values.
     void linha(const QString& texto);
