@@ -1,6 +1,7 @@
 #include "GeraBase.h"
 
 #include "platform/Database.h"
+#include "platform/NumText.h"
 #include "platform/Schema.h"
 
 #include <QFile>
@@ -20,7 +21,6 @@ namespace vorn::bench {
 
 namespace {
 
-constexpr double PI_ = 3.14159265358979;
 constexpr int NX = 56, NY = 72;   // parish cells: 4 032
 constexpr int LADO = 100;         // segments per cell side: 401 vertices a ring
 constexpr int PARTIDAS = 5;       // cells stored as two rings: 4 037 rings
@@ -66,10 +66,10 @@ std::vector<P> lado(P a, P b, std::uint64_t chave, bool horizontal, bool borda)
 {
     std::vector<P> v;
     const double amp = borda ? 0 : 0.07 * (horizontal ? CH : CW);
-    const double f1 = unidade(chave * 3 + 1) * 2 * PI_, f2 = unidade(chave * 3 + 2) * 2 * PI_;
+    const double f1 = unidade(chave * 3 + 1) * 2 * PI, f2 = unidade(chave * 3 + 2) * 2 * PI;
     for (int k = 0; k <= LADO; ++k) {
         const double t = double(k) / LADO;
-        const double o = amp * std::sin(PI_ * t) * (0.6 * std::sin(3 * PI_ * t + f1) + 0.4 * std::sin(11 * PI_ * t + f2));
+        const double o = amp * std::sin(PI * t) * (0.6 * std::sin(3 * PI * t + f1) + 0.4 * std::sin(11 * PI * t + f2));
         P p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
         if (horizontal)
             p.y += o;
@@ -135,11 +135,11 @@ std::vector<std::vector<P>> aneisDaCelula(int i, int j, bool partida)
 // Star-shaped blob of n vertices (closed).
 std::vector<P> mancha(std::mt19937& g, double cx, double cy, double raio, int n)
 {
-    std::uniform_real_distribution<double> fase(0, 2 * PI_), ruido(-0.02, 0.02);
+    std::uniform_real_distribution<double> fase(0, 2 * PI), ruido(-0.02, 0.02);
     const double f1 = fase(g), f2 = fase(g);
     std::vector<P> v;
     for (int k = 0; k < n; ++k) {
-        const double a = 2 * PI_ * k / n;
+        const double a = 2 * PI * k / n;
         const double r = raio * (1 + 0.3 * std::sin(3 * a + f1) + 0.15 * std::sin(7 * a + f2) + ruido(g));
         v.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
     }

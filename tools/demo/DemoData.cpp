@@ -2,6 +2,7 @@
 
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
+#include "platform/NumText.h"
 #include "platform/Schema.h"
 #include "platform/Settings.h"
 
@@ -145,7 +146,7 @@ Anel octogono(int cx, int cy, int raio)
 {
     Anel a;
     for (int k = 0; k <= 8; ++k) {
-        const double ang = (k % 8) * 3.14159265358979 / 4 + 3.14159265358979 / 8;
+        const double ang = (k % 8) * PI / 4 + PI / 8;
         a.x.push_back(std::round(cx + raio * std::cos(ang)));
         a.y.push_back(std::round(cy + raio * std::sin(ang)));
     }
