@@ -84,6 +84,20 @@ protected:
     }
 };
 
+// The header texts, then one row per item: its text, then its sub-items.
+std::vector<QStringList> linhasLista(QTreeWidget* lista)
+{
+    const int n = lista->columnCount();
+    const int m = lista->topLevelItemCount();
+    std::vector<QStringList> linhas(static_cast<std::size_t>(m) + 1);
+    for (int j = 0; j < n; ++j)
+        linhas[0] << (lista->headerItem() ? lista->headerItem()->text(j) : QString());
+    for (int i = 0; i < m; ++i)
+        for (int c = 0; c < n; ++c)
+            linhas[static_cast<std::size_t>(i) + 1] << valor(lista->topLevelItem(i), c);
+    return linhas;
+}
+
 void escreveLinha(QByteArray& out, const QStringList& valores)
 {
     for (const QString& v : valores) {
@@ -104,18 +118,11 @@ QByteArray textoLista(QTreeWidget* lista, bool transposto)
 {
     QByteArray out;
     if (!lista) return out;
-    const int n = lista->columnCount();
-    const int m = lista->topLevelItemCount();
     if (!transposto) {
-        QStringList cab;
-        for (int j = 0; j < n; ++j) cab << (lista->headerItem() ? lista->headerItem()->text(j) : QString());
-        escreveLinha(out, cab);
-        for (int i = 0; i < m; ++i) {
-            QStringList l;
-            for (int c = 0; c < n; ++c) l << valor(lista->topLevelItem(i), c);
-            escreveLinha(out, l);
-        }
+        for (const QStringList& l : linhasLista(lista)) escreveLinha(out, l);
     } else {
+        const int n = lista->columnCount();
+        const int m = lista->topLevelItemCount();
         QStringList primeira;
         for (int i = 0; i < m; ++i) primeira << valor(lista->topLevelItem(i), 0);
         escreveLinha(out, primeira);
@@ -162,16 +169,6 @@ void exportaListaTexto(QTreeWidget* lista, bool transposto, const QString& camin
 void exportaListaExcel(QTreeWidget* lista)
 {
     if (!lista) return;
-    const int n = lista->columnCount();
-    const int m = lista->topLevelItemCount();
-
-    // Header row, then the items, each column filled in turn.
-    std::vector<QStringList> linhas(static_cast<std::size_t>(m) + 1);
-    for (int j = 0; j < n; ++j)
-        linhas[0] << (lista->headerItem() ? lista->headerItem()->text(j) : QString());
-    for (int c = 0; c < n; ++c)
-        for (int i = 0; i < m; ++i)
-            linhas[static_cast<std::size_t>(i) + 1] << valor(lista->topLevelItem(i), c);
 
     // A fresh file name that stays after this call: the desktop's program
     // opens it once we are done.
@@ -186,7 +183,7 @@ void exportaListaExcel(QTreeWidget* lista)
     const QString caminho = reserva.fileName();
     reserva.close();
 
-    const platform::XlsxErro e = platform::escreveXlsx(caminho, QStringLiteral("Folha1"), linhas);
+    const platform::XlsxErro e = platform::escreveXlsx(caminho, QStringLiteral("Folha1"), linhasLista(lista));
     if (e.numero != 0) {
         QFile::remove(caminho);
         mostraErro(e.numero, e.descricao);
