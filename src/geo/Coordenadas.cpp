@@ -151,22 +151,26 @@ double raioMeridiano(double a, double e2, double lat)
     return a * (1 - e2) / (r * r * r);
 }
 
+namespace {
+
+// The arc series of an ellipsoid; Hayford's is the one computed once.
+Arco arcoDe(double a, double e2)
+{
+    return (a == HAYFORD_A && e2 == HAYFORD_E2) ? gauss().arco : fazArco(a, e2);
+}
+
+} // namespace
+
 double arcoMeridiano(double a, double e2, double lat)
 {
-    const double s = std::sin(lat), c = std::cos(lat);
-    if (a == HAYFORD_A && e2 == HAYFORD_E2)
-        return arco(gauss().arco, lat, s, c);
-    return arco(fazArco(a, e2), lat, s, c);
+    return arco(arcoDe(a, e2), lat, std::sin(lat), std::cos(lat));
 }
 
 void geograficasParaHayfordGauss(double a, double e2, double lat, double lon, double& E, double& N)
 {
-    const Gauss& g = gauss();
     const double s = std::sin(lat), c = std::cos(lat), t = s / c;
     const double nu = a / std::sqrt(1 - e2 * s * s);
-    const double m = (a == HAYFORD_A && e2 == HAYFORD_E2) ? arco(g.arco, lat, s, c)
-                                                           : arco(fazArco(a, e2), lat, s, c);
-    serie(e2, g.lambda0, s, c, t, nu, m, lon, E, N);
+    serie(e2, gauss().lambda0, s, c, t, nu, arco(arcoDe(a, e2), lat, s, c), lon, E, N);
 }
 
 bool hayfordGaussParaGeograficas(double x, double y, double& lat, double& lon, int* passagens)
