@@ -126,16 +126,16 @@ QList<TableDef> parseSchema(const QString& text)
     QList<TableDef> out;
     TableDef* cur = nullptr;
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
-        const QString line = raw.trimmed().isEmpty() ? QString() : raw;
+        const QString line = raw.trimmed();
         if (line.isEmpty())
             continue;
-        auto tm = tableRe.match(line.trimmed());
+        auto tm = tableRe.match(line);
         if (tm.hasMatch()) {
             out.append({tm.captured(1), {}});
             cur = &out.last();
             continue;
         }
-        if (line.trimmed().startsWith(QLatin1String(");"))) {
+        if (line.startsWith(QLatin1String(");"))) {
             cur = nullptr;
             continue;
         }
