@@ -211,9 +211,9 @@ void Arranque::carrega()
 
     // Radii; a missing row is added with its default.
     const Raio raios[] = {
-        {"Raio1", 40, &g.raioKm1},
-        {"Raio2", 70, &g.raioKm2},
-        {"Raio3", 125, &g.raioKm3},
+        {"Raio1", RAIO1_OMISSAO, &g.raioKm1},
+        {"Raio2", RAIO2_OMISSAO, &g.raioKm2},
+        {"Raio3", RAIO3_OMISSAO, &g.raioKm3},
     };
     for (const Raio& r : raios) {
         const QString chave = QString::fromLatin1(r.chave);
@@ -279,9 +279,7 @@ void Arranque::carrega()
     };
     const auto comoTexto = [&](const QString& v, const QString& coluna, QString& destino) {
         if (v.isNull()) {
-            const DbError e(platform::dberro::UsoInvalidoNull,
-                            QStringLiteral("Utilização inválida de Null (%1).").arg(coluna));
-            erro(e.numero, e.descricao);
+            erro(platform::dberro::UsoInvalidoNull, QStringLiteral("Utilização inválida de Null (%1).").arg(coluna));
             return;
         }
         destino = v;

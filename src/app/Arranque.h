@@ -2,7 +2,6 @@
 // The splash window: shows the start-up's progress while the start-up runs
 // (databases, settings, boundary layers, table repair, regional conventions)
 // and then hands over to the main window, or ends the program.
-#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
