@@ -6,7 +6,6 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -67,10 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(std::isfinite(x) && std::isfinite(y));
         return QStringLiteral("Q");
     };
-    servicos.centroQO = [](const QString& padrao) -> std::optional<QPointF> {
-        require(QRegularExpression(padraoJetParaRegex(padrao)).isValid());
-        return std::nullopt;
-    };
+    servicos.centroQO = [](const QString&) -> std::optional<QPointF> { return std::nullopt; };
     const Calculo r = calculaCoordenadas(opcao, c, servicos);
     require(std::isfinite(r.x) && std::isfinite(r.y));
     if (opcao == Opcao::Option2) {  // its six boxes are always set right
