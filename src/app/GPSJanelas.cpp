@@ -151,8 +151,7 @@ void Vorn_GPS::Command4_Click()
 
 void Vorn_GPS::Command3_Click()
 {
-    if (auto* janela = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>())
-        janela->show();
+    // Closing shows the main window again.
     close();
 }
 
