@@ -43,12 +43,12 @@ QDate leData(QStringView texto)
     int valores[3] = {0, 0, 0};
     for (int i = 0; i < 3; ++i) {
         const QStringView p = partes[i];
-        if (p.isEmpty() || p.size() > (i == 2 ? 4 : 2)) return {};
+        // Month and day of one or two digits, the year of four.
+        if (i < 2 ? (p.isEmpty() || p.size() > 2) : p.size() != 4) return {};
         for (QChar c : p)
             if (c < u'0' || c > u'9') return {};
         valores[i] = p.toInt();
     }
-    if (partes[2].size() != 4) return {};
     return QDate(valores[2], valores[0], valores[1]);
 }
 
