@@ -127,6 +127,13 @@ struct Termina {
     ~Termina() { q.finish(); }
 };
 
+// A failure of the engine's own calls, numbered and described as those made
+// through Qt are.
+platform::DbError erroDoMotor(sqlite3* h)
+{
+    return platform::errorFrom(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError));
+}
+
 // Reads every row of a statement with the engine's own calls (bulk reads of
 // a whole table); the statement is checked through Qt first so that a
 // missing table or column fails as every other statement does.
@@ -137,21 +144,20 @@ void leTudo(Contexto& c, const QSqlDatabase& bd, const QString& sql, F&& linha)
         QSqlQuery& q = executa(c, bd, sql + QStringLiteral(" LIMIT 0"), {});
         q.finish();
     }
-    if (!c.versao.handle)
+    sqlite3* h = c.versao.handle;
+    if (!h)
         throw platform::DbError(platform::dberro::ErroGeral, QStringLiteral("Motor de base de dados indisponível."));
     sqlite3_stmt* st = nullptr;
     const QByteArray texto = sql.toUtf8();
-    if (sqlite3_prepare_v2(c.versao.handle, texto.constData(), int(texto.size()), &st, nullptr) != SQLITE_OK) {
-        const QString m = QString::fromUtf8(sqlite3_errmsg(c.versao.handle));
-        sqlite3_finalize(st);
-        throw platform::DbError(platform::dberro::ErroGeral, m);
-    }
+    const int preparado = sqlite3_prepare_v2(h, texto.constData(), int(texto.size()), &st, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> fim(st, sqlite3_finalize);
+    if (preparado != SQLITE_OK)
+        throw erroDoMotor(h);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         linha(st);
-    sqlite3_finalize(st);
     if (rc != SQLITE_DONE)
-        throw platform::DbError(platform::dberro::ErroGeral, QString::fromUtf8(sqlite3_errmsg(c.versao.handle)));
+        throw erroDoMotor(h);
 }
 
 double numero(sqlite3_stmt* st, int i)

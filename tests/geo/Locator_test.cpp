@@ -4,6 +4,8 @@
 #include "geo/Locator.h"
 #include "platform/NumText.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 
 using namespace vorn;
@@ -219,6 +221,40 @@ TEST_F(LocatorTest, QuadriculaQO)
     }
     QString codigo;
     EXPECT_THROW(Locator::quadriculaQODoPonto(bd, 50, 50, codigo), DbError);
+}
+
+// A column computed by a function that fails once the rows are in: a table
+// that passes the statement check and fails part-way through being read, as
+// a damaged file does.
+bool ficheiroDanificado = false;
+void colunaLida(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (ficheiroDanificado)
+        sqlite3_result_error(ctx, "database disk image is malformed", -1);
+    else
+        sqlite3_result_value(ctx, argv[0]);
+}
+
+TEST_F(LocatorTest, FalhaAMeioDaLeituraTemONumeroEADescricaoDoMotor)
+{
+    ASSERT_EQ(sqlite3_create_function_v2(platform::sqliteHandle(bd), "colunaLida", 1,
+                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, colunaLida, nullptr,
+                                         nullptr, nullptr),
+              SQLITE_OK);
+    sql(QStringLiteral("DROP TABLE QO"));
+    sql(QStringLiteral("CREATE TABLE QO (qo TEXT, x REAL, XMIN AS (colunaLida(x)), XMAX REAL, YMIN REAL, YMAX REAL)"));
+    sql(QStringLiteral("INSERT INTO QO (qo, x, XMAX, YMIN, YMAX) VALUES ('A1', 0, 10, 0, 10)"));
+    ficheiroDanificado = true;
+    QString codigo = QStringLiteral("x");
+    try {
+        Locator::quadriculaQODoPonto(bd, 5, 5, codigo);
+        ADD_FAILURE() << "no failure";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, platform::dberro::FormatoNaoReconhecido) << e.descricao.toStdString();
+        EXPECT_TRUE(e.descricao.startsWith(QStringLiteral("Formato de base de dados"))) << e.descricao.toStdString();
+    }
+    ficheiroDanificado = false;
+    EXPECT_EQ(codigo, QString());
 }
 
 TEST_F(LocatorTest, LocalMaisProximo)
