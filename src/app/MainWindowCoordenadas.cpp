@@ -35,10 +35,7 @@ using place::Regra;
 // control dropped on the WGS84 frame.
 class FiltroCoordenadas : public QObject {
 public:
-    explicit FiltroCoordenadas(CartLocalizacaoOcorrencias_light* janela)
-        : QObject(janela), janela_(janela)
-    {
-    }
+    using QObject::QObject;
 
     void aoSair(QLineEdit* caixa, Regra regra) { saidas_.push_back({caixa, regra}); vigia(caixa); }
     void aoClicar(QWidget* w, QRadioButton* opcao) { cliques_.push_back({w, opcao}); vigia(w); }
@@ -96,7 +93,6 @@ private:
         }
     }
 
-    CartLocalizacaoOcorrencias_light* janela_;
     std::vector<std::pair<QLineEdit*, Regra>> saidas_;
     std::vector<std::pair<QWidget*, QRadioButton*>> cliques_;
     std::vector<std::pair<QWidget*, QRadioButton*>> largadas_;
