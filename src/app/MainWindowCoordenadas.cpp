@@ -20,6 +20,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 
+#include <array>
 #include <utility>
 #include <vector>
 
@@ -99,6 +100,12 @@ private:
     QList<QWidget*> vigiados_;
 };
 
+// The mode buttons, in the order of place::Opcao.
+std::array<QRadioButton*, 6> botoesModo(CartLocalizacaoOcorrencias_light& j)
+{
+    return {j.Option1, j.Option2, j.Option3, j.Option4, j.Option7, j.Option8};
+}
+
 // The boxes of the frame beside the texts the modes work on.
 std::vector<std::pair<QLineEdit*, QString*>> caixas(CartLocalizacaoOcorrencias_light& j,
                                                    place::CamposCoordenadas& c)
@@ -140,8 +147,7 @@ void escreveCampos(CartLocalizacaoOcorrencias_light& j, place::CamposCoordenadas
 void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
 {
     auto* filtro = new FiltroCoordenadas(this);
-    const QRadioButton* opcoes[] = {Option1, Option2, Option3, Option4, Option7, Option8};
-    auto botaoDe = [&](Opcao o) { return const_cast<QRadioButton*>(opcoes[int(o)]); };
+    const auto botoes = botoesModo(*this);
 
     place::CamposCoordenadas vazio;
     for (const auto& [caixa, texto] : caixas(*this, vazio)) {
@@ -163,7 +169,7 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
         if (aoSair != Regra::Nenhuma)
             filtro->aoSair(caixa, aoSair);
         if (const auto o = place::opcaoDoClique(nome))
-            filtro->aoClicar(caixa, botaoDe(*o));
+            filtro->aoClicar(caixa, botoes[static_cast<std::size_t>(*o)]);
     }
     filtro->aoClicar(xy, Option1);
     filtro->aoClicar(Frame1, Option3);
@@ -208,14 +214,11 @@ void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostra
     platform::Hourglass ampulheta;
     place::limpaLocalizacao(j, true);
 
-    const std::pair<QRadioButton*, Opcao> ordem[] = {
-        {j.Option1, Opcao::Option1}, {j.Option2, Opcao::Option2}, {j.Option3, Opcao::Option3},
-        {j.Option4, Opcao::Option4}, {j.Option7, Opcao::Option7}, {j.Option8, Opcao::Option8},
-    };
+    const auto botoes = botoesModo(j);
     std::optional<Opcao> escolhida;
-    for (const auto& [botao, opcao] : ordem)
-        if (botao->isChecked()) {
-            escolhida = opcao;
+    for (std::size_t i = 0; i < botoes.size(); ++i)
+        if (botoes[i]->isChecked()) {
+            escolhida = static_cast<Opcao>(i);
             break;
         }
     if (!escolhida)
