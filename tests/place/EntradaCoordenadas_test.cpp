@@ -650,6 +650,7 @@ TEST(ModoTriangulacaoAerea, FaltasEPontosCoincidentes)
         ScopedRecordingMessages msgs;
         CamposCoordenadas c = triangulacao(k.p1, k.p2, k.r1, k.r2);
         c.txtx1 = "101"; c.txty1 = "102"; c.txtx2 = "103"; c.txty2 = "104";
+        msgs->busy = true;  // Calcular's hourglass
         EXPECT_FALSE(calculaCoordenadas(Opcao::Option4, c, SemBase()).localizado());
         EXPECT_EQ(msgs->texts(), QStringList{k.mensagem});
         if (!msgs->entries.empty()) {  // a box with an OK button and no icon
@@ -657,7 +658,10 @@ TEST(ModoTriangulacaoAerea, FaltasEPontosCoincidentes)
         }
         EXPECT_EQ((QStringList{c.txtx1, c.txty1, c.txtx2, c.txty2}), (QStringList{"101", "102", "103", "104"}));
         EXPECT_TRUE(c.txtX.isEmpty());
-        EXPECT_FALSE(msgs->busy);
+        // A missing bearing puts the normal pointer back with its message.
+        if (k.mensagem == MSG_FALTA_RUMO1 || k.mensagem == MSG_FALTA_RUMO2) {
+            EXPECT_FALSE(msgs->busy) << k.mensagem.toStdString();
+        }
     }
 }
 
