@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <limits>
 #include <random>
 
 using namespace vorn;
@@ -167,6 +168,35 @@ TEST_F(LimitesAdminTest, PrimeiroAnelQueContemNaOrdemGuardada)
     EXPECT_EQ(l.retiraID(105, 105), 50505);
     EXPECT_EQ(l.retiraID(205, 205), 50505);
     EXPECT_EQ(l.retiraID(150, 150), 0);
+}
+
+// Boxes with a Null, an empty or an unbounded side: a Null or empty box
+// never makes a candidate; an unbounded one does, also for points beyond
+// every bounded box. The answers are those of the plain walk.
+TEST_F(LimitesAdminTest, CaixasNulasVaziasOuSemLimite)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const auto anel = [&](int id, std::vector<Ponto> p, QVariant x0, QVariant x1, QVariant y0, QVariant y1) {
+        insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+                   Anel{.id = id, .pontos = std::move(p), .xmin = x0, .xmax = x1, .ymin = y0, .ymax = y1});
+    };
+    anel(1, quadrado(-5, -5, 8, 8), -inf, inf, -inf, inf);     // stored first, unbounded
+    anel(2, quadrado(0, 0, 10, 10), 0.0, 10.0, 0.0, 10.0);     // the only bounded box
+    anel(3, quadrado(100, 100, 110, 110), 100.0, inf, 100.0, 110.0);
+    anel(4, quadrado(200, 0, 210, 10), QVariant(QMetaType(QMetaType::Double)), 210.0, 0.0, 10.0); // Null
+    anel(5, quadrado(300, 0, 310, 10), 300.0, 300.0, 0.0, 10.0);
+    anel(6, quadrado(-110, -110, -100, -100), -inf, -100.0, -inf, -100.0);
+    auto& l = camada();
+    struct Caso { int x, y, esperado; };
+    const Caso casos[] = {
+        {5, 5, 1}, {9, 9, 2}, {-3, -3, 1}, {105, 105, 3}, {105, 115, 0},
+        {205, 5, 0}, {305, 5, 0}, {-105, -105, 6}, {-105, -95, 0}, {50, 50, 0},
+    };
+    for (const Caso& c : casos) {
+        EXPECT_EQ(l.retiraID(c.x, c.y), c.esperado) << "(" << c.x << ", " << c.y << ")";
+        EXPECT_EQ(retiraIDReferencia(bd, QStringLiteral("geodatafreg98"), QStringLiteral("INE"), c.x, c.y), c.esperado)
+            << "walk (" << c.x << ", " << c.y << ")";
+    }
 }
 
 TEST_F(LimitesAdminTest, BuracoDesenhadoNoProprioAnel)
