@@ -14,6 +14,7 @@
 using namespace vorn;
 using namespace vorn::testes;
 using platform::DbError;
+namespace dberro = platform::dberro;
 
 namespace {
 
@@ -214,11 +215,11 @@ TEST_F(LimitesAdminTest, LinhasDefeituosasSoFalhamQuandoAlcancadas)
     const std::vector<Ponto> q = quadrado(0, 0, 10, 10);
     struct Caso { const char* nome; Anel anel; int numero; };
     std::vector<Caso> casos = {
-        {"vx shorter than Nvertices x 4", Anel{.id = 1, .pontos = q, .nvertices = 5, .vx = floatsLE({0, 10, 10, 0})}, 3000},
-        {"vy Null", Anel{.id = 1, .pontos = q, .vy = QVariant(QMetaType(QMetaType::QByteArray))}, 3000},
-        {"ring over the vertex limit", Anel{.id = 1, .pontos = q, .nvertices = 40000}, 3000},
-        {"Null id", Anel{.id = QVariant(), .pontos = q}, 94},
-        {"Null Nvertices", Anel{.id = 1, .pontos = q, .nvertices = QVariant(QMetaType(QMetaType::Int))}, 94},
+        {"vx shorter than Nvertices x 4", Anel{.id = 1, .pontos = q, .nvertices = 5, .vx = floatsLE({0, 10, 10, 0})}, dberro::ErroGeral},
+        {"vy Null", Anel{.id = 1, .pontos = q, .vy = QVariant(QMetaType(QMetaType::QByteArray))}, dberro::ErroGeral},
+        {"ring over the vertex limit", Anel{.id = 1, .pontos = q, .nvertices = 40000}, dberro::ErroGeral},
+        {"Null id", Anel{.id = QVariant(), .pontos = q}, dberro::UsoInvalidoNull},
+        {"Null Nvertices", Anel{.id = 1, .pontos = q, .nvertices = QVariant(QMetaType(QMetaType::Int))}, dberro::UsoInvalidoNull},
     };
     for (Caso& c : casos) {
         SCOPED_TRACE(c.nome);
