@@ -1,7 +1,7 @@
 #pragma once
-// Helpers shared by every window: list exports (Excel workbook and
-// "lixo.txt"), sort on a column click, type-ahead completion of a combo box
-// and the topmost placement of a window.
+// Helpers shared by every window: the message of a trapped failure, list
+// exports (Excel workbook and "lixo.txt"), sort on a column click, type-ahead
+// completion of a combo box and the topmost placement of a window.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
