@@ -110,7 +110,8 @@ Administrativo administrativo(const QSqlDatabase& bd, std::int32_t ine)
 QString textoFalha(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const platform::DbError*>(&e)) return db->texto();
-    if (dynamic_cast<const OverflowError*>(&e)) return QStringLiteral("6 - Overflow");
+    if (dynamic_cast<const OverflowError*>(&e))
+        return platform::DbError(platform::dberro::CapacidadeExcedida, QStringLiteral("Capacidade excedida.")).texto();
     return QStringLiteral("5 - ") + QString::fromLocal8Bit(e.what());
 }
 

@@ -6,6 +6,8 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
+#include <stdexcept>
+
 using namespace vorn::place;
 
 namespace {
@@ -204,6 +206,25 @@ TEST_F(Painel, CmaMaisProximo)
     EXPECT_EQ(nome, "");
     EXPECT_EQ(d, 3);  // the caller's values stay
     EXPECT_EQ(r, 4);
+}
+
+TEST(TextoFalha, NumeroEDescricaoEmPortugues)
+{
+    EXPECT_EQ(textoFalha(vorn::platform::DbError(3078, "Tabela 'QO' não encontrada.")),
+              QStringLiteral("3078 - Tabela 'QO' não encontrada."));
+    EXPECT_EQ(textoFalha(vorn::OverflowError()), QStringLiteral("6 - Capacidade excedida."));
+    EXPECT_EQ(textoFalha(std::runtime_error("x")), QStringLiteral("5 - x"));
+}
+
+TEST_F(Painel, CodigoIneForaDosLimitesDitoEORestoPreenchido)
+{
+    insere("continente", "id, nome, xx, yy, Ine", {34, "Código Enorme", 250100, 200000, 1e10});
+    QStringList falhas;
+    Localizacao l;
+    preencheDoToponimo(l, *lerToponimo(db, 34), abreCamadas(), [&](const std::exception& e) { falhas << textoFalha(e); });
+    EXPECT_EQ(falhas, QStringList{"6 - Capacidade excedida."});
+    EXPECT_EQ(l.txtConcelho, "");
+    EXPECT_EQ(l.TxtAfocelpa, "A12");
 }
 
 TEST(LimpaLocalizacao, XeYFicamAZero)
