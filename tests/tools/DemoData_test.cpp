@@ -209,3 +209,18 @@ TEST(DemoDataSettings, InstallationSettingsAlreadyThereAreKept)
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     qunsetenv("VORN_HOME");
 }
+
+TEST(DemoDataSettings, SettingsThatCannotBeWrittenStopTheDemoBeforeAnyDatabase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("vorn.ini"))); // a folder where the file goes
+    try {
+        demo::criaPastaDemo(dir.path());
+        ADD_FAILURE() << "no error";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.descricao.contains("vorn.ini")) << e.descricao.toStdString();
+    }
+    closeAllDatabases();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("VORN_Files.sqlite")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("bd/portugal2002.sqlite")));
+}

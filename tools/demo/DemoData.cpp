@@ -272,6 +272,9 @@ void criaDefinicoes(const QString& pasta)
     poe(k::servidorIcones, QStringLiteral("https://icones.example.org"));
     poe(k::servidorPontosAgua, QStringLiteral("https://pontosagua.example.org"));
     s.sync();
+    if (s.status() != QSettings::NoError)
+        throw platform::DbError(platform::dberro::FicheiroBloqueado,
+                                QStringLiteral("Não foi possível gravar as definições em '%1'.").arg(ini));
     QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
@@ -291,8 +294,9 @@ Resumo criaPastaDemo(const QString& pasta)
         throw platform::DbError(platform::dberro::FicheiroBloqueado,
                                 QStringLiteral("Não foi possível criar a pasta '%1'.").arg(dir.filePath(QStringLiteral("bd"))));
 
-    criaLocal(local);
+    // The settings first: when they cannot be written no database is made.
     criaDefinicoes(pasta);
+    criaLocal(local);
 
     Resumo r;
     QSqlDatabase db = platform::createDatabase(topo);
