@@ -1,7 +1,11 @@
 #include "platform/Xlsx.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <xlsxwriter.h>
+
+#include <cstdio>
 
 namespace vorn::platform {
 
@@ -34,20 +38,30 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
             return erro(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE,
                         QStringLiteral("A lista tem mais colunas do que uma folha de cálculo admite (16384)."));
 
-    const QByteArray nome = QFile::encodeName(caminho);
+    // Written beside the target and put in its place only when complete, so
+    // that a failure leaves a workbook already there as it was.
+    const QFileInfo destino(caminho);
+    if (destino.exists() && (destino.isDir() || !destino.isWritable()))
+        return erro(LXW_ERROR_CREATING_XLSX_FILE,
+                    QStringLiteral("Não foi possível gravar o livro \"%1\" (só de leitura).").arg(caminho));
+    const QString temporario =
+        caminho + QStringLiteral(".gravar-%1").arg(QCoreApplication::applicationPid());
+    const QByteArray nome = QFile::encodeName(temporario);
     lxw_workbook* livro = workbook_new(nome.constData());
     if (!livro)
         return erro(LXW_ERROR_CREATING_XLSX_FILE,
                     QStringLiteral("Não foi possível criar o livro \"%1\".").arg(caminho));
+    const auto desiste = [&](const XlsxErro& e) {
+        workbook_close(livro);
+        QFile::remove(temporario);
+        return e;
+    };
 
     const QByteArray nomeFolha = folha.toUtf8();
     lxw_worksheet* ws = workbook_add_worksheet(livro, nomeFolha.isEmpty() ? nullptr : nomeFolha.constData());
-    if (!ws) {
-        workbook_close(livro);
-        QFile::remove(caminho);
-        return erro(LXW_ERROR_INVALID_SHEETNAME_CHARACTER,
-                    QStringLiteral("Nome de folha inválido: \"%1\".").arg(folha));
-    }
+    if (!ws)
+        return desiste(erro(LXW_ERROR_INVALID_SHEETNAME_CHARACTER,
+                            QStringLiteral("Nome de folha inválido: \"%1\".").arg(folha)));
 
     for (std::size_t r = 0; r < linhas.size(); ++r) {
         const QStringList& linha = linhas[r];
@@ -58,19 +72,21 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
             const QByteArray utf8 = texto.left(MAX_TEXTO).toUtf8();
             const lxw_error e = worksheet_write_string(ws, static_cast<lxw_row_t>(r),
                                                        static_cast<lxw_col_t>(c), utf8.constData(), nullptr);
-            if (e != LXW_NO_ERROR) {
-                workbook_close(livro);
-                QFile::remove(caminho);
-                return erro(e, QString::fromUtf8(lxw_strerror(e)));
-            }
+            if (e != LXW_NO_ERROR)
+                return desiste(erro(e, QString::fromUtf8(lxw_strerror(e))));
         }
     }
 
     const lxw_error e = workbook_close(livro);
     if (e != LXW_NO_ERROR) {
-        QFile::remove(caminho);
+        QFile::remove(temporario);
         return erro(e, QStringLiteral("Não foi possível gravar o livro \"%1\" (%2).")
                            .arg(caminho, QString::fromUtf8(lxw_strerror(e))));
+    }
+    // rename() replaces the old workbook in one step.
+    if (std::rename(nome.constData(), QFile::encodeName(caminho).constData()) != 0) {
+        QFile::remove(temporario);
+        return erro(LXW_ERROR_CREATING_XLSX_FILE, QStringLiteral("Não foi possível gravar o livro \"%1\".").arg(caminho));
     }
     return {};
 }
