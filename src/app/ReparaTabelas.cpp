@@ -79,14 +79,18 @@ void repara(const QSqlDatabase& db, const Tabela& t, const RelatoErro& relata)
         platform::exec(db, QStringLiteral("DELETE FROM %1").arg(tabela));
         const QString insere = QStringLiteral("INSERT INTO %1 (%2, desig) VALUES (?, ?)")
                                    .arg(tabela, QString::fromLatin1(t.colunaCodigo));
+        int copiadas = 0;
         for (const auto& [codigo, nome] : origem) {
             try {
                 platform::exec(db, insere, {codigo, nome});
+                ++copiadas;
             } catch (const DbError& e) {
                 relata(e); // this row is skipped, the copy goes on
             }
         }
-        tx.commit();
+        // A table that refused every row keeps the rows it had.
+        if (copiadas > 0)
+            tx.commit();
     } catch (const DbError& e) {
         relata(e);
     }

@@ -153,6 +153,18 @@ TEST_F(ReparaTabelasTest, FailuresAreReportedAndTheRestGoesOn)
     EXPECT_EQ(conta("freguesias"), 3);
 }
 
+TEST_F(ReparaTabelasTest, ATableThatRefusesEveryRowKeepsItsRows)
+{
+    fregCart(70101, "Évora", "Alandroal", "Conceição");
+    fregCart(70102, "Évora", "Alandroal", "São Brás");
+    enche("freguesias", "DDCCFF", 5); // due for a rebuild (not 4037 rows)
+    exec(db, "CREATE TRIGGER recusa BEFORE INSERT ON freguesias BEGIN SELECT RAISE(ABORT, 'recusada'); END");
+    EXPECT_EQ(repara().size(), 2); // each refused row is reported
+    EXPECT_EQ(conta("freguesias"), 5);
+    EXPECT_EQ(linhas("freguesias", "DDCCFF").front().second, "antigo");
+    EXPECT_EQ(conta("distritos"), 1); // the other tables were rebuilt
+}
+
 TEST_F(ReparaTabelasTest, DefaultReportShowsNumberDashDescription)
 {
     exec(db, "DROP TABLE distritos");
