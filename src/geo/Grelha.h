@@ -9,21 +9,23 @@
 
 namespace vorn {
 
-// Cell or band of a value: (v - origem) * inverso cut to a whole number,
-// monotone in v and clamped to [0, n - 1] (a NaN gives 0).
-inline int celula(double v, double origem, double inverso, int n)
-{
-    const double t = (v - origem) * inverso;
-    if (!(t >= 0))
-        return 0;
-    return t >= n ? n - 1 : std::min(int(t), n - 1);
-}
-
 // Uniform grid over closed boxes; a point's candidates come in item order.
 class Grelha {
 public:
     struct Caixa { double x0, x1, y0, y1; };
 
+    // Cell or band of a value: (v - origem) * inverso cut to a whole number,
+    // monotone in v and clamped to [0, n - 1] (a NaN gives 0).
+    static int celula(double v, double origem, double inverso, int n)
+    {
+        const double t = (v - origem) * inverso;
+        if (!(t >= 0))
+            return 0;
+        return t >= n ? n - 1 : std::min(int(t), n - 1);
+    }
+
+    // Items are the boxes' indexes; about alvoPorCelula bounded boxes a cell.
+    // A box with a NaN side or a side the wrong way round holds no point.
     void constroi(const std::vector<Caixa>& caixas, double alvoPorCelula)
     {
         double x0 = std::numeric_limits<double>::infinity(), y0 = x0, x1 = -x0, y1 = -x0;

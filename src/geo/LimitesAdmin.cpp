@@ -131,7 +131,7 @@ struct LimitesAdmin::Indice {
         }
         if (!(y > a.eyMin && y <= a.eyMax))
             return false;
-        const int f = celula(y, a.fy0, a.fInv, a.nFaixas);
+        const int f = Grelha::celula(y, a.fy0, a.fInv, a.nFaixas);
         const std::uint32_t* ini = faixaInicio.data() + a.faixa0;
         for (std::uint32_t i = ini[f]; i < ini[f + 1]; ++i)
             aresta(faixaArestas[i]);
@@ -200,8 +200,8 @@ struct LimitesAdmin::Indice {
         auto faixas = [&](int k, int& f0, int& f1) {
             const double ay = std::floor(py[k]);
             const double by = py[k + 1];
-            f0 = celula(std::min(ay, by), a.fy0, a.fInv, a.nFaixas);
-            f1 = celula(std::max(ay, by), a.fy0, a.fInv, a.nFaixas);
+            f0 = Grelha::celula(std::min(ay, by), a.fy0, a.fInv, a.nFaixas);
+            f1 = Grelha::celula(std::max(ay, by), a.fy0, a.fInv, a.nFaixas);
             return ay != by;
         };
         for (int k = 0; k < arestas; ++k) {
