@@ -340,8 +340,9 @@ TEST_F(LimitesAdminTest, AneisAlteradosSemALigacaoDaCamada)
         LimitesAdmin l;
         l.setBdCaminho(caminho);
         l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
-        if (abrir)
+        if (abrir) {
             ASSERT_EQ(l.AbrirBD(), 1);
+        }
         ASSERT_EQ(l.retiraID(5, 5), 42);
         if (abrir) {
             platform::closeDatabase(caminho);
