@@ -161,7 +161,9 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
                 const QString novo = place::aplicaRegra(aoMudar, t);
                 if (novo == t)
                     return;
-                const int cursor = caixa->cursorPosition();
+                // A box emptied or holding no number shows "0" with the
+                // cursor after it, so that the digits typed next replace it.
+                const int cursor = novo == QLatin1String("0") ? 1 : caixa->cursorPosition();
                 caixa->setText(novo);
                 caixa->setCursorPosition(std::min<int>(cursor, int(novo.size())));
             });

@@ -139,6 +139,30 @@ TEST_F(JanelaCoordenadas, RegrasDasCaixasEnquantoSeEscreve)
     EXPECT_EQ(w->LatS1->text(), "75x");
 }
 
+TEST_F(JanelaCoordenadas, CaixaApagadaRecebeONumeroEscritoAseguir)
+{
+    // The "0" a box shows once emptied is typed over, not pushed right.
+    const struct {
+        QLineEdit* caixa;
+        const char* antes;
+        const char* escrito;
+        const char* fica;
+    } casos[] = {
+        {w->latG, "120", "38", "38"},       {w->LatM, "12", "40", "40"},
+        {w->LonGraus, "9", "7", "7"},       {w->Text2, "216787", "225990", "225990"},
+        {w->Text3, "4281911", "4281", "4281"}, {w->LatM1, "5", "-", "0"},
+    };
+    for (const auto& c : casos) {
+        c.caixa->setFocus();
+        c.caixa->setText(c.antes);
+        QTest::keyClick(c.caixa, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(c.caixa, Qt::Key_Backspace);
+        EXPECT_EQ(c.caixa->text(), QString("0")) << c.caixa->objectName().toStdString();
+        escreve(c.caixa, c.escrito);
+        EXPECT_EQ(c.caixa->text(), QString(c.fica)) << c.caixa->objectName().toStdString();
+    }
+}
+
 TEST_F(JanelaCoordenadas, CliqueNumGrupoEscolheOModo)
 {
     struct Caso {
