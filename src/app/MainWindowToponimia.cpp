@@ -181,6 +181,9 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
             bd = reabreToponimia();
             linha = place::lerToponimo(bd, *id);
         } catch (const std::exception& e) {
+            // The last place's nearest CMA would pass for this one's.
+            place::limpaLocalizacao(l, true);
+            place::escrevePainel(*this, l);
             mostraFalha(e);
             return;
         }

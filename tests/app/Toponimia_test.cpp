@@ -200,13 +200,23 @@ TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
     EXPECT_EQ(w->txtX->text(), "0");
     EXPECT_EQ(w->txtcmaprox->text(), "");
 
-    // A table gone in the middle of the work.
-    platform::exec(bd, "DROP TABLE continente");
+    // A table gone in the middle of the work: a click that cannot read its
+    // place leaves nothing of the place shown before, its nearest CMA included.
     pesquisa(QStringLiteral("a"));
+    QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
+    ASSERT_GE(raiz->childCount(), 2);
+    clica(w->TVLocais, raiz->child(0));
+    ASSERT_NE(w->txtcmaprox->text(), "");
+    platform::exec(bd, "DROP TABLE continente");
+    clica(w->TVLocais, raiz->child(1));
     ASSERT_EQ(mensagens->entries.size(), 2u);
-    EXPECT_TRUE(mensagens->entries[1].text.startsWith("3078")) << mensagens->entries[1].text.toStdString();
-    EXPECT_FALSE(mensagens->entries[1].text.startsWith("3078 ")) << "number and description joined";
-    EXPECT_EQ(mensagens->entries[1].kind, platform::MsgKind::Plain);
+    EXPECT_TRUE(painel().join(QString()) == QStringLiteral("00")) << painel().join('|').toStdString();
+
+    pesquisa(QStringLiteral("a"));
+    ASSERT_EQ(mensagens->entries.size(), 3u);
+    EXPECT_TRUE(mensagens->entries[2].text.startsWith("3078")) << mensagens->entries[2].text.toStdString();
+    EXPECT_FALSE(mensagens->entries[2].text.startsWith("3078 ")) << "number and description joined";
+    EXPECT_EQ(mensagens->entries[2].kind, platform::MsgKind::Plain);
     EXPECT_EQ(w->TVLocais->topLevelItemCount(), 0);
     EXPECT_FALSE(mensagens->busy);
     EXPECT_TRUE(w->isVisible());
