@@ -189,10 +189,13 @@ void CartLocalizacaoOcorrencias_light::criaTopo()
     F_INE = moldura(FTopo, "F_INE", QString(), 60, 420, 3450, 1020);
     rotulo(F_INE, QStringLiteral("INE (DDCC)"), 60, 180, 1020);
     txtINE_intro = caixa(F_INE, "txtINE_intro", 1140, 150, 900, 285);
-    LBDis = cria<QLabel>(F_INE, "LBDis", 60, 570, 1650, 315, QStringLiteral("Dist:"));
-    LBConc = cria<QLabel>(F_INE, "LBConc", 1740, 570, 1650, 315, QStringLiteral("Conc:"));
-    LBDis->setFrameShape(QFrame::Box);
-    LBConc->setFrameShape(QFrame::Box);
+    // Two lines each, so that a long council name is read whole.
+    LBDis = cria<QLabel>(F_INE, "LBDis", 60, 540, 1650, 450, QStringLiteral("Dist:"));
+    LBConc = cria<QLabel>(F_INE, "LBConc", 1740, 540, 1650, 450, QStringLiteral("Conc:"));
+    for (QLabel* l : {LBDis, LBConc}) {
+        l->setFrameShape(QFrame::Box);
+        l->setWordWrap(true);
+    }
     F_INE->hide();
 
     Frame2 = moldura(FTopo, "Frame2", QStringLiteral("Letra de pesq.:"), 60, 1500, 1560, 570);

@@ -560,6 +560,13 @@ TEST_F(MainWindowTest, CaptionsAreSeenWhole)
             m.modo->setChecked(true);
             confere((std::string(disposicao) + "/" + m.nome).c_str());
         }
+        // The INE code entry showing the longest names it can find.
+        w->OptTopo->setChecked(true);
+        w->Option6->setChecked(true);
+        w->LBDis->setText(QStringLiteral("Dis: Viana do Castelo"));
+        w->LBConc->setText(QStringLiteral("Conc: Santa Marta de Penaguião"));
+        confere((std::string(disposicao) + "/ine").c_str());
+        w->Option5->setChecked(true);
         w->alternaDisposicao();
     }
 }
