@@ -113,6 +113,11 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
         try {
             r = place::procuraCodigoINE(reabreToponimia(), texto);
         } catch (const std::exception& e) {
+            // As a code not found: the names of the code before would pass
+            // for this one's.
+            const place::ResultadoINE falhou{place::ResultadoINE::SemConcelho, {}, {}};
+            LBDis->setText(falhou.LBDis());
+            LBConc->setText(falhou.LBConc());
             mostraFalha(e);
             return;
         }

@@ -218,6 +218,17 @@ TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
     EXPECT_FALSE(mensagens->entries[2].text.startsWith("3078 ")) << "number and description joined";
     EXPECT_EQ(mensagens->entries[2].kind, platform::MsgKind::Plain);
     EXPECT_EQ(w->TVLocais->topLevelItemCount(), 0);
+
+    // A code that cannot be looked up leaves no names of the code before.
+    w->Option6->click();
+    QTest::keyClicks(w->txtINE_intro, "0714");
+    ASSERT_EQ(w->LBConc->text(), QStringLiteral("Conc: Vila Viçosa"));
+    platform::exec(bd, "DROP TABLE concelhos");
+    w->txtINE_intro->setText(QStringLiteral("0711"));
+    ASSERT_EQ(mensagens->entries.size(), 4u);
+    EXPECT_EQ(w->LBDis->text(), QStringLiteral("Dis: "));
+    EXPECT_EQ(w->LBConc->text(), QStringLiteral("Conc: "));
+
     EXPECT_FALSE(mensagens->busy);
     EXPECT_TRUE(w->isVisible());
 }
