@@ -14,6 +14,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,6 +40,8 @@ public:
     using QObject::QObject;
 
     void aoSair(QLineEdit* caixa, Regra regra) { saidas_.push_back({caixa, regra}); vigia(caixa); }
+    // Left for another control, the box shows its text from the start.
+    void mostraInicio(QLineEdit* caixa) { inicios_.push_back(caixa); vigia(caixa); }
     void aoClicar(QWidget* w, QRadioButton* opcao) { cliques_.push_back({w, opcao}); vigia(w); }
     void aoLargar(QWidget* w, QRadioButton* opcao)
     {
@@ -58,6 +61,20 @@ protected:
                     if (novo != caixa->text())
                         caixa->setText(novo);
                 }
+            // Not when a message box or a menu takes the focus for a while:
+            // the operator comes back to the place of typing.
+            switch (static_cast<QFocusEvent*>(e)->reason()) {
+            case Qt::MouseFocusReason:
+            case Qt::TabFocusReason:
+            case Qt::BacktabFocusReason:
+            case Qt::ShortcutFocusReason:
+                for (QLineEdit* caixa : inicios_)
+                    if (o == caixa)
+                        caixa->setCursorPosition(0);
+                break;
+            default:
+                break;
+            }
             break;
         case QEvent::MouseButtonRelease:
             for (const auto& [w, opcao] : cliques_)
@@ -95,6 +112,7 @@ private:
     }
 
     std::vector<std::pair<QLineEdit*, Regra>> saidas_;
+    std::vector<QLineEdit*> inicios_;
     std::vector<std::pair<QWidget*, QRadioButton*>> cliques_;
     std::vector<std::pair<QWidget*, QRadioButton*>> largadas_;
     QList<QWidget*> vigiados_;
@@ -172,6 +190,7 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
             filtro->aoSair(caixa, aoSair);
         if (const auto o = place::opcaoDoClique(nome))
             filtro->aoClicar(caixa, botoes[static_cast<std::size_t>(*o)]);
+        filtro->mostraInicio(caixa);
     }
     filtro->aoClicar(xy, Option1);
     filtro->aoClicar(Frame1, Option3);

@@ -163,6 +163,31 @@ TEST_F(JanelaCoordenadas, CaixaApagadaRecebeONumeroEscritoAseguir)
     }
 }
 
+TEST_F(JanelaCoordenadas, NumeroEscritoLeSeDoInicioQuandoSeSaiDaCaixa)
+{
+    // A typed value longer than its box: once the operator moves on, the box
+    // shows its start ("38.60..."), not its tail ("609167"), which reads as
+    // another number.
+    const struct {
+        QLineEdit* caixa;
+        const char* escrito;
+    } casos[] = {{w->Text10, "38.609167"}, {w->Text9, "7.291944"}, {w->Text4, "648718.6612"},
+                 {w->LatS, "33.123456789"}, {w->txtQO_Input, "E273N182.1.2.3.4"}};
+    for (const auto& c : casos) {
+        QTest::mouseClick(c.caixa, Qt::LeftButton, {}, QPoint(2, 2));
+        c.caixa->clear();
+        escreve(c.caixa, c.escrito);
+        ASSERT_GT(c.caixa->cursorPosition(), 0);
+        w->Calcular->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(c.caixa->cursorPosition(), 0) << c.caixa->objectName().toStdString();
+    }
+    // While the operator is away in a message box the place of typing stays.
+    w->Text10->setFocus(Qt::MouseFocusReason);
+    w->Text10->end(false);
+    w->Calcular->setFocus(Qt::ActiveWindowFocusReason);
+    EXPECT_EQ(w->Text10->cursorPosition(), w->Text10->text().size());
+}
+
 TEST_F(JanelaCoordenadas, CliqueNumGrupoEscolheOModo)
 {
     struct Caso {
