@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -12,6 +13,12 @@ namespace {
 
 void avisaFalha(const QString& target)
 {
+    // An open of the same file that fails while its box is still up (the
+    // button pressed again and again) adds no box of its own.
+    static QStringList emAviso;
+    if (emAviso.contains(target)) return;
+    emAviso << target;
+    const auto fim = qScopeGuard([&target] { emAviso.removeOne(target); });
     messages().show(QStringLiteral("Não foi possível abrir \"%1\": não há programa associado ou o ficheiro não existe.")
                         .arg(target),
                     MsgKind::Warning);

@@ -85,6 +85,33 @@ TEST(Shell, FailureToOpenIsTold)
     EXPECT_TRUE(rec->entries[0].text.contains(QStringLiteral("temp.kml")));
 }
 
+namespace {
+
+// A stand-in xdg-open in `dir` that writes the file it was given to "aberto"
+// beside it and ends with `saida`.
+void xdgOpenDeTeste(const QTemporaryDir& dir, int saida)
+{
+    QFile script(dir.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QByteArray("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/aberto\"\nexit ") + QByteArray::number(saida)
+                 + "\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Until every opener started has ended and its end been handled.
+void esperaOsAbridores()
+{
+    const QDeadlineTimer limite(30000);
+    while (!qApp->findChildren<QProcess*>().isEmpty() && !limite.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
 // The desktop's opener (xdg-open) reports by its exit status whether some
 // program took the file; a failure that comes after the open was handed over
 // is still told. A stand-in xdg-open on PATH plays the desktop.
@@ -101,24 +128,13 @@ TEST(Shell, DesktopOpenerFailureIsToldWhenItEnds)
         SCOPED_TRACE(c.nome);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        QFile script(dir.filePath(QStringLiteral("xdg-open")));
-        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-        script.write(QByteArray("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/aberto\"\nexit ") + QByteArray::number(c.saida)
-                     + "\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        xdgOpenDeTeste(dir, c.saida);
         qputenv("PATH", dir.path().toLocal8Bit() + ":" + pathAntes);
 
         ScopedRecordingMessages rec;
         auto anterior = setShell(nullptr); // the desktop's shell
         EXPECT_TRUE(openOrTell(QStringLiteral("/tmp/temp.kml")));
-        // Wait for the opener to end and its end to be handled.
-        const QDeadlineTimer limite(30000);
-        while (!qApp->findChildren<QProcess*>().isEmpty() && !limite.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QThread::msleep(5);
-        }
+        esperaOsAbridores();
         setShell(std::move(anterior));
         qputenv("PATH", pathAntes);
 
@@ -132,4 +148,45 @@ TEST(Shell, DesktopOpenerFailureIsToldWhenItEnds)
             EXPECT_TRUE(rec->entries.empty());
         }
     }
+}
+
+// "Mapa" pressed again and again while no program takes the file: the
+// failures that end while the box about that file is open add no boxes of
+// their own; once it is closed, the next failure is told again.
+TEST(Shell, RepeatedFailuresOfOneFileShowOneBoxAtATime)
+{
+    struct CaixaModal : RecordingMessages {
+        void show(const QString& text, MsgKind kind, const QString& title) override
+        {
+            RecordingMessages::show(text, kind, title);
+            // The other openers end while this box is up.
+            const auto aCorrer = [] {
+                for (const QProcess* p : qApp->findChildren<QProcess*>())
+                    if (p->state() != QProcess::NotRunning) return true;
+                return false;
+            };
+            const QDeadlineTimer limite(30000);
+            while (aCorrer() && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents();
+        }
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    xdgOpenDeTeste(dir, 3);
+    const QByteArray pathAntes = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit() + ":" + pathAntes);
+    auto* caixas = new CaixaModal;
+    auto mensagensAntes = setMessages(std::unique_ptr<Messages>(caixas));
+    auto shellAntes = setShell(nullptr);
+
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(openOrTell(QStringLiteral("/tmp/temp.kml")));
+    esperaOsAbridores();
+    EXPECT_EQ(caixas->entries.size(), 1u);
+    EXPECT_TRUE(openOrTell(QStringLiteral("/tmp/temp.kml")));
+    esperaOsAbridores();
+    EXPECT_EQ(caixas->entries.size(), 2u);
+
+    setShell(std::move(shellAntes));
+    setMessages(std::move(mensagensAntes));
+    qputenv("PATH", pathAntes);
 }
