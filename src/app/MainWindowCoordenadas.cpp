@@ -179,6 +179,14 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
                 const QString novo = place::aplicaRegra(aoMudar, t);
                 if (novo == t)
                     return;
+                // A point just typed after a whole number waits for its
+                // decimals (216787.5 is not to become 2167875); the box's
+                // rule drops it when the box is left without them.
+                if (caixa->hasFocus() && t.endsWith(u'.')) {
+                    const QString numero = t.chopped(1);
+                    if (!numero.contains(u'.') && place::aplicaRegra(aoMudar, numero) == numero)
+                        return;
+                }
                 // A box emptied or holding no number shows "0" with the
                 // cursor after it, so that the digits typed next replace it.
                 const int cursor = novo == QLatin1String("0") ? 1 : caixa->cursorPosition();
@@ -188,6 +196,8 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
         const Regra aoSair = place::regraDoCampo(nome, Evento::PerdaFoco);
         if (aoSair != Regra::Nenhuma)
             filtro->aoSair(caixa, aoSair);
+        else if (aoMudar != Regra::Nenhuma)
+            filtro->aoSair(caixa, aoMudar);  // the point left waiting at the end
         if (const auto o = place::opcaoDoClique(nome))
             filtro->aoClicar(caixa, botoes[static_cast<std::size_t>(*o)]);
         filtro->mostraInicio(caixa);

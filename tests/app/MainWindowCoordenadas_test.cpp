@@ -163,6 +163,29 @@ TEST_F(JanelaCoordenadas, CaixaApagadaRecebeONumeroEscritoAseguir)
     }
 }
 
+TEST_F(JanelaCoordenadas, NumeroDecimalEscritoDaEsquerdaParaADireita)
+{
+    // The point typed after the digits waits for the decimals; one left at
+    // the end goes when the box is left.
+    const struct {
+        QLineEdit* caixa;
+        const char* escrito;
+        const char* fica;
+    } casos[] = {
+        {w->Text2, "216787.5", "216787.5"}, {w->Text3, "4281614.9", "4281614.9"},
+        {w->LatM, "40.5", "40.5"},          {w->LonGraus, "7.25", "7.25"},
+        {w->Text1, "190118.", "190118"},    {w->LatM1, "5.", "5"},
+        {w->latG, "200.5", "180"},          {w->Text4, "1.2.3", "1.23"},
+    };
+    for (const auto& c : casos) {
+        QTest::mouseClick(c.caixa, Qt::LeftButton, {}, QPoint(2, 2));
+        c.caixa->clear();
+        escreve(c.caixa, c.escrito);
+        w->Calcular->setFocus(Qt::MouseFocusReason);
+        EXPECT_EQ(c.caixa->text(), QString(c.fica)) << c.caixa->objectName().toStdString();
+    }
+}
+
 TEST_F(JanelaCoordenadas, NumeroEscritoLeSeDoInicioQuandoSeSaiDaCaixa)
 {
     // A typed value longer than its box: once the operator moves on, the box
