@@ -181,11 +181,15 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
                     return;
                 // A point just typed after a whole number waits for its
                 // decimals (216787.5 is not to become 2167875); the box's
-                // rule drops it when the box is left without them.
-                if (caixa->hasFocus() && t.endsWith(u'.')) {
+                // rule drops it when the box is left without them. A comma
+                // typed there is taken for that point.
+                if (caixa->hasFocus() && (t.endsWith(u'.') || t.endsWith(u','))) {
                     const QString numero = t.chopped(1);
-                    if (!numero.contains(u'.') && place::aplicaRegra(aoMudar, numero) == numero)
+                    if (!numero.contains(u'.') && place::aplicaRegra(aoMudar, numero) == numero) {
+                        if (t.endsWith(u','))
+                            caixa->setText(numero + u'.');
                         return;
+                    }
                 }
                 // A box emptied or holding no number shows "0" with the
                 // cursor after it, so that the digits typed next replace it.

@@ -166,7 +166,7 @@ TEST_F(JanelaCoordenadas, CaixaApagadaRecebeONumeroEscritoAseguir)
 TEST_F(JanelaCoordenadas, NumeroDecimalEscritoDaEsquerdaParaADireita)
 {
     // The point typed after the digits waits for the decimals; one left at
-    // the end goes when the box is left.
+    // the end goes when the box is left. A comma typed there is that point.
     const struct {
         QLineEdit* caixa;
         const char* escrito;
@@ -176,6 +176,9 @@ TEST_F(JanelaCoordenadas, NumeroDecimalEscritoDaEsquerdaParaADireita)
         {w->LatM, "40.5", "40.5"},          {w->LonGraus, "7.25", "7.25"},
         {w->Text1, "190118.", "190118"},    {w->LatM1, "5.", "5"},
         {w->latG, "200.5", "180"},          {w->Text4, "1.2.3", "1.23"},
+        // The comma of the operator's own habit, typed in the same place.
+        {w->Text2, "216787,5", "216787.5"}, {w->LatM, "40,5", "40.5"},
+        {w->Text1, "190118,", "190118"},
     };
     for (const auto& c : casos) {
         QTest::mouseClick(c.caixa, Qt::LeftButton, {}, QPoint(2, 2));
