@@ -16,17 +16,24 @@ QByteArray conteudo(const QString& caminho)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A workbook path in `dir` where an older list already stands.
+QString comListaAntiga(const QTemporaryDir& dir)
+{
+    const QString caminho = dir.filePath("lista.xlsx");
+    QFile antigo(caminho);
+    if (antigo.open(QIODevice::WriteOnly))
+        antigo.write("lista antiga");
+    return caminho;
+}
+
 } // namespace
 
 TEST(Xlsx, WritesAWorkbookInPlaceOfTheOldFile)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString caminho = dir.filePath("lista.xlsx");
-    QFile antigo(caminho);
-    ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
-    antigo.write("lista antiga");
-    antigo.close();
+    const QString caminho = comListaAntiga(dir);
+    ASSERT_EQ(conteudo(caminho), QByteArray("lista antiga"));
 
     const XlsxErro e = escreveXlsx(caminho, "Folha1", {{"Nome", "Tipo"}, {"Évora", ""}});
     EXPECT_EQ(e.numero, 0) << e.descricao.toStdString();
@@ -48,11 +55,8 @@ TEST(Xlsx, FailureLeavesTheOldFileAsItWas)
         SCOPED_TRACE(c.nome);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
-        const QString caminho = dir.filePath("lista.xlsx");
-        QFile antigo(caminho);
-        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
-        antigo.write("lista antiga");
-        antigo.close();
+        const QString caminho = comListaAntiga(dir);
+        ASSERT_EQ(conteudo(caminho), QByteArray("lista antiga"));
 
         const XlsxErro e = escreveXlsx(caminho, c.folha, c.linhas);
         EXPECT_NE(e.numero, 0);
