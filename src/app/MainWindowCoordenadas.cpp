@@ -176,21 +176,12 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
         const Regra aoMudar = place::regraDoCampo(nome, Evento::Alteracao);
         if (aoMudar != Regra::Nenhuma)
             connect(caixa, &QLineEdit::textChanged, this, [caixa, aoMudar](const QString& t) {
-                const QString novo = place::aplicaRegra(aoMudar, t);
+                // While typed into, a point after the digits waits for the
+                // decimals; the box's rule drops it when the box is left.
+                const QString novo = caixa->hasFocus() ? place::regraAoEscrever(aoMudar, t)
+                                                       : place::aplicaRegra(aoMudar, t);
                 if (novo == t)
                     return;
-                // A point just typed after a whole number waits for its
-                // decimals (216787.5 is not to become 2167875); the box's
-                // rule drops it when the box is left without them. A comma
-                // typed there is taken for that point.
-                if (caixa->hasFocus() && (t.endsWith(u'.') || t.endsWith(u','))) {
-                    const QString numero = t.chopped(1);
-                    if (!numero.contains(u'.') && place::aplicaRegra(aoMudar, numero) == numero) {
-                        if (t.endsWith(u','))
-                            caixa->setText(numero + u'.');
-                        return;
-                    }
-                }
                 // A box emptied or holding no number shows "0" with the
                 // cursor after it, so that the digits typed next replace it.
                 const int cursor = novo == QLatin1String("0") ? 1 : caixa->cursorPosition();

@@ -1,5 +1,6 @@
 #include "geo/CodigoPV.h"
 
+#include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
@@ -70,7 +71,7 @@ bool raiosCruzam(double r1, double r2, double a, double b)
     return false;
 }
 
-enum class Falha { Nenhuma, Coincidentes, NaoIntersectam };
+enum class Falha { Nenhuma, Coincidentes, NaoIntersectam, CapacidadeExcedida };
 
 // Slope (metres north per metre east) of a sight line; false on a fault.
 // In single precision the angle, its tangent and the slope are all floats.
@@ -93,11 +94,12 @@ bool declive(float r, bool simples, double& m)
 }
 
 Falha intersecta(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                 double rumo1, double rumo2, bool simples,
+                 const RumoArg& rumo1, const RumoArg& rumo2, bool simples,
                  std::int32_t& xi, std::int32_t& yi)
 {
+    if (rumo1.excedida || rumo2.excedida) return Falha::CapacidadeExcedida;
     float r1, r2;
-    if (!paraSimples(rumo1, r1) || !paraSimples(rumo2, r2)) return Falha::NaoIntersectam;
+    if (!paraSimples(rumo1.valor, r1) || !paraSimples(rumo2.valor, r2)) return Falha::NaoIntersectam;
     if (r1 == 360) r1 = 0;
     if (r2 == 360) r2 = 0;
 
@@ -146,9 +148,14 @@ Falha intersecta(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
 
 // A non-finite number stays as it is, so that it fails as a fault.
 RumoArg::RumoArg(double v) : valor(std::isfinite(v) ? numTextValue(v) : v) {}
-RumoArg::RumoArg(const QString& text) : valor(leadingNumber(text)) {}
-RumoArg::RumoArg(QStringView text) : valor(leadingNumber(text)) {}
-RumoArg::RumoArg(const char* text) : valor(text ? leadingNumber(QString::fromUtf8(text)) : 0) {}
+RumoArg::RumoArg(const QString& text) : RumoArg(QStringView(text)) {}
+RumoArg::RumoArg(QStringView text)
+{
+    const std::optional<double> v = leadingNumberInRange(text);
+    valor = v.value_or(0);
+    excedida = !v;
+}
+RumoArg::RumoArg(const char* text) : RumoArg(text ? QString::fromUtf8(text) : QString()) {}
 
 float calculaRumo(double x1, double y1, double x2, double y2)
 {
@@ -177,11 +184,14 @@ bool intersectaVisadas(std::int32_t x1, std::int32_t y1, std::int32_t x2,
                        std::int32_t y2, RumoArg rumo1, RumoArg rumo2,
                        std::int32_t& xi, std::int32_t& yi)
 {
-    switch (intersecta(x1, y1, x2, y2, rumo1.valor, rumo2.valor, false, xi, yi)) {
+    switch (intersecta(x1, y1, x2, y2, rumo1, rumo2, false, xi, yi)) {
     case Falha::Nenhuma:
         return true;
     case Falha::Coincidentes:
         platform::messages().show(MSG_PONTOS_COINCIDENTES, platform::MsgKind::Plain);
+        return false;
+    case Falha::CapacidadeExcedida:
+        platform::messages().show(platform::capacidadeExcedida().texto(), platform::MsgKind::Plain);
         return false;
     case Falha::NaoIntersectam:
         break;
@@ -195,7 +205,7 @@ void intersectaVisadasSilencioso(std::int32_t x1, std::int32_t y1,
                                  RumoArg rumo1, RumoArg rumo2,
                                  std::int32_t& xi, std::int32_t& yi, bool& ok)
 {
-    ok = intersecta(x1, y1, x2, y2, rumo1.valor, rumo2.valor, true, xi, yi) == Falha::Nenhuma;
+    ok = intersecta(x1, y1, x2, y2, rumo1, rumo2, true, xi, yi) == Falha::Nenhuma;
 }
 
 } // namespace vorn::CodigoPV

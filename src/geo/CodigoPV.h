@@ -9,14 +9,16 @@ namespace vorn::CodigoPV {
 
 // Bearing given to a sight-line intersection: a text read by its leading
 // number ("45.5º" -> 45.5, "abc" -> 0), or a number read back from its
-// number text (15 significant digits).
+// number text (15 significant digits). A text whose number lies beyond the
+// range of a double ("1E400") is `excedida`: the intersection fails on it.
 class RumoArg {
 public:
     RumoArg(double v);
     RumoArg(const QString& text);
     RumoArg(QStringView text);
     RumoArg(const char* text);
-    double valor;
+    double valor = 0;
+    bool excedida = false;
 };
 
 // Bearing of point 2 seen from point 1, degrees clockwise from grid north,
@@ -41,8 +43,10 @@ inline const QString MSG_NAO_INTERSECTAM =
 
 // Crossing of the ray from post 1 along rumo1 with the ray from post 2 along
 // rumo2. On success writes xi, yi and returns true; otherwise shows why
-// through platform::messages() and leaves xi, yi untouched. The crossing's y
-// is read off post 2's line, so a north-south line should go first.
+// through platform::messages() and leaves xi, yi untouched: a bearing text
+// beyond the range of a double shows "6 - Capacidade excedida.". The
+// crossing's y is read off post 2's line, so a north-south line should go
+// first.
 bool intersectaVisadas(std::int32_t x1, std::int32_t y1, std::int32_t x2,
                        std::int32_t y2, RumoArg rumo1, RumoArg rumo2,
                        std::int32_t& xi, std::int32_t& yi);

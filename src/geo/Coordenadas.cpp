@@ -267,11 +267,12 @@ bool GaussMilitarParaWGS84(double x, double y, double& lonW, double& lat)
 namespace {
 
 // A latitude part: its number text (or the text itself) read by the
-// leading-number rule. Empty when a number is not finite.
+// leading-number rule. Empty when a number is not finite or a text's number
+// lies beyond the range of a double.
 std::optional<double> parteLatitude(const ParteGMS& p)
 {
     if (p.eTexto())
-        return leadingNumber(p.texto());
+        return leadingNumberInRange(p.texto());
     if (!finito(p.numero()))
         return std::nullopt;
     return numTextValue(p.numero());
@@ -392,8 +393,13 @@ ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonT
                                           double& lonG, double& lonM, double& lonS,
                                           double& x, double& y)
 {
+    // The six pieces in reading order; each is written only once it is known
+    // that no piece overflows.
+    double lido[6] = {};
+    int quantos = 0;
+    bool excedida = false;
     // Positions count from 1, 0 when absent, as the text markers are read.
-    const auto ler = [](QStringView original, QChar letra, double& g, double& m, double& s) {
+    const auto ler = [&](QStringView original, QChar letra) {
         const QString t = original.toString().toUpper();
         const auto pos = [&](QStringView marca) { return t.indexOf(marca) + 1; };
         const qsizetype pL = pos(QStringView(&letra, 1));
@@ -403,16 +409,28 @@ ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonT
         const qsizetype pS = pos(u"''");
         // The piece that starts just after position `depois` with `comprimento`
         // characters; a negative length is a bad text.
-        const auto peca = [&](qsizetype depois, qsizetype comprimento, double& saida) {
+        const auto peca = [&](qsizetype depois, qsizetype comprimento) {
             if (comprimento < 0)
                 return false;
             const qsizetype inicio = depois; // 0-based index of the character after it
-            saida = inicio >= t.size() ? 0.0 : leadingNumber(QStringView(t).mid(inicio, comprimento));
+            const std::optional<double> v =
+                inicio >= t.size() ? 0.0 : leadingNumberInRange(QStringView(t).mid(inicio, comprimento));
+            if (!v) {
+                excedida = true;
+                return false;
+            }
+            lido[quantos++] = *v;
             return true;
         };
-        return peca(pL, pG - pL, g) && peca(pG, pM - pG, m) && peca(pM, pS - pM, s);
+        return peca(pL, pG - pL) && peca(pG, pM - pG) && peca(pM, pS - pM);
     };
-    if (!ler(latTexto, u'N', latG, latM, latS) || !ler(lonTexto, u'W', lonG, lonM, lonS))
+    const bool lidos = ler(latTexto, u'N') && ler(lonTexto, u'W');
+    if (excedida)
+        return ResultadoTexto::CapacidadeExcedida;
+    double* saidas[6] = {&latG, &latM, &latS, &lonG, &lonM, &lonS};
+    for (int i = 0; i < quantos; ++i)
+        *saidas[i] = lido[i];
+    if (!lidos)
         return ResultadoTexto::TextoInvalido;
     return WGS84ParaGaussMilitar(latG, latM, latS, lonG, lonM, lonS, x, y)
                ? ResultadoTexto::Ok

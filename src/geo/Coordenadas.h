@@ -84,7 +84,8 @@ bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y);
 // leading-number rule (a text that is not a number reads 0); each longitude
 // part must be a number as a whole (an empty text is a failure) and its sign
 // is ignored: the longitude is always west. Also a failure: a non-finite
-// number, a latitude outside (-90, 90) or a longitude beyond 180 degrees.
+// number, a text whose number lies beyond the range of a double ("1E400"),
+// a latitude outside (-90, 90) or a longitude beyond 180 degrees.
 bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG,
                            ParteGMS lonM, ParteGMS lonS, double& x, double& y);
 
@@ -92,6 +93,7 @@ enum class ResultadoTexto {
     Ok,
     TextoInvalido,   // a marker missing or out of order: x and y untouched
     ConversaoFalhou, // all six numbers read, the conversion failed: x and y untouched
+    CapacidadeExcedida, // a piece's number beyond the range of a double: nothing written
 };
 
 // Reads "N39º40'12.5''" and "W8º7'59.182''" (letters in either case, the

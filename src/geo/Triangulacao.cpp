@@ -1,6 +1,7 @@
 #include "geo/Triangulacao.h"
 
 #include "geo/CodigoPV.h"
+#include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
@@ -39,7 +40,12 @@ bool leRumo(const ListaDeteccoes& lista, int indice, double& rumo)
         platform::messages().show(msgRumoInvalido(lista.posto(indice)), platform::MsgKind::Plain);
         return false;
     }
-    rumo = leadingNumber(texto);
+    const std::optional<double> v = leadingNumberInRange(texto);
+    if (!v) {
+        platform::messages().show(platform::capacidadeExcedida().texto(), platform::MsgKind::Plain);
+        return false;
+    }
+    rumo = *v;
     return true;
 }
 

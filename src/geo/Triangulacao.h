@@ -69,7 +69,8 @@ QString msgRumoInvalido(const QString& indicativo);
 // Crosses the sight lines of every pair of detections and folds the
 // crossings into a running mean (later pairs weigh more). Writes x, y and
 // returns true when every pair crossed (fewer than two entries give 0, 0).
-// On the first failing pair it explains why through platform::messages(),
+// On the first failing pair it explains why through platform::messages()
+// (a bearing beyond the range of a double: "6 - Capacidade excedida."),
 // removes the selected entry (if any), leaves x, y untouched and returns
 // false.
 bool triangulaVisadas(ListaDeteccoes& lista, PostosVigiaSource& postos,

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 namespace vorn::place {
@@ -22,13 +23,24 @@ QString textoNumero(double v)
     return numText(numTextValue(v));
 }
 
-QString limita(double v, double minimo, double maximo, const QString& textoMin, const QString& textoMax)
+// The rule's text for the box's number; a text whose number lies beyond the
+// range of a double stays as typed, so that a calculation reading it fails.
+template <class F>
+QString comNumero(QStringView texto, F regra)
 {
-    if (v > maximo)
-        return textoMax;
-    if (v < minimo)
-        return textoMin;
-    return textoNumero(v);
+    const std::optional<double> v = leadingNumberInRange(texto);
+    return v ? regra(*v) : texto.toString();
+}
+
+QString limita(QStringView texto, double minimo, double maximo, const QString& textoMin, const QString& textoMax)
+{
+    return comNumero(texto, [&](double v) {
+        if (v > maximo)
+            return textoMax;
+        if (v < minimo)
+            return textoMin;
+        return textoNumero(v);
+    });
 }
 
 } // namespace
@@ -40,29 +52,28 @@ double numeroDoCampo(QStringView texto)
 
 QString regraNumero(QStringView texto)
 {
-    return textoNumero(numeroDoCampo(texto));
+    return comNumero(texto, textoNumero);
 }
 
 QString regraGraus(QStringView texto)
 {
-    return limita(numeroDoCampo(texto), -180, 180, QStringLiteral("-180"), QStringLiteral("180"));
+    return limita(texto, -180, 180, QStringLiteral("-180"), QStringLiteral("180"));
 }
 
 QString regraMinutos(QStringView texto)
 {
-    return limita(numeroDoCampo(texto), -60, 60, QStringLiteral("-60"), QStringLiteral("60"));
+    return limita(texto, -60, 60, QStringLiteral("-60"), QStringLiteral("60"));
 }
 
 QString regraSegundos(QStringView texto, bool longitude)
 {
-    return limita(numeroDoCampo(texto), -61, 61,
-                  longitude ? QStringLiteral("-60.9999") : QStringLiteral("-60.99999"),
+    return limita(texto, -61, 61, longitude ? QStringLiteral("-60.9999") : QStringLiteral("-60.99999"),
                   QStringLiteral("60.99999"));
 }
 
 QString regraRumo(QStringView texto)
 {
-    return limita(numeroDoCampo(texto), 0, 360, QStringLiteral("0"), QStringLiteral("360"));
+    return limita(texto, 0, 360, QStringLiteral("0"), QStringLiteral("360"));
 }
 
 QString aplicaRegra(Regra regra, QStringView texto)
@@ -77,6 +88,18 @@ QString aplicaRegra(Regra regra, QStringView texto)
     case Regra::Rumo: return regraRumo(texto);
     }
     return texto.toString();
+}
+
+QString regraAoEscrever(Regra regra, QStringView texto)
+{
+    // A point just typed after a whole number that the rule keeps as it is
+    // waits for its decimals (216787.5 is not to become 2167875).
+    if (texto.endsWith(u'.')) {
+        const QStringView numero = texto.chopped(1);
+        if (!numero.contains(u'.') && aplicaRegra(regra, numero) == numero)
+            return texto.toString();
+    }
+    return aplicaRegra(regra, texto);
 }
 
 Regra regraDoCampo(QStringView controlo, Evento evento)
@@ -117,6 +140,18 @@ void avisa(const QString& texto)
 }
 
 void falhaConversao() { avisa(MSG_CONVERSAO_FALHOU); }
+
+// A box whose number lies beyond the range of a double ends the mode as an
+// overflow, before any box is written.
+bool excedida(std::initializer_list<const QString*> caixas)
+{
+    for (const QString* c : caixas)
+        if (!leadingNumberInRange(*c)) {
+            avisa(platform::capacidadeExcedida().texto());
+            return true;
+        }
+    return false;
+}
 
 // A box that a mode reads as its input: a number as a whole, or nothing.
 std::optional<double> entrada(const QString& caixa)
@@ -186,6 +221,8 @@ void escreveGaussMilitar(CamposCoordenadas& c, double x, double y)
 // Gauss-Militar metres.
 Calculo modoGaussMilitar(CamposCoordenadas& c)
 {
+    if (excedida({&c.Text2, &c.Text1}))
+        return {};
     const auto x = entrada(c.Text2);
     const auto y = entrada(c.Text1);
     if (!x || !y || *x < 0 || *y < 0)
@@ -203,6 +240,8 @@ Calculo modoGaussMilitar(CamposCoordenadas& c)
 // WGS84 degrees, minutes and seconds.
 Calculo modoWGS84(CamposCoordenadas& c)
 {
+    if (excedida({&c.latG, &c.LatM, &c.LatS, &c.LonGraus, &c.LonM, &c.Lons}))
+        return {};
     c.latG = regraGraus(c.latG);
     c.LatM = regraMinutos(c.LatM);
     c.LatS = regraNumero(c.LatS);
@@ -220,6 +259,8 @@ Calculo modoWGS84(CamposCoordenadas& c)
 // UTM zone 29 north.
 Calculo modoUTM(CamposCoordenadas& c)
 {
+    if (excedida({&c.Text4, &c.Text3}))
+        return {};
     const auto easting = entrada(c.Text4);
     const auto northing = entrada(c.Text3);
     if (!easting || !northing || *easting < 0 || *northing < 0)
@@ -253,6 +294,9 @@ bool inteiro32(double v)
 // Two observation points with their bearings.
 Calculo modoTriangulacaoAerea(CamposCoordenadas& c)
 {
+    if (excedida({&c.LatG1, &c.LatM1, &c.LatS1, &c.LonG1, &c.LonM1, &c.LonS1, &c.Rumo1, &c.LatG2, &c.LatM2,
+                  &c.LatS2, &c.LonG2, &c.LonM2, &c.LonS2, &c.Rumo2}))
+        return {};
     for (QString* g : {&c.LatG1, &c.LonG1, &c.LatG2, &c.LonG2})
         *g = regraGraus(*g);
     for (QString* m : {&c.LatM1, &c.LonM1, &c.LatM2, &c.LonM2})
@@ -323,6 +367,8 @@ void decompoe(double v, QString& graus, QString& minutos, QString& segundos)
 // WGS84 decimal degrees, longitude West.
 Calculo modoWGS84Decimal(CamposCoordenadas& c, const ServicosCoordenadas& servicos)
 {
+    if (excedida({&c.Text10, &c.Text9}))
+        return {};
     const auto v = entrada(c.Text10);
     const auto w = entrada(c.Text9);
     if (!v || !w) {

@@ -13,9 +13,13 @@ namespace vorn::place {
 // ---- Field rules --------------------------------------------------------
 
 // Reads a box by the leading-number rule: leading blanks skipped, the number
-// ends at the first other character (a blank after digits included).
+// ends at the first other character (a blank after digits included, and a
+// comma, which is never a decimal point: "216,787" reads 216).
 double numeroDoCampo(QStringView texto);
 
+// Each rule gives the number text of the box's leading number, within its
+// limits. A text whose number lies beyond the range of a double ("1E400")
+// stays as it is, so that the calculation that reads it fails as an overflow.
 QString regraNumero(QStringView texto);   // number text of the leading number
 QString regraGraus(QStringView texto);    // and -180..180
 QString regraMinutos(QStringView texto);  // and -60..60
@@ -24,6 +28,14 @@ QString regraRumo(QStringView texto);     // and 0..360
 
 enum class Regra { Nenhuma, Numero, Graus, Minutos, Segundos, SegundosLongitude, Rumo };
 QString aplicaRegra(Regra regra, QStringView texto);
+
+// The change rule while the operator types into the box: as aplicaRegra, but
+// a point just typed after a number that the rule keeps as it is waits for
+// its decimals ("216787." stays, so that typing 216787.5 gives 216787.5);
+// the rule run when the box is left drops a point left waiting. A comma
+// typed after the digits goes at once, as any character that is no part of a
+// number: typing 216,787 gives 216787.
+QString regraAoEscrever(Regra regra, QStringView texto);
 
 // When a box's rule runs: on every change of its text, or when it loses focus.
 enum class Evento { Alteracao, PerdaFoco };
@@ -119,6 +131,8 @@ inline const QString MSG_CONVERSAO_FALHOU =
 // Runs one mode on the boxes: reads its input boxes, writes the same position
 // into the other systems' boxes (each write running that box's rule) and
 // gives the Gauss-Militar point. Messages go through platform::messages().
+// An input box whose number lies beyond the range of a double ends the mode
+// with "6 - Capacidade excedida." and no box written.
 // Database failures of the services reach the caller (platform::DbError).
 Calculo calculaCoordenadas(Opcao opcao, CamposCoordenadas& c, const ServicosCoordenadas& servicos);
 

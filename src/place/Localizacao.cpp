@@ -111,7 +111,7 @@ QString textoFalha(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const platform::DbError*>(&e)) return db->texto();
     if (dynamic_cast<const OverflowError*>(&e))
-        return platform::DbError(platform::dberro::CapacidadeExcedida, QStringLiteral("Capacidade excedida.")).texto();
+        return platform::capacidadeExcedida().texto();
     return QStringLiteral("5 - ") + QString::fromLocal8Bit(e.what());
 }
 

@@ -33,6 +33,11 @@ QString DbError::texto(const QString& separador) const
     return QString::number(numero) + separador + descricao;
 }
 
+DbError capacidadeExcedida()
+{
+    return DbError(dberro::CapacidadeExcedida, QStringLiteral("Capacidade excedida."));
+}
+
 namespace {
 
 // Text folded for comparisons: case folded, accents kept.
@@ -50,6 +55,21 @@ QString baseLetters(const QString& s)
             out.append(c);
     return out;
 }
+
+} // namespace
+
+int comparaTexto(const QString& a, const QString& b)
+{
+    const QString fa = folded(a), fb = folded(b);
+    if (fa == fb)
+        return 0;
+    const int base = baseLetters(a).compare(baseLetters(b));
+    if (base != 0)
+        return base < 0 ? -1 : 1;
+    return fa.compare(fb) < 0 ? -1 : 1;
+}
+
+namespace {
 
 int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2)
 {
@@ -70,15 +90,8 @@ int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2)
         }
         return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
     }
-    const QString a = QString::fromUtf8(reinterpret_cast<const char*>(a8), n1);
-    const QString b = QString::fromUtf8(reinterpret_cast<const char*>(b8), n2);
-    const QString fa = folded(a), fb = folded(b);
-    if (fa == fb)
-        return 0;
-    const int base = baseLetters(a).compare(baseLetters(b));
-    if (base != 0)
-        return base < 0 ? -1 : 1;
-    return fa.compare(fb) < 0 ? -1 : 1;
+    return comparaTexto(QString::fromUtf8(reinterpret_cast<const char*>(a8), n1),
+                        QString::fromUtf8(reinterpret_cast<const char*>(b8), n2));
 }
 
 // A compiled pattern: runs of any characters and single-character tests.

@@ -57,6 +57,15 @@ struct DbError : std::runtime_error {
     QString texto(const QString& separador = QStringLiteral(" - ")) const;
 };
 
+// Error 6, shown where a number is too large for its type ("6 - Capacidade
+// excedida.").
+DbError capacidadeExcedida();
+
+// Text order of the NOCASE collation, the order an operator reads: letter
+// case ignored, accented letters beside their base letter ("Évora" among
+// the E's). Negative, 0 or positive as a sorts before, with or after b.
+int comparaTexto(const QString& a, const QString& b);
+
 // The one long-lived connection of a database file; same path -> same
 // connection (a reopen gives the open one back). An Access path is imported
 // on first use (see AccessImport.h). Throws DbError: 3024 when the file does

@@ -228,6 +228,17 @@ double leadingNumber(QStringView text)
     return v;
 }
 
+std::optional<double> leadingNumberInRange(QStringView text)
+{
+    double v;
+    qsizetype end;
+    bool overflow;
+    scanNumber(text, skipBlanks(text), v, end, overflow);
+    if (overflow)
+        return std::nullopt;
+    return v;
+}
+
 std::optional<double> wholeNumber(QStringView text)
 {
     double v;

@@ -41,6 +41,11 @@ QString numText(float v);
 // non-finite value: a number beyond the range of a double reads 0.
 double leadingNumber(QStringView text);
 
+// The leading number as above, or none when that number lies beyond the
+// range of a double ("1E400"), which leadingNumber reads 0: callers that
+// compute with it fail as an overflow instead.
+std::optional<double> leadingNumberInRange(QStringView text);
+
 // True when the text begins with a number by the rule above (after blanks).
 bool startsWithNumber(QStringView text);
 

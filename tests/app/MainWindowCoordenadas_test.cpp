@@ -166,7 +166,9 @@ TEST_F(JanelaCoordenadas, CaixaApagadaRecebeONumeroEscritoAseguir)
 TEST_F(JanelaCoordenadas, NumeroDecimalEscritoDaEsquerdaParaADireita)
 {
     // The point typed after the digits waits for the decimals; one left at
-    // the end goes when the box is left. A comma typed there is that point.
+    // the end goes when the box is left. The comma is the thousands
+    // separator, never a decimal point: typed after the digits it goes at
+    // once; the boxes that act when left read the number before it.
     const struct {
         QLineEdit* caixa;
         const char* escrito;
@@ -176,9 +178,9 @@ TEST_F(JanelaCoordenadas, NumeroDecimalEscritoDaEsquerdaParaADireita)
         {w->LatM, "40.5", "40.5"},          {w->LonGraus, "7.25", "7.25"},
         {w->Text1, "190118.", "190118"},    {w->LatM1, "5.", "5"},
         {w->latG, "200.5", "180"},          {w->Text4, "1.2.3", "1.23"},
-        // The comma of the operator's own habit, typed in the same place.
-        {w->Text2, "216787,5", "216787.5"}, {w->LatM, "40,5", "40.5"},
-        {w->Text1, "190118,", "190118"},
+        {w->Text2, "216,787", "216787"},    {w->Text3, "4,281,614", "4281614"},
+        {w->LatM, "40,5", "60"},            {w->Text1, "190118,", "190118"},
+        {w->LatS, "10,5", "10"},            {w->Rumo1, "45,5", "45"},
     };
     for (const auto& c : casos) {
         QTest::mouseClick(c.caixa, Qt::LeftButton, {}, QPoint(2, 2));
@@ -301,6 +303,25 @@ TEST_F(JanelaCoordenadas, FalhasDeixamOPainelLimpo)
     EXPECT_EQ(mensagens->entries[0].kind, platform::MsgKind::Plain);
     EXPECT_TRUE(w->txtDistrito->text().isEmpty());
     EXPECT_EQ(w->txtX->text(), "0");
+    EXPECT_FALSE(mensagens->busy);
+
+    // Seconds beyond the range of a double are no 0 seconds: an overflow,
+    // told once, and the box keeps what was typed.
+    mensagens->entries.clear();
+    const auto mapas = shell->opened.size();
+    const QString utm = w->Text4->text();
+    for (auto [caixa, texto] : {std::pair{w->latG, "38"}, {w->LatM, "34"}, {w->LonGraus, "7"}, {w->LonM, "54"},
+                                {w->Lons, "0"}})
+        caixa->setText(texto);
+    QTest::mouseClick(w->LatS, Qt::LeftButton);
+    ASSERT_TRUE(w->Option2->isChecked());
+    w->LatS->setText("1E400");
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    EXPECT_EQ(mensagens->texts(), QStringList{"6 - Capacidade excedida."});
+    EXPECT_EQ(w->LatS->text(), "1E400");
+    EXPECT_EQ(w->txtX->text(), "0");
+    EXPECT_EQ(w->Text4->text(), utm);
+    EXPECT_EQ(shell->opened.size(), mapas);
     EXPECT_FALSE(mensagens->busy);
 
     // A toponymy database that cannot be opened: one message, nothing else.

@@ -173,8 +173,36 @@ TEST(RumoArg, TextIsReadByItsLeadingNumber)
         {"abc", 0},        {"", 0},           {"1e2", 100},  {"-10", -10},
         {"12,5", 12},
     };
-    for (const auto& c : cases) EXPECT_EQ(RumoArg(c.texto).valor, c.valor) << c.texto.toStdString();
+    for (const auto& c : cases) {
+        EXPECT_EQ(RumoArg(c.texto).valor, c.valor) << c.texto.toStdString();
+        EXPECT_FALSE(RumoArg(c.texto).excedida) << c.texto.toStdString();
+    }
     EXPECT_EQ(RumoArg("45").valor, 45);
+    EXPECT_TRUE(RumoArg("1E400").excedida);
+    EXPECT_TRUE(RumoArg(QStringLiteral(" -1e999º")).excedida);
+}
+
+TEST(IntersectaVisadas, BearingTextBeyondADoubleFailsAsAnOverflow)
+{
+    // Read as 0, "1E400" would be north: these lines would cross at
+    // (110000, 210000).
+    const std::pair<const char*, const char*> rumos[] = {{"45", "1E400"}, {"-1E400", "0"}};
+    for (const auto& [r1, r2] : rumos) {
+        ScopedRecordingMessages rec;
+        std::int32_t xi = -1, yi = -1;
+        EXPECT_FALSE(intersectaVisadas(100000, 200000, 110000, 200000, r1, r2, xi, yi)) << r1 << " " << r2;
+        EXPECT_EQ(xi, -1);
+        EXPECT_EQ(yi, -1);
+        EXPECT_EQ(rec->texts(), QStringList{"6 - Capacidade excedida."});
+        EXPECT_EQ(rec->entries.at(0).kind, vorn::platform::MsgKind::Plain);
+
+        bool ok = true;
+        rec->entries.clear();
+        intersectaVisadasSilencioso(100000, 200000, 110000, 200000, r1, r2, xi, yi, ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(xi, -1);
+        EXPECT_TRUE(rec->entries.empty());
+    }
 }
 
 TEST(IntersectaVisadas, BearingsGivenAsText)

@@ -206,6 +206,12 @@ TEST(WGS84, BadPartsFailAndLeaveXYAlone)
         {{90, 0, 0, 8, 0, 0}},            // pole: the series has no meaning there
         {{-95, 0, 0, 8, 0, 0}},
         {{u"1E300", 0, 0, 8, 0, 0}},
+        // A latitude text beyond the range of a double fails as the
+        // longitude's does; it is not read as 0.
+        {{39, 40, u"1E400", 8, 7, 0}},
+        {{u"-1E400", 40, 0, 8, 7, 0}},
+        {{39, u"1E400º", 0, 8, 7, 0}},
+        {{39, 40, 0, 8, 7, u"1E400"}},
         {{39, 0, 0, 181, 0, 0}},
         {{39, 0, 0, 1e300, 0, 0}},
     };
@@ -242,6 +248,11 @@ TEST(WGS84, TextForm)
         {u"N95º0'0''", u"W8º0'0''", ResultadoTexto::ConversaoFalhou, {95, 0, 0, 8, 0, 0}, -9, -9},
         // Markers with nothing between them.
         {u"Nº'''", u"Wº'''", ResultadoTexto::Ok, {0, 0, 0, 0, 0, 0}, -1, -1},
+        // A piece beyond the range of a double: nothing is written at all.
+        {u"N39º40'1E400''", u"W8º7'59.182''", ResultadoTexto::CapacidadeExcedida, {-9, -9, -9, -9, -9, -9}, -9, -9},
+        {u"N39º40'5''", u"W8º1E400'59''", ResultadoTexto::CapacidadeExcedida, {-9, -9, -9, -9, -9, -9}, -9, -9},
+        // A bad marker before the overflowing piece is met first.
+        {u"N39º40'5", u"W1E400º7'59''", ResultadoTexto::TextoInvalido, {39, 40, -9, -9, -9, -9}, -9, -9},
     };
     for (const auto& c : cases) {
         double g[6] = {-9, -9, -9, -9, -9, -9};

@@ -197,6 +197,9 @@ const FalhaCase falhas[] = {
      {msgRumoInvalido("PV2")}, {"PV1"}},
     {"rumo vazio", {{"PV1", ""}, {"PV2", "315"}}, 1,
      {msgRumoInvalido("PV1")}, {"PV2"}},
+    // Read as 0 it would be north, and the pair would cross.
+    {"rumo alem do alcance de um double", {{"PV1", "45"}, {"PV2", "1E400"}}, 2,
+     {"6 - Capacidade excedida."}, {"PV1"}},
     {"sem seleccao nada se retira", {{"PV1", "45"}, {"PV2", "45"}}, 0,
      {MSG_NAO_INTERSECTAM, MSG_NAO_INTERSECTAM}, {"PV1", "PV2"}},
     {"retira a seleccionada mesmo fora do par", {{"PV1", "45"}, {"PV2", "45"}, {"PV3", "0"}}, 3,

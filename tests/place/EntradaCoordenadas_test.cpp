@@ -149,6 +149,7 @@ TEST(RegrasCampos, TextoColadoOuEscrito)
         {Regra::Numero, "12abc", "12"},
         {Regra::Numero, "1.", "1"},
         {Regra::Numero, "1,5", "1"},              // comma is no decimal separator
+        {Regra::Numero, "216,787", "216"},        // nor is it skipped in a pasted text
         {Regra::Numero, "", "0"},
         {Regra::Numero, "-", "0"},
         {Regra::Numero, "abc", "0"},
@@ -177,6 +178,12 @@ TEST(RegrasCampos, TextoColadoOuEscrito)
         {Regra::Rumo, "-5", "0"},
         {Regra::Rumo, "", "0"},
         {Regra::Rumo, "45.5º", "45.5"},
+        // A number beyond the range of a double is not read as 0: the text
+        // stays, and the calculation that reads it fails as an overflow.
+        {Regra::Numero, "1E400", "1E400"},
+        {Regra::Graus, "-1e999", "-1e999"},
+        {Regra::Segundos, "1E400", "1E400"},
+        {Regra::Rumo, "1E400 graus", "1E400 graus"},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(aplicaRegra(c.regra, QString::fromUtf8(c.texto)), QString::fromLatin1(c.esperado))
@@ -184,29 +191,49 @@ TEST(RegrasCampos, TextoColadoOuEscrito)
 }
 
 // Each key is inserted at a position and the box's change rule runs at once,
-// as it does while the operator types.
+// as it does while the operator types; then the box is left.
 TEST(RegrasCampos, DigitarTeclaATecla)
 {
     struct Tecla {
         int pos;  // -1: at the end
         char ch;  // '\b': delete the character before pos
     };
+    // Keys typed one after the other at the end of the text.
+    const auto noFim = [](const char* escrito) {
+        std::vector<Tecla> t;
+        for (const char* k = escrito; *k; ++k)
+            t.push_back({-1, *k});
+        return t;
+    };
     struct Caso {
         Regra regra;
         const char* inicial;
         std::vector<Tecla> teclas;
-        const char* esperado;
+        const char* esperado;       // while the box still has the focus
+        const char* aoSair = nullptr;  // once it is left, when that differs
     };
     const Caso casos[] = {
         {Regra::Minutos, "", {{-1, '7'}, {-1, '5'}}, "60"},
         {Regra::Minutos, "45", {{-1, '\b'}, {-1, '\b'}}, "0"},
         {Regra::Graus, "", {{-1, '2'}, {-1, '0'}, {-1, '0'}}, "180"},
         {Regra::Graus, "180", {{0, '-'}}, "-180"},
-        {Regra::Numero, "1", {{-1, '.'}}, "1"},
+        // A point typed at the end waits for its decimals; left alone it goes.
+        {Regra::Numero, "1", {{-1, '.'}}, "1.", "1"},
+        {Regra::Numero, "", noFim("216787.5"), "216787.5"},
+        {Regra::Minutos, "", noFim("40.5"), "40.5"},
+        {Regra::Numero, "", noFim("1.2.3"), "1.23"},
+        {Regra::Graus, "", noFim("200.5"), "180"},
         {Regra::Numero, "", {{-1, '-'}}, "0"},
+        {Regra::Numero, "", {{-1, '.'}}, "0"},
         {Regra::Numero, "", {{-1, '1'}, {-1, '5'}, {1, '.'}}, "1.5"},
         {Regra::Numero, "", {{-1, '1'}, {-1, '2'}, {-1, '3'}, {-1, ' '}, {-1, '4'}, {-1, '5'}, {-1, '6'}},
          "123456"},  // a blank typed between digits is dropped at once
+        // The comma is the thousands separator, never a decimal point: typed
+        // after the digits it goes at once, and the digits join.
+        {Regra::Numero, "", noFim("216,787"), "216787"},
+        {Regra::Numero, "", noFim("4,281,614"), "4281614"},
+        {Regra::Numero, "", noFim("190118,"), "190118"},
+        {Regra::Minutos, "", noFim("40,5"), "60"},
     };
     for (const Caso& c : casos) {
         QString t = QString::fromLatin1(c.inicial);
@@ -218,11 +245,12 @@ TEST(RegrasCampos, DigitarTeclaATecla)
             } else {
                 t.insert(pos, QLatin1Char(k.ch));
             }
-            t = aplicaRegra(c.regra, t);
+            t = regraAoEscrever(c.regra, t);
             // The rewritten text is a fixed point of the rule.
-            EXPECT_EQ(aplicaRegra(c.regra, t), t);
+            EXPECT_EQ(regraAoEscrever(c.regra, t), t);
         }
         EXPECT_EQ(t, QString::fromLatin1(c.esperado)) << c.inicial;
+        EXPECT_EQ(aplicaRegra(c.regra, t), QString::fromLatin1(c.aoSair ? c.aoSair : c.esperado)) << c.esperado;
     }
 }
 
@@ -678,6 +706,62 @@ TEST(ModoTriangulacaoAerea, NormalizaAsDozeCaixas)
     EXPECT_EQ(c.LatM1, "60");
     EXPECT_EQ(c.LatS1, "12");
     EXPECT_EQ(c.LonS2, "0");
+}
+
+// ---- Numbers beyond the range of a double ----------------------------------
+
+namespace {
+
+// Every box a mode reads or writes.
+QStringList todasAsCaixas(const CamposCoordenadas& c)
+{
+    return {c.Text2, c.Text1, c.latG,  c.LatM,  c.LatS,  c.LonGraus, c.LonM,  c.Lons,  c.Text4,  c.Text3,
+            c.Text10, c.Text9, c.LatG1, c.LatM1, c.LatS1, c.LonG1,    c.LonM1, c.LonS1, c.Rumo1,  c.LatG2,
+            c.LatM2, c.LatS2, c.LonG2, c.LonM2, c.LonS2, c.Rumo2,    c.txtQO_Input, c.txtx1, c.txty1,
+            c.txtx2, c.txty2, c.txtX,  c.txtY};
+}
+
+} // namespace
+
+// Read as 0, "1E400" would locate a place (seconds 0, a bearing due north):
+// the mode fails as an overflow instead and writes no box.
+TEST(CaixaAlemDeUmDouble, CadaModoFalhaComoCapacidadeExcedida)
+{
+    struct Caso {
+        const char* nome;
+        Opcao opcao;
+        QString CamposCoordenadas::*caixa;
+    };
+    const Caso casos[] = {
+        {"Gauss-Militar x", Opcao::Option1, &CamposCoordenadas::Text2},
+        {"Gauss-Militar y", Opcao::Option1, &CamposCoordenadas::Text1},
+        {"latitude seconds", Opcao::Option2, &CamposCoordenadas::LatS},
+        {"latitude degrees", Opcao::Option2, &CamposCoordenadas::latG},
+        {"longitude minutes", Opcao::Option2, &CamposCoordenadas::LonM},
+        {"UTM northing", Opcao::Option3, &CamposCoordenadas::Text3},
+        {"P1 latitude seconds", Opcao::Option4, &CamposCoordenadas::LatS1},
+        {"P2 longitude degrees", Opcao::Option4, &CamposCoordenadas::LonG2},
+        {"second bearing", Opcao::Option4, &CamposCoordenadas::Rumo2},
+        {"decimal latitude", Opcao::Option8, &CamposCoordenadas::Text10},
+    };
+    for (const Caso& k : casos) {
+        ScopedRecordingMessages msgs;
+        SemBase base;
+        CamposCoordenadas c = triangulacao({39.5, 8.5}, {39.5, 8.0}, "45", "315");
+        c.Text2 = "216787"; c.Text1 = "190118";
+        c.latG = "39"; c.LatM = "30"; c.LatS = "0"; c.LonGraus = "8"; c.LonM = "15"; c.Lons = "0";
+        c.Text4 = "564000"; c.Text3 = "4372000";
+        c.Text10 = "39.5"; c.Text9 = "8.25";
+        c.*k.caixa = "1E400";
+        const QStringList antes = todasAsCaixas(c);
+        EXPECT_FALSE(calculaCoordenadas(k.opcao, c, base).localizado()) << k.nome;
+        EXPECT_EQ(msgs->texts(), QStringList{"6 - Capacidade excedida."}) << k.nome;
+        if (!msgs->entries.empty()) {
+            EXPECT_EQ(msgs->entries[0].kind, vorn::platform::MsgKind::Plain) << k.nome;
+        }
+        EXPECT_EQ(todasAsCaixas(c), antes) << k.nome;
+        EXPECT_TRUE(base.pedidos.empty()) << k.nome;
+    }
 }
 
 // ---- QO square --------------------------------------------------------------

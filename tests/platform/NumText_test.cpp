@@ -78,6 +78,7 @@ TEST(NumText, LeadingNumber)
         const char16_t* text;
         double v;
         bool starts;
+        bool beyondDouble = false;  // leadingNumberInRange has none
     } cases[] = {
         {u"", 0, false},
         {u"abc", 0, false},
@@ -107,8 +108,9 @@ TEST(NumText, LeadingNumber)
         {u"&H", 0, false},
         {u"&O9", 0, false},
         {u"&X1", 0, false},
-        {u"1E400", 0, true},              // beyond a double reads 0, never infinity
-        {u"-1E400", 0, true},
+        {u"1E400", 0, true, true},        // beyond a double reads 0, never infinity
+        {u"-1E400", 0, true, true},
+        {u" 1.5E+309x", 0, true, true},
         {u"1E-400", 0, true},
         {u"NaN", 0, false},
         {u"Inf", 0, false},
@@ -122,6 +124,10 @@ TEST(NumText, LeadingNumber)
         EXPECT_EQ(v, c.v) << t.toStdString();
         EXPECT_FALSE(std::signbit(v) && v == 0) << t.toStdString();
         EXPECT_EQ(startsWithNumber(t), c.starts) << t.toStdString();
+        const std::optional<double> enquadrado = leadingNumberInRange(t);
+        EXPECT_EQ(!enquadrado, c.beyondDouble) << t.toStdString();
+        if (enquadrado)
+            EXPECT_EQ(*enquadrado, c.v) << t.toStdString();
     }
 }
 
@@ -129,6 +135,8 @@ TEST(NumText, LeadingNumberOfHugeTextsStaysFinite)
 {
     EXPECT_EQ(leadingNumber(QString(400, u'9')), 0.0);                     // overflow
     EXPECT_EQ(leadingNumber(QStringLiteral("&H") + QString(400, u'F')), 0.0);
+    EXPECT_FALSE(leadingNumberInRange(QString(400, u'9')).has_value());
+    EXPECT_FALSE(leadingNumberInRange(QStringLiteral("&H") + QString(400, u'F')).has_value());
     EXPECT_DOUBLE_EQ(leadingNumber(QStringLiteral("0.") + QString(5000, u'3')), 1.0 / 3.0);
 }
 
