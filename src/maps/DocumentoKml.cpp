@@ -7,6 +7,9 @@
 #include "platform/Shell.h"
 
 #include <QDir>
+#include <QSaveFile>
+
+#include <utility>
 
 namespace vorn::maps {
 
@@ -50,45 +53,50 @@ QString escapaXml(const QString& valor)
     return r;
 }
 
-QString coordenadaKml(double x, double y)
+std::optional<QString> coordenadaKml(double x, double y)
 {
     double lonW = 0, lat = 0;
-    Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat);
+    if (!Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat)) return std::nullopt;
     return numText(-lonW) + QLatin1Char(',') + numText(lat) + QLatin1String(",0");
 }
 
-DocumentoKml::~DocumentoKml()
-{
-    if (ficheiro_) ficheiro_->cancelWriting();
-}
+DocumentoKml::~DocumentoKml() = default;
 
-bool DocumentoKml::abre(const QString& caminho)
+void DocumentoKml::abre(const QString& caminho)
 {
     caminho_ = caminho;
     erro_.clear();
+    conteudo_.clear();
+    aberto_ = true;
     falhou_ = false;
-    ficheiro_ = std::make_unique<QSaveFile>(caminho);
-    // Written beside the file and renamed over it; where the folder lets no
-    // new file be made, the existing file is rewritten in place.
-    ficheiro_->setDirectWriteFallback(true);
-    if (!ficheiro_->open(QIODevice::WriteOnly)) {
-        erro_ = descricaoFalha(*ficheiro_);
-        falhou_ = true;
-        ficheiro_.reset();
-        return false;
-    }
-    return true;
 }
 
 void DocumentoKml::linha(const QString& texto)
 {
-    if (!ficheiro_ || falhou_) return;
-    QByteArray bytes = texto.toUtf8();
-    bytes.append("\r\n", 2);
-    if (ficheiro_->write(bytes) != bytes.size()) {
-        erro_ = descricaoFalha(*ficheiro_);
-        falhou_ = true;
-    }
+    if (!aberto_ || falhou_) return;
+    conteudo_ += texto.toUtf8();
+    conteudo_.append("\r\n", 2);
+}
+
+void DocumentoKml::semPosicao(double x, double y)
+{
+    if (falhou_) return;
+    erro_ = QStringLiteral("o ponto x = %1, y = %2 não tem posição em WGS84").arg(numText(x), numText(y));
+    falhou_ = true;
+}
+
+bool DocumentoKml::pontoWGS84(double x, double y, double& lonW, double& lat)
+{
+    if (Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat)) return true;
+    semPosicao(x, y);
+    return false;
+}
+
+QString DocumentoKml::vertice(double x, double y)
+{
+    const std::optional<QString> texto = coordenadaKml(x, y);
+    if (!texto) semPosicao(x, y);
+    return texto.value_or(QString());
 }
 
 void DocumentoKml::cabecalhoKml(bool comDocumento)
@@ -113,7 +121,7 @@ void DocumentoKml::marcadorPonto(Layout layout, const QString& nome, const QStri
           + QStringLiteral("</name>"));
     for (const QString& l : linhasMeio) linha(l);
     linha(ind ? QStringLiteral("    <Point>") : QStringLiteral("<Point>"));
-    linha((ind ? QStringLiteral("      <coordinates>") : QStringLiteral("<coordinates>")) + coordenadaKml(x, y)
+    linha((ind ? QStringLiteral("      <coordinates>") : QStringLiteral("<coordinates>")) + vertice(x, y)
           + QStringLiteral("</coordinates>"));
     linha(ind ? QStringLiteral("    </Point>") : QStringLiteral("</Point>"));
     linha(ind ? QStringLiteral("  </Placemark>") : QStringLiteral("</Placemark>"));
@@ -127,25 +135,29 @@ void DocumentoKml::marcadorLinha(const QString& nome, double x1, double y1, doub
     linha(QStringLiteral("<LineString>"));
     linha(QStringLiteral("<tessellate>1</tessellate>"));
     linha(QStringLiteral("<coordinates>"));
-    linha(coordenadaKml(x1, y1));
-    linha(coordenadaKml(x2, y2) + QStringLiteral(" </coordinates>"));
+    linha(vertice(x1, y1));
+    linha(vertice(x2, y2) + QStringLiteral(" </coordinates>"));
     linha(QStringLiteral("</LineString>"));
     linha(QStringLiteral("</Placemark>"));
 }
 
 bool DocumentoKml::fecha()
 {
-    if (!ficheiro_) return false;
-    bool ok = !falhou_;
-    if (ok) {
-        ok = ficheiro_->commit();
-        if (!ok) erro_ = descricaoFalha(*ficheiro_);
-    } else {
-        ficheiro_->cancelWriting();
+    if (!aberto_) return false;
+    aberto_ = false;
+    const QByteArray conteudo = std::exchange(conteudo_, QByteArray());
+    if (falhou_) return false;
+    // Written beside the file and renamed over it; where the folder lets no
+    // new file be made, the existing file is rewritten in place.
+    QSaveFile ficheiro(caminho_);
+    ficheiro.setDirectWriteFallback(true);
+    if (!ficheiro.open(QIODevice::WriteOnly) || ficheiro.write(conteudo) != conteudo.size() || !ficheiro.commit()) {
+        erro_ = descricaoFalha(ficheiro);
+        ficheiro.cancelWriting();
+        falhou_ = true;
+        return false;
     }
-    ficheiro_.reset();
-    falhou_ = !ok;
-    return ok;
+    return true;
 }
 
 QString caminhoMapa(const QString& nomeFicheiro)

@@ -1,10 +1,10 @@
 #pragma once
 // KML documents of the maps: written line by line (CR LF, UTF-8 without BOM)
 // into a file of the program folder and handed to the desktop's viewer.
-#include <QSaveFile>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <memory>
+#include <optional>
 
 namespace vorn::maps {
 
@@ -15,8 +15,9 @@ namespace vorn::maps {
 QString escapaXml(const QString& valor);
 
 // "<lon>,<lat>,0" of a Gauss-Militar point, the longitude negated so that
-// west is negative, each number in default number text.
-QString coordenadaKml(double x, double y);
+// west is negative, each number in default number text; none when the point
+// has no WGS84 position (GaussMilitarParaWGS84 fails).
+std::optional<QString> coordenadaKml(double x, double y);
 
 enum class Layout { Indentado, Plano };
 
@@ -27,11 +28,10 @@ public:
     DocumentoKml(const DocumentoKml&) = delete;
     DocumentoKml& operator=(const DocumentoKml&) = delete;
 
-    // Starts a new document at this full path; the file on disk is replaced
-    // only when fecha() succeeds, so a failed write never leaves half a map
-    // (save in a folder where only the file itself may be written, which is
-    // then rewritten in place).
-    bool abre(const QString& caminho);
+    // Starts a new document for this full path. The lines are kept until
+    // fecha(), which alone touches the disk: a map that fails on the way
+    // leaves the file as it was.
+    void abre(const QString& caminho);
     // Appends the text and CR LF. Text is written as given: callers escape values.
     void linha(const QString& texto);
     void cabecalhoKml(bool comDocumento);
@@ -40,16 +40,26 @@ public:
     void marcadorPonto(Layout layout, const QString& nome, const QStringList& linhasMeio, double x, double y);
     // Two-vertex line placemark ("Tessellated" for sight lines).
     void marcadorLinha(const QString& nome, double x1, double y1, double x2, double y2);
-    // Writes the file out; false (with erro() set, in Portuguese) when it
-    // could not be written.
+    // The WGS84 position of a point of the map (longitude positive west);
+    // a point without one makes the whole document fail (erro() says which).
+    bool pontoWGS84(double x, double y, double& lonW, double& lat);
+    // Writes the file out, replacing the old one whole (rewritten in place
+    // in a folder where only the file itself may be written); false, with
+    // erro() set in Portuguese, when a point had no WGS84 position or the
+    // file could not be written.
     bool fecha();
     QString erro() const { return erro_; }
     QString caminho() const { return caminho_; }
 
 private:
-    std::unique_ptr<QSaveFile> ficheiro_;
+    // The vertex text of a point; a point without a WGS84 position fails the document.
+    QString vertice(double x, double y);
+    void semPosicao(double x, double y);
+
+    QByteArray conteudo_;
     QString caminho_;
     QString erro_;
+    bool aberto_ = false;
     bool falhou_ = false;
 };
 

@@ -1,6 +1,5 @@
 #include "maps/MapaPrincipal.h"
 
-#include "geo/Coordenadas.h"
 #include "maps/DocumentoKml.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
@@ -30,7 +29,14 @@ std::optional<PostoVigia> PostosVigiaBD::procura(const QString& indicativo)
 
 namespace {
 
-double valor(const QString& texto) { return leadingNumber(texto); }
+// A number the map reads from a box; one beyond the range of a double is an
+// overflow, not a point at 0.
+double valor(const QString& texto)
+{
+    const std::optional<double> v = leadingNumberInRange(texto);
+    if (!v) throw OverflowError();
+    return *v;
+}
 
 // A place point can be formed only once the boxes hold numbers.
 bool temPonto(const PainelMapa& p) { return startsWithNumber(p.txtX) && startsWithNumber(p.txtY); }
@@ -55,8 +61,10 @@ const QChar CR(u'\r');
 void escreveLocal(DocumentoKml& doc, const EstadoMapa& e, double x, double y, bool comEstilo, int ano,
                   const LigacoesWeb& bases)
 {
+    // A place without a WGS84 position fails the document: no balloon
+    // whose links point at 0, 0.
     double lonW = 0, lat = 0;
-    Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat);
+    if (!doc.pontoWGS84(x, y, lonW, lat)) return;
     QStringList meio{balaoLocal(e.painel, lonW, lat, ano, bases)};
     if (comEstilo) meio << QStringLiteral(" <styleUrl>#msn_ylw-pushpin</styleUrl>");
     doc.marcadorPonto(Layout::Indentado, e.painel.txtLocal, meio, x, y);
@@ -116,11 +124,7 @@ MapaEscrito documentoLocal(const EstadoMapa& e, FontePostos& postos, const QStri
     }
 
     DocumentoKml doc;
-    if (!doc.abre(caminho)) {
-        r.resultado = ResultadoMapa::FalhaEscrita;
-        r.erro = doc.erro();
-        return r;
-    }
+    doc.abre(caminho);
     switch (r.caso) {
     case CasoMapa::TriangulacaoAerea: {
         const double x1 = valor(e.txtx1), y1 = valor(e.txty1), x2 = valor(e.txtx2), y2 = valor(e.txty2);
@@ -155,7 +159,7 @@ MapaEscrito documentoLocal(const EstadoMapa& e, FontePostos& postos, const QStri
         break;
     case CasoMapa::DeteccaoUnica: {
         const auto& [p, rumo] = observadores.front();
-        const double b = leadingNumber(rumo) * PI / 180;
+        const double b = valor(rumo) * PI / 180;
         doc.cabecalhoKml(true);
         doc.marcadorLinha(TESSELLATED, p.xx, p.yy, p.xx + 30000 * std::sin(b), p.yy + 30000 * std::cos(b));
         escrevePosto(doc, p, rumo);

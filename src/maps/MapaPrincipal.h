@@ -62,23 +62,28 @@ enum class CasoMapa {
 };
 
 // The case the window's state asks for (case 5 still needs its post found).
+// A box whose number lies beyond the range of a double throws OverflowError.
 CasoMapa decideCaso(const EstadoMapa& estado);
 
+// FalhaEscrita: the map was not written, because one of its points has no
+// WGS84 position or because the file could not be written.
 enum class ResultadoMapa { NadaEscrito, Escrito, FalhaEscrita };
 
 struct MapaEscrito {
     ResultadoMapa resultado = ResultadoMapa::NadaEscrito;
     CasoMapa caso = CasoMapa::Nenhum;
-    QString erro;  // why the file could not be written
+    QString erro;  // why the map was not written
 };
 
 // Writes the map document of the state into `caminho` (the file is left as it
-// was when nothing is written). Throws platform::DbError from the post lookup.
+// was when nothing is written). Throws platform::DbError from the post lookup
+// and OverflowError for a box whose number lies beyond the range of a double.
 MapaEscrito documentoLocal(const EstadoMapa& estado, FontePostos& postos, const QString& caminho, int ano,
                            const LigacoesWeb& bases);
 
 // The whole "Mapa" action: writes "temp.kml" in the program folder and hands
-// it to the viewer; a failure to write or to open it is told to the operator.
+// it to the viewer; a map that is not written, and one that cannot be
+// opened, is told to the operator.
 MapaEscrito mapaPrincipal(const EstadoMapa& estado, FontePostos& postos, const LigacoesWeb& bases);
 
 } // namespace vorn::maps

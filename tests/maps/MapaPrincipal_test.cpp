@@ -5,6 +5,7 @@
 #include "maps/MapaPrincipal.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
+#include "platform/NumText.h"
 #include "platform/Schema.h"
 #include "platform/Shell.h"
 #include "support/TempHome.h"
@@ -228,7 +229,7 @@ TEST_F(MapaEscritoTeste, RaioParaNorteEPostoDesconhecido)
 TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
 {
     const QString cr = QStringLiteral("\r");
-    auto coord = [](double x, double y) { return coordenadaKml(x, y); };
+    auto coord = [](double x, double y) { return coordenadaKml(x, y).value(); };
     const QStringList cabeca{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
                              "<kml xmlns=\"http://earth.google.com/kml/2.2\">"};
     const QStringList linhaP1{"<Placemark>", "<name>Tessellated</name>", "<description></description>",
@@ -370,6 +371,103 @@ TEST_F(MapaEscritoTeste, FalhaAoEscreverDitaAoOperadorEMapaAnteriorIntacto)
     EXPECT_EQ(mapaPrincipal(e, postos, BASES).resultado, ResultadoMapa::Escrito);
     EXPECT_EQ(shell->opened, QStringList{QDir(home.path()).filePath("temp.kml")});
     EXPECT_EQ(mensagens->entries.size(), 2u);
+}
+
+// A point that has no WGS84 position (far beyond where the inverse
+// projection settles) is never written as 0, 0: the map is not written, the
+// earlier one stays, and the operator is told which point it was.
+TEST_F(MapaEscritoTeste, PontoSemPosicaoWGS84NaoEscreveOMapa)
+{
+    const char* longe = "20300000";  // y, 20 000 km north of the origin
+    double lonW = 0, lat = 0;
+    ASSERT_FALSE(vorn::Coordenadas::GaussMilitarParaWGS84(200000, 20300000, lonW, lat));
+    EXPECT_FALSE(coordenadaKml(200000, 20300000).has_value());
+    postos.postos["PVL"] = {"PVL", "Longe", 200000, 20300000};
+
+    struct Variante {
+        const char* nome;
+        std::function<void(EstadoMapa&)> prepara;
+    };
+    const std::vector<Variante> variantes = {
+        {"the place of typed coordinates",
+         [&](EstadoMapa& e) {
+             e.OptCoordenadas = true;
+             e.painel.txtX = "200000";
+             e.painel.txtY = longe;
+         }},
+        {"the place of a toponym",
+         [&](EstadoMapa& e) {
+             e.OptTopo = true;
+             e.painel.txtX = "200000";
+             e.painel.txtY = longe;
+         }},
+        {"an observer of the aerial triangulation",
+         [&](EstadoMapa& e) {
+             triangulacaoAerea(e);
+             e.txtx2 = "200000";
+             e.txty2 = longe;
+         }},
+        {"a lookout post beside the place", [](EstadoMapa& e) { e.deteccoes = {{"PV1", "45"}, {"PVL", "180"}}; }},
+        {"the post of a single detection",
+         [](EstadoMapa& e) {
+             e.painel.txtX = e.painel.txtY = "0";
+             e.deteccoes = {{"PVL", "90"}};
+         }},
+    };
+    for (const Variante& v : variantes) {
+        QFile antigo(caminho());
+        ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+        antigo.write("mapa anterior");
+        antigo.close();
+
+        EstadoMapa e = estadoBase();
+        v.prepara(e);
+        const MapaEscrito r = escreve(e);
+        EXPECT_EQ(r.resultado, ResultadoMapa::FalhaEscrita) << v.nome;
+        EXPECT_EQ(r.erro, "o ponto x = 200000, y = 20300000 não tem posição em WGS84") << v.nome;
+        EXPECT_EQ(conteudo(caminho()), "mapa anterior") << v.nome;
+    }
+
+    // The whole action tells the operator and opens nothing.
+    vorn::platform::ScopedRecordingMessages mensagens;
+    vorn::platform::ScopedRecordingShell shell;
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("VORN_HOME", QFile::encodeName(home.path()));
+    EstadoMapa e = estadoBase();
+    variantes[0].prepara(e);
+    EXPECT_EQ(mapaPrincipal(e, postos, BASES).resultado, ResultadoMapa::FalhaEscrita);
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{QStringLiteral("Não foi possível escrever o mapa \"%1\": o ponto x = 200000, y = 20300000 "
+                                         "não tem posição em WGS84.")
+                              .arg(QDir::toNativeSeparators(QDir(home.path()).filePath("temp.kml")))});
+    EXPECT_TRUE(shell->opened.isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("temp.kml")));
+}
+
+// A number beyond the range of a double in a box the map reads is an
+// overflow, not a point or a bearing of 0.
+TEST_F(MapaEscritoTeste, NumeroAlemDeUmDoubleEExcedido)
+{
+    struct Variante {
+        const char* nome;
+        std::function<void(EstadoMapa&)> prepara;
+    };
+    const std::vector<Variante> variantes = {
+        {"place x", [](EstadoMapa& e) { e.OptCoordenadas = true; e.painel.txtX = "1E400"; }},
+        {"observer y", [](EstadoMapa& e) { triangulacaoAerea(e); e.txty1 = "-1E400"; }},
+        {"bearing of a single detection",
+         [](EstadoMapa& e) {
+             e.painel.txtX = e.painel.txtY = "0";
+             e.deteccoes = {{"PV1", "1E400"}};
+         }},
+    };
+    for (const Variante& v : variantes) {
+        EstadoMapa e = estadoBase();
+        v.prepara(e);
+        EXPECT_THROW(escreve(e), vorn::OverflowError) << v.nome;
+        EXPECT_FALSE(QFile::exists(caminho())) << v.nome;
+    }
 }
 
 TEST(PostosVigiaBD, PrimeiroDoCodigoENuncaUmPostoSemPosicao)
