@@ -228,9 +228,43 @@ void ligaAutoCompletaCombo(QComboBox* combo)
                      [combo] { autoCompletaCombo(combo, globais().ultimaTecla); });
 }
 
+bool ItemLista::operator<(const QTreeWidgetItem& outro) const
+{
+    const QTreeWidget* lista = treeWidget();
+    const int coluna = lista ? lista->sortColumn() : 0;
+    return platform::comparaTexto(text(coluna), outro.text(coluna)) < 0;
+}
+
+namespace {
+
+// The list's rows as ItemLista, in place, each with its values, flags,
+// children, selection and expansion; the current row stays current.
+void comoItensLista(QTreeWidget* lista)
+{
+    // Rows go back where they were: the list sorts again afterwards.
+    lista->setSortingEnabled(false);
+    QTreeWidgetItem* actual = lista->currentItem();
+    for (int i = 0; i < lista->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* antigo = lista->topLevelItem(i);
+        if (dynamic_cast<ItemLista*>(antigo)) continue;
+        auto* novo = new ItemLista(*antigo);
+        novo->addChildren(antigo->takeChildren());
+        const bool seleccionado = antigo->isSelected(), aberto = antigo->isExpanded();
+        const bool eraActual = antigo == actual;
+        delete lista->takeTopLevelItem(i);
+        lista->insertTopLevelItem(i, novo);
+        novo->setSelected(seleccionado);
+        novo->setExpanded(aberto);
+        if (eraActual) lista->setCurrentItem(novo, 0, QItemSelectionModel::NoUpdate);
+    }
+}
+
+} // namespace
+
 void ordenaColunaLista(QTreeWidget* lista, int coluna)
 {
     if (!lista || coluna < 0 || coluna >= lista->columnCount()) return;
+    comoItensLista(lista);
     // The order belongs to the list, not to the column; a list starts
     // ascending, so its first click sorts descending.
     static const char* const propriedade = "vornOrdemLista";

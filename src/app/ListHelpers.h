@@ -4,12 +4,12 @@
 // completion of a combo box and the topmost placement of a window.
 #include <QString>
 #include <QStringList>
+#include <QTreeWidgetItem>
 #include <cstdint>
 #include <exception>
 #include <vector>
 
 class QComboBox;
-class QTreeWidget;
 class QWidget;
 
 namespace vorn::app {
@@ -50,8 +50,22 @@ void autoCompletaCombo(QComboBox* combo, std::int32_t tecla);
 // with that key (autoCompletaCombo).
 void ligaAutoCompletaCombo(QComboBox* combo);
 
-// Column click: turns sorting on, sorts on `coluna` (0 for the item text)
-// and toggles the list's one sort order (the first click sorts descending).
+// An item of a list that ordenaColunaLista sorts: its texts compare as the
+// operator reads them, by the database collation (letter case ignored,
+// accented letters beside their base letter). Lists that stay sorted while
+// they are filled create their rows as these.
+class ItemLista : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+    // The values and flags of another row (not its children).
+    explicit ItemLista(const QTreeWidgetItem& outro) : QTreeWidgetItem(outro) {}
+    bool operator<(const QTreeWidgetItem& outro) const override;
+};
+
+// Column click: turns sorting on, sorts on `coluna` (0 for the item text) in
+// text order as the operator reads it (see ItemLista; the list's rows become
+// ItemLista) and toggles the list's one sort order (the first click sorts
+// descending).
 void ordenaColunaLista(QTreeWidget* lista, int coluna);
 
 // Places the window above all others (`sempre` true) or releases it, without

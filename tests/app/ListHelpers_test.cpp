@@ -78,6 +78,33 @@ TEST(OrdenaColunaLista, TogglesOneOrderOfTheListAcrossColumns)
     }
 }
 
+TEST(OrdenaColunaLista, SortsTextAsTheOperatorReadsIt)
+{
+    // Letter case ignored, accented letters beside their base letter, as the
+    // database collation orders them; code points would give
+    // "Aveiro Faro beja viseu Évora".
+    auto l = lista({"Distrito", "Sede"}, {{"Aveiro", "b"}, {"Faro", "Á"}, {"beja", "a"}, {"viseu", "C"},
+                                          {"Évora", "á"}});
+    l->setCurrentItem(l->topLevelItem(4));  // Évora, chosen by the operator
+    struct Clique { int coluna; QStringList itens; };
+    const Clique cliques[] = {
+        {0, {"viseu", "Faro", "Évora", "beja", "Aveiro"}},
+        {0, {"Aveiro", "beja", "Évora", "Faro", "viseu"}},
+        {1, {"viseu", "Aveiro", "Évora", "Faro", "beja"}},  // C, b, á, Á, a: accents after the bare letter
+    };
+    for (const Clique& c : cliques) {
+        ordenaColunaLista(l.get(), c.coluna);
+        EXPECT_EQ(textos(l.get()), c.itens) << "column " << c.coluna;
+        ASSERT_NE(l->currentItem(), nullptr);
+        EXPECT_EQ(l->currentItem()->text(0), "Évora");
+        EXPECT_TRUE(l->currentItem()->isSelected());
+    }
+    // A row added to the sorted list takes its place in the same order.
+    ordenaColunaLista(l.get(), 0);
+    l->addTopLevelItem(new ItemLista(QStringList{"braga", "d"}));
+    EXPECT_EQ(textos(l.get()), (QStringList{"Aveiro", "beja", "braga", "Évora", "Faro", "viseu"}));
+}
+
 TEST(OrdenaColunaLista, IgnoresAColumnOutsideTheList)
 {
     auto l = lista({"PV"}, {{"b"}, {"a"}});

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlQuery>
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -109,6 +110,12 @@ TEST_F(DatabaseTest, OrderByPutsAccentedLettersWithTheirBaseLetter)
     while (q.next())
         got << q.value(0).toString();
     EXPECT_EQ(got, (QStringList{"aveiro", "beja", "Elvas", "Évora", "ÉVORA", "faro"}));
+    // The lists' sort compares text by the same order.
+    QStringList ordenados{"faro", "Évora", "aveiro", "Elvas", "ÉVORA", "beja"};
+    std::stable_sort(ordenados.begin(), ordenados.end(),
+                     [](const QString& a, const QString& b) { return comparaTexto(a, b) < 0; });
+    EXPECT_EQ(ordenados, got);
+    EXPECT_EQ(comparaTexto("Évora", "ÉVORA"), 0);
     q = query(db, "SELECT count(*) FROM (SELECT DISTINCT nome FROM t)");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 5);
