@@ -14,7 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -170,25 +170,24 @@ void exportaListaExcel(QTreeWidget* lista)
 {
     if (!lista) return;
 
-    // A fresh file name that stays after this call: the desktop's program
-    // opens it once we are done.
-    QTemporaryFile reserva(QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-lista-XXXXXX.xlsx")));
-    reserva.setAutoRemove(false);
-    if (!reserva.open()) {
+    // A private folder of the operator's (mode 0700, made under a name no one
+    // can guess) that stays after this call: the desktop's program opens the
+    // workbook in it once we are done.
+    QTemporaryDir pasta(QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-lista-XXXXXX")));
+    if (!pasta.isValid()) {
         mostraErro(ERRO_ACESSO_FICHEIRO,
-                   QStringLiteral("Não foi possível criar um ficheiro temporário em %1")
+                   QStringLiteral("Não foi possível criar uma pasta temporária em %1")
                        .arg(QDir::toNativeSeparators(QDir::tempPath())));
         return;
     }
-    const QString caminho = reserva.fileName();
-    reserva.close();
+    const QString caminho = pasta.filePath(QStringLiteral("lista.xlsx"));
 
     const platform::XlsxErro e = platform::escreveXlsx(caminho, QStringLiteral("Folha1"), linhasLista(lista));
     if (e.numero != 0) {
-        QFile::remove(caminho);
         mostraErro(e.numero, e.descricao);
         return;
     }
+    pasta.setAutoRemove(false);
     // The workbook stays where it is, so that it can be opened by hand.
     if (!platform::shell().open(caminho))
         mostraErro(ERRO_SEM_PROGRAMA,

@@ -22,7 +22,8 @@ inline constexpr std::int32_t TECLA_BACKSPACE = 8;
 void mostraFalha(const std::exception& e);
 
 // Exports the list (header row, then the items column by column) to a new
-// workbook in a temporary file and opens it with the desktop's program.
+// workbook, numbers as number cells, in a private temporary folder (mode
+// 0700, the workbook 0600) and opens it with the desktop's program.
 // A failure shows "number - description" and ends the export.
 void exportaListaExcel(QTreeWidget* lista);
 

@@ -1,11 +1,16 @@
 #include "platform/Xlsx.h"
 
-#include <QCoreApplication>
+#include "platform/NumText.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <optional>
+#include <sys/stat.h>
 
 namespace vorn::platform {
 
@@ -27,6 +32,35 @@ XlsxErro erro(int codigo, const QString& detalhe)
 
 } // namespace
 
+std::optional<double> numeroDaCelula(const QString& texto)
+{
+    if (texto.isEmpty() || texto.front() == u'&' || texto.front().isSpace() || texto.back().isSpace())
+        return std::nullopt;
+    const std::optional<double> v = wholeNumber(texto);
+    if (!v)
+        return std::nullopt;
+    int significativos = 0, zeros = 0;
+    bool comecou = false;
+    for (const QChar c : texto) {
+        if (c == u'E' || c == u'e')
+            break;
+        if (c < u'0' || c > u'9')
+            continue;  // sign and point
+        if (c == u'0') {
+            // Zeros count only between significant digits.
+            if (comecou)
+                ++zeros;
+            continue;
+        }
+        comecou = true;
+        significativos += zeros + 1;
+        zeros = 0;
+    }
+    if (significativos > 15)
+        return std::nullopt;
+    return v;
+}
+
 XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
                      const std::vector<QStringList>& linhas)
 {
@@ -38,22 +72,28 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
             return erro(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE,
                         QStringLiteral("A lista tem mais colunas do que uma folha de cálculo admite (16384)."));
 
-    // Written beside the target and put in its place only when complete, so
-    // that a failure leaves a workbook already there as it was.
     const QFileInfo destino(caminho);
     if (destino.exists() && (destino.isDir() || !destino.isWritable()))
         return erro(LXW_ERROR_CREATING_XLSX_FILE,
                     QStringLiteral("Não foi possível gravar o livro \"%1\" (só de leitura).").arg(caminho));
-    const QString temporario =
-        caminho + QStringLiteral(".gravar-%1").arg(QCoreApplication::applicationPid());
+    // Written inside a private folder (mode 0700, a name no one can guess or
+    // plant beforehand) beside the target and put in its place only when
+    // complete, so that a failure leaves a workbook already there as it was.
+    QTemporaryDir privada(destino.absoluteDir().filePath(QStringLiteral(".vorn-livro-XXXXXX")));
+    if (!privada.isValid())
+        return erro(LXW_ERROR_CREATING_XLSX_FILE,
+                    QStringLiteral("Não foi possível criar o livro \"%1\".").arg(caminho));
+    const QString temporario = privada.filePath(QStringLiteral("livro.xlsx"));
     const QByteArray nome = QFile::encodeName(temporario);
-    lxw_workbook* livro = workbook_new(nome.constData());
+    QByteArray pastaTemporaria = QFile::encodeName(privada.path());
+    lxw_workbook_options opcoes{};
+    opcoes.tmpdir = pastaTemporaria.data();
+    lxw_workbook* livro = workbook_new_opt(nome.constData(), &opcoes);
     if (!livro)
         return erro(LXW_ERROR_CREATING_XLSX_FILE,
                     QStringLiteral("Não foi possível criar o livro \"%1\".").arg(caminho));
     const auto desiste = [&](const XlsxErro& e) {
         workbook_close(livro);
-        QFile::remove(temporario);
         return e;
     };
 
@@ -68,26 +108,31 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
         for (qsizetype c = 0; c < linha.size(); ++c) {
             const QString& texto = linha[c];
             if (texto.isEmpty()) continue;
-            // A cell holds at most 32767 characters: longer texts are cut.
-            const QByteArray utf8 = texto.left(MAX_TEXTO).toUtf8();
-            const lxw_error e = worksheet_write_string(ws, static_cast<lxw_row_t>(r),
-                                                       static_cast<lxw_col_t>(c), utf8.constData(), nullptr);
+            const auto linhaCelula = static_cast<lxw_row_t>(r);
+            const auto colunaCelula = static_cast<lxw_col_t>(c);
+            lxw_error e;
+            if (const std::optional<double> numero = numeroDaCelula(texto)) {
+                e = worksheet_write_number(ws, linhaCelula, colunaCelula, *numero, nullptr);
+            } else {
+                // A cell holds at most 32767 characters: longer texts are cut.
+                const QByteArray utf8 = texto.left(MAX_TEXTO).toUtf8();
+                e = worksheet_write_string(ws, linhaCelula, colunaCelula, utf8.constData(), nullptr);
+            }
             if (e != LXW_NO_ERROR)
                 return desiste(erro(e, QString::fromUtf8(lxw_strerror(e))));
         }
     }
 
     const lxw_error e = workbook_close(livro);
-    if (e != LXW_NO_ERROR) {
-        QFile::remove(temporario);
+    if (e != LXW_NO_ERROR)
         return erro(e, QStringLiteral("Não foi possível gravar o livro \"%1\" (%2).")
                            .arg(caminho, QString::fromUtf8(lxw_strerror(e))));
-    }
-    // rename() replaces the old workbook in one step.
-    if (std::rename(nome.constData(), QFile::encodeName(caminho).constData()) != 0) {
-        QFile::remove(temporario);
+    // Readable by the operator only; rename() then replaces the old
+    // workbook in one step (a link planted at the target is replaced, not
+    // followed).
+    if (::chmod(nome.constData(), S_IRUSR | S_IWUSR) != 0
+        || std::rename(nome.constData(), QFile::encodeName(caminho).constData()) != 0)
         return erro(LXW_ERROR_CREATING_XLSX_FILE, QStringLiteral("Não foi possível gravar o livro \"%1\".").arg(caminho));
-    }
     return {};
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// A small workbook writer: rows of text cells into one sheet of a new .xlsx.
+// A small workbook writer: rows of cells into one sheet of a new .xlsx.
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <vector>
 
 namespace vorn::platform {
@@ -11,10 +12,19 @@ struct XlsxErro {
     QString descricao;
 };
 
-// Writes `linhas` (row 1 first, each cell as text) into the sheet `folha` of a
-// new workbook at `caminho`, replacing the file. Empty texts leave the cell
-// empty. Returns the failure, numero 0 on success.
+// Writes `linhas` (row 1 first) into the sheet `folha` of a new workbook at
+// `caminho`, replacing the file, readable by its owner only. A text that
+// reads whole as a number in the program's "." form becomes a number cell
+// (numeroDaCelula); every other text, "=..." included, a text cell. Empty
+// texts leave the cell empty. The workbook is written inside a private
+// folder beside `caminho` first. Returns the failure, numero 0 on success.
 XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
                      const std::vector<QStringList>& linhas);
+
+// The number of a cell whose text is one number in the program's own form:
+// optional sign, digits, optional "." fraction and exponent, nothing around
+// them, at most 15 significant digits ("012.5", "-3", "1E+15"). None for any
+// other text ("12,5", " 7", "&H10", "=1+1", "1E400", a 16-digit code).
+std::optional<double> numeroDaCelula(const QString& texto);
 
 } // namespace vorn::platform

@@ -269,20 +269,30 @@ TEST(ExportaListaExcel, WritesAWorkbookAndOpensIt)
     const QString livro = shell->opened[0];
     EXPECT_TRUE(livro.endsWith(".xlsx"));
     ASSERT_TRUE(QFileInfo::exists(livro));
+    // In a folder of the operator's own that no one else can enter or plant
+    // a name in, readable by the operator only.
+    const QFileInfo pasta(QFileInfo(livro).absolutePath());
+    EXPECT_NE(pasta.absoluteFilePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+    EXPECT_EQ(pasta.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
+                                                 | QFile::WriteUser | QFile::ExeUser);
+    EXPECT_EQ(QFileInfo(livro).permissions() & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
     const QString folha = QString::fromUtf8(membroZip(livro, "xl/worksheets/sheet1.xml"));
     const QString textos = QString::fromUtf8(membroZip(livro, "xl/sharedStrings.xml"));
     const QString livroXml = QString::fromUtf8(membroZip(livro, "xl/workbook.xml"));
-    QFile::remove(livro);
+    QDir(pasta.absoluteFilePath()).removeRecursively();
     ASSERT_FALSE(folha.isEmpty()) << "unzip could not read the workbook";
 
-    // Header in row 1, the items below it, every value as text; nothing
-    // below row 3 and the empty value left out.
-    for (const char* celula : {"A1", "B1", "C1", "A2", "B2", "C2", "A3", "C3"})
+    // Header in row 1, the items below it; names as text, the numbers as
+    // numbers; nothing below row 3 and the empty value left out.
+    for (const char* celula : {"A1", "B1", "C1", "A2", "A3"})
         EXPECT_TRUE(folha.contains(QStringLiteral("r=\"%1\" t=\"s\"").arg(celula))) << celula;
+    for (const auto& [celula, numero] : {std::pair{"B2", "12.5"}, {"C2", "3"}, {"C3", "4"}})
+        EXPECT_TRUE(folha.contains(QStringLiteral("r=\"%1\"><v>%2</v>").arg(celula, numero))) << celula;
     EXPECT_FALSE(folha.contains("r=\"B3\""));
     EXPECT_FALSE(folha.contains("<row r=\"4\""));
-    for (const char* texto : {"PV", "Rumo", "Distância", "Évora 1", "12.5", "3", "P2", "4"})
+    for (const char* texto : {"PV", "Rumo", "Distância", "Évora 1", "P2"})
         EXPECT_TRUE(textos.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(texto)))) << texto;
     EXPECT_TRUE(livroXml.contains("name=\"Folha1\""));
 }
@@ -319,7 +329,7 @@ TEST(ExportaListaExcel, FailuresGiveOnePlainMessage)
             // The workbook stays for the operator, and the message names it.
             EXPECT_TRUE(QFileInfo::exists(shell->opened[0]));
             EXPECT_TRUE(msgs->entries[0].text.endsWith(QDir::toNativeSeparators(shell->opened[0])));
-            QFile::remove(shell->opened[0]);
+            QDir(QFileInfo(shell->opened[0]).absolutePath()).removeRecursively();
         }
     }
 }

@@ -1,10 +1,18 @@
 #include "platform/Xlsx.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vorn::platform;
 
@@ -26,6 +34,35 @@ QString comListaAntiga(const QTemporaryDir& dir)
     return caminho;
 }
 
+// Everything in the folder, hidden entries and folders included.
+QStringList entradas(const QTemporaryDir& dir)
+{
+    return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// Permission bits of a file or folder.
+mode_t modo(const QString& caminho)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(caminho).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The cells of the first sheet, "A1" -> "s" (text) or the number written.
+std::map<QString, QString> celulas(const QString& livro)
+{
+    QProcess p;
+    p.start("unzip", {"-p", livro, "xl/worksheets/sheet1.xml"});
+    std::map<QString, QString> r;
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return r;
+    const QString folha = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression celula(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"( t=\"s\")?[^>]*><v>([^<]*)</v></c>"));
+    for (auto m = celula.globalMatch(folha); m.hasNext();) {
+        const auto c = m.next();
+        r[c.captured(1)] = c.captured(2).isEmpty() ? c.captured(3) : QStringLiteral("s");
+    }
+    return r;
+}
+
 } // namespace
 
 TEST(Xlsx, WritesAWorkbookInPlaceOfTheOldFile)
@@ -38,7 +75,71 @@ TEST(Xlsx, WritesAWorkbookInPlaceOfTheOldFile)
     const XlsxErro e = escreveXlsx(caminho, "Folha1", {{"Nome", "Tipo"}, {"Évora", ""}});
     EXPECT_EQ(e.numero, 0) << e.descricao.toStdString();
     EXPECT_TRUE(conteudo(caminho).startsWith("PK")); // a zip package
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"lista.xlsx"}); // nothing left beside it
+    EXPECT_EQ(entradas(dir), QStringList{"lista.xlsx"}); // nothing left beside it
+    EXPECT_EQ(modo(caminho), mode_t(0600));               // the operator's only
+}
+
+// A value that reads whole as a number in the program's form becomes a
+// number cell, so that distances and bearings add up and sort as numbers;
+// anything else stays text, a formula-looking one too.
+TEST(Xlsx, NumbersBecomeNumberCellsAndTheRestStaysText)
+{
+    const struct {
+        const char* texto;
+        std::optional<double> numero;
+    } casos[] = {
+        {"12.5", 12.5},        {"3", 3.0},           {"-7", -7.0},         {"012.3", 12.3},  // "000.0" mask
+        {".5", 0.5},           {"1E+15", 1e15},      {"2.5E-07", 2.5e-7},  {"0", 0.0},
+        {"123456789012345", 123456789012345.0},      {"1000000000000000000000", 1e21},
+        {"1234567890123456", {}},  // more digits than number text carries: a code
+        {"0.1234567890123456", {}},
+        {"=1+1", {}},          {"=SUM(A1:A3)", {}},  {"+5", 5.0},          {"12,5", {}},
+        {"1,234", {}},         {" 7", {}},           {"7 ", {}},           {"\t7", {}},
+        {"&H10", {}},          {"1E400", {}},        {"NaN", {}},          {"Inf", {}},
+        {"45º", {}},           {"PV1", {}},          {"1.2.3", {}},        {"-", {}},
+        {".", {}},             {"", {}},
+    };
+    for (const auto& c : casos)
+        EXPECT_EQ(numeroDaCelula(QString::fromUtf8(c.texto)), c.numero) << c.texto;
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("lista.xlsx");
+    const XlsxErro e = escreveXlsx(caminho, "Folha1",
+                                   {{"PV", "Distância", "Rumo"}, {"Évora", "012.5", "045.0"}, {"=1+1", "1E+15", "12,5"}});
+    ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
+    const std::map<QString, QString> esperado{
+        {"A1", "s"}, {"B1", "s"}, {"C1", "s"}, {"A2", "s"}, {"B2", "12.5"}, {"C2", "45"},
+        {"A3", "s"}, {"B3", "1000000000000000"}, {"C3", "s"},
+    };
+    const auto lidas = celulas(caminho);
+    ASSERT_FALSE(lidas.empty()) << "unzip could not read the workbook";
+    EXPECT_EQ(lidas, esperado);
+}
+
+// The workbook is never written through a name that another local user
+// could plant a link at beforehand (the old "<name>.gravar-<pid>").
+TEST(Xlsx, ALinkPlantedBesideTheTargetIsNeverFollowed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("lista.xlsx");
+    const QString vitima = dir.filePath("vitima.txt");
+    {
+        QFile v(vitima);
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("do operador");
+    }
+    const QString plantado = caminho + QStringLiteral(".gravar-%1").arg(QCoreApplication::applicationPid());
+    ASSERT_TRUE(QFile::link(vitima, plantado));
+
+    const XlsxErro e = escreveXlsx(caminho, "Folha1", {{"PV"}, {"12.5"}});
+    ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
+    EXPECT_EQ(conteudo(vitima), QByteArray("do operador"));
+    EXPECT_FALSE(QFileInfo(caminho).isSymLink());
+    EXPECT_TRUE(conteudo(caminho).startsWith("PK"));
+    EXPECT_EQ(modo(caminho), mode_t(0600));
+    EXPECT_EQ(entradas(dir), (QStringList{"lista.xlsx", "lista.xlsx" + plantado.mid(caminho.size()), "vitima.txt"}));
 }
 
 // A failure gives a number and a description and leaves a workbook that was
@@ -62,6 +163,6 @@ TEST(Xlsx, FailureLeavesTheOldFileAsItWas)
         EXPECT_NE(e.numero, 0);
         EXPECT_FALSE(e.descricao.isEmpty());
         EXPECT_EQ(conteudo(caminho), QByteArray("lista antiga"));
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"lista.xlsx"});
+        EXPECT_EQ(entradas(dir), QStringList{"lista.xlsx"});
     }
 }
