@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     servicos.centroQO = [](const QString&) -> std::optional<QPointF> { return std::nullopt; };
     const Calculo r = calculaCoordenadas(opcao, c, servicos);
     require(std::isfinite(r.x) && std::isfinite(r.y));
-    if (opcao == Opcao::Option2) {  // its six boxes are always set right
+    // Its six boxes are set right, unless one held a number beyond a double:
+    // then the mode writes no box at all.
+    const bool excedida = (*mensagens)->texts().contains(QStringLiteral("6 - Capacidade excedida."));
+    if (opcao == Opcao::Option2 && !excedida) {
         dentro(c.latG, -180, 180);
         dentro(c.LonGraus, -180, 180);
         dentro(c.LatM, -60, 60);
