@@ -436,6 +436,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
                 mudaModo();
         });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
+    ligaMapas();
     connect(Calcular, &QPushButton::clicked, this, [this] { Calcular_Click(); });
 
     ligaAutoCompletaCombo(CmbPvigia);

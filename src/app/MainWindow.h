@@ -219,6 +219,8 @@ private:
     void ligaToponimia();
     // Handlers of the coordinate frame (MainWindowCoordenadas.cpp).
     void ligaCoordenadas();
+    // Handlers of the radius and grid map buttons (MainWindowMapa.cpp).
+    void ligaMapas();
     void mantemTopo();
 
     bool aMostrar_ = false;

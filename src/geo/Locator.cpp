@@ -374,6 +374,16 @@ void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& co
         codigo = qo.toString();
 }
 
+std::optional<QSqlRecord> quadriculaQOPorCodigo(const QSqlDatabase& bd, const QString& codigo)
+{
+    Contexto& c = contexto(bd);
+    QSqlQuery& q = executa(c, bd, QStringLiteral("SELECT * FROM QO WHERE qo = ? ORDER BY rowid LIMIT 1"), {codigo});
+    Termina fim{q};
+    if (!q.next())
+        return std::nullopt;
+    return q.record();
+}
+
 QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
 {
     const double px = quinzeDigitos(x);

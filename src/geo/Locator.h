@@ -13,8 +13,10 @@
 // connection on first use (about 70 ms for the full data) and taken again
 // whenever the database file changes.
 #include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace vorn {
 class LimitesAdmin;
@@ -54,6 +56,11 @@ void areaProtegidaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesAreasProt
 // Code of the QO square holding the point (edges included, first in stored
 // order); the empty text when x or y is not above 0 or no square holds it.
 void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& codigo);
+
+// The first row of QO, in stored order, whose code is `codigo` (letter case
+// ignored, as the database compares): every column in table order with its
+// value. No row: nullopt.
+std::optional<QSqlRecord> quadriculaQOPorCodigo(const QSqlDatabase& bd, const QString& codigo);
 
 // "name \ kind" of the nearest toponym: the nearest on the 1:25000 sheet that
 // holds the point strictly inside, else the nearest closer than 1, 2, 3, 4,

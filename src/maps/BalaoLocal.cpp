@@ -50,6 +50,32 @@ QString ligacoesBalao(double lonW, double lat, const QString& txtX, const QStrin
     return r;
 }
 
+QString ligacoesBalaoQuadricula(double lonW, double lat, const QString& px, const QString& py, const QString& txtX,
+                                const QString& txtY, int ano, const LigacoesWeb& bases)
+{
+    const QString lon2 = numText(-leadingNumber(formatMask(lonW, u"#0.00")));
+    const QString lat2 = formatMask(lat, u"#0.00");
+    const QString x = escapaXml(px), y = escapaXml(py);
+
+    QString r;
+    r += liga(escapaXml(bases.previsao) + QStringLiteral("/forecast/coordinates/lon/") + lon2
+                  + QStringLiteral("/lat/") + lat2,
+              QStringLiteral("><b>Previsoes Meteorologicas</b></a>"));
+    r += liga(escapaXml(bases.mapas) + QStringLiteral("?x=") + x + QStringLiteral("&y=") + y,
+              QStringLiteral("><b>Mapas</b></a> <br>"));
+    r += liga(escapaXml(bases.florestas) + QStringLiteral("/vorn2010/tendencia.asp?x=") + x + QStringLiteral("&y=")
+                  + y,
+              QStringLiteral("><b>Frequência de incêndios</b></a>"));
+    r += liga(escapaXml(bases.florestas) + QStringLiteral("/VORN_app/Ocorrenciaslist.asp?x=") + escapaXml(txtX)
+                  + QStringLiteral("&y=") + escapaXml(txtY) + QStringLiteral("&ano=") + QString::number(ano)
+                  + QStringLiteral("&raio=5000"),
+              QStringLiteral("><b>Lista de Incêndios</b></a>"));
+    r += QStringLiteral("  <br>  <iframe src=\"") + escapaXml(bases.ventoEmbebido) + QStringLiteral("/?")
+         + numText(lat) + QLatin1Char(',') + numText(-lonW)
+         + QStringLiteral(",10,message,marker,metric.wind.km/h\" width=\"500\" height=\"300\" frameborder=\"0\"></iframe>");
+    return r;
+}
+
 QString balaoLocal(const PainelMapa& p, double lonW, double lat, int ano, const LigacoesWeb& bases)
 {
     const QChar cr(u'\r');

@@ -18,15 +18,28 @@ struct LigacoesWeb {
     QString vento;      // wind map: scheme and host
     QString mapas;      // the maps page: whole address up to the query
     QString florestas;  // forest authority fire pages: scheme and host
+    QString ventoEmbebido;  // wind map in a frame of the grid balloons: scheme and host
+    QString icones;         // the viewer's icon server (label styles): scheme and host
 
-    // Defaults of an installation that sets none: only the wind map has a
-    // public service whose paths are these; the others are left to set.
-    static LigacoesWeb omissao() { return {QString(), QStringLiteral("https://www.windy.com"), QString(), QString()}; }
+    // Defaults of an installation that sets none: only the wind map and the
+    // icons have public services whose paths are these; the others are left to set.
+    static LigacoesWeb omissao()
+    {
+        return {QString(), QStringLiteral("https://www.windy.com"), QString(), QString(),
+                QStringLiteral("https://embed.windy.com"), QStringLiteral("http://maps.google.com")};
+    }
 };
 
 // The five links of the balloon; lonW positive west, lat in decimal degrees.
 QString ligacoesBalao(double lonW, double lat, const QString& txtX, const QString& txtY, int ano,
                       const LigacoesWeb& bases);
+
+// The link block of a grid square's balloon: weather forecast at the point
+// (lonW positive west, lat), maps page and fire frequency at the texts px, py,
+// the fire list at the located place txtX, txtY, and the wind map of the
+// point in a frame. Texts are escaped.
+QString ligacoesBalaoQuadricula(double lonW, double lat, const QString& px, const QString& py, const QString& txtX,
+                                const QString& txtY, int ano, const LigacoesWeb& bases);
 
 // The whole description line of the place placemark. Panel values are escaped.
 QString balaoLocal(const PainelMapa& painel, double lonW, double lat, int ano, const LigacoesWeb& bases);

@@ -51,9 +51,11 @@ public:
     QString erro() const { return erro_; }
     QString caminho() const { return caminho_; }
 
-private:
-    // The vertex text of a point; a point without a WGS84 position fails the document.
+    // The vertex text of a point (coordenadaKml); a point without a WGS84
+    // position fails the document.
     QString vertice(double x, double y);
+
+private:
     void semPosicao(double x, double y);
 
     QByteArray conteudo_;

@@ -2,6 +2,7 @@
 
 #include "maps/DocumentoKml.h"
 #include "platform/Database.h"
+#include "platform/Messages.h"
 #include "platform/NumText.h"
 
 #include <QDate>
@@ -100,92 +101,106 @@ const QString TESSELLATED = QStringLiteral("Tessellated");
 
 } // namespace
 
-MapaEscrito documentoLocal(const EstadoMapa& e, FontePostos& postos, const QString& caminho, int ano,
-                           const LigacoesWeb& bases)
+SituacaoMapa situacaoMapa(const EstadoMapa& e, FontePostos& postos)
 {
-    MapaEscrito r;
-    r.caso = decideCaso(e);
-    if (r.caso == CasoMapa::Nenhum) return r;
-
-    const double x = valor(e.painel.txtX), y = valor(e.painel.txtY);
-
-    // Posts are looked up before the file is touched, so a lookup failure
-    // leaves the earlier map whole.
-    std::vector<std::pair<PostoVigia, QString>> observadores;
-    if (r.caso == CasoMapa::Deteccoes || r.caso == CasoMapa::DeteccaoUnica) {
+    SituacaoMapa s;
+    s.caso = decideCaso(e);
+    if (s.caso == CasoMapa::Nenhum) return s;
+    s.x = valor(e.painel.txtX);
+    s.y = valor(e.painel.txtY);
+    if (s.caso == CasoMapa::Deteccoes || s.caso == CasoMapa::DeteccaoUnica) {
         for (const DeteccaoMapa& d : e.deteccoes) {
             // A post removed from the table since it was entered is left out.
-            if (auto p = postos.procura(d.posto)) observadores.emplace_back(*p, d.rumo);
+            if (auto p = postos.procura(d.posto)) s.observadores.emplace_back(*p, d.rumo);
         }
-        if (r.caso == CasoMapa::DeteccaoUnica && observadores.empty()) {
-            r.caso = CasoMapa::Nenhum;
-            return r;
-        }
+        if (s.caso == CasoMapa::DeteccaoUnica && s.observadores.empty()) s.caso = CasoMapa::Nenhum;
     }
+    return s;
+}
 
-    DocumentoKml doc;
-    doc.abre(caminho);
-    switch (r.caso) {
+void escreveMarcadores(DocumentoKml& doc, const EstadoMapa& e, const SituacaoMapa& s,
+                       const std::function<void()>& local)
+{
+    switch (s.caso) {
     case CasoMapa::TriangulacaoAerea: {
         const double x1 = valor(e.txtx1), y1 = valor(e.txty1), x2 = valor(e.txtx2), y2 = valor(e.txty2);
-        doc.cabecalhoKml(true);
         escreveObservador(doc, QStringLiteral("P1"), e.Rumo1, x1, y1);
         escreveObservador(doc, QStringLiteral("P2"), e.Rumo2, x2, y2);
-        escreveLocal(doc, e, x, y, false, ano, bases);
-        doc.marcadorLinha(TESSELLATED, x1, y1, x, y);
-        doc.marcadorLinha(TESSELLATED, x2, y2, x, y);
-        doc.rodapeKml(true);
+        local();
+        doc.marcadorLinha(TESSELLATED, x1, y1, s.x, s.y);
+        doc.marcadorLinha(TESSELLATED, x2, y2, s.x, s.y);
         break;
     }
     case CasoMapa::Coordenadas:
-        doc.cabecalhoKml(false);
-        escreveLocal(doc, e, x, y, false, ano, bases);
-        doc.rodapeKml(false);
-        break;
-    case CasoMapa::Toponimo:
-        doc.cabecalhoKml(false);
-        escreveEstiloToponimo(doc);
-        escreveLocal(doc, e, x, y, true, ano, bases);
-        doc.rodapeKml(false);
-        break;
+    case CasoMapa::Toponimo: local(); break;
     case CasoMapa::Deteccoes:
-        doc.cabecalhoKml(true);
-        for (const auto& [p, rumo] : observadores) {
-            doc.marcadorLinha(TESSELLATED, p.xx, p.yy, x, y);
+        for (const auto& [p, rumo] : s.observadores) {
+            doc.marcadorLinha(TESSELLATED, p.xx, p.yy, s.x, s.y);
             escrevePosto(doc, p, rumo);
         }
-        escreveLocal(doc, e, x, y, false, ano, bases);
-        doc.rodapeKml(true);
+        local();
         break;
     case CasoMapa::DeteccaoUnica: {
-        const auto& [p, rumo] = observadores.front();
+        const auto& [p, rumo] = s.observadores.front();
         const double b = valor(rumo) * PI / 180;
-        doc.cabecalhoKml(true);
         doc.marcadorLinha(TESSELLATED, p.xx, p.yy, p.xx + 30000 * std::sin(b), p.yy + 30000 * std::cos(b));
         escrevePosto(doc, p, rumo);
-        doc.rodapeKml(true);
         break;
     }
     case CasoMapa::Nenhum: break;
     }
-    if (!doc.fecha()) {
+}
+
+MapaEscrito escreveDocumento(const QString& caminho, const std::function<void(DocumentoKml&)>& escreve)
+{
+    MapaEscrito r;
+    DocumentoKml doc;
+    doc.abre(caminho);
+    escreve(doc);
+    if (doc.fecha()) {
+        r.resultado = ResultadoMapa::Escrito;
+    } else {
         r.resultado = ResultadoMapa::FalhaEscrita;
         r.erro = doc.erro();
-        return r;
     }
-    r.resultado = ResultadoMapa::Escrito;
+    return r;
+}
+
+void entregaMapa(const MapaEscrito& r, const QString& nome)
+{
+    switch (r.resultado) {
+    case ResultadoMapa::Escrito: abreDocumentoKml(nome); break;
+    case ResultadoMapa::FalhaEscrita: avisaFalhaEscrita(caminhoMapa(nome), r.erro); break;
+    case ResultadoMapa::Recusado: platform::messages().show(r.erro, platform::MsgKind::Warning); break;
+    case ResultadoMapa::NadaEscrito: break;
+    }
+}
+
+MapaEscrito documentoLocal(const EstadoMapa& e, FontePostos& postos, const QString& caminho, int ano,
+                           const LigacoesWeb& bases)
+{
+    // Posts are looked up before the file is touched, so a lookup failure
+    // leaves the earlier map whole.
+    const SituacaoMapa s = situacaoMapa(e, postos);
+    if (s.caso == CasoMapa::Nenhum) return {};
+    // Cases 2 and 3 have no document element; case 3 styles its place.
+    const bool comDocumento = s.caso != CasoMapa::Coordenadas && s.caso != CasoMapa::Toponimo;
+    const bool toponimo = s.caso == CasoMapa::Toponimo;
+    MapaEscrito r = escreveDocumento(caminho, [&](DocumentoKml& doc) {
+        doc.cabecalhoKml(comDocumento);
+        if (toponimo) escreveEstiloToponimo(doc);
+        escreveMarcadores(doc, e, s, [&] { escreveLocal(doc, e, s.x, s.y, toponimo, ano, bases); });
+        doc.rodapeKml(comDocumento);
+    });
+    r.caso = s.caso;
     return r;
 }
 
 MapaEscrito mapaPrincipal(const EstadoMapa& estado, FontePostos& postos, const LigacoesWeb& bases)
 {
     const QString nome = QStringLiteral("temp.kml");
-    MapaEscrito r = documentoLocal(estado, postos, caminhoMapa(nome), QDate::currentDate().year(), bases);
-    if (r.resultado == ResultadoMapa::FalhaEscrita) {
-        avisaFalhaEscrita(caminhoMapa(nome), r.erro);
-    } else if (r.resultado == ResultadoMapa::Escrito) {
-        abreDocumentoKml(nome);
-    }
+    const MapaEscrito r = documentoLocal(estado, postos, caminhoMapa(nome), QDate::currentDate().year(), bases);
+    entregaMapa(r, nome);
     return r;
 }
 

@@ -4,10 +4,14 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorn::maps {
+
+class DocumentoKml;
 
 // One entry of the detection list: post code (item text) and bearing text.
 struct DeteccaoMapa {
@@ -65,15 +69,40 @@ enum class CasoMapa {
 // A box whose number lies beyond the range of a double throws OverflowError.
 CasoMapa decideCaso(const EstadoMapa& estado);
 
+// What a map of the window's state draws, once its posts are looked up.
+struct SituacaoMapa {
+    CasoMapa caso = CasoMapa::Nenhum;
+    double x = 0, y = 0;                                       // the place
+    std::vector<std::pair<PostoVigia, QString>> observadores;  // each post found, with its bearing text
+};
+
+// Decides the case and looks up its posts, before any file is touched: Nenhum
+// when there is nothing to draw. Throws platform::DbError from the lookup.
+SituacaoMapa situacaoMapa(const EstadoMapa& estado, FontePostos& postos);
+
+// The placemarks of the case in file order, the place's own written by `local`.
+void escreveMarcadores(DocumentoKml& doc, const EstadoMapa& estado, const SituacaoMapa& situacao,
+                       const std::function<void()>& local);
+
 // FalhaEscrita: the map was not written, because one of its points has no
-// WGS84 position or because the file could not be written.
-enum class ResultadoMapa { NadaEscrito, Escrito, FalhaEscrita };
+// WGS84 position or because the file could not be written. Recusado: nothing
+// written, and `erro` says why in the operator's words.
+enum class ResultadoMapa { NadaEscrito, Escrito, FalhaEscrita, Recusado };
 
 struct MapaEscrito {
     ResultadoMapa resultado = ResultadoMapa::NadaEscrito;
     CasoMapa caso = CasoMapa::Nenhum;
-    QString erro;  // why the map was not written
+    QString erro;  // why the map was not written, or why it was refused
 };
+
+// Writes a whole document at `caminho` through `escreve`: Escrito, or
+// FalhaEscrita with the reason (a point without a WGS84 position, or the
+// file not written; the earlier file then left as it was).
+MapaEscrito escreveDocumento(const QString& caminho, const std::function<void(DocumentoKml&)>& escreve);
+
+// Ends a map action on the program folder's file `nome`: a written map is
+// handed to the viewer; a refusal or a failure to write is told to the operator.
+void entregaMapa(const MapaEscrito& resultado, const QString& nome);
 
 // Writes the map document of the state into `caminho` (the file is left as it
 // was when nothing is written). Throws platform::DbError from the post lookup

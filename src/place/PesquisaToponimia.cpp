@@ -28,16 +28,6 @@ QString letrasBase(const QString& dobrado)
 
 QString textoCampo(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
-// The stored number as the text the panel shows.
-QString textoNumero(const QVariant& v)
-{
-    if (v.isNull()) return QString();
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (ok && v.typeId() != QMetaType::QString) return numText(d);
-    return v.toString();
-}
-
 // "%" and "_" of a value are ordinary characters in a LIKE pattern.
 QString escapaLike(const QString& s)
 {
@@ -206,9 +196,9 @@ std::optional<LinhaToponimo> lerToponimo(const QSqlDatabase& db, qint64 id)
     if (!q.next()) return std::nullopt;
     LinhaToponimo l;
     l.id = q.value(0).toLongLong();
-    l.xx = textoNumero(q.value(1));
-    l.yy = textoNumero(q.value(2));
-    l.Ine = textoNumero(q.value(3));
+    l.xx = platform::textoValor(q.value(1));
+    l.yy = platform::textoValor(q.value(2));
+    l.Ine = platform::textoValor(q.value(3));
     l.nome = textoCampo(q.value(4));
     return l;
 }

@@ -572,6 +572,17 @@ double campoNumero(const QSqlQuery& q, const QString& coluna)
     return d;
 }
 
+QString textoValor(const QVariant& v)
+{
+    if (v.isNull())
+        return QString();
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (ok && v.typeId() != QMetaType::QString)
+        return numText(d);
+    return v.toString();
+}
+
 QString quoteIdentifier(const QString& name)
 {
     QString n = name;

@@ -109,6 +109,10 @@ QString campoTexto(const QSqlQuery& q, const QString& coluna);
 qint32 campoInteiro(const QSqlQuery& q, const QString& coluna);
 double campoNumero(const QSqlQuery& q, const QString& coluna);
 
+// A stored value as text: "" for Null, a number in default number text
+// (numText), anything else as it stands.
+QString textoValor(const QVariant& v);
+
 // The SQLite engine's handle under a connection, for direct use of the
 // engine; null when it is not an open SQLite connection.
 sqlite3* sqliteHandle(const QSqlDatabase& db);
