@@ -60,3 +60,34 @@ TEST(BalaoLocal, CamposVaziosEValoresEscapados)
     EXPECT_TRUE(b.endsWith("<b>Lista de Incêndios</b></a>  ]]></description>"));
     EXPECT_EQ(b.count("]]>"), 1);  // the section is closed once, at its end
 }
+
+TEST(LigacoesBalaoQuadricula, CentroDaQuadriculaLocalNaListaEVentoEmbebido)
+{
+    const LigacoesWeb bases{"https://p.test", "https://v.test", "https://m.test/mapa.asp", "https://f.test",
+                            "https://e.test", "https://i.test"};
+    struct Caso { double lonW, lat; const char* previsao; const char* vento; };
+    const Caso casos[] = {
+        {8.1, 40.1, "https://p.test/forecast/coordinates/lon/-8.1/lat/40.10",
+         "https://e.test/?40.1,-8.1,10,message,marker,metric.wind.km/h"},
+        {8.0, 40.0, "https://p.test/forecast/coordinates/lon/-8/lat/40.00",
+         "https://e.test/?40,-8,10,message,marker,metric.wind.km/h"},
+        {7.12345, 38.56789, "https://p.test/forecast/coordinates/lon/-7.12/lat/38.57",
+         "https://e.test/?38.56789,-7.12345,10,message,marker,metric.wind.km/h"},
+    };
+    for (const Caso& c : casos) {
+        const QString bloco = ligacoesBalaoQuadricula(c.lonW, c.lat, "204500", "154500", "218800", "189000", 2026, bases);
+        const QStringList e = enderecos(bloco);
+        ASSERT_EQ(e.size(), 4) << c.lonW;
+        EXPECT_EQ(e[0], QString::fromUtf8(c.previsao));
+        EXPECT_EQ(e[1], "https://m.test/mapa.asp?x=204500&y=154500");
+        EXPECT_EQ(e[2], "https://f.test/vorn2010/tendencia.asp?x=204500&y=154500");
+        EXPECT_EQ(e[3], "https://f.test/VORN_app/Ocorrenciaslist.asp?x=218800&y=189000&ano=2026&raio=5000");
+        EXPECT_TRUE(bloco.contains("><b>Mapas</b></a> <br>  <br>  <a href=")) << c.lonW;
+        EXPECT_TRUE(bloco.endsWith(QStringLiteral("  <br>  <iframe src=\"%1\" width=\"500\" height=\"300\" "
+                                                  "frameborder=\"0\"></iframe>")
+                                       .arg(QString::fromUtf8(c.vento))))
+            << bloco.toStdString();
+    }
+    // Texts from the database are escaped.
+    EXPECT_TRUE(ligacoesBalaoQuadricula(8, 40, "1&2", "<3>", "x", "y", 2026, bases).contains("?x=1&amp;2&y=&lt;3&gt;"));
+}
