@@ -1,0 +1,103 @@
+// The radius and grid map buttons of the main window on the demo program
+// folder: what each hands to the viewer, in order.
+#include "maps/LeituraOgr.h"
+
+#include "ProgramaTeste.h"
+#include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "maps/MapaQO.h"
+#include "maps/MapaRaio.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::app;
+
+namespace {
+
+QStringList nomes(const LeituraOgr& lido)
+{
+    QStringList n;
+    for (const auto& m : lido.marcadores) n << m.nome;
+    return n;
+}
+
+} // namespace
+
+class MapasJanela : public testes::JanelaDemo {
+protected:
+    // A place at the centre of a square in the middle of the demo's grid,
+    // located by its code; the map that "Calcular >>" opens is forgotten.
+    void localizaNoMeioDaGrelha()
+    {
+        QSqlQuery q = platform::query(platform::openDatabase(globais().caminhoBaseDados),
+                                      "SELECT qo FROM QO ORDER BY rowid LIMIT 1 OFFSET (SELECT COUNT(*) / 2 FROM QO)");
+        ASSERT_TRUE(q.next());
+        codigo = q.value(0).toString();
+        w->OptCoordenadas->setChecked(true);
+        w->Option7->setChecked(true);
+        w->txtQO_Input->setText(codigo);
+        QTest::mouseClick(w->Calcular, Qt::LeftButton);
+        ASSERT_EQ(w->TxtQO->text(), codigo) << mensagens->texts().join("\n").toStdString();
+        shell->opened.clear();
+        mensagens->entries.clear();
+    }
+
+    QString codigo;
+};
+
+TEST_F(MapasJanela, RaioQOESubQONMPEntreguesPorOrdem)
+{
+    localizaNoMeioDaGrelha();
+    ASSERT_EQ(w->CMDraio->text(), "R40km");
+    QTest::mouseClick(w->CMDraio, Qt::LeftButton);
+    const QString raio = pasta->filePath("temp.kml");
+    ASSERT_EQ(shell->opened, QStringList{raio});
+    const LeituraOgr lidoRaio = leComOgr(raio);
+
+    QTest::mouseClick(w->CmdQO, Qt::LeftButton);
+    const LeituraOgr lidoQO = leComOgr(pasta->filePath("tempQO.kml"));
+    QTest::mouseClick(w->SubQONMP, Qt::LeftButton);
+    EXPECT_EQ(shell->opened, (QStringList{raio, pasta->filePath("tempQO.kml"), raio, pasta->filePath("tempsubQO.kml"),
+                                          raio}));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+    EXPECT_FALSE(mensagens->busy);
+
+    VORN_REQUIRE_OGR(lidoRaio);
+    EXPECT_EQ(nomes(lidoRaio).mid(1), QStringList{"Raio40Km"});
+    ASSERT_TRUE(lidoQO.valido) << lidoQO.saida.toStdString();
+    EXPECT_EQ(lidoQO.marcadores.size(), 59u);
+    EXPECT_EQ(lidoQO.marcadores.at(24).nome, codigo);
+    const LeituraOgr lidoSub = leComOgr(pasta->filePath("tempsubQO.kml"));
+    ASSERT_TRUE(lidoSub.valido) << lidoSub.saida.toStdString();
+    EXPECT_EQ(lidoSub.marcadores.size(), 1200u);
+
+    // The two other radii and the small sub-square map.
+    QTest::mouseClick(w->cmdR125, Qt::LeftButton);
+    EXPECT_EQ(nomes(leComOgr(raio)).mid(1), QStringList{"Raio125Km"});
+    QTest::mouseClick(w->cmdR50, Qt::LeftButton);
+    EXPECT_EQ(nomes(leComOgr(raio)).mid(1), QStringList{"Raio70Km"});
+    QTest::mouseClick(w->CmdSubQO, Qt::LeftButton);
+    EXPECT_EQ(leComOgr(pasta->filePath("tempsubQO.kml")).marcadores.size(), 200u);
+    EXPECT_EQ(shell->opened.size(), 9);
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+TEST_F(MapasJanela, SemLocalCadaBotaoAvisaENadaAbre)
+{
+    for (QPushButton* b : {w->CMDraio, w->cmdR50, w->cmdR125, w->CmdQO, w->CmdSubQO, w->SubQONMP})
+        QTest::mouseClick(b, Qt::LeftButton);
+    EXPECT_EQ(mensagens->texts(), (QStringList{maps::MSG_SEM_LOCAL, maps::MSG_SEM_LOCAL, maps::MSG_SEM_LOCAL,
+                                               maps::MSG_SEM_QUADRICULA, maps::MSG_SEM_QUADRICULA,
+                                               maps::MSG_SEM_QUADRICULA}));
+    EXPECT_TRUE(shell->opened.isEmpty());
+    EXPECT_FALSE(mensagens->busy);
+}
