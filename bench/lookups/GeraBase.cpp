@@ -28,7 +28,7 @@ constexpr int FREGUESIAS = 4037;  // FregCart rows
 constexpr int APS = 80, PERIMETROS = 300;
 constexpr int AF_NX = 30, AF_NY = 40;     // 1 200
 constexpr int CT_NX = 20, CT_NY = 32;     // 640
-constexpr int QO_NX = 25, QO_NY = 40;     // 1 000
+constexpr int QO_LADO = 1000;             // QO squares of 1 km over the land: about 90 000
 constexpr int TOPONIMOS = 150000;
 constexpr int CMAS = 40;
 
@@ -299,14 +299,20 @@ void geraBaseSintetica(const QString& path)
             for (int i = 0; i < CT_NX; ++i)
                 ct({j * CT_NX + i + 1, GERA_X0 + i * fw, GERA_X0 + (i + 1) * fw, GERA_Y0 + j * fh,
                     GERA_Y0 + (j + 1) * fh});
+        // The land of each 1 km row: from a wiggly coast in the west to a
+        // wiggly border in the east, about 160 km wide as on the mainland.
         Insercao qo(bd, QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX, X_c, Y_c) VALUES (?,?,?,?,?,?,?)"));
-        const double w = (GERA_X1 - GERA_X0) / QO_NX, h = (GERA_Y1 - GERA_Y0) / QO_NY;
-        for (int j = 0; j < QO_NY; ++j)
-            for (int i = 0; i < QO_NX; ++i) {
-                const double x0 = GERA_X0 + i * w, y0 = GERA_Y0 + j * h;
-                qo({QStringLiteral("%1%2").arg(QChar(u'A' + i)).arg(j + 1, 2, 10, QLatin1Char('0')), x0, x0 + w, y0,
-                    y0 + h, x0 + w / 2, y0 + h / 2});
+        for (double y0 = GERA_Y0; y0 < GERA_Y1; y0 += QO_LADO) {
+            const double t = (y0 - GERA_Y0) / (GERA_Y1 - GERA_Y0);
+            const double costa = GERA_X0 + 60000 + 25000 * std::sin(5 * PI * t) + 8000 * std::sin(23 * PI * t + 1);
+            const double fronteira = GERA_X1 - 70000 + 20000 * std::sin(3 * PI * t + 2) + 6000 * std::sin(17 * PI * t);
+            for (double x0 = GERA_X0; x0 < GERA_X1; x0 += QO_LADO) {
+                if (x0 + QO_LADO <= costa || x0 >= fronteira)
+                    continue;
+                qo({QString::asprintf("E%03dN%03d", int(x0 / 1000), int(y0 / 1000)), x0, x0 + QO_LADO, y0,
+                    y0 + QO_LADO, x0 + QO_LADO / 2, y0 + QO_LADO / 2});
             }
+        }
     }
     // Toponyms.
     {

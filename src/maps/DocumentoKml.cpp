@@ -11,6 +11,8 @@
 
 #include <utility>
 
+#include <algorithm>
+
 namespace vorn::maps {
 
 namespace {
@@ -38,6 +40,13 @@ QString descricaoFalha(const QSaveFile& f)
 
 QString escapaXml(const QString& valor)
 {
+    // Most values need nothing: plain characters, no surrogate, no U+FFFE/FFFF.
+    const bool simples = std::all_of(valor.begin(), valor.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x20 || u == 0x9 || u == 0xA || u == 0xD) && u != '&' && u != '<' && u != '>' && u != '"'
+               && !c.isSurrogate() && u < 0xFFFE;
+    });
+    if (simples) return valor;
     QString r;
     r.reserve(valor.size() + 8);
     for (char32_t c : valor.toUcs4()) {
