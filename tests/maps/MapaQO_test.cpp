@@ -62,6 +62,8 @@ protected:
             {"0", 600000, 601000, 600000, 601000, 600500, 600500, "Zero", 1},
             // West edge off the hundreds: names follow XMIN, corners X_c.
             {"DESLOC", 300050, 301050, 400000, 401000, 300500, 400500, "Desloc", 1},
+            // The same code again, in other letters: the first row wins.
+            {"desloc", 500000, 501000, 500000, 501000, 500500, 500500, "Outro", 1},
             // A square whose east neighbour has no centre.
             {"N1", 400000, 401000, 400000, 401000, 400500, 400500, "N", 1},
             {"N2", 401000, 402000, 400000, 401000, nulo, 400500, "N", 1},
