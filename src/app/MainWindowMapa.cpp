@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <functional>
 
 namespace vorn::app {
 
@@ -111,8 +112,9 @@ void CartLocalizacaoOcorrencias_light::ligaMapas()
         }
         if (r.resultado == maps::ResultadoMapa::Escrito) Command1_Click();
     };
-    connect(CmdQO, &QPushButton::clicked, this,
-            [this, grelha] { grelha([this](maps::FonteQO& f) { return maps::mapaQO(estadoQO(*this), f, ligacoesWeb()); }); });
+    connect(CmdQO, &QPushButton::clicked, this, [this, grelha] {
+        grelha([this](maps::FonteQO& f) { return maps::mapaQO(estadoQO(*this), f, ligacoesWeb()); });
+    });
     const std::pair<QPushButton*, std::pair<int, int>> blocos[] = {
         {CmdSubQO, {maps::SUBQO_COLUNAS, maps::SUBQO_LINHAS}},
         {SubQONMP, {maps::SUBQONMP_COLUNAS, maps::SUBQONMP_LINHAS}}};

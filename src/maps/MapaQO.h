@@ -8,6 +8,7 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
+#include <cstdint>
 #include <optional>
 
 namespace vorn::maps {
