@@ -101,6 +101,8 @@ const QString TESSELLATED = QStringLiteral("Tessellated");
 
 } // namespace
 
+bool localLocalizado(const PainelMapa& p) { return valor(p.txtX) > 0 && valor(p.txtY) > 0; }
+
 SituacaoMapa situacaoMapa(const EstadoMapa& e, FontePostos& postos)
 {
     SituacaoMapa s;

@@ -69,6 +69,9 @@ enum class CasoMapa {
 // A box whose number lies beyond the range of a double throws OverflowError.
 CasoMapa decideCaso(const EstadoMapa& estado);
 
+// A place counts as located when the panel's x and y are both above 0.
+bool localLocalizado(const PainelMapa& painel);
+
 // What a map of the window's state draws, once its posts are looked up.
 struct SituacaoMapa {
     CasoMapa caso = CasoMapa::Nenhum;

@@ -65,7 +65,7 @@ void marcadorCirculo(DocumentoKml& doc, std::int32_t raioKm, double x0, double y
 MapaEscrito documentoRaio(const EstadoMapa& e, FontePostos& postos, std::int32_t raioKm, const QString& caminho)
 {
     // With no place the circle would stand at the grid's origin, in the ocean.
-    if (!(leadingNumber(e.painel.txtX) > 0 && leadingNumber(e.painel.txtY) > 0))
+    if (!localLocalizado(e.painel))
         return {ResultadoMapa::Recusado, CasoMapa::Nenhum, MSG_SEM_LOCAL};
     if (raioKm < 0 || raioKm > RAIO_MAXIMO_KM)
         return {ResultadoMapa::Recusado, CasoMapa::Nenhum, mensagemRaioInvalido(raioKm)};
