@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        QSqlDatabase db = platform::createDatabase(dir.filePath("topo.sqlite"));
+        db = platform::createDatabase(dir.filePath("topo.sqlite"));
         platform::exec(db, "CREATE TABLE QO (qo TEXT COLLATE NOCASE, XMIN REAL, XMAX REAL, YMIN REAL, YMAX REAL, "
                            "X_c REAL, Y_c REAL, Concelho TEXT COLLATE NOCASE, Area REAL)");
         platform::exec(db, "CREATE INDEX QO_qo ON QO (qo)");
@@ -75,6 +75,7 @@ protected:
     void TearDown() override
     {
         fonte.reset();
+        db = QSqlDatabase();
         platform::closeAllDatabases();
     }
 
@@ -87,6 +88,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QSqlDatabase db;
     std::unique_ptr<QuadriculasQOBD> fonte;
 };
 
@@ -317,4 +319,23 @@ TEST_F(MapasQO, CentroNuloFalhaComONomeDaQuadriculaEMapaAnteriorIntacto)
         }
     }
     EXPECT_EQ(conteudo(caminho()), "mapa anterior");
+}
+
+// A square far beyond where the inverse projection settles: its map is not
+// written (no square, label or link at 0, 0) and the earlier one stays.
+TEST_F(MapasQO, QuadriculaSemPosicaoWGS84NaoEscreveOMapa)
+{
+    platform::exec(db, "INSERT INTO QO VALUES ('LONGE', 200000, 201000, 20300000, 20301000, 200500, 20300500, 'L', 1)");
+    for (const char* nome : {"tempQO.kml", "tempsubQO.kml"}) {
+        QFile f(caminho(nome));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("mapa anterior");
+    }
+    const MapaEscrito mapas[] = {qo("LONGE"), sub("LONGE", 10, 10), sub("LONGE", 30, 20)};
+    for (const MapaEscrito& r : mapas) {
+        EXPECT_EQ(r.resultado, ResultadoMapa::FalhaEscrita);
+        EXPECT_TRUE(r.erro.endsWith("não tem posição em WGS84")) << r.erro.toStdString();
+    }
+    EXPECT_EQ(conteudo(caminho("tempQO.kml")), "mapa anterior");
+    EXPECT_EQ(conteudo(caminho("tempsubQO.kml")), "mapa anterior");
 }

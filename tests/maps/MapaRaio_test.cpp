@@ -112,7 +112,7 @@ TEST_F(MapaRaioTeste, RaioZeroDaUmPontoRepetido)
     EXPECT_TRUE(linhas.contains("<name>Raio0Km</name>"));
     const QStringList vertices = linhas.filter(QRegularExpression(",0 $"));
     ASSERT_EQ(vertices.size(), 361);
-    EXPECT_EQ(vertices.first(), coordenadaKml(250000, 200000) + " ");
+    EXPECT_EQ(vertices.first(), coordenadaKml(250000, 200000).value() + " ");
     EXPECT_EQ(vertices.count(vertices.first()), 361);
 }
 
@@ -200,4 +200,20 @@ TEST(DescricaoLocal, DozeValoresCadaUmSeguidoDeCR)
               "    <description>Distrito: D\rConcelho: C\rFreguesia: F\rx(GaussMilitar): 1\ry(GaussMilitar): 2\r"
               "Lat(WGS84): la\rLon(WGS84): lo\rCod INE: ine\rCod NUT: nut\rÁrea Protegida: \r"
               "Perímetro Florestal: per\rQuadricula Afocelca: af\r</description>");
+}
+
+// A circle whose vertices leave the area where the inverse projection
+// settles is not written: no vertex at 0, 0, and the earlier map stays.
+TEST_F(MapaRaioTeste, CirculoSemPosicaoWGS84NaoEscreveOMapa)
+{
+    QFile antigo(caminho());
+    ASSERT_TRUE(antigo.open(QIODevice::WriteOnly));
+    antigo.write("mapa anterior");
+    antigo.close();
+    EstadoMapa e = estadoBase();
+    e.OptTopo = true;
+    const MapaEscrito r = escreve(e, RAIO_MAXIMO_KM);
+    EXPECT_EQ(r.resultado, ResultadoMapa::FalhaEscrita);
+    EXPECT_TRUE(r.erro.endsWith("não tem posição em WGS84")) << r.erro.toStdString();
+    EXPECT_EQ(conteudo(caminho()), "mapa anterior");
 }
