@@ -168,14 +168,16 @@ MapaEscrito escreveDocumento(const QString& caminho, const std::function<void(Do
     return r;
 }
 
-void entregaMapa(const MapaEscrito& r, const QString& nome)
+MapaEscrito accaoMapa(const QString& nome, const std::function<MapaEscrito(const QString& caminho, int ano)>& escreve)
 {
+    const MapaEscrito r = escreve(caminhoMapa(nome), QDate::currentDate().year());
     switch (r.resultado) {
     case ResultadoMapa::Escrito: abreDocumentoKml(nome); break;
     case ResultadoMapa::FalhaEscrita: avisaFalhaEscrita(caminhoMapa(nome), r.erro); break;
     case ResultadoMapa::Recusado: platform::messages().show(r.erro, platform::MsgKind::Warning); break;
     case ResultadoMapa::NadaEscrito: break;
     }
+    return r;
 }
 
 MapaEscrito documentoLocal(const EstadoMapa& e, FontePostos& postos, const QString& caminho, int ano,
@@ -200,10 +202,9 @@ MapaEscrito documentoLocal(const EstadoMapa& e, FontePostos& postos, const QStri
 
 MapaEscrito mapaPrincipal(const EstadoMapa& estado, FontePostos& postos, const LigacoesWeb& bases)
 {
-    const QString nome = QStringLiteral("temp.kml");
-    const MapaEscrito r = documentoLocal(estado, postos, caminhoMapa(nome), QDate::currentDate().year(), bases);
-    entregaMapa(r, nome);
-    return r;
+    return accaoMapa(QStringLiteral("temp.kml"), [&](const QString& caminho, int ano) {
+        return documentoLocal(estado, postos, caminho, ano, bases);
+    });
 }
 
 } // namespace vorn::maps

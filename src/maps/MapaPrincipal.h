@@ -103,9 +103,10 @@ struct MapaEscrito {
 // file not written; the earlier file then left as it was).
 MapaEscrito escreveDocumento(const QString& caminho, const std::function<void(DocumentoKml&)>& escreve);
 
-// Ends a map action on the program folder's file `nome`: a written map is
-// handed to the viewer; a refusal or a failure to write is told to the operator.
-void entregaMapa(const MapaEscrito& resultado, const QString& nome);
+// A whole map action on the program folder's file `nome`: `escreve` writes
+// the map at the file's path, for the current year; a written map is then
+// handed to the viewer, a refusal or a failure told to the operator.
+MapaEscrito accaoMapa(const QString& nome, const std::function<MapaEscrito(const QString& caminho, int ano)>& escreve);
 
 // Writes the map document of the state into `caminho` (the file is left as it
 // was when nothing is written). Throws platform::DbError from the post lookup

@@ -6,7 +6,6 @@
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
-#include <QDate>
 #include <QSqlField>
 #include <cmath>
 #include <vector>
@@ -252,10 +251,9 @@ MapaEscrito documentoQO(const EstadoQO& e, FonteQO& fonte, const QString& caminh
 
 MapaEscrito mapaQO(const EstadoQO& estado, FonteQO& fonte, const LigacoesWeb& bases)
 {
-    const QString nome = QStringLiteral("tempQO.kml");
-    const MapaEscrito r = documentoQO(estado, fonte, caminhoMapa(nome), QDate::currentDate().year(), bases);
-    entregaMapa(r, nome);
-    return r;
+    return accaoMapa(QStringLiteral("tempQO.kml"), [&](const QString& caminho, int ano) {
+        return documentoQO(estado, fonte, caminho, ano, bases);
+    });
 }
 
 } // namespace vorn::maps

@@ -87,10 +87,9 @@ MapaEscrito documentoRaio(const EstadoMapa& e, FontePostos& postos, std::int32_t
 
 MapaEscrito escreveMapaRaio(const EstadoMapa& estado, FontePostos& postos, std::int32_t raioKm)
 {
-    const QString nome = QStringLiteral("temp.kml");
-    const MapaEscrito r = documentoRaio(estado, postos, raioKm, caminhoMapa(nome));
-    entregaMapa(r, nome);
-    return r;
+    return accaoMapa(QStringLiteral("temp.kml"), [&](const QString& caminho, int) {
+        return documentoRaio(estado, postos, raioKm, caminho);
+    });
 }
 
 } // namespace vorn::maps

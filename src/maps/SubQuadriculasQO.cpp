@@ -4,7 +4,6 @@
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
-#include <QDate>
 
 namespace vorn::maps {
 
@@ -54,11 +53,9 @@ MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colun
 MapaEscrito mostraSubQuadriculasKml(const EstadoQO& estado, FonteQO& fonte, int colunas, int linhas,
                                     const LigacoesWeb& bases)
 {
-    const QString nome = QStringLiteral("tempsubQO.kml");
-    const MapaEscrito r =
-        documentoSubQuadriculas(estado, fonte, colunas, linhas, caminhoMapa(nome), QDate::currentDate().year(), bases);
-    entregaMapa(r, nome);
-    return r;
+    return accaoMapa(QStringLiteral("tempsubQO.kml"), [&](const QString& caminho, int ano) {
+        return documentoSubQuadriculas(estado, fonte, colunas, linhas, caminho, ano, bases);
+    });
 }
 
 } // namespace vorn::maps
