@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSaveFile>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QWidget>
@@ -34,10 +35,10 @@ void mostraErro(int numero, const QString& descricao)
     platform::messages().show(QString::number(numero) + QStringLiteral(" - ") + descricao, platform::MsgKind::Plain);
 }
 
-// Value of item i, column c (the item text for column 0).
-QString valor(QTreeWidgetItem* item, int coluna)
+// Text of row i, column c (the item text for column 0).
+QString valor(const QAbstractItemModel* m, int linha, int coluna)
 {
-    return item ? item->text(coluna) : QString();
+    return m->data(m->index(linha, coluna)).toString();
 }
 
 // Windows-1252: Latin-1 plus the printable characters of 0x80..0x9F;
@@ -85,16 +86,16 @@ protected:
 };
 
 // The header texts, then one row per item: its text, then its sub-items.
-std::vector<QStringList> linhasLista(QTreeWidget* lista)
+std::vector<QStringList> linhasLista(const QAbstractItemModel* lista)
 {
     const int n = lista->columnCount();
-    const int m = lista->topLevelItemCount();
+    const int m = lista->rowCount();
     std::vector<QStringList> linhas(static_cast<std::size_t>(m) + 1);
     for (int j = 0; j < n; ++j)
-        linhas[0] << (lista->headerItem() ? lista->headerItem()->text(j) : QString());
+        linhas[0] << lista->headerData(j, Qt::Horizontal).toString();
     for (int i = 0; i < m; ++i)
         for (int c = 0; c < n; ++c)
-            linhas[static_cast<std::size_t>(i) + 1] << valor(lista->topLevelItem(i), c);
+            linhas[static_cast<std::size_t>(i) + 1] << valor(lista, i, c);
     return linhas;
 }
 
@@ -114,7 +115,7 @@ void mostraFalha(const std::exception& e)
     platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
 }
 
-QByteArray textoLista(QTreeWidget* lista, bool transposto)
+QByteArray textoLista(const QAbstractItemModel* lista, bool transposto)
 {
     QByteArray out;
     if (!lista) return out;
@@ -122,25 +123,40 @@ QByteArray textoLista(QTreeWidget* lista, bool transposto)
         for (const QStringList& l : linhasLista(lista)) escreveLinha(out, l);
     } else {
         const int n = lista->columnCount();
-        const int m = lista->topLevelItemCount();
+        const int m = lista->rowCount();
         QStringList primeira;
-        for (int i = 0; i < m; ++i) primeira << valor(lista->topLevelItem(i), 0);
+        for (int i = 0; i < m; ++i) primeira << valor(lista, i, 0);
         escreveLinha(out, primeira);
         for (int c = 0; c < n; ++c) {
             QStringList l;
-            for (int i = 0; i < m; ++i) l << valor(lista->topLevelItem(i), c);
+            for (int i = 0; i < m; ++i) l << valor(lista, i, c);
             escreveLinha(out, l);
         }
     }
     return out;
 }
 
+QByteArray textoLista(QTreeWidget* lista, bool transposto)
+{
+    return textoLista(lista ? lista->model() : nullptr, transposto);
+}
+
 void exportaListaTexto(QTreeWidget* lista, bool transposto)
+{
+    exportaListaTexto(lista ? lista->model() : nullptr, transposto);
+}
+
+void exportaListaTexto(const QAbstractItemModel* lista, bool transposto)
 {
     exportaListaTexto(lista, transposto, QDir(platform::programFolder()).filePath(QStringLiteral("lixo.txt")));
 }
 
 void exportaListaTexto(QTreeWidget* lista, bool transposto, const QString& caminho)
+{
+    exportaListaTexto(lista ? lista->model() : nullptr, transposto, caminho);
+}
+
+void exportaListaTexto(const QAbstractItemModel* lista, bool transposto, const QString& caminho)
 {
     if (!lista) return;
     const QFileInfo info(caminho);
@@ -167,6 +183,11 @@ void exportaListaTexto(QTreeWidget* lista, bool transposto, const QString& camin
 }
 
 void exportaListaExcel(QTreeWidget* lista)
+{
+    exportaListaExcel(lista ? lista->model() : nullptr);
+}
+
+void exportaListaExcel(const QAbstractItemModel* lista)
 {
     if (!lista) return;
 
@@ -258,21 +279,40 @@ void comoItensLista(QTreeWidget* lista)
     }
 }
 
+// The order belongs to the list, not to the column; a list starts
+// ascending, so its first click sorts descending.
+Qt::SortOrder alternaOrdem(QObject* lista)
+{
+    static const char* const propriedade = "vornOrdemLista";
+    const QVariant guardada = lista->property(propriedade);
+    const Qt::SortOrder actual = guardada.isValid() ? static_cast<Qt::SortOrder>(guardada.toInt()) : Qt::AscendingOrder;
+    const Qt::SortOrder nova = actual == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    lista->setProperty(propriedade, static_cast<int>(nova));
+    return nova;
+}
+
 } // namespace
 
 void ordenaColunaLista(QTreeWidget* lista, int coluna)
 {
     if (!lista || coluna < 0 || coluna >= lista->columnCount()) return;
     comoItensLista(lista);
-    // The order belongs to the list, not to the column; a list starts
-    // ascending, so its first click sorts descending.
-    static const char* const propriedade = "vornOrdemLista";
-    const QVariant guardada = lista->property(propriedade);
-    const Qt::SortOrder actual = guardada.isValid() ? static_cast<Qt::SortOrder>(guardada.toInt()) : Qt::AscendingOrder;
-    const Qt::SortOrder nova = actual == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
-    lista->setProperty(propriedade, static_cast<int>(nova));
+    const Qt::SortOrder nova = alternaOrdem(lista);
     lista->setSortingEnabled(true);
     lista->sortItems(coluna, nova);
+}
+
+void ordenaColunaLista(QTreeView* lista, int coluna)
+{
+    if (!lista || !lista->model() || coluna < 0 || coluna >= lista->model()->columnCount()) return;
+    const Qt::SortOrder nova = alternaOrdem(lista);
+    lista->header()->setSortIndicatorShown(true);
+    {
+        // The indicator only: the model is sorted once, below.
+        const QSignalBlocker bloqueio(lista->header());
+        lista->header()->setSortIndicator(coluna, nova);
+    }
+    lista->model()->sort(coluna, nova);
 }
 
 std::int32_t janelaSempreVisivel(QWidget* janela, bool sempre)

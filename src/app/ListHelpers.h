@@ -9,7 +9,10 @@
 #include <exception>
 #include <vector>
 
+class QAbstractItemModel;
 class QComboBox;
+class QTreeView;
+class QTreeWidget;
 class QWidget;
 
 namespace vorn::app {
@@ -26,6 +29,8 @@ void mostraFalha(const std::exception& e);
 // 0700, the workbook 0600) and opens it with the desktop's program.
 // A failure shows "number - description" and ends the export.
 void exportaListaExcel(QTreeWidget* lista);
+// The same for the rows of a table model (DisplayRole texts, horizontal headers).
+void exportaListaExcel(const QAbstractItemModel* lista);
 
 // Writes "lixo.txt" in the program folder: every value followed by ";",
 // lines ended by CR LF, 8-bit text (Windows-1252). Normal layout: the header
@@ -33,12 +38,15 @@ void exportaListaExcel(QTreeWidget* lista);
 // one line per column with the value of every item. A failure shows
 // "number - description" and leaves the previous file as it was.
 void exportaListaTexto(QTreeWidget* lista, bool transposto);
+void exportaListaTexto(const QAbstractItemModel* lista, bool transposto);
 
 // Same export into the file `caminho` (the program-folder one uses it).
 void exportaListaTexto(QTreeWidget* lista, bool transposto, const QString& caminho);
+void exportaListaTexto(const QAbstractItemModel* lista, bool transposto, const QString& caminho);
 
 // The bytes that the text export writes for the list.
 QByteArray textoLista(QTreeWidget* lista, bool transposto);
+QByteArray textoLista(const QAbstractItemModel* lista, bool transposto);
 
 // Type-ahead: completes the combo's text to the first entry of its list that
 // begins with it (letter case ignored) and selects the completed tail.
@@ -68,6 +76,8 @@ public:
 // ItemLista) and toggles the list's one sort order (the first click sorts
 // descending).
 void ordenaColunaLista(QTreeWidget* lista, int coluna);
+// The same for a view over a model: the model sorts (QAbstractItemModel::sort).
+void ordenaColunaLista(QTreeView* lista, int coluna);
 
 // Places the window above all others (`sempre` true) or releases it, without
 // moving or resizing it. Returns non-zero when it was made topmost, 0 when

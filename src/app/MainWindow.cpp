@@ -148,8 +148,11 @@ void CartLocalizacaoOcorrencias_light::criaControlos()
     criaPainel();
 
     Frame1 = moldura(this, "Frame1", QStringLiteral("Os melhores PV:"), 3750, 0, 5775, 7605);
-    LVBestPV = lista(Frame1, "LVBestPV", 90, 270, 5595, 7245);
-    LVBestPV->headerItem()->setText(0, QString()); // its analysis gives it columns
+    LVBestPV = cria<QTreeView>(Frame1, "LVBestPV", 90, 270, 5595, 7245);
+    LVBestPV->setRootIsDecorated(false);
+    LVBestPV->setSelectionMode(QAbstractItemView::SingleSelection);
+    LVBestPV->setSelectionBehavior(QAbstractItemView::SelectRows);
+    LVBestPV->setUniformRowHeights(true);
     Command5 = botao(this, "Command5", QStringLiteral("Exportar para Excel"), 7950, 7680, 1575, 285);
     Command6 = botao(this, "Command6", QStringLiteral("Exportar para texto"), 6210, 7710, 1665, 255);
 
@@ -440,13 +443,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
     connect(Calcular, &QPushButton::clicked, this, [this] { Calcular_Click(); });
 
     ligaAutoCompletaCombo(CmbPvigia);
-
-    // The list of the best posts: sort on a column click, the two exports.
-    LVBestPV->header()->setSectionsClickable(true);
-    connect(LVBestPV->header(), &QHeaderView::sectionClicked, this,
-            [this](int coluna) { ordenaColunaLista(LVBestPV, coluna); });
-    connect(Command5, &QPushButton::clicked, this, [this] { exportaListaExcel(LVBestPV); });
-    connect(Command6, &QPushButton::clicked, this, [this] { exportaListaTexto(LVBestPV, true); });
+    ligaDeteccoes();
 }
 
 void CartLocalizacaoOcorrencias_light::aoCarregar()
@@ -514,7 +511,8 @@ void CartLocalizacaoOcorrencias_light::mudaModo()
 
 bool CartLocalizacaoOcorrencias_light::alternaLarguraMelhores()
 {
-    if (platform::outerSizeTwips(this).width() == 3875) {
+    const int largura = platform::outerSizeTwips(this).width();
+    if (largura == 3800 || largura == 3875) {
         platform::setOuterWidthTwips(this, 9700);
         return true;
     }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 class QCheckBox;
@@ -24,6 +25,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QTreeView;
 class QTreeWidget;
 
 namespace vorn::app {
@@ -50,8 +52,8 @@ public:
     void mudaModo();
     // Activation: topmost, radius captions, GPS launchers hidden.
     void aoActivar();
-    // Width switch of the two best-post buttons: 3875 -> 9700 (true: the
-    // analysis runs), anything else -> 3875 (false).
+    // Width switch of the two best-post buttons: narrow (the opening 3800 or
+    // 3875) -> 9700 (true: the analysis runs), anything else -> 3875 (false).
     bool alternaLarguraMelhores();
 
     // "Mapa": writes and opens the map of what the window holds.
@@ -157,6 +159,9 @@ public:
     QLabel* LMMin = nullptr;               // bearing range ends, hidden at load
     QLabel* LMMax = nullptr;
     QFrame* Line1 = nullptr;
+    // The lookout post looked up last (whole Gauss-Militar metres).
+    std::int32_t xPostoVigia = 0;
+    std::int32_t yPostoVigia = 0;
 
     // ---- location panel (Localizacao): 19 disabled boxes
     QGroupBox* Frame6 = nullptr;
@@ -185,7 +190,7 @@ public:
 
     // ---- best lookout posts
     QGroupBox* Frame1 = nullptr;           // "Os melhores PV:"
-    QTreeWidget* LVBestPV = nullptr;
+    QTreeView* LVBestPV = nullptr;         // over a sightings::ListaMelhores
     QPushButton* Command5 = nullptr;       // "Exportar para Excel"
     QPushButton* Command6 = nullptr;       // "Exportar para texto"
 
@@ -221,6 +226,8 @@ private:
     void ligaCoordenadas();
     // Handlers of the radius and grid map buttons (MainWindowMapa.cpp).
     void ligaMapas();
+    // Handlers of the lookout-post frame and the best-post list (MainWindowDeteccoes.cpp).
+    void ligaDeteccoes();
     void mantemTopo();
 
     bool aMostrar_ = false;

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -93,31 +94,44 @@ bool declive(float r, bool simples, double& m)
     return std::isfinite(m);
 }
 
-Falha intersecta(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                 const RumoArg& rumo1, const RumoArg& rumo2, bool simples,
+// Bearing in degrees of the base line from post 1 to post 2 (single
+// precision when simples); false on a fault. Coincident posts give a < 0.
+bool linhaBase(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, bool simples, double& a)
+{
+    std::int32_t dx, dy;
+    if (!diferenca32(x2, x1, dx) || !diferenca32(y2, y1, dy)) return false;
+    const double theta = anguloRumo(dx, dy);
+    if (simples) {
+        float thetaS, aS;
+        if (!paraSimples(theta, thetaS) || !paraSimples(thetaS * 180.0 / PI, aS)) return false;
+        a = aS;
+    } else {
+        a = theta * 180 / PI;
+    }
+    return true;
+}
+
+struct Declive {
+    double m = 0;
+    bool ok = false;
+};
+
+Declive declive(float r, bool simples)
+{
+    Declive d;
+    d.ok = declive(r, simples, d.m);
+    return d;
+}
+
+// The crossing of two sight lines whose bearings (360 already read as 0),
+// base line (a, when aOk) and slopes are known.
+Falha cruzaRaios(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, float r1, float r2,
+                 double a, bool aOk, const Declive& d1, const Declive& d2, bool simples,
                  std::int32_t& xi, std::int32_t& yi)
 {
-    if (rumo1.excedida || rumo2.excedida) return Falha::CapacidadeExcedida;
-    float r1, r2;
-    if (!paraSimples(rumo1.valor, r1) || !paraSimples(rumo2.valor, r2)) return Falha::NaoIntersectam;
-    if (r1 == 360) r1 = 0;
-    if (r2 == 360) r2 = 0;
-
-    // Bearing of the base line from post 1 to post 2, and back.
-    double a = 0;
-    if (r1 != r2) {
-        std::int32_t dx, dy;
-        if (!diferenca32(x2, x1, dx) || !diferenca32(y2, y1, dy)) return Falha::NaoIntersectam;
-        const double theta = anguloRumo(dx, dy);
-        if (simples) {
-            float thetaS, aS;
-            if (!paraSimples(theta, thetaS) || !paraSimples(thetaS * 180.0 / PI, aS))
-                return Falha::NaoIntersectam;
-            a = aS;
-        } else {
-            a = theta * 180 / PI;
-        }
-    }
+    // Equal bearings are parallel wherever the posts are.
+    if (r1 == r2) a = 0;
+    else if (!aOk) return Falha::NaoIntersectam;
     if (a < 0) return Falha::Coincidentes;
     double b = a >= 180 ? a - 180 : a + 180;
     if (simples) b = static_cast<float>(b);
@@ -126,11 +140,10 @@ Falha intersecta(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
     // Both lines on the base line, looking at each other: no single crossing.
     if (r1 == static_cast<float>(a) && r2 == static_cast<float>(b)) return Falha::NaoIntersectam;
 
-    double m1, m2;
     float m2S;
-    if (!declive(r1, simples, m1) || !declive(r2, simples, m2) || !paraSimples(m2, m2S))
-        return Falha::NaoIntersectam;
-    m2 = m2S;
+    if (!d1.ok || !d2.ok || !paraSimples(d2.m, m2S)) return Falha::NaoIntersectam;
+    const double m1 = d1.m;
+    const double m2 = m2S;
     if (m1 - m2 == 0) return Falha::NaoIntersectam;
 
     std::int32_t dy;
@@ -142,6 +155,26 @@ Falha intersecta(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t
     xi = x;
     yi = y;
     return Falha::Nenhuma;
+}
+
+// A bearing in single precision, 360 read as 0; false when it does not fit.
+bool rumoSimples(double rumo, float& r)
+{
+    if (!paraSimples(rumo, r)) return false;
+    if (r == 360) r = 0;
+    return true;
+}
+
+Falha intersecta(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
+                 const RumoArg& rumo1, const RumoArg& rumo2, bool simples,
+                 std::int32_t& xi, std::int32_t& yi)
+{
+    if (rumo1.excedida || rumo2.excedida) return Falha::CapacidadeExcedida;
+    float r1, r2;
+    if (!rumoSimples(rumo1.valor, r1) || !rumoSimples(rumo2.valor, r2)) return Falha::NaoIntersectam;
+    double a = 0;
+    const bool aOk = r1 == r2 || linhaBase(x1, y1, x2, y2, simples, a);
+    return cruzaRaios(x1, y1, x2, y2, r1, r2, a, aOk, declive(r1, simples), declive(r2, simples), simples, xi, yi);
 }
 
 } // namespace
@@ -206,6 +239,31 @@ void intersectaVisadasSilencioso(std::int32_t x1, std::int32_t y1,
                                  std::int32_t& xi, std::int32_t& yi, bool& ok)
 {
     ok = intersecta(x1, y1, x2, y2, rumo1, rumo2, true, xi, yi) == Falha::Nenhuma;
+}
+
+void intersectaLequeSilencioso(std::int32_t xA, std::int32_t yA, std::int32_t xB, std::int32_t yB,
+                               RumoArg rumoB, bool bPrimeiro, std::array<CruzamentoLeque, 360>& leque)
+{
+    // The slopes of the 360 whole bearings, worked out once.
+    static const std::array<Declive, 360> declives = [] {
+        std::array<Declive, 360> d;
+        for (int i = 0; i < 360; ++i) d[i] = declive(static_cast<float>(i), true);
+        return d;
+    }();
+    leque.fill(CruzamentoLeque{});
+    float rB;
+    if (rumoB.excedida || !rumoSimples(rumoB.valor, rB)) return;
+    const Declive dB = declive(rB, true);
+    double a = 0;
+    const bool aOk = bPrimeiro ? linhaBase(xB, yB, xA, yA, true, a) : linhaBase(xA, yA, xB, yB, true, a);
+    for (int i = 0; i < 360; ++i) {
+        CruzamentoLeque& c = leque[i];
+        const float r = static_cast<float>(i);
+        const Falha f = bPrimeiro
+                            ? cruzaRaios(xB, yB, xA, yA, rB, r, a, aOk, dB, declives[i], true, c.x, c.y)
+                            : cruzaRaios(xA, yA, xB, yB, r, rB, a, aOk, declives[i], dB, true, c.x, c.y);
+        c.ok = f == Falha::Nenhuma;
+    }
 }
 
 } // namespace vorn::CodigoPV

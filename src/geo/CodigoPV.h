@@ -3,6 +3,7 @@
 // crossing of two sight lines.
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <cstdint>
 
 namespace vorn::CodigoPV {
@@ -57,6 +58,20 @@ void intersectaVisadasSilencioso(std::int32_t x1, std::int32_t y1,
                                  std::int32_t x2, std::int32_t y2,
                                  RumoArg rumo1, RumoArg rumo2,
                                  std::int32_t& xi, std::int32_t& yi, bool& ok);
+
+// One crossing of a fan: xi, yi when ok.
+struct CruzamentoLeque {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    bool ok = false;
+};
+
+// The crossings of post A's sight lines at the whole bearings 0 to 359 with
+// post B's one sight line along rumoB, each exactly as
+// intersectaVisadasSilencioso gives it: called with B first (B, A, rumoB, i)
+// when bPrimeiro, else with A first (A, B, i, rumoB). leque[i] is bearing i.
+void intersectaLequeSilencioso(std::int32_t xA, std::int32_t yA, std::int32_t xB, std::int32_t yB,
+                               RumoArg rumoB, bool bPrimeiro, std::array<CruzamentoLeque, 360>& leque);
 
 } // namespace vorn::CodigoPV
 

@@ -109,7 +109,7 @@ TEST(OrdenaColunaLista, IgnoresAColumnOutsideTheList)
 {
     auto l = lista({"PV"}, {{"b"}, {"a"}});
     ordenaColunaLista(l.get(), 3);
-    ordenaColunaLista(nullptr, 0);
+    ordenaColunaLista(static_cast<QTreeWidget*>(nullptr), 0);
     EXPECT_EQ(textos(l.get()), (QStringList{"b", "a"}));
 }
 

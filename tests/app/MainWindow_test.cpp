@@ -6,6 +6,7 @@
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Twips.h"
+#include "sightings/ListaMelhores.h"
 
 #include "support/TempHome.h"
 
@@ -418,10 +419,10 @@ TEST_F(MainWindowTest, ActivationSetsTheRadiusCaptionsAndHidesTheGpsButtons)
     EXPECT_TRUE(w->cmd_gps->isHidden());
 }
 
-TEST_F(MainWindowTest, BestPostButtonsSwitchTheWidthOnlyFromExactly3875)
+TEST_F(MainWindowTest, BestPostButtonsWidenOnlyFromTheOpeningWidthOr3875)
 {
     const struct { int antes; int depois; bool analisa; } casos[] = {
-        {3800, 3875, false}, {3875, 9700, true}, {9700, 3875, false}, {7670, 3875, false},
+        {3800, 9700, true}, {3875, 9700, true}, {9700, 3875, false}, {7670, 3875, false},
     };
     for (const auto& c : casos) {
         platform::setOuterWidthTwips(w, c.antes);
@@ -453,10 +454,10 @@ TEST_F(MainWindowTest, PostComboCompletesFromItsListAsTheOperatorTypes)
 
 TEST_F(MainWindowTest, BestPostListExportsToTextTransposed)
 {
-    QTreeWidget* lv = w->LVBestPV;
-    lv->setHeaderLabels({QStringLiteral("A"), QStringLiteral("B")});
-    lv->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("x"), QStringLiteral("1")}));
-    lv->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("y"), QStringLiteral("2")}));
+    auto* lv = qobject_cast<sightings::ListaMelhores*>(w->LVBestPV->model());
+    ASSERT_NE(lv, nullptr);
+    lv->preenche({{QStringLiteral("A"), 600, false}, {QStringLiteral("B"), 600, false}},
+                 {{{QStringLiteral("x"), QStringLiteral("1")}}, {{QStringLiteral("y"), QStringLiteral("2")}}});
     w->show();
     QTest::mouseClick(w->Command6, Qt::LeftButton);
     QFile lixo(home.filePath(QStringLiteral("lixo.txt")));

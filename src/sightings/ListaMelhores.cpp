@@ -1,0 +1,89 @@
+#include "sightings/ListaMelhores.h"
+
+#include <QBrush>
+#include <QColor>
+#include <algorithm>
+
+namespace vorn::sightings {
+
+void ListaMelhores::preenche(const std::vector<Coluna>& colunas, std::vector<LinhaLista> linhas)
+{
+    beginResetModel();
+    colunas_ = colunas;
+    linhas_ = std::move(linhas);
+    ordena();
+    endResetModel();
+}
+
+QString ListaMelhores::texto(int linha, int coluna) const
+{
+    if (linha < 0 || linha >= rowCount() || coluna < 0) return {};
+    const QStringList& t = linhas_[static_cast<std::size_t>(linha)].textos;
+    return coluna < t.size() ? t[coluna] : QString();
+}
+
+bool ListaMelhores::azul(int linha) const
+{
+    return linha >= 0 && linha < rowCount() && linhas_[static_cast<std::size_t>(linha)].azul;
+}
+
+int ListaMelhores::rowCount(const QModelIndex& pai) const
+{
+    return pai.isValid() ? 0 : static_cast<int>(linhas_.size());
+}
+
+int ListaMelhores::columnCount(const QModelIndex& pai) const
+{
+    return pai.isValid() ? 0 : static_cast<int>(colunas_.size());
+}
+
+QVariant ListaMelhores::data(const QModelIndex& indice, int papel) const
+{
+    if (!indice.isValid()) return {};
+    switch (papel) {
+    case Qt::DisplayRole:
+        return texto(indice.row(), indice.column());
+    case Qt::TextAlignmentRole: {
+        const auto c = static_cast<std::size_t>(indice.column());
+        const bool direita = c < colunas_.size() && colunas_[c].direita;
+        return QVariant::fromValue(Qt::Alignment((direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    }
+    case Qt::ForegroundRole:
+        if (indice.column() == 0 && azul(indice.row())) return QBrush(QColor(0, 0, 255));
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant ListaMelhores::headerData(int seccao, Qt::Orientation orientacao, int papel) const
+{
+    if (orientacao != Qt::Horizontal || seccao < 0 || seccao >= columnCount()) return {};
+    const Coluna& c = colunas_[static_cast<std::size_t>(seccao)];
+    if (papel == Qt::DisplayRole) return c.cabecalho;
+    if (papel == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::Alignment((c.direita ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    return {};
+}
+
+void ListaMelhores::sort(int coluna, Qt::SortOrder ordem)
+{
+    if (coluna < 0 || coluna >= columnCount()) return;
+    beginResetModel();
+    ordem_ = {coluna, ordem};
+    ordena();
+    endResetModel();
+}
+
+void ListaMelhores::ordena()
+{
+    if (!ordem_ || ordem_->first >= columnCount()) return;
+    const int c = ordem_->first;
+    const bool descendente = ordem_->second == Qt::DescendingOrder;
+    const auto textoDe = [c](const LinhaLista& l) { return c < l.textos.size() ? QStringView(l.textos[c]) : QStringView(); };
+    std::stable_sort(linhas_.begin(), linhas_.end(), [&](const LinhaLista& a, const LinhaLista& b) {
+        return descendente ? textoDe(b).compare(textoDe(a)) < 0 : textoDe(a).compare(textoDe(b)) < 0;
+    });
+}
+
+} // namespace vorn::sightings
