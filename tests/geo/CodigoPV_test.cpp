@@ -10,6 +10,9 @@
 #include <ostream>
 #include <string>
 #include <optional>
+#include <random>
+#include <vector>
+#include <array>
 
 using namespace vorn::CodigoPV;
 using vorn::platform::ScopedRecordingMessages;
@@ -230,6 +233,53 @@ TEST(IntersectaVisadas, BearingsAreTakenInSinglePrecision)
     std::int32_t xi = -1, yi = -1;
     EXPECT_FALSE(intersectaVisadas(100000, 200000, 110000, 200000, 45.000000001, 45, xi, yi));
     EXPECT_EQ(rec->texts(), (QStringList{MSG_NAO_INTERSECTAM}));
+}
+
+struct LequeCase {
+    const char* nome;
+    std::int32_t xA, yA, xB, yB;
+    double rumoB;
+};
+
+// The fan of 360 bearings gives, bearing by bearing, what one silent call
+// gives, in either order of the posts.
+TEST(IntersectaLequeSilencioso, EachBearingAsOneSilentCall)
+{
+    std::vector<LequeCase> casos = {
+        {"B a este", 100000, 200000, 110000, 200000, 270},
+        {"B a norte, rumo 0", 200000, 200000, 200000, 230000, 0},
+        {"rumo 180", 150000, 300000, 160000, 250000, 180},
+        {"rumo 360", 150000, 300000, 140000, 250000, 360},
+        {"rumo fraccionario", 210000, 180000, 246000, 188500, 291.37},
+        {"coincidentes", 100000, 200000, 100000, 200000, 45},
+        {"rumo fora de simples", 100000, 200000, 110000, 200000, 1e300},
+        {"rumo acima de 360", 100000, 200000, 110000, 200000, 400},
+        {"diferenca fora de 32 bits", -2000000000, 0, 2000000000, 0, 315},
+        {"na linha de base", 100000, 200000, 110000, 200000, 90},
+    };
+    std::mt19937 gerador(20240611);
+    std::uniform_int_distribution<std::int32_t> x(60000, 370000), y(0, 580000);
+    std::uniform_real_distribution<double> r(0, 360);
+    for (int i = 0; i < 40; ++i) casos.push_back({"aleatorio", x(gerador), y(gerador), x(gerador), y(gerador), r(gerador)});
+
+    for (const LequeCase& c : casos) {
+        for (bool bPrimeiro : {false, true}) {
+            std::array<CruzamentoLeque, 360> leque;
+            intersectaLequeSilencioso(c.xA, c.yA, c.xB, c.yB, c.rumoB, bPrimeiro, leque);
+            for (int i = 0; i < 360; ++i) {
+                CruzamentoLeque um;
+                if (bPrimeiro)
+                    intersectaVisadasSilencioso(c.xB, c.yB, c.xA, c.yA, c.rumoB, i, um.x, um.y, um.ok);
+                else
+                    intersectaVisadasSilencioso(c.xA, c.yA, c.xB, c.yB, i, c.rumoB, um.x, um.y, um.ok);
+                ASSERT_EQ(leque[i].ok, um.ok) << c.nome << " bearing " << i << (bPrimeiro ? " B first" : "");
+                if (um.ok) {
+                    EXPECT_EQ(leque[i].x, um.x) << c.nome << " bearing " << i;
+                    EXPECT_EQ(leque[i].y, um.y) << c.nome << " bearing " << i;
+                }
+            }
+        }
+    }
 }
 
 } // namespace
