@@ -29,7 +29,6 @@
 #include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QSqlQuery>
-#include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <cmath>
@@ -382,9 +381,6 @@ class TeclasDeteccoes : public QObject {
 public:
     explicit TeclasDeteccoes(Janela& j) : QObject(&j), j_(j) {}
 
-    // Set while the event of a change of the combo's text is being handled.
-    bool mudouCombo = false;
-
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
@@ -512,17 +508,11 @@ void Janela::ligaDeteccoes()
     CmbPvigia->installEventFilter(teclas);
     if (QLineEdit* le = CmbPvigia->lineEdit()) le->installEventFilter(teclas);
 
-    // Every change of the combo's text and every pick from its list run the
-    // post's Click once: after the type-ahead (whose own change of the text
-    // comes first), and not again for the pick that made the change.
-    connect(CmbPvigia, &QComboBox::editTextChanged, this, [this, teclas](const QString& texto) {
-        if (texto != CmbPvigia->currentText()) return;
-        CmbPvigia_Click(*this);
-        teclas->mudouCombo = true;
-        QTimer::singleShot(0, teclas, [teclas] { teclas->mudouCombo = false; });
-    });
-    connect(CmbPvigia, &QComboBox::activated, this, [this, teclas] {
-        if (!teclas->mudouCombo) CmbPvigia_Click(*this);
+    // Every change of the combo's text, typed or picked from its list, runs
+    // the post's Click once, after the type-ahead (whose own change of the
+    // text comes first).
+    connect(CmbPvigia, &QComboBox::editTextChanged, this, [this](const QString& texto) {
+        if (texto == CmbPvigia->currentText()) CmbPvigia_Click(*this);
     });
 
     LVBestPV->setModel(new sightings::ListaMelhores(LVBestPV));

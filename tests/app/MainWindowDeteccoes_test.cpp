@@ -1,0 +1,542 @@
+// The lookout-post frame on the demo program folder: detections entered,
+// replaced and removed, their triangulation into the panel and the map, the
+// bearing range of a post, and the best second posts and zone.
+#include "maps/LeituraOgr.h"
+
+#include "ProgramaTeste.h"
+#include "app/Deteccoes.h"
+#include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "geo/CodigoPV.h"
+#include "geo/Coordenadas.h"
+#include "geo/Triangulacao.h"
+#include "place/PainelJanela.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+#include "platform/Twips.h"
+#include "sightings/ListaMelhores.h"
+#include "sightings/MelhoresPV.h"
+#include "sightings/TabelaRumos.h"
+
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace vorn;
+using namespace vorn::app;
+
+namespace {
+
+struct Posto {
+    QString codigo;
+    double xx = 0, yy = 0;
+};
+
+class FramePostos : public testes::JanelaDemo {
+protected:
+    void SetUp() override
+    {
+        testes::JanelaDemo::SetUp();
+        if (HasFatalFailure()) return;
+        QSqlQuery q = platform::query(platform::openDatabase(globais().caminhoBaseDados),
+                                      QStringLiteral("SELECT indicativo, xx, yy FROM postos_vigia ORDER BY rowid"));
+        while (q.next()) postos.push_back({q.value(0).toString(), q.value(1).toDouble(), q.value(2).toDouble()});
+        ASSERT_GE(postos.size(), 4u) << "the demo has too few lookout posts";
+        // A place amid the first three posts.
+        alvoX = std::round((postos[0].xx + postos[1].xx + postos[2].xx) / 3);
+        alvoY = std::round((postos[0].yy + postos[1].yy + postos[2].yy) / 3);
+        w->OptPvigia->setChecked(true);
+        mensagens->entries.clear();
+    }
+
+    // Post, bearing and "Adicionar", the combo's text set as the type-ahead leaves it.
+    void entra(const QString& posto, const QString& rumo)
+    {
+        {
+            const QSignalBlocker bloqueio(w->CmbPvigia);
+            w->CmbPvigia->setEditText(posto);
+        }
+        w->TxtRumo->setText(rumo);
+        QTest::mouseClick(w->Command18, Qt::LeftButton);
+    }
+
+    // The post picked in the combo: its change runs as the operator's would.
+    void escolhe(const QString& posto)
+    {
+        {
+            const QSignalBlocker bloqueio(w->CmbPvigia);
+            w->CmbPvigia->setEditText(QString());
+        }
+        w->CmbPvigia->setEditText(posto);
+    }
+
+    // The bearing from post i to the place, as the operator would read it off.
+    QString rumoAoAlvo(std::size_t i, double x, double y) const
+    {
+        return numText(CodigoPV::calculaRumo(roundHalfEven32(postos[i].xx), roundHalfEven32(postos[i].yy), x, y));
+    }
+    QString rumoAoAlvo(std::size_t i) const { return rumoAoAlvo(i, alvoX, alvoY); }
+
+    void clicaLinha(int numero)
+    {
+        QTreeWidgetItem* it = w->LVDeteccoes->topLevelItem(numero - 1);
+        ASSERT_NE(it, nullptr);
+        const QRect r = w->LVDeteccoes->visualItemRect(it);
+        QTest::mouseClick(w->LVDeteccoes->viewport(), Qt::LeftButton, {}, QPoint(20, r.center().y()));
+    }
+
+    QStringList linhas() const
+    {
+        QStringList r;
+        for (const Deteccao& d : deteccoes(w->LVDeteccoes)) r << d.posto + QLatin1Char(' ') + d.rumo;
+        return r;
+    }
+
+    QStringList textosPainel() const
+    {
+        const place::Localizacao l = place::lePainel(*w);
+        return {l.txtDistrito, l.txtConcelho, l.txtFreguesia, l.txtLocal, l.txtINE, l.txtNut, l.txtLat, l.txtLon,
+                l.txtX, l.txtY, l.TxtAfocelpa, l.txtPerimetro, l.txtRegiaoAgraria, l.TxtAps, l.txtNucleoFlorestal,
+                l.TxtQO, l.txtcmaprox, l.txtcmarumo, l.txtcmadist};
+    }
+
+    // What the triangulation gives for the list, from the posts' stored positions.
+    std::pair<double, double> esperado() const
+    {
+        CodigoPV::PostosVigiaMemoria memoria;
+        for (const Posto& p : postos) memoria.adiciona(p.codigo, p.xx, p.yy);
+        CodigoPV::ListaDeteccoesVector lista;
+        for (const Deteccao& d : deteccoes(w->LVDeteccoes)) lista.entradas.push_back({d.posto, d.rumo});
+        platform::ScopedRecordingMessages calado;
+        double x = 0, y = 0;
+        CodigoPV::triangulaVisadas(lista, memoria, x, y);
+        return {x, y};
+    }
+
+    sightings::ListaMelhores* lista() const { return static_cast<sightings::ListaMelhores*>(w->LVBestPV->model()); }
+    int largura() const { return platform::outerSizeTwips(w).width(); }
+    QString mapa() const { return pasta->filePath(QStringLiteral("temp.kml")); }
+    QByteArray le(const QString& nome) const
+    {
+        QFile f(pasta->filePath(nome));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    void executaSql(const QString& sql, const QVariantList& valores)
+    {
+        platform::exec(platform::openDatabase(globais().caminhoBaseDados), sql, valores);
+    }
+
+    std::vector<Posto> postos;
+    double alvoX = 0, alvoY = 0;
+};
+
+TEST_F(FramePostos, TwoDetectionsLocateThePlaceFillThePanelAndMapIt)
+{
+    const QString p0 = postos[0].codigo, p1 = postos[1].codigo;
+    entra(p0, rumoAoAlvo(0));
+    ASSERT_EQ(linhas(), QStringList{p0 + ' ' + rumoAoAlvo(0)});
+    EXPECT_EQ(deteccaoSeleccionada(w->LVDeteccoes), 1);
+    EXPECT_TRUE(w->txtX->text().isEmpty() || leadingNumber(w->txtX->text()) == 0);
+    EXPECT_EQ(w->TxtRumo->text(), rumoAoAlvo(0));  // an added detection keeps the input
+    EXPECT_EQ(w->Command18->text(), QStringLiteral("Adicionar"));
+    EXPECT_TRUE(w->CmbPvigia->hasFocus() || w->CmbPvigia->lineEdit()->hasFocus());
+    EXPECT_LT(std::abs(w->DTPDHPvigia->dateTime().secsTo(QDateTime::currentDateTime())), 120);
+    ASSERT_EQ(shell->opened, QStringList{mapa()});  // the ray of the one detection
+
+    entra(p1, rumoAoAlvo(1));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
+    ASSERT_EQ(linhas().size(), 2);
+    const auto [x, y] = esperado();
+    EXPECT_NEAR(x, alvoX, 20);
+    EXPECT_NEAR(y, alvoY, 20);
+    EXPECT_EQ(w->txtX->text(), numText(x));
+    EXPECT_EQ(w->txtY->text(), numText(y));
+    EXPECT_FALSE(w->txtDistrito->text().isEmpty());
+    EXPECT_FALSE(w->txtLat->text().isEmpty());
+    EXPECT_FALSE(w->txtcmaprox->text().isEmpty());
+
+    ASSERT_EQ(shell->opened.size(), 2);
+    const LeituraOgr lido = leComOgr(mapa());
+    VORN_REQUIRE_OGR(lido);
+    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    ASSERT_EQ(lido.marcadores.size(), 5u);
+    EXPECT_EQ(lido.marcadores[1].nome, p0);
+    EXPECT_EQ(lido.marcadores[3].nome, p1);
+    EXPECT_EQ(lido.marcadores[4].nome, w->txtLocal->text());
+    double lonW = 0, lat = 0;
+    Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat);
+    for (std::size_t i : {0u, 2u}) {
+        ASSERT_EQ(lido.marcadores[i].tipo, QStringLiteral("LINESTRING"));
+        EXPECT_NEAR(lido.marcadores[i].vertices.at(1).first, -lonW, 1e-9);
+        EXPECT_NEAR(lido.marcadores[i].vertices.at(1).second, lat, 1e-9);
+    }
+    EXPECT_NEAR(lido.marcadores[4].vertices.at(0).first, -lonW, 1e-9);
+
+    // A third detection: the crossings of the three pairs folded together.
+    entra(postos[2].codigo, rumoAoAlvo(2));
+    ASSERT_EQ(linhas().size(), 3);
+    const auto [x3, y3] = esperado();
+    EXPECT_NEAR(x3, alvoX, 20);
+    EXPECT_NEAR(y3, alvoY, 20);
+    EXPECT_EQ(w->txtX->text(), numText(x3));
+    EXPECT_EQ(w->txtY->text(), numText(y3));
+}
+
+struct RecusaCase {
+    const char* nome;
+    const char* posto;  // "0": the first demo post
+    const char* rumo;
+    QString mensagem;   // empty: none
+};
+
+TEST_F(FramePostos, RefusedDetectionsChangeNoRow)
+{
+    const RecusaCase casos[] = {
+        {"sem posto", "", "45", QStringLiteral("Tem de seleccionar um posto de vigia!...")},
+        {"posto fora da lista", "XX99", "45", {}},
+        {"posto com outra caixa", "lower", "45", {}},
+        {"sem rumo", "0", "", QStringLiteral(" Tem de introduzir um rumo!...")},
+        {"rumo acima de 360", "0", "400", QStringLiteral(" Tem de introduzir um rumo!...")},
+        {"rumo negativo", "0", "-5", QStringLiteral(" Tem de introduzir um rumo!...")},
+        {"rumo sem numero", "0", "abc", QStringLiteral(" Tem de introduzir um rumo!...")},
+    };
+    for (const auto& c : casos) {
+        mensagens->entries.clear();
+        QString posto = QString::fromLatin1(c.posto);
+        if (posto == QStringLiteral("0")) posto = postos[0].codigo;
+        if (posto == QStringLiteral("lower")) posto = postos[0].codigo.toLower();
+        entra(posto, QString::fromLatin1(c.rumo));
+        EXPECT_EQ(numeroDeteccoes(w->LVDeteccoes), 0) << c.nome;
+        EXPECT_EQ(mensagens->texts(), c.mensagem.isEmpty() ? QStringList{} : QStringList{c.mensagem}) << c.nome;
+        if (!c.mensagem.isEmpty() && QString::fromLatin1(c.posto).isEmpty())
+            EXPECT_EQ(mensagens->entries[0].kind, platform::MsgKind::Critical);
+        EXPECT_EQ(w->Command18->text(), QStringLiteral("Adicionar")) << c.nome;
+    }
+    // North and due north again are bearings.
+    for (const char* rumo : {"0", "360"}) {
+        entra(postos[0].codigo, QString::fromLatin1(rumo));
+        EXPECT_EQ(linhas(), QStringList{postos[0].codigo + ' ' + rumo});
+    }
+}
+
+TEST_F(FramePostos, BearingBoxWritesItsValueWhenLeftAndEnterMovesOn)
+{
+    const struct { const char* escrito; const char* fica; } casos[] = {
+        {"400", "360"}, {"-5", "0"}, {"abc", "0"}, {"", "0"}, {"45.50", "45.5"}, {"127.5", "127.5"},
+    };
+    for (const auto& c : casos) {
+        w->TxtRumo->setFocus();
+        w->TxtRumo->setText(QString::fromLatin1(c.escrito));
+        w->DTPDHPvigia->setFocus();
+        EXPECT_EQ(w->TxtRumo->text(), QString::fromLatin1(c.fica)) << c.escrito;
+    }
+    w->TxtRumo->setFocus();
+    w->TxtRumo->setText(QStringLiteral("0"));
+    QTest::keyClick(w->TxtRumo, Qt::Key_Return);
+    EXPECT_TRUE(w->TxtRumo->hasFocus());
+    w->TxtRumo->setText(QStringLiteral("10"));
+    QTest::keyClick(w->TxtRumo, Qt::Key_Return);
+    EXPECT_TRUE(w->Command18->hasFocus());
+    // Enter in the post combo moves to the bearing.
+    w->CmbPvigia->setFocus();
+    QTest::keyClick(w->CmbPvigia, Qt::Key_Return);
+    EXPECT_TRUE(w->TxtRumo->hasFocus());
+}
+
+TEST_F(FramePostos, ReplacingEditingDeletingAndClearing)
+{
+    const QString p0 = postos[0].codigo, p1 = postos[1].codigo, p2 = postos[2].codigo;
+    entra(p0, QStringLiteral("10"));
+    // The same post again, without a row click: rewritten in place.
+    entra(p0, rumoAoAlvo(0));
+    EXPECT_EQ(linhas(), QStringList{p0 + ' ' + rumoAoAlvo(0)});
+    EXPECT_TRUE(w->TxtRumo->text().isEmpty());
+    EXPECT_TRUE(w->txtDist->text().isEmpty());
+    entra(p1, rumoAoAlvo(1));
+    ASSERT_EQ(linhas().size(), 2);
+
+    // A row click while a place is located: the bearing to the place.
+    clicaLinha(1);
+    EXPECT_EQ(w->CmbPvigia->currentText(), p0);
+    EXPECT_EQ(w->Command18->text(), QStringLiteral("Editar"));
+    EXPECT_EQ(w->Command18->property("Tag").toString(), QStringLiteral("1"));
+    const double px = leadingNumber(w->txtX->text()), py = leadingNumber(w->txtY->text());
+    EXPECT_EQ(w->TxtRumo->text(), rumoAoAlvo(0, px, py));
+    EXPECT_FALSE(w->txtDist->text().isEmpty());
+    EXPECT_EQ(w->xPostoVigia, roundHalfEven32(postos[0].xx));
+
+    // "Editar" with the bearing only changed: the same row, the caption back.
+    w->TxtRumo->setText(rumoAoAlvo(0));
+    QTest::mouseClick(w->Command18, Qt::LeftButton);
+    EXPECT_EQ(linhas(), (QStringList{p0 + ' ' + rumoAoAlvo(0), p1 + ' ' + rumoAoAlvo(1)}));
+    EXPECT_EQ(w->Command18->text(), QStringLiteral("Adicionar"));
+    EXPECT_TRUE(w->Command18->property("Tag").toString().isEmpty());
+
+    // Row click, another post not in the list: the clicked row takes it.
+    clicaLinha(2);
+    entra(p2, rumoAoAlvo(2));
+    EXPECT_EQ(linhas(), (QStringList{p0 + ' ' + rumoAoAlvo(0), p2 + ' ' + rumoAoAlvo(2)}));
+    // Row click, another listed post: that post's row is the one rewritten.
+    clicaLinha(1);
+    entra(p2, rumoAoAlvo(2, alvoX + 500, alvoY));
+    EXPECT_EQ(linhas(), (QStringList{p0 + ' ' + rumoAoAlvo(0), p2 + ' ' + rumoAoAlvo(2, alvoX + 500, alvoY)}));
+
+    // Deleting: nothing selected, then down to one row.
+    seleccionaDeteccao(w->LVDeteccoes, 0);
+    mensagens->entries.clear();
+    QTest::mouseClick(w->Command25, Qt::LeftButton);
+    EXPECT_EQ(mensagens->texts(), QStringList{QStringLiteral("Tem de seleccionar um registo!...")});
+    EXPECT_EQ(linhas().size(), 2);
+    entra(p2, rumoAoAlvo(2));
+    entra(p1, rumoAoAlvo(1));
+    ASSERT_EQ(linhas().size(), 3);
+    seleccionaDeteccao(w->LVDeteccoes, 2);
+    QTest::mouseClick(w->Command25, Qt::LeftButton);
+    ASSERT_EQ(linhas().size(), 2);
+    EXPECT_EQ(w->txtX->text(), numText(esperado().first));  // the two left cross anew
+    seleccionaDeteccao(w->LVDeteccoes, 1);
+    shell->opened.clear();
+    QTest::mouseClick(w->Command25, Qt::LeftButton);
+    EXPECT_EQ(linhas().size(), 1);
+    EXPECT_EQ(w->txtX->text(), QStringLiteral("0"));
+    EXPECT_TRUE(w->txtDistrito->text().isEmpty());
+    EXPECT_EQ(shell->opened, QStringList{mapa()});  // one sight line
+
+    // "Limpar Lista": no row, no place.
+    QTest::mouseClick(w->Command19, Qt::LeftButton);
+    EXPECT_EQ(numeroDeteccoes(w->LVDeteccoes), 0);
+    EXPECT_EQ(w->txtX->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->Command18->text(), QStringLiteral("Adicionar"));
+}
+
+TEST_F(FramePostos, SightLinesThatDoNotMeetTakeTheNewDetectionOut)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    entra(postos[1].codigo, rumoAoAlvo(1));
+    const QStringList antes = textosPainel();
+    // The third post's line runs beside the first's and never meets it.
+    mensagens->entries.clear();
+    entra(postos[2].codigo, rumoAoAlvo(0));
+    EXPECT_TRUE(mensagens->texts().contains(CodigoPV::MSG_NAO_INTERSECTAM));
+    EXPECT_EQ(linhas().size(), 2);
+    EXPECT_EQ(textosPainel(), antes);
+}
+
+// Mended: a replaced detection whose new line meets no other keeps its
+// former values, not vanishes.
+TEST_F(FramePostos, AnEditThatDoesNotCrossPutsTheFormerValuesBack)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    entra(postos[1].codigo, rumoAoAlvo(1));
+    const QStringList antes = linhas();
+    const QStringList painelAntes = textosPainel();
+    clicaLinha(2);
+    w->TxtRumo->setText(rumoAoAlvo(0));  // beside the first line
+    mensagens->entries.clear();
+    QTest::mouseClick(w->Command18, Qt::LeftButton);
+    EXPECT_TRUE(mensagens->texts().contains(CodigoPV::MSG_NAO_INTERSECTAM));
+    EXPECT_EQ(linhas(), antes);
+    EXPECT_EQ(textosPainel(), painelAntes);
+}
+
+// Mended: a failure inside an add keeps the list and the panel as they were.
+TEST_F(FramePostos, AFailureWhileAddingKeepsTheListAndThePanel)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    entra(postos[1].codigo, rumoAoAlvo(1));
+    const QStringList antes = linhas();
+    const QStringList painelAntes = textosPainel();
+    executaSql(QStringLiteral("UPDATE postos_vigia SET xx = NULL WHERE indicativo = ?"), {postos[2].codigo});
+    mensagens->entries.clear();
+    entra(postos[2].codigo, QStringLiteral("123"));
+    ASSERT_EQ(mensagens->texts().size(), 1);
+    EXPECT_TRUE(mensagens->texts()[0].startsWith(QStringLiteral("94 "))) << mensagens->texts()[0].toStdString();
+    EXPECT_EQ(linhas(), antes);
+    EXPECT_EQ(textosPainel(), painelAntes);
+    EXPECT_EQ(w->TxtRumo->text(), QStringLiteral("123"));  // the input stays to try again
+}
+
+// Mended: a refused click does not leave the row it found to be replaced by
+// the next detection of another post.
+TEST_F(FramePostos, ARefusedClickRemembersNoRow)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    entra(postos[0].codigo, QString());  // refused: no bearing, after finding row 1
+    EXPECT_EQ(w->Command18->text(), QStringLiteral("Adicionar"));
+    entra(postos[3].codigo, rumoAoAlvo(3));
+    EXPECT_EQ(linhas(), (QStringList{postos[0].codigo + ' ' + rumoAoAlvo(0), postos[3].codigo + ' ' + rumoAoAlvo(3)}));
+}
+
+TEST_F(FramePostos, ThePostsBearingRangeAgainstTheOneDetection)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    w->LMMin->setText(QStringLiteral("antigo"));
+    w->LMMax->setText(QStringLiteral("antigo"));
+    // Mended: the detecting post's own lines never cross: an empty range,
+    // not "0º 0km" nor an older label.
+    escolhe(postos[0].codigo);
+    EXPECT_TRUE(w->LMMin->isVisible());
+    EXPECT_TRUE(w->Line1->isVisible());
+    EXPECT_TRUE(w->LMMin->text().isEmpty());
+    EXPECT_TRUE(w->LMMax->text().isEmpty());
+
+    w->TxtRumo->setText(QStringLiteral("99"));
+    w->txtDist->setText(QStringLiteral("7."));
+    escolhe(postos[1].codigo);
+    sightings::TabelaRumos t{};
+    sightings::preencheTabelaRumos(t, roundHalfEven32(postos[1].xx), roundHalfEven32(postos[1].yy),
+                                   roundHalfEven32(postos[0].xx), roundHalfEven32(postos[0].yy), rumoAoAlvo(0));
+    const sightings::IntervaloRumos r = sightings::calculaIntervaloRumos(t);
+    ASSERT_TRUE(r.extremoBaixo() && r.extremoAlto(t));
+    EXPECT_EQ(w->LMMin->text(), sightings::textoExtremo(t, *r.extremoBaixo()));
+    EXPECT_EQ(w->LMMax->text(), sightings::textoExtremo(t, *r.extremoAlto(t)));
+    EXPECT_TRUE(w->TxtRumo->text().isEmpty());
+    EXPECT_EQ(w->txtDist->text(), QStringLiteral("7."));
+    EXPECT_EQ(le(QStringLiteral("lixo.txt")), sightings::textoDespejo(t));
+    EXPECT_EQ(le(QStringLiteral("lixo2.txt")), sightings::textoDespejo(t));
+
+    // A code that names no post shows nothing.
+    escolhe(QStringLiteral("XX99"));
+    EXPECT_FALSE(w->LMMin->isVisible());
+
+    // With a place located the bearing and km to it, and no range.
+    w->txtX->setText(numText(alvoX));
+    w->txtY->setText(numText(alvoY));
+    escolhe(postos[2].codigo);
+    EXPECT_FALSE(w->LMMin->isVisible());
+    EXPECT_EQ(w->TxtRumo->text(), rumoAoAlvo(2));
+    const double d = std::hypot(roundHalfEven32(postos[2].xx) - alvoX, roundHalfEven32(postos[2].yy) - alvoY) / 1000;
+    EXPECT_EQ(w->txtDist->text(), sightings::textoKm(d));
+}
+
+TEST_F(FramePostos, BestPostsRankEveryPostAndTheButtonTogglesTheWidth)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    {
+        const QSignalBlocker bloqueio(w->CmbPvigia);
+        w->CmbPvigia->setEditText(postos[1].codigo);
+    }
+    EXPECT_EQ(largura(), 3800);
+    QTest::mouseClick(w->CmdBestPV, Qt::LeftButton);
+    EXPECT_EQ(largura(), 9700);
+    ASSERT_EQ(lista()->columnCount(), 369);
+    ASSERT_EQ(lista()->rowCount(), static_cast<int>(postos.size()));
+    std::vector<sightings::PostoVigia> todos;
+    for (const Posto& p : postos) todos.push_back({p.codigo, p.xx, p.yy});
+    const sightings::MelhoresPV r =
+        sightings::melhoresPV({postos[0].xx, postos[0].yy, rumoAoAlvo(0)}, todos, postos[1].codigo);
+    for (int i = 0; i < lista()->rowCount(); ++i) {
+        for (int c = 0; c < 369; ++c) ASSERT_EQ(lista()->texto(i, c), r.linhas[i].textos[c]) << i << "," << c;
+        EXPECT_EQ(lista()->azul(i), r.linhas[i].azul);
+    }
+    EXPECT_EQ(le(QStringLiteral("lixo3.txt")), sightings::textoDespejo(*r.despejo));
+    EXPECT_TRUE(w->TxtRumo->text().isEmpty());
+    EXPECT_EQ(w->xPostoVigia, roundHalfEven32(postos[0].xx));
+
+    // A header click sorts on that column's text, the next one the other way.
+    const int dist = 6;
+    w->LVBestPV->header()->sectionClicked(dist);
+    QStringList coluna;
+    for (int i = 0; i < lista()->rowCount(); ++i) coluna << lista()->texto(i, dist);
+    QStringList ordenada = coluna;
+    std::sort(ordenada.begin(), ordenada.end(), std::greater<>());
+    EXPECT_EQ(coluna, ordenada);
+
+    // "Exportar para texto": the codes first, then one line per column.
+    QTest::mouseClick(w->Command6, Qt::LeftButton);
+    const QList<QByteArray> exportado = le(QStringLiteral("lixo.txt")).split('\n');
+    EXPECT_EQ(exportado.size(), 371);
+    EXPECT_EQ(exportado[0], exportado[1]);
+
+    // A row click: its post into the combo, and its range shown.
+    const QRect linha = w->LVBestPV->visualRect(lista()->index(1, 0));
+    QTest::mouseClick(w->LVBestPV->viewport(), Qt::LeftButton, {}, linha.center());
+    EXPECT_EQ(w->CmbPvigia->currentText(), lista()->texto(1, 0));
+    EXPECT_TRUE(w->LMMin->isVisible());
+
+    // The next click narrows the window and changes nothing else; the third ranks again.
+    QTest::mouseClick(w->CmdBestPV, Qt::LeftButton);
+    EXPECT_EQ(largura(), 3875);
+    EXPECT_EQ(lista()->rowCount(), static_cast<int>(postos.size()));
+    lista()->preenche({}, {});
+    QTest::mouseClick(w->CmdBestPV, Qt::LeftButton);
+    EXPECT_EQ(largura(), 9700);
+    EXPECT_EQ(lista()->rowCount(), static_cast<int>(postos.size()));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
+}
+
+TEST_F(FramePostos, BestPostsWithAPlaceLocatedGiveTheBearingToIt)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    w->txtX->setText(numText(alvoX));
+    w->txtY->setText(numText(alvoY));
+    {
+        const QSignalBlocker bloqueio(w->CmbPvigia);
+        w->CmbPvigia->setEditText(postos[1].codigo);
+    }
+    QTest::mouseClick(w->CmdBestZone, Qt::LeftButton);
+    EXPECT_EQ(lista()->columnCount(), 15);
+    EXPECT_EQ(lista()->rowCount(), 0);
+    EXPECT_EQ(w->TxtRumo->text(), rumoAoAlvo(0));  // from the detecting post, not the combo's
+}
+
+TEST_F(FramePostos, BestZoneRatesTheGridAroundThePoint25KmAlong)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    QTest::mouseClick(w->CmdBestZone, Qt::LeftButton);
+    ASSERT_EQ(lista()->columnCount(), 15);
+    ASSERT_EQ(lista()->rowCount(), 10201);
+    const sightings::PontoInteiro ref =
+        sightings::pontoReferencia25(postos[0].xx, postos[0].yy, leadingNumber(rumoAoAlvo(0)));
+    EXPECT_EQ(lista()->texto(0, 0), QStringLiteral("00"));
+    EXPECT_EQ(lista()->texto(0, 9), numText(ref.x - 50000.0));
+    EXPECT_EQ(lista()->texto(10200, 10), numText(ref.y + 50000.0));
+    EXPECT_EQ(lista()->texto(5100, 0), QStringLiteral("5050"));
+    EXPECT_EQ(lista()->texto(5100, 9), numText(double(ref.x)));
+    EXPECT_TRUE(w->TxtRumo->text().isEmpty());
+}
+
+// Mended: a detecting post with no position ranks nothing around (0, 0).
+TEST_F(FramePostos, ADetectingPostWithoutPositionIsToldAndNothingIsListed)
+{
+    entra(postos[0].codigo, QStringLiteral("45"));
+    executaSql(QStringLiteral("DELETE FROM postos_vigia WHERE indicativo = ?"), {postos[0].codigo});
+    for (QPushButton* b : {w->CmdBestPV, w->CmdBestZone}) {
+        mensagens->entries.clear();
+        platform::setOuterWidthTwips(w, 3875);
+        QTest::mouseClick(b, Qt::LeftButton);
+        EXPECT_EQ(mensagens->texts(), QStringList{CodigoPV::msgPostoDesconhecido(postos[0].codigo)});
+        EXPECT_GT(lista()->columnCount(), 0);
+        EXPECT_EQ(lista()->rowCount(), 0);
+    }
+}
+
+// Mended: a second click that arrives while the window repaints after
+// widening does nothing; the list is filled into the wide window.
+TEST_F(FramePostos, AClickDuringAnAnalysisDoesNothing)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    QMetaObject::invokeMethod(w->CmdBestPV, &QPushButton::click, Qt::QueuedConnection);
+    QTest::mouseClick(w->CmdBestPV, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(largura(), 9700);
+    EXPECT_EQ(lista()->rowCount(), static_cast<int>(postos.size()));
+}
+
+} // namespace
