@@ -48,17 +48,18 @@ bool diferenca32(std::int32_t a, std::int32_t b, std::int32_t& out)
 
 bool arredonda32(double v, std::int32_t& out)
 {
-    try {
-        out = roundHalfEven32(v);
-        return true;
-    } catch (const OverflowError&) {
-        return false;
-    }
+    // NaN fails here too; what passes rounds to a 32-bit number.
+    if (!(v >= -2147483648.5 && v < 2147483647.5)) return false;
+    // Adding and taking away 1.5 * 2^52 leaves v rounded to a whole number,
+    // halves to even, as roundHalfEven32 rounds it (without its branches).
+    constexpr double DESLOCAMENTO = 6755399441055744.0;
+    out = static_cast<std::int32_t>((v + DESLOCAMENTO) - DESLOCAMENTO);
+    return true;
 }
 
 // Whether r2 lies on the arc between r1 and the back bearing b that does not
 // hold the base-line bearing a (bounds as the crossing rules give them).
-bool raiosCruzam(double r1, double r2, double a, double b)
+inline bool raiosCruzam(double r1, double r2, double a, double b)
 {
     if (a < 180) {
         if (0 <= r1 && r1 <= a) return (0 <= r2 && r2 < r1) || (b <= r2 && r2 < 360);

@@ -17,9 +17,8 @@ void ListaMelhores::preenche(const std::vector<Coluna>& colunas, std::vector<Lin
 
 QString ListaMelhores::texto(int linha, int coluna) const
 {
-    if (linha < 0 || linha >= rowCount() || coluna < 0) return {};
-    const QStringList& t = linhas_[static_cast<std::size_t>(linha)].textos;
-    return coluna < t.size() ? t[coluna] : QString();
+    if (linha < 0 || linha >= rowCount()) return {};
+    return linhas_[static_cast<std::size_t>(linha)].celula(coluna).toString();
 }
 
 bool ListaMelhores::azul(int linha) const
@@ -80,9 +79,8 @@ void ListaMelhores::ordena()
     if (!ordem_ || ordem_->first >= columnCount()) return;
     const int c = ordem_->first;
     const bool descendente = ordem_->second == Qt::DescendingOrder;
-    const auto textoDe = [c](const LinhaLista& l) { return c < l.textos.size() ? QStringView(l.textos[c]) : QStringView(); };
     std::stable_sort(linhas_.begin(), linhas_.end(), [&](const LinhaLista& a, const LinhaLista& b) {
-        return descendente ? textoDe(b).compare(textoDe(a)) < 0 : textoDe(a).compare(textoDe(b)) < 0;
+        return descendente ? b.celula(c).compare(a.celula(c)) < 0 : a.celula(c).compare(b.celula(c)) < 0;
     });
 }
 

@@ -3,8 +3,10 @@
 #include "geo/CodigoPV.h"
 #include "platform/NumText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace vorn::sightings {
 
@@ -16,6 +18,9 @@ constexpr double POSICAO_MAXIMA = 1e9;
 // Half the grid's side in points, and its step in metres.
 constexpr int MEIA_GRELHA = 50;
 constexpr double PASSO_GRELHA = 1000;
+
+// Column numbers shared by both lists.
+enum { DISTF = 6, DISTR = 7 };
 
 struct Contexto {
     std::int32_t xPV = 0;  // detecting post, whole metres
@@ -36,30 +41,43 @@ Contexto contexto(const PrimeiraDeteccao& d)
     return c;
 }
 
-// "RRPVs", "DistF" and "DistR" of a candidate at (cx, cy).
-struct Comuns {
-    QString rrpvs, distF, distR;
-};
-
-Comuns comuns(const Contexto& c, double cx, double cy)
+// "DistF" of km given in hundredths.
+void juntaDistF(LinhaLista& l, qint64 c)
 {
-    const double dx = cx - c.xPV, dy = cy - c.yPV;
-    return {numText(CodigoPV::calculaRumo(c.xPV, c.yPV, cx, cy)), textoDistF(std::sqrt(dx * dx + dy * dy) / 1000),
-            textoKm(CodigoPV::distanciaPontoSegmento(cx, cy, c.ref.x, c.ref.y, c.xPV, c.yPV) / 1000)};
+    if (c >= 1000000) return l.junta({});
+    l.acrescenta(c < 1000 ? u"00" : c < 10000 ? u"0" : u"");
+    l.juntaKm(c);
 }
 
-// The candidate's table: every cell of rows 0 to 359 at 1, then its crossings
-// against the detection, a crossing within 0.01 km counting 0 km. `cent`
-// gets column 3 in hundredths.
+// "RRPVs", "DistF" and "DistR" of a candidate at (cx, cy).
+void juntaComuns(LinhaLista& l, const Contexto& c, double cx, double cy)
+{
+    l.junta(numText(CodigoPV::calculaRumo(c.xPV, c.yPV, cx, cy)));
+    const double dx = cx - c.xPV, dy = cy - c.yPV;
+    juntaDistF(l, centesimasKm(std::sqrt(dx * dx + dy * dy) / 1000));
+    l.juntaKm(centesimasKm(CodigoPV::distanciaPontoSegmento(cx, cy, c.ref.x, c.ref.y, c.xPV, c.yPV) / 1000));
+}
+
+// The candidate's table (column 0 at 1, set once for every candidate): its
+// crossings against the detection, a crossing within 0.01 km counting 0 km.
+// `cent` gets column 3 in hundredths.
 void preencheCandidato(const Contexto& c, std::int32_t x, std::int32_t y, TabelaRumos& t,
                        std::array<std::int64_t, 360>& cent)
 {
-    for (int i = 0; i < 360; ++i) t[i] = {1, 1, 1, 1};
-    preencheTabelaRumos(t, x, y, c.xPV, c.yPV, c.rumoB);
-    for (int i = 0; i < 360; ++i) {
-        if (t[i][2] == 1 && t[i][3] <= 0.01) t[i][3] = 0;
-        cent[i] = std::llround(t[i][3] * 100);
-    }
+    preencheTabelaRumos(t, x, y, c.xPV, c.yPV, c.rumoB, &cent);
+    for (int i = 0; i < 360; ++i)
+        if (cent[i] == 1) {
+            cent[i] = 0;
+            t[i][3] = 0;
+        }
+}
+
+// A candidate's table before its fill: column 0 of rows 0 to 359 at 1.
+TabelaRumos tabelaCandidatos()
+{
+    TabelaRumos t{};
+    for (int i = 0; i < 360; ++i) t[i][0] = 1;
+    return t;
 }
 
 // Change of crossing distance from the bearing before i (359 before 0), in hundredths.
@@ -69,12 +87,28 @@ std::int64_t variacao(const std::array<std::int64_t, 360>& cent, int i)
 }
 
 // "Rmin", "Dmin", "Rmax", "Dmax".
-void escreveIntervalo(QStringList& l, const IntervaloRumos& r, const std::array<std::int64_t, 360>& cent)
+void juntaIntervalo(LinhaLista& l, const IntervaloRumos& r, const std::array<std::int64_t, 360>& cent)
 {
     const std::int32_t baixo = r.baixo();
-    l << QString::number(baixo) << (baixo >= 0 && baixo <= 359 ? textoCentesimas(cent[baixo]) : QString());
+    l.juntaInteiro(baixo);
+    if (baixo >= 0 && baixo <= 359)
+        l.juntaCentesimas(cent[baixo]);
+    else
+        l.junta({});
     const std::int32_t alto = r.alto();
-    l << QString::number(alto) << (alto >= 0 && alto <= 359 ? textoCentesimas(cent[alto]) : QString());
+    l.juntaInteiro(alto);
+    if (alto >= 0 && alto <= 359)
+        l.juntaCentesimas(cent[alto]);
+    else
+        l.junta({});
+}
+
+// "Val.", from the texts of the row so far.
+void juntaPontuacao(LinhaLista& l, const QString& rumo, int nAzi)
+{
+    const Pontuacao v = pontuacaoPV(l.celula(DISTF), l.celula(DISTR), l.celula(DISTF - 1), rumo, nAzi);
+    l.junta(v.texto);
+    l.azul = v.azul;
 }
 
 std::vector<Coluna> comecoColunas(const QString& primeira)
@@ -86,7 +120,73 @@ std::vector<Coluna> comecoColunas(const QString& primeira)
             {QStringLiteral("Val."), 600, true}};
 }
 
+void juntaDigitos(QString& s, quint64 n)
+{
+    char buf[24];
+    int k = 0;
+    do {
+        buf[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    while (k) s += QLatin1Char(buf[--k]);
+}
+
 } // namespace
+
+LinhaLista::LinhaLista(const QStringList& textos, bool azulada) : azul(azulada)
+{
+    for (const QString& t : textos) junta(t);
+}
+
+QStringView LinhaLista::celula(int c) const
+{
+    if (c < 0 || c >= colunas()) return {};
+    const int inicio = c == 0 ? 0 : fins_[c - 1];
+    return QStringView(texto_).mid(inicio, fins_[c] - inicio);
+}
+
+QStringList LinhaLista::textos() const
+{
+    QStringList r;
+    for (int c = 0; c < colunas(); ++c) r << celula(c).toString();
+    return r;
+}
+
+void LinhaLista::acrescentaInteiro(qint64 n)
+{
+    if (n < 0) texto_ += QLatin1Char('-');
+    juntaDigitos(texto_, n < 0 ? 0 - static_cast<quint64>(n) : static_cast<quint64>(n));
+}
+
+void LinhaLista::acrescentaCentesimas(qint64 c)
+{
+    if (c < 0) texto_ += QLatin1Char('-');
+    const quint64 a = c < 0 ? 0 - static_cast<quint64>(c) : static_cast<quint64>(c);
+    juntaDigitos(texto_, a / 100);
+    if (const int resto = static_cast<int>(a % 100)) {
+        texto_ += QLatin1Char('.');
+        texto_ += QLatin1Char(static_cast<char>('0' + resto / 10));
+        if (resto % 10) texto_ += QLatin1Char(static_cast<char>('0' + resto % 10));
+    }
+}
+
+void LinhaLista::acrescentaKm(qint64 c)
+{
+    if (c < 0) texto_ += QLatin1Char('-');
+    const quint64 a = c < 0 ? 0 - static_cast<quint64>(c) : static_cast<quint64>(c);
+    if (a >= 100) juntaDigitos(texto_, a / 100);
+    texto_ += QLatin1Char('.');
+    if (const int resto = static_cast<int>(a % 100)) {
+        texto_ += QLatin1Char(static_cast<char>('0' + resto / 10));
+        if (resto % 10) texto_ += QLatin1Char(static_cast<char>('0' + resto % 10));
+    }
+}
+
+void LinhaLista::reserva(int caracteres, int colunas)
+{
+    texto_.reserve(caracteres);
+    fins_.reserve(colunas);
+}
 
 bool posicaoValida(double xx, double yy)
 {
@@ -105,18 +205,28 @@ QString textoKm(double km)
     return formatMask(km, u"##.##");
 }
 
-QString textoDistF(double km)
+QString textoKmCentesimas(qint64 c)
 {
-    const QString f = textoKm(km);
-    const double mostrado = leadingNumber(f);
-    if (mostrado < 10) return QStringLiteral("00") + f;
-    if (mostrado < 100) return QStringLiteral("0") + f;
-    if (mostrado < 10000) return f;
-    return {};
+    LinhaLista l;
+    l.juntaKm(c);
+    return l.celula(0).toString();
 }
 
-Pontuacao pontuacaoPV(const QString& distF, const QString& distR, const QString& rrpvs,
-                      const QString& rumoDeteccao, int nAzi)
+QString textoCentesimas(qint64 c)
+{
+    LinhaLista l;
+    l.juntaCentesimas(c);
+    return l.celula(0).toString();
+}
+
+QString textoDistF(double km)
+{
+    LinhaLista l;
+    juntaDistF(l, centesimasKm(km));
+    return l.celula(0).toString();
+}
+
+Pontuacao pontuacaoPV(QStringView distF, QStringView distR, QStringView rrpvs, QStringView rumoDeteccao, int nAzi)
 {
     Pontuacao p;
     const double f = leadingNumber(distF);
@@ -166,15 +276,11 @@ MelhoresPV melhoresPV(const PrimeiraDeteccao& d, const std::vector<PostoVigia>& 
     MelhoresPV r;
     const Contexto c = contexto(d);
     const int nColunas = static_cast<int>(colunasMelhoresPV().size());
-    TabelaRumos t{};
+    TabelaRumos t = tabelaCandidatos();
     std::array<std::int64_t, 360> cent;
     r.linhas.reserve(postos.size());
     for (const PostoVigia& p : postos) {
         if (!posicaoValida(p.xx, p.yy)) continue;
-        LinhaLista linha;
-        QStringList& l = linha.textos;
-        l.reserve(nColunas);
-        const Comuns k = comuns(c, p.xx, p.yy);
         preencheCandidato(c, roundHalfEven32(p.xx), roundHalfEven32(p.yy), t, cent);
         if (p.indicativo == codigoCombo) r.despejo = t;
         IntervaloRumos intervalo;
@@ -184,31 +290,32 @@ MelhoresPV melhoresPV(const PrimeiraDeteccao& d, const std::vector<PostoVigia>& 
             if (t[i][2] == 1 && variacao(cent, i) <= 50) ++nAzi;
             intervalo.passo(t, i);
         }
-        l << p.indicativo;
-        escreveIntervalo(l, intervalo, cent);
-        const Pontuacao v = pontuacaoPV(k.distF, k.distR, k.rrpvs, c.rumo, nAzi);
-        l << k.rrpvs << k.distF << k.distR << v.texto;
-        for (int i = 0; i < 360; ++i) l << textoCentesimas(cent[i]);
-        linha.azul = v.azul;
-        r.linhas.push_back(std::move(linha));
+        LinhaLista l;
+        l.reserva(60 + 360 * 6, nColunas);
+        l.junta(p.indicativo);
+        juntaIntervalo(l, intervalo, cent);
+        juntaComuns(l, c, p.xx, p.yy);
+        juntaPontuacao(l, c.rumo, nAzi);
+        for (int i = 0; i < 360; ++i) l.juntaCentesimas(cent[i]);
+        r.linhas.push_back(std::move(l));
     }
     return r;
 }
 
-std::vector<LinhaLista> melhorZona(const PrimeiraDeteccao& d)
+namespace {
+
+constexpr int LADO_GRELHA = 2 * MEIA_GRELHA + 1;
+
+// The rows of grid lines j0 to j1 - 1 into their places of `linhas`.
+void avaliaFaixa(const Contexto& c, int j0, int j1, std::vector<LinhaLista>& linhas)
 {
-    const Contexto c = contexto(d);
-    constexpr int lado = 2 * MEIA_GRELHA + 1;
-    std::vector<LinhaLista> linhas;
-    linhas.reserve(lado * lado);
-    TabelaRumos t{};
+    TabelaRumos t = tabelaCandidatos();
     std::array<std::int64_t, 360> cent;
     const int nColunas = static_cast<int>(colunasMelhorZona().size());
-    for (int j = 0; j < lado; ++j) {
+    for (int j = j0; j < j1; ++j) {
         const double y = (j - MEIA_GRELHA) * PASSO_GRELHA + c.ref.y;
-        for (int k = 0; k < lado; ++k) {
+        for (int k = 0; k < LADO_GRELHA; ++k) {
             const double x = (k - MEIA_GRELHA) * PASSO_GRELHA + c.ref.x;
-            const Comuns kc = comuns(c, x, y);
             preencheCandidato(c, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), t, cent);
             IntervaloRumos intervalo;
             int nAzi = 0, nTAzi = 0;
@@ -225,22 +332,43 @@ std::vector<LinhaLista> melhorZona(const PrimeiraDeteccao& d)
                 }
                 intervalo.passo(t, i);
             }
-            LinhaLista linha;
-            QStringList& l = linha.textos;
-            l.reserve(nColunas);
-            l << QString::number(j) + QString::number(k);
-            escreveIntervalo(l, intervalo, cent);
-            const Pontuacao v = pontuacaoPV(kc.distF, kc.distR, kc.rrpvs, c.rumo, nAzi);
-            const auto media = [](std::int64_t soma, int n) {
-                return n == 0 ? QStringLiteral("0") : numText(static_cast<double>(soma) / 100 / n);
+            LinhaLista& l = linhas[static_cast<std::size_t>(j * LADO_GRELHA + k)];
+            l.reserva(120, nColunas);
+            l.acrescentaInteiro(j);
+            l.juntaInteiro(k);
+            juntaIntervalo(l, intervalo, cent);
+            juntaComuns(l, c, x, y);
+            juntaPontuacao(l, c.rumo, nAzi);
+            l.juntaInteiro(static_cast<qint64>(x));
+            l.juntaInteiro(static_cast<qint64>(y));
+            l.juntaInteiro(nAzi);
+            l.juntaInteiro(nTAzi);
+            const auto media = [&l](std::int64_t soma, int n) {
+                if (n == 0)
+                    l.junta(u"0");
+                else
+                    l.junta(numText(static_cast<double>(soma) / 100 / n));
             };
-            l << kc.rrpvs << kc.distF << kc.distR << v.texto << numText(x) << numText(y)
-              << QString::number(nAzi) << QString::number(nTAzi) << media(somaEstaveis, nAzi)
-              << media(somaCruzamentos, nTAzi);
-            linha.azul = v.azul;
-            linhas.push_back(std::move(linha));
+            media(somaEstaveis, nAzi);
+            media(somaCruzamentos, nTAzi);
         }
     }
+}
+
+} // namespace
+
+std::vector<LinhaLista> melhorZona(const PrimeiraDeteccao& d)
+{
+    const Contexto c = contexto(d);
+    std::vector<LinhaLista> linhas(static_cast<std::size_t>(LADO_GRELHA) * LADO_GRELHA);
+    // Points do not depend on one another: the grid's lines are shared out
+    // among the processors, and the click waits for all of them.
+    const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    std::vector<std::thread> faixas;
+    for (int f = 1; f < n; ++f)
+        faixas.emplace_back(avaliaFaixa, std::cref(c), LADO_GRELHA * f / n, LADO_GRELHA * (f + 1) / n, std::ref(linhas));
+    avaliaFaixa(c, 0, LADO_GRELHA / n, linhas);
+    for (std::thread& t : faixas) t.join();
     return linhas;
 }
 

@@ -7,6 +7,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -42,6 +44,10 @@ PontoInteiro pontoReferencia25(double xx, double yy, double rumo);
 
 // Km in the format "##.##" ("12.35", "7.", ".5").
 QString textoKm(double km);
+// The same of km given in hundredths.
+QString textoKmCentesimas(qint64 c);
+// Number text of hundredths (as numText(c / 100.0) writes it: "12.35", "7", "0.5").
+QString textoCentesimas(qint64 c);
 // "DistF": textoKm prefixed "00" below 10 and "0" below 100 by the value it
 // shows, so that the column's text order follows the distances; empty from
 // 10000 km on.
@@ -57,8 +63,8 @@ struct Pontuacao {
 // given only when DistF < 50, DistR < 25, the candidate is more than 15
 // degrees off the sight line ahead or behind (the difference taken round the
 // circle) and NAzi > 10.
-Pontuacao pontuacaoPV(const QString& distF, const QString& distR, const QString& rrpvs,
-                      const QString& rumoDeteccao, int nAzi);
+Pontuacao pontuacaoPV(QStringView distF, QStringView distR, QStringView rrpvs, QStringView rumoDeteccao,
+                      int nAzi);
 
 // A column of the list: header, width in twips, right-aligned or not.
 struct Coluna {
@@ -67,11 +73,40 @@ struct Coluna {
     bool direita = false;
 };
 
-// One row of the list: its texts, column by column, and whether its item
-// text shows in blue.
-struct LinhaLista {
-    QStringList textos;
+// One row of the list: its texts, column by column, held one after another
+// in one string, and whether its item text shows in blue.
+class LinhaLista {
+public:
+    LinhaLista() = default;
+    LinhaLista(const QStringList& textos, bool azul = false);
+
+    int colunas() const { return static_cast<int>(fins_.size()); }
+    // The text of column c (empty beyond the row).
+    QStringView celula(int c) const;
+    QStringList textos() const;
+
+    // Adds text to the column being written; fechaColuna ends it.
+    void acrescenta(QStringView texto) { texto_ += texto; }
+    void acrescentaInteiro(qint64 n);
+    // Hundredths as the number text writes them ("12.35", "7", "0.5").
+    void acrescentaCentesimas(qint64 c);
+    // Hundredths of km in the format "##.##" ("12.35", "7.", ".5").
+    void acrescentaKm(qint64 c);
+    void fechaColuna() { fins_.push_back(static_cast<int>(texto_.size())); }
+
+    // A whole column at once.
+    void junta(QStringView texto) { acrescenta(texto), fechaColuna(); }
+    void juntaInteiro(qint64 n) { acrescentaInteiro(n), fechaColuna(); }
+    void juntaCentesimas(qint64 c) { acrescentaCentesimas(c), fechaColuna(); }
+    void juntaKm(qint64 c) { acrescentaKm(c), fechaColuna(); }
+
+    void reserva(int caracteres, int colunas);
+
     bool azul = false;
+
+private:
+    QString texto_;
+    QVarLengthArray<int, 16> fins_;
 };
 
 // "PV", "Rmin", "Dmin", "Rmax", "Dmax", "RRPVs", "DistF", "DistR", "Val."

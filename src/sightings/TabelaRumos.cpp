@@ -15,39 +15,43 @@ namespace {
 constexpr int ERRO_ACESSO_FICHEIRO = 75;
 constexpr int ERRO_ESCRITA = 57;
 
-// A crossing's km from the scanned point, or nothing when it does not count.
-Cruzamento avalia(std::int32_t xA, std::int32_t yA, const CodigoPV::CruzamentoLeque& c)
+// Hundredths q rounded as the two-decimal text of the value rounds them,
+// when q lies away from a half (there the binary q could round apart).
+bool centesimasRapidas(double q, std::int64_t& c)
 {
-    if (!c.ok || c.x <= CAIXA_XMIN || c.x >= CAIXA_XMAX || c.y <= CAIXA_YMIN || c.y >= CAIXA_YMAX) return {};
-    const double dx = static_cast<double>(std::int64_t{xA} - c.x);
-    const double dy = static_cast<double>(std::int64_t{yA} - c.y);
-    return {1, kmDuasCasas(std::sqrt(dx * dx + dy * dy) / 1000)};
+    if (!(q >= 0 && q < 1e7)) return false;
+    const double f = std::floor(q);
+    const double resto = q - f;
+    if (std::fabs(resto - 0.5) <= 1e-6) return false;
+    c = static_cast<std::int64_t>(resto > 0.5 ? f + 1 : f);
+    return true;
+}
+
+std::int64_t centesimasDoTexto(double km)
+{
+    return std::llround(leadingNumber(formatMask(km, u"##.##")) * 100);
+}
+
+// Hundredths of km from the scanned point to a crossing that counts, -1
+// for one that does not.
+std::int64_t avalia(std::int32_t xA, std::int32_t yA, const CodigoPV::CruzamentoLeque& p)
+{
+    if (!p.ok || p.x <= CAIXA_XMIN || p.x >= CAIXA_XMAX || p.y <= CAIXA_YMIN || p.y >= CAIXA_YMAX) return -1;
+    const double dx = static_cast<double>(std::int64_t{xA} - p.x);
+    const double dy = static_cast<double>(std::int64_t{yA} - p.y);
+    const double metros = std::sqrt(dx * dx + dy * dy);
+    std::int64_t c;
+    if (centesimasRapidas(metros / 10, c)) return c;
+    return centesimasDoTexto(metros / 1000);
 }
 
 } // namespace
 
 std::int64_t centesimasKm(double km)
 {
-    const double q = km * 100;
-    if (q >= 0 && q < 1e7) {
-        const double f = std::floor(q);
-        const double resto = q - f;
-        // Away from a half the binary product rounds as the decimal text does.
-        if (std::fabs(resto - 0.5) > 1e-6) return static_cast<std::int64_t>(resto > 0.5 ? f + 1 : f);
-    }
-    return std::llround(leadingNumber(formatMask(km, u"##.##")) * 100);
-}
-
-QString textoCentesimas(std::int64_t c)
-{
-    if (c < 0) return QStringLiteral("-") + textoCentesimas(-c);
-    QString t = QString::number(c / 100);
-    const int resto = static_cast<int>(c % 100);
-    if (resto == 0) return t;
-    t += QLatin1Char('.');
-    t += QLatin1Char(static_cast<char>('0' + resto / 10));
-    if (resto % 10) t += QLatin1Char(static_cast<char>('0' + resto % 10));
-    return t;
+    std::int64_t c;
+    if (centesimasRapidas(km * 100, c)) return c;
+    return centesimasDoTexto(km);
 }
 
 bool deteccaoPrimeiro(CodigoPV::RumoArg rumoB)
@@ -63,19 +67,22 @@ Cruzamento testaCruzamento(std::int32_t xA, std::int32_t yA, int rumo, std::int3
         CodigoPV::intersectaVisadasSilencioso(xB, yB, xA, yA, rumoB, rumo, c.x, c.y, c.ok);
     else
         CodigoPV::intersectaVisadasSilencioso(xA, yA, xB, yB, rumo, rumoB, c.x, c.y, c.ok);
-    return avalia(xA, yA, c);
+    const std::int64_t km = avalia(xA, yA, c);
+    if (km < 0) return {};
+    return {1, static_cast<double>(km) / 100};
 }
 
 void preencheTabelaRumos(TabelaRumos& t, std::int32_t xA, std::int32_t yA, std::int32_t xB, std::int32_t yB,
-                         CodigoPV::RumoArg rumoB)
+                         CodigoPV::RumoArg rumoB, std::array<std::int64_t, 360>* centesimas)
 {
     std::array<CodigoPV::CruzamentoLeque, 360> leque;
     CodigoPV::intersectaLequeSilencioso(xA, yA, xB, yB, rumoB, deteccaoPrimeiro(rumoB), leque);
     for (int i = 0; i < 360; ++i) {
-        const Cruzamento c = avalia(xA, yA, leque[i]);
+        const std::int64_t km = avalia(xA, yA, leque[i]);
         t[i][1] = i;
-        t[i][2] = c.valida;
-        t[i][3] = c.km;
+        t[i][2] = km >= 0;
+        t[i][3] = km > 0 ? static_cast<double>(km) / 100 : 0;
+        if (centesimas) (*centesimas)[i] = km > 0 ? km : 0;
     }
 }
 

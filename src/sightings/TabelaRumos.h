@@ -27,8 +27,6 @@ inline constexpr std::int32_t CAIXA_YMAX = 586000;
 // 15-digit decimal), in hundredths, and back as a number.
 std::int64_t centesimasKm(double km);
 inline double kmDuasCasas(double km) { return static_cast<double>(centesimasKm(km)) / 100; }
-// Number text of hundredths (as numText(c / 100.0) writes it: "12.35", "7", "0.5").
-QString textoCentesimas(std::int64_t centesimas);
 
 // Whether the detection's sight line goes first into the crossing: a north
 // or south detection bearing (0, 180, 360) would else have the crossing read
@@ -48,9 +46,9 @@ Cruzamento testaCruzamento(std::int32_t xA, std::int32_t yA, int rumo, std::int3
 
 // Fills rows 0 to 359 (columns 1 to 3) for the scanned A against B's sight
 // line, as testaCruzamento gives each bearing. Column 0 and row 360 are left
-// as they are.
+// as they are. `centesimas`, when given, gets column 3 in hundredths.
 void preencheTabelaRumos(TabelaRumos& t, std::int32_t xA, std::int32_t yA, std::int32_t xB, std::int32_t yB,
-                         CodigoPV::RumoArg rumoB);
+                         CodigoPV::RumoArg rumoB, std::array<std::int64_t, 360>* centesimas = nullptr);
 
 // The range of crossing bearings, built one bearing at a time from 0 to 359:
 // the first run in (rumoMin1, rumoMax1), the part of a run through north

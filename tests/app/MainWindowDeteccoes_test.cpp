@@ -442,7 +442,7 @@ TEST_F(FramePostos, BestPostsRankEveryPostAndTheButtonTogglesTheWidth)
     const sightings::MelhoresPV r =
         sightings::melhoresPV({postos[0].xx, postos[0].yy, rumoAoAlvo(0)}, todos, postos[1].codigo);
     for (int i = 0; i < lista()->rowCount(); ++i) {
-        for (int c = 0; c < 369; ++c) ASSERT_EQ(lista()->texto(i, c), r.linhas[i].textos[c]) << i << "," << c;
+        for (int c = 0; c < 369; ++c) ASSERT_EQ(lista()->texto(i, c), r.linhas[i].celula(c)) << i << "," << c;
         EXPECT_EQ(lista()->azul(i), r.linhas[i].azul);
     }
     EXPECT_EQ(le(QStringLiteral("lixo3.txt")), sightings::textoDespejo(*r.despejo));

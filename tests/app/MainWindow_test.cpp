@@ -457,7 +457,8 @@ TEST_F(MainWindowTest, BestPostListExportsToTextTransposed)
     auto* lv = qobject_cast<sightings::ListaMelhores*>(w->LVBestPV->model());
     ASSERT_NE(lv, nullptr);
     lv->preenche({{QStringLiteral("A"), 600, false}, {QStringLiteral("B"), 600, false}},
-                 {{{QStringLiteral("x"), QStringLiteral("1")}}, {{QStringLiteral("y"), QStringLiteral("2")}}});
+                 {sightings::LinhaLista({QStringLiteral("x"), QStringLiteral("1")}),
+                  sightings::LinhaLista({QStringLiteral("y"), QStringLiteral("2")})});
     w->show();
     QTest::mouseClick(w->Command6, Qt::LeftButton);
     QFile lixo(home.filePath(QStringLiteral("lixo.txt")));

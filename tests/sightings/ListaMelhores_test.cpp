@@ -13,8 +13,8 @@ const std::vector<Coluna> COLUNAS = {{QStringLiteral("PV"), 600, false}, {QStrin
 std::vector<LinhaLista> linhas()
 {
     return {{{QStringLiteral("b"), QStringLiteral("012.5")}, true},
-            {{QStringLiteral("c"), QStringLiteral("005.")}, false},
-            {{QStringLiteral("a"), QStringLiteral("123.4")}, false}};
+            {{QStringLiteral("c"), QStringLiteral("005.")}},
+            {{QStringLiteral("a"), QStringLiteral("123.4")}}};
 }
 
 QStringList coluna(const ListaMelhores& m, int c)

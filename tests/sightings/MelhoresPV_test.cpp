@@ -28,6 +28,18 @@ TEST(TextoKm, TwoDecimalsAndTheBarePoint)
     for (const auto& c : casos) EXPECT_EQ(textoKm(c.km), QString::fromLatin1(c.texto)) << c.km;
 }
 
+TEST(TextoCentesimas, WritesWhatTheNumberTextWrites)
+{
+    for (std::int64_t c = 0; c <= 200000; ++c) {
+        ASSERT_EQ(textoCentesimas(c), numText(c / 100.0)) << c;
+        ASSERT_EQ(textoKmCentesimas(c), formatMask(c / 100.0, u"##.##")) << c;
+    }
+    EXPECT_EQ(textoCentesimas(1235), QStringLiteral("12.35"));
+    EXPECT_EQ(textoCentesimas(700), QStringLiteral("7"));
+    EXPECT_EQ(textoCentesimas(50), QStringLiteral("0.5"));
+    EXPECT_EQ(textoKmCentesimas(5), QStringLiteral(".05"));
+}
+
 TEST(TextoDistF, PrefixedByTheValueItShows)
 {
     const struct { double km; const char* texto; } casos[] = {
@@ -115,7 +127,7 @@ TEST(MelhoresPV, TheDetectingPostItselfCannotObserve)
 {
     const MelhoresPV r = melhoresPV(LESTE, {{QStringLiteral("PV1"), 200000, 200000}}, QString());
     ASSERT_EQ(r.linhas.size(), 1u);
-    const QStringList& l = r.linhas[0].textos;
+    const QStringList l = r.linhas[0].textos();
     ASSERT_EQ(l.size(), 369);
     EXPECT_EQ(l.mid(0, 9), (QStringList{"PV1", "1000", "", "0", "0", "-57238.48", "00.", ".", "0"}));
     for (int i = 0; i < 360; ++i) EXPECT_EQ(l[9 + i], QStringLiteral("0")) << i;
@@ -133,27 +145,27 @@ TEST(MelhoresPV, RowsFollowTheTableAndTheScoreReadsThem)
     };
     const MelhoresPV r = melhoresPV(LESTE, postos, QStringLiteral("Sul"));
     ASSERT_EQ(r.linhas.size(), 3u);
-    EXPECT_EQ(r.linhas[0].textos[PV], QStringLiteral("Sul"));
-    EXPECT_EQ(r.linhas[1].textos[PV], QStringLiteral("Longe"));
-    EXPECT_EQ(r.linhas[2].textos[PV], QStringLiteral("Frente"));
+    EXPECT_EQ(r.linhas[0].textos()[PV], QStringLiteral("Sul"));
+    EXPECT_EQ(r.linhas[1].textos()[PV], QStringLiteral("Longe"));
+    EXPECT_EQ(r.linhas[2].textos()[PV], QStringLiteral("Frente"));
 
     // The post named in the combo has its table kept, its first column 1.
     ASSERT_TRUE(r.despejo);
     const TabelaRumos& t = *r.despejo;
     for (int i = 0; i < 360; ++i) {
         EXPECT_EQ(t[i][0], 1) << i;
-        EXPECT_EQ(r.linhas[0].textos[9 + i], numText(t[i][3])) << i;
+        EXPECT_EQ(r.linhas[0].textos()[9 + i], numText(t[i][3])) << i;
     }
     // Looking north from 15 km south of the line: 15 km.
-    EXPECT_EQ(r.linhas[0].textos[9 + 0], QStringLiteral("15"));
+    EXPECT_EQ(r.linhas[0].textos()[9 + 0], QStringLiteral("15"));
     const IntervaloRumos intervalo = calculaIntervaloRumos(t);
-    EXPECT_EQ(r.linhas[0].textos[RMIN], QString::number(intervalo.baixo()));
-    EXPECT_EQ(r.linhas[0].textos[RMAX], QString::number(intervalo.alto()));
+    EXPECT_EQ(r.linhas[0].textos()[RMIN], QString::number(intervalo.baixo()));
+    EXPECT_EQ(r.linhas[0].textos()[RMAX], QString::number(intervalo.alto()));
     // Crossing bearings pass through north: from the post's west to its east.
     EXPECT_GT(intervalo.baixo(), 270);
     EXPECT_LT(intervalo.alto(), 90);
 
-    const QStringList& sul = r.linhas[0].textos;
+    const QStringList sul = r.linhas[0].textos();
     EXPECT_EQ(sul[RRPVS], numText(CodigoPV::calculaRumo(200000, 200000, 215000, 185000)));
     EXPECT_EQ(sul[DISTF], QStringLiteral("021.21"));
     EXPECT_EQ(sul[DISTR], QStringLiteral("15."));
@@ -166,8 +178,8 @@ TEST(MelhoresPV, RowsFollowTheTableAndTheScoreReadsThem)
     EXPECT_EQ(sul[VAL], pontuacaoPV(sul[DISTF], sul[DISTR], sul[RRPVS], LESTE.rumo, nAzi).texto);
     EXPECT_TRUE(r.linhas[0].azul);
 
-    EXPECT_EQ(r.linhas[1].textos[VAL], QStringLiteral("0"));   // too far
-    EXPECT_EQ(r.linhas[2].textos[VAL], QStringLiteral("0"));   // on the sight line
+    EXPECT_EQ(r.linhas[1].textos()[VAL], QStringLiteral("0"));   // too far
+    EXPECT_EQ(r.linhas[2].textos()[VAL], QStringLiteral("0"));   // on the sight line
     EXPECT_FALSE(r.linhas[1].azul);
 }
 
@@ -181,26 +193,26 @@ TEST(MelhorZona, GridAroundThePoint25KmAlongTheLine)
     const PrimeiraDeteccao norte{200000, 200000, QStringLiteral("0")};
     const std::vector<LinhaLista> l = melhorZona(norte);
     ASSERT_EQ(l.size(), 10201u);
-    const auto ponto = [&](int j, int k) -> const QStringList& { return l[static_cast<std::size_t>(j * 101 + k)].textos; };
+    const auto ponto = [&](int j, int k) { return l[static_cast<std::size_t>(j * 101 + k)].textos(); };
     const struct { int j, k; const char* rotulo; double x, y; } cantos[] = {
         {0, 0, "00", 150000, 175000},       {50, 50, "5050", 200000, 225000},
         {100, 100, "100100", 250000, 275000}, {0, 100, "0100", 250000, 175000},
         {100, 0, "1000", 150000, 275000},
     };
     for (const auto& c : cantos) {
-        const QStringList& p = ponto(c.j, c.k);
+        const QStringList p = ponto(c.j, c.k);
         ASSERT_EQ(p.size(), 15);
         EXPECT_EQ(p[PV], QString::fromLatin1(c.rotulo));
         EXPECT_EQ(p[X], numText(c.x)) << c.rotulo;
         EXPECT_EQ(p[Y], numText(c.y)) << c.rotulo;
     }
-    EXPECT_EQ(l.front().textos[PV], QStringLiteral("00"));
-    EXPECT_EQ(l.back().textos[PV], QStringLiteral("100100"));
+    EXPECT_EQ(l.front().textos()[PV], QStringLiteral("00"));
+    EXPECT_EQ(l.back().textos()[PV], QStringLiteral("100100"));
     // Labels repeat; the coordinates tell the points apart.
     EXPECT_EQ(ponto(1, 11)[PV], ponto(11, 1)[PV]);
     EXPECT_NE(ponto(1, 11)[X], ponto(11, 1)[X]);
     // The detecting post is the point (25, 50).
-    const QStringList& posto = ponto(25, 50);
+    const QStringList posto = ponto(25, 50);
     EXPECT_EQ(posto.mid(RRPVS, 3), (QStringList{"-57238.48", "00.", "."}));
     EXPECT_EQ(posto.mid(NAZI, 4), (QStringList{"0", "0", "0", "0"}));
     EXPECT_EQ(posto[VAL], QStringLiteral("0"));
@@ -215,7 +227,7 @@ TEST(MelhorZona, EachPointHasItsOwnBearingTable)
     const PontoInteiro ref = pontoReferencia25(d.xx, d.yy, 60);
     QSet<QString> ranges;
     for (const auto& [j, k] : {std::pair{0, 0}, {20, 70}, {50, 50}, {80, 30}, {100, 100}, {45, 62}}) {
-        const QStringList& p = l[static_cast<std::size_t>(j * 101 + k)].textos;
+        const QStringList p = l[static_cast<std::size_t>(j * 101 + k)].textos();
         const std::int32_t x = ref.x + (k - 50) * 1000, y = ref.y + (j - 50) * 1000;
         TabelaRumos t{};
         preencheTabelaRumos(t, x, y, 200000, 200000, d.rumo);

@@ -32,14 +32,6 @@ TEST(CentesimasKm, RoundsAsTheTwoDecimalFormatReadBack)
     }
 }
 
-TEST(TextoCentesimas, WritesWhatTheNumberTextWrites)
-{
-    for (std::int64_t c = 0; c <= 200000; ++c) ASSERT_EQ(textoCentesimas(c), numText(c / 100.0)) << c;
-    EXPECT_EQ(textoCentesimas(1235), QStringLiteral("12.35"));
-    EXPECT_EQ(textoCentesimas(700), QStringLiteral("7"));
-    EXPECT_EQ(textoCentesimas(50), QStringLiteral("0.5"));
-}
-
 struct CaixaCase {
     const char* nome;
     std::int32_t xA, yA;
