@@ -2,8 +2,8 @@
 // rated, the 369-column list filled) and the best observation zone (10 201
 // grid points x 360 bearings, the 15-column list filled), each beside the
 // cell-by-cell way: every table filled one crossing call per bearing, and the
-// rows put into a QTreeWidget one cell at a time. The tables and the texts of
-// both ways are compared.
+// rows put into a QTreeWidget one cell at a time (and, its best, items made
+// apart and added at once). The tables and the texts of the ways are compared.
 #include "PastaBench.h"
 #include "platform/NumText.h"
 #include "sightings/ListaMelhores.h"
@@ -18,7 +18,9 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 using namespace vorn;
@@ -50,8 +52,7 @@ std::vector<sightings::PostoVigia> postosSinteticos()
     return postos;
 }
 
-template <class F>
-double tempo(F&& f)
+double tempo(const std::function<void()>& f)
 {
     QElapsedTimer t;
     t.start();
@@ -67,54 +68,76 @@ void enche(QTreeView& v, sightings::ListaMelhores& m, const std::vector<sighting
     m.preenche(colunas, std::move(linhas));
 }
 
-// The cell-by-cell way: one item per row, one text per cell, into a list
-// that shows them.
-void encheCelula(QTreeWidget& l, const std::vector<sightings::Coluna>& colunas,
-                 const std::vector<sightings::LinhaLista>& linhas)
+QTreeWidgetItem* item(const sightings::LinhaLista& linha, QTreeWidget* lista)
+{
+    auto* it = new QTreeWidgetItem(lista);
+    for (int c = 0; c < linha.colunas(); ++c) it->setText(c, linha.celula(c).toString());
+    if (linha.azul) it->setForeground(0, QColor(0, 0, 255));
+    return it;
+}
+
+void cabecalhos(QTreeWidget& l, const std::vector<sightings::Coluna>& colunas)
 {
     l.clear();
     l.setColumnCount(static_cast<int>(colunas.size()));
-    QStringList cabecalhos;
-    for (const auto& c : colunas) cabecalhos << c.cabecalho;
-    l.setHeaderLabels(cabecalhos);
-    for (const auto& linha : linhas) {
-        auto* it = new QTreeWidgetItem(&l);
-        for (int c = 0; c < linha.colunas(); ++c) it->setText(c, linha.celula(c).toString());
-        if (linha.azul) it->setForeground(0, QColor(0, 0, 255));
+    QStringList c;
+    for (const auto& coluna : colunas) c << coluna.cabecalho;
+    l.setHeaderLabels(c);
+}
+
+// The cell-by-cell way: one item per row added to the shown list, one text per cell.
+void encheCelula(QTreeWidget& l, const std::vector<sightings::Coluna>& colunas,
+                 const std::vector<sightings::LinhaLista>& linhas)
+{
+    cabecalhos(l, colunas);
+    for (const auto& linha : linhas) item(linha, &l);
+}
+
+// Its best: the items made apart and added at once.
+void encheItens(QTreeWidget& l, const std::vector<sightings::Coluna>& colunas,
+                const std::vector<sightings::LinhaLista>& linhas)
+{
+    cabecalhos(l, colunas);
+    QList<QTreeWidgetItem*> itens;
+    itens.reserve(static_cast<qsizetype>(linhas.size()));
+    for (const auto& linha : linhas) itens << item(linha, nullptr);
+    l.addTopLevelItems(itens);
+}
+
+void tabelaPorChamada(sightings::TabelaRumos& t, const QPointF& p, std::int32_t xB, std::int32_t yB,
+                      const QString& rumo)
+{
+    const std::int32_t x = roundHalfEven32(p.x()), y = roundHalfEven32(p.y());
+    for (int i = 0; i < 360; ++i) {
+        const sightings::Cruzamento c = sightings::testaCruzamento(x, y, i, xB, yB, rumo);
+        t[i][1] = i;
+        t[i][2] = c.valida;
+        t[i][3] = c.km;
     }
 }
 
-// The tables of every candidate filled one crossing call per bearing.
-std::size_t tabelasPorChamada(const std::vector<QPointF>& candidatos, std::int32_t xB, std::int32_t yB,
-                              const QString& rumo, std::vector<sightings::TabelaRumos>* guarda)
+void tabelaEmLeque(sightings::TabelaRumos& t, const QPointF& p, std::int32_t xB, std::int32_t yB, const QString& rumo)
 {
-    std::size_t validas = 0;
-    sightings::TabelaRumos t{};
-    for (const QPointF& p : candidatos) {
-        const std::int32_t x = roundHalfEven32(p.x()), y = roundHalfEven32(p.y());
-        for (int i = 0; i < 360; ++i) {
-            const sightings::Cruzamento c = sightings::testaCruzamento(x, y, i, xB, yB, rumo);
-            t[i][1] = i;
-            t[i][2] = c.valida;
-            t[i][3] = c.km;
-            validas += c.valida;
-        }
-        if (guarda) guarda->push_back(t);
-    }
-    return validas;
+    sightings::preencheTabelaRumos(t, roundHalfEven32(p.x()), roundHalfEven32(p.y()), xB, yB, rumo);
 }
 
-std::size_t tabelasEmLeque(const std::vector<QPointF>& candidatos, std::int32_t xB, std::int32_t yB,
-                           const QString& rumo, std::vector<sightings::TabelaRumos>* guarda)
+using Preenche = void (*)(sightings::TabelaRumos&, const QPointF&, std::int32_t, std::int32_t, const QString&);
+
+void tabelas(Preenche f, const std::vector<QPointF>& candidatos, std::int32_t xB, std::int32_t yB, const QString& rumo)
 {
-    std::size_t validas = 0;
     sightings::TabelaRumos t{};
+    for (const QPointF& p : candidatos) f(t, p, xB, yB, rumo);
+}
+
+bool mesmasTabelas(const std::vector<QPointF>& candidatos, std::int32_t xB, std::int32_t yB, const QString& rumo)
+{
+    sightings::TabelaRumos a{}, b{};
     for (const QPointF& p : candidatos) {
-        sightings::preencheTabelaRumos(t, roundHalfEven32(p.x()), roundHalfEven32(p.y()), xB, yB, rumo);
-        for (int i = 0; i < 360; ++i) validas += t[i][2] == 1;
-        if (guarda) guarda->push_back(t);
+        tabelaEmLeque(a, p, xB, yB, rumo);
+        tabelaPorChamada(b, p, xB, yB, rumo);
+        if (a != b) return false;
     }
-    return validas;
+    return true;
 }
 
 bool mesmosTextos(const QTreeWidget& l, const std::vector<sightings::LinhaLista>& linhas)
@@ -124,6 +147,22 @@ bool mesmosTextos(const QTreeWidget& l, const std::vector<sightings::LinhaLista>
         for (int c = 0; c < linhas[i].colunas(); ++c)
             if (l.topLevelItem(i)->text(c) != linhas[i].celula(c)) return false;
     return true;
+}
+
+struct Medidas {
+    std::vector<double> total, calculo, tabelas, tabelasPeer, celulas, itens;
+};
+
+void relata(const char* nome, const Medidas& m, const char* objetivoTotal, const char* calculo,
+            const char* objetivoCalculo)
+{
+    std::printf("%-34s median %7.2f ms  %s\n", nome, mediana(m.total), objetivoTotal);
+    std::printf("  %-32s median %7.2f ms  %s\n", calculo, mediana(m.calculo), objetivoCalculo);
+    std::printf("  tables alone, fan of 360 bearings: median %7.2f ms | one call per bearing: %7.2f ms\n",
+                mediana(m.tabelas), mediana(m.tabelasPeer));
+    std::printf("  list by model, in one reset:   median %7.2f ms | QTreeWidget cell by cell: %7.2f ms, "
+                "items added at once: %7.2f ms\n",
+                mediana(m.total) - mediana(m.calculo), mediana(m.celulas), mediana(m.itens));
 }
 
 } // namespace
@@ -142,7 +181,8 @@ int main(int argc, char** argv)
     for (const QString& rumo : {QStringLiteral("63.7"), QStringLiteral("0")}) {
         const sightings::PrimeiraDeteccao d{detector.xx, detector.yy, rumo};
         const std::int32_t xB = roundHalfEven32(d.xx), yB = roundHalfEven32(d.yy);
-        std::printf("300 posts, detection of %s at %s degrees\n", qPrintable(detector.indicativo), qPrintable(rumo));
+        std::printf("300 posts, detection of %s at %s degrees, %u processors\n", qPrintable(detector.indicativo),
+                    qPrintable(rumo), std::thread::hardware_concurrency());
 
         sightings::ListaMelhores modelo;
         QTreeView vista;
@@ -158,72 +198,51 @@ int main(int argc, char** argv)
         celulas.show();
         qapp.processEvents();
 
-        // ---- best observers
+        const auto mede = [&](Medidas& m, const std::vector<sightings::Coluna>& colunas,
+                              const std::vector<QPointF>& candidatos, int voltas,
+                              const std::function<std::vector<sightings::LinhaLista>()>& avalia) {
+            std::vector<sightings::LinhaLista> linhas;
+            for (int volta = 0; volta < voltas; ++volta) {
+                m.total.push_back(tempo([&] {
+                    enche(vista, modelo, colunas, avalia());
+                    qapp.processEvents();
+                }));
+                m.calculo.push_back(tempo([&] { linhas = avalia(); }));
+                m.tabelas.push_back(tempo([&] { tabelas(tabelaEmLeque, candidatos, xB, yB, rumo); }));
+                if (volta >= 3) continue;
+                m.tabelasPeer.push_back(tempo([&] { tabelas(tabelaPorChamada, candidatos, xB, yB, rumo); }));
+                m.celulas.push_back(tempo([&] {
+                    encheCelula(celulas, colunas, linhas);
+                    qapp.processEvents();
+                }));
+                m.itens.push_back(tempo([&] {
+                    encheItens(celulas, colunas, linhas);
+                    qapp.processEvents();
+                }));
+            }
+            if (!mesmasTabelas(candidatos, xB, yB, rumo) || !mesmosTextos(celulas, linhas)
+                || modelo.rowCount() != static_cast<int>(linhas.size())) {
+                std::fprintf(stderr, "the ways differ\n");
+                ++falhas;
+            }
+        };
+
         std::vector<QPointF> candidatos;
         for (const auto& p : postos) candidatos.emplace_back(p.xx, p.yy);
-        const auto& colunasPV = sightings::colunasMelhoresPV();
-        std::vector<double> pvTotal, pvCalculo, pvTabelas, pvPeerTabelas, pvPeerLista;
-        sightings::MelhoresPV r;
-        for (int volta = 0; volta < 15; ++volta) {
-            pvTotal.push_back(tempo([&] {
-                r = sightings::melhoresPV(d, postos, QString());
-                enche(vista, modelo, colunasPV, std::move(r.linhas));
-                qapp.processEvents();
-            }));
-            pvCalculo.push_back(tempo([&] { r = sightings::melhoresPV(d, postos, QString()); }));
-            pvTabelas.push_back(tempo([&] { tabelasEmLeque(candidatos, xB, yB, rumo, nullptr); }));
-            pvPeerTabelas.push_back(tempo([&] { tabelasPorChamada(candidatos, xB, yB, rumo, nullptr); }));
-            pvPeerLista.push_back(tempo([&] {
-                encheCelula(celulas, colunasPV, r.linhas);
-                qapp.processEvents();
-            }));
-        }
-        std::vector<sightings::TabelaRumos> a, b;
-        tabelasEmLeque(candidatos, xB, yB, rumo, &a);
-        tabelasPorChamada(candidatos, xB, yB, rumo, &b);
-        if (a != b || !mesmosTextos(celulas, r.linhas) || modelo.rowCount() != 300) {
-            std::fprintf(stderr, "best observers: the two ways differ\n");
-            ++falhas;
-        }
-        std::printf("best observers, rated and listed: median %7.2f ms  (goal < 20 ms)\n", mediana(pvTotal));
-        std::printf("  rating alone:                    median %7.2f ms\n", mediana(pvCalculo));
-        std::printf("  tables, fan of 360 bearings:     median %7.2f ms | one call per bearing: %7.2f ms\n",
-                    mediana(pvTabelas), mediana(pvPeerTabelas));
-        std::printf("  list cell by cell (QTreeWidget): median %7.2f ms\n", mediana(pvPeerLista));
+        Medidas pv;
+        mede(pv, sightings::colunasMelhoresPV(), candidatos, 15,
+             [&] { return sightings::melhoresPV(d, postos, QString()).linhas; });
+        relata("best observers, rated and listed:", pv, "(goal < 20 ms)", "rating alone:", "");
 
-        // ---- best zone
         const sightings::PontoInteiro ref = sightings::pontoReferencia25(d.xx, d.yy, leadingNumber(rumo));
         std::vector<QPointF> grelha;
         for (int j = 0; j <= 100; ++j)
             for (int k = 0; k <= 100; ++k) grelha.emplace_back((k - 50) * 1000.0 + ref.x, (j - 50) * 1000.0 + ref.y);
-        const auto& colunasZona = sightings::colunasMelhorZona();
-        std::vector<double> zTotal, zCalculo, zTabelas, zPeerTabelas, zPeerLista;
-        std::vector<sightings::LinhaLista> linhas;
-        for (int volta = 0; volta < 7; ++volta) {
-            zTotal.push_back(tempo([&] {
-                enche(vista, modelo, colunasZona, sightings::melhorZona(d));
-                qapp.processEvents();
-            }));
-            zCalculo.push_back(tempo([&] { linhas = sightings::melhorZona(d); }));
-            zTabelas.push_back(tempo([&] { tabelasEmLeque(grelha, xB, yB, rumo, nullptr); }));
-            if (volta < 3) {
-                zPeerTabelas.push_back(tempo([&] { tabelasPorChamada(grelha, xB, yB, rumo, nullptr); }));
-                zPeerLista.push_back(tempo([&] {
-                    encheCelula(celulas, colunasZona, linhas);
-                    qapp.processEvents();
-                }));
-            }
-        }
-        if (!mesmosTextos(celulas, linhas) || modelo.rowCount() != 10201
-            || tabelasEmLeque(grelha, xB, yB, rumo, nullptr) != tabelasPorChamada(grelha, xB, yB, rumo, nullptr)) {
-            std::fprintf(stderr, "best zone: the two ways differ\n");
-            ++falhas;
-        }
-        std::printf("best zone, rated and listed:       median %7.2f ms  (goal < 100 ms)\n", mediana(zTotal));
-        std::printf("  rating alone:                    median %7.2f ms  (goal < 50 ms)\n", mediana(zCalculo));
-        std::printf("  tables, fan of 360 bearings:     median %7.2f ms | one call per bearing: %7.2f ms\n",
-                    mediana(zTabelas), mediana(zPeerTabelas));
-        std::printf("  list cell by cell (QTreeWidget): median %7.2f ms\n\n", mediana(zPeerLista));
+        Medidas zona;
+        mede(zona, sightings::colunasMelhorZona(), grelha, 7, [&] { return sightings::melhorZona(d); });
+        relata("best zone, rated and listed:", zona, "(goal < 100 ms)", "rating alone, on every processor:",
+               "(goal < 50 ms)");
+        std::printf("\n");
     }
     return falhas ? 1 : 0;
 }

@@ -89,18 +89,13 @@ std::int64_t variacao(const std::array<std::int64_t, 360>& cent, int i)
 // "Rmin", "Dmin", "Rmax", "Dmax".
 void juntaIntervalo(LinhaLista& l, const IntervaloRumos& r, const std::array<std::int64_t, 360>& cent)
 {
-    const std::int32_t baixo = r.baixo();
-    l.juntaInteiro(baixo);
-    if (baixo >= 0 && baixo <= 359)
-        l.juntaCentesimas(cent[baixo]);
-    else
-        l.junta({});
-    const std::int32_t alto = r.alto();
-    l.juntaInteiro(alto);
-    if (alto >= 0 && alto <= 359)
-        l.juntaCentesimas(cent[alto]);
-    else
-        l.junta({});
+    for (const std::int32_t rumo : {r.baixo(), r.alto()}) {
+        l.juntaInteiro(rumo);
+        if (rumo >= 0 && rumo <= 359)
+            l.juntaCentesimas(cent[rumo]);
+        else
+            l.junta({});
+    }
 }
 
 // "Val.", from the texts of the row so far.
