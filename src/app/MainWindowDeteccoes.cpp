@@ -240,8 +240,8 @@ void Command18_Click(Janela& j)
         return;
     }
     const QString rumo = j.TxtRumo->text();
-    const double valor = leadingNumber(rumo);
-    if (!startsWithNumber(rumo) || valor < 0 || valor > 360) {
+    const std::optional<double> valor = leadingNumberInRange(rumo);
+    if (!startsWithNumber(rumo) || !valor || *valor < 0 || *valor > 360) {
         messages().show(MSG_SEM_RUMO, MsgKind::Plain);
         return;
     }
@@ -394,7 +394,10 @@ protected:
                 }
             }
         } else if (e->type() == QEvent::FocusOut && o == j_.TxtRumo) {
-            const double v = leadingNumber(j_.TxtRumo->text());
+            // A number beyond the range of a double is beyond 360 or below 0.
+            const QString escrito = j_.TxtRumo->text();
+            const double v = leadingNumberInRange(escrito).value_or(
+                escrito.trimmed().startsWith(QLatin1Char('-')) ? -1.0 : 361.0);
             const QString texto = v < 0 ? QStringLiteral("0") : v > 360 ? QStringLiteral("360") : numText(v);
             if (texto != j_.TxtRumo->text()) j_.TxtRumo->setText(texto);
         }

@@ -1,5 +1,7 @@
 #include "sightings/ListaMelhores.h"
 
+#include "platform/Database.h"
+
 #include <QBrush>
 #include <QColor>
 #include <algorithm>
@@ -79,9 +81,17 @@ void ListaMelhores::ordena()
     if (!ordem_ || ordem_->first >= columnCount()) return;
     const int c = ordem_->first;
     const bool descendente = ordem_->second == Qt::DescendingOrder;
-    std::stable_sort(linhas_.begin(), linhas_.end(), [&](const LinhaLista& a, const LinhaLista& b) {
-        return descendente ? b.celula(c).compare(a.celula(c)) < 0 : a.celula(c).compare(b.celula(c)) < 0;
+    // The column's texts once, then the rows in the order the operator reads them.
+    std::vector<std::pair<QString, std::size_t>> chaves;
+    chaves.reserve(linhas_.size());
+    for (std::size_t i = 0; i < linhas_.size(); ++i) chaves.emplace_back(linhas_[i].celula(c).toString(), i);
+    std::stable_sort(chaves.begin(), chaves.end(), [descendente](const auto& a, const auto& b) {
+        return (descendente ? platform::comparaTexto(b.first, a.first) : platform::comparaTexto(a.first, b.first)) < 0;
     });
+    std::vector<LinhaLista> ordenadas;
+    ordenadas.reserve(linhas_.size());
+    for (const auto& k : chaves) ordenadas.push_back(std::move(linhas_[k.second]));
+    linhas_ = std::move(ordenadas);
 }
 
 } // namespace vorn::sightings

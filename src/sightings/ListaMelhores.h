@@ -24,8 +24,9 @@ public:
     int columnCount(const QModelIndex& pai = {}) const override;
     QVariant data(const QModelIndex& indice, int papel = Qt::DisplayRole) const override;
     QVariant headerData(int seccao, Qt::Orientation orientacao, int papel = Qt::DisplayRole) const override;
-    // Orders the rows by the text of the column (rows of equal text keep
-    // their order) and keeps the sort for later fills.
+    // Orders the rows by the text of the column as the operator reads it
+    // (platform::comparaTexto; rows of equal text keep their order) and
+    // keeps the sort for later fills.
     void sort(int coluna, Qt::SortOrder ordem = Qt::AscendingOrder) override;
 
 private:

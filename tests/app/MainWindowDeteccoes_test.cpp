@@ -215,6 +215,7 @@ TEST_F(FramePostos, RefusedDetectionsChangeNoRow)
         {"rumo acima de 360", "0", "400", QStringLiteral(" Tem de introduzir um rumo!...")},
         {"rumo negativo", "0", "-5", QStringLiteral(" Tem de introduzir um rumo!...")},
         {"rumo sem numero", "0", "abc", QStringLiteral(" Tem de introduzir um rumo!...")},
+        {"rumo fora do alcance", "0", "1E400", QStringLiteral(" Tem de introduzir um rumo!...")},
     };
     for (const auto& c : casos) {
         mensagens->entries.clear();
@@ -239,6 +240,7 @@ TEST_F(FramePostos, BearingBoxWritesItsValueWhenLeftAndEnterMovesOn)
 {
     const struct { const char* escrito; const char* fica; } casos[] = {
         {"400", "360"}, {"-5", "0"}, {"abc", "0"}, {"", "0"}, {"45.50", "45.5"}, {"127.5", "127.5"},
+        {"1E400", "360"}, {" -1E400", "0"},
     };
     for (const auto& c : casos) {
         w->TxtRumo->setFocus();

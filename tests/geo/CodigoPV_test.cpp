@@ -280,6 +280,10 @@ TEST(IntersectaLequeSilencioso, EachBearingAsOneSilentCall)
             }
         }
     }
+    // A bearing text beyond the range of a double crosses nothing.
+    std::array<CruzamentoLeque, 360> leque;
+    intersectaLequeSilencioso(100000, 200000, 110000, 200000, QStringLiteral("1E400"), false, leque);
+    for (const CruzamentoLeque& c : leque) EXPECT_FALSE(c.ok);
 }
 
 } // namespace

@@ -58,6 +58,16 @@ TEST(ListaMelhores, SortsOnTheTextAndKeepsTheSortForTheNextFill)
     EXPECT_EQ(coluna(m, 0), (QStringList{"c", "b", "a"}));
     m.preenche({COLUNAS[0]}, {});
     EXPECT_EQ(m.rowCount(), 0);
+}
+
+TEST(ListaMelhores, SortsInTheOrderTheOperatorReads)
+{
+    ListaMelhores m;
+    std::vector<LinhaLista> l;
+    for (const char* t : {"Faro", "évora", "beja", "Aveiro", "Évora"}) l.push_back(LinhaLista({QString::fromUtf8(t)}));
+    m.preenche({COLUNAS[0]}, std::move(l));
+    m.sort(0, Qt::AscendingOrder);
+    EXPECT_EQ(coluna(m, 0), (QStringList{"Aveiro", "beja", "évora", "Évora", "Faro"}));
     EXPECT_EQ(m.columnCount(), 1);
 }
 
