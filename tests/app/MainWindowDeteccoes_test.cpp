@@ -116,6 +116,15 @@ protected:
                 l.TxtQO, l.txtcmaprox, l.txtcmarumo, l.txtcmadist};
     }
 
+    // Two detections that locate the place; the list and the panel they leave.
+    std::pair<QStringList, QStringList> doisLocalizados()
+    {
+        entra(postos[0].codigo, rumoAoAlvo(0));
+        entra(postos[1].codigo, rumoAoAlvo(1));
+        mensagens->entries.clear();
+        return {linhas(), textosPainel()};
+    }
+
     // What the triangulation gives for the list, from the posts' stored positions.
     std::pair<double, double> esperado() const
     {
@@ -126,6 +135,19 @@ protected:
         platform::ScopedRecordingMessages calado;
         double x = 0, y = 0;
         CodigoPV::triangulaVisadas(lista, memoria, x, y);
+        return {x, y};
+    }
+
+    // The list holds n detections, and the panel their crossing by the
+    // place aimed at.
+    std::pair<double, double> confereLocal(int n) const
+    {
+        EXPECT_EQ(linhas().size(), n);
+        const auto [x, y] = esperado();
+        EXPECT_NEAR(x, alvoX, 20);
+        EXPECT_NEAR(y, alvoY, 20);
+        EXPECT_EQ(w->txtX->text(), numText(x));
+        EXPECT_EQ(w->txtY->text(), numText(y));
         return {x, y};
     }
 
@@ -161,12 +183,7 @@ TEST_F(FramePostos, TwoDetectionsLocateThePlaceFillThePanelAndMapIt)
 
     entra(p1, rumoAoAlvo(1));
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
-    ASSERT_EQ(linhas().size(), 2);
-    const auto [x, y] = esperado();
-    EXPECT_NEAR(x, alvoX, 20);
-    EXPECT_NEAR(y, alvoY, 20);
-    EXPECT_EQ(w->txtX->text(), numText(x));
-    EXPECT_EQ(w->txtY->text(), numText(y));
+    const auto [x, y] = confereLocal(2);
     EXPECT_FALSE(w->txtDistrito->text().isEmpty());
     EXPECT_FALSE(w->txtLat->text().isEmpty());
     EXPECT_FALSE(w->txtcmaprox->text().isEmpty());
@@ -190,12 +207,7 @@ TEST_F(FramePostos, TwoDetectionsLocateThePlaceFillThePanelAndMapIt)
 
     // A third detection: the crossings of the three pairs folded together.
     entra(postos[2].codigo, rumoAoAlvo(2));
-    ASSERT_EQ(linhas().size(), 3);
-    const auto [x3, y3] = esperado();
-    EXPECT_NEAR(x3, alvoX, 20);
-    EXPECT_NEAR(y3, alvoY, 20);
-    EXPECT_EQ(w->txtX->text(), numText(x3));
-    EXPECT_EQ(w->txtY->text(), numText(y3));
+    confereLocal(3);
 }
 
 struct RecusaCase {
@@ -329,28 +341,21 @@ TEST_F(FramePostos, ReplacingEditingDeletingAndClearing)
 
 TEST_F(FramePostos, SightLinesThatDoNotMeetTakeTheNewDetectionOut)
 {
-    entra(postos[0].codigo, rumoAoAlvo(0));
-    entra(postos[1].codigo, rumoAoAlvo(1));
-    const QStringList antes = textosPainel();
+    const auto [antes, painelAntes] = doisLocalizados();
     // The third post's line runs beside the first's and never meets it.
-    mensagens->entries.clear();
     entra(postos[2].codigo, rumoAoAlvo(0));
     EXPECT_TRUE(mensagens->texts().contains(CodigoPV::MSG_NAO_INTERSECTAM));
-    EXPECT_EQ(linhas().size(), 2);
-    EXPECT_EQ(textosPainel(), antes);
+    EXPECT_EQ(linhas(), antes);
+    EXPECT_EQ(textosPainel(), painelAntes);
 }
 
 // Mended: a replaced detection whose new line meets no other keeps its
 // former values, not vanishes.
 TEST_F(FramePostos, AnEditThatDoesNotCrossPutsTheFormerValuesBack)
 {
-    entra(postos[0].codigo, rumoAoAlvo(0));
-    entra(postos[1].codigo, rumoAoAlvo(1));
-    const QStringList antes = linhas();
-    const QStringList painelAntes = textosPainel();
+    const auto [antes, painelAntes] = doisLocalizados();
     clicaLinha(2);
     w->TxtRumo->setText(rumoAoAlvo(0));  // beside the first line
-    mensagens->entries.clear();
     QTest::mouseClick(w->Command18, Qt::LeftButton);
     EXPECT_TRUE(mensagens->texts().contains(CodigoPV::MSG_NAO_INTERSECTAM));
     EXPECT_EQ(linhas(), antes);
@@ -360,12 +365,8 @@ TEST_F(FramePostos, AnEditThatDoesNotCrossPutsTheFormerValuesBack)
 // Mended: a failure inside an add keeps the list and the panel as they were.
 TEST_F(FramePostos, AFailureWhileAddingKeepsTheListAndThePanel)
 {
-    entra(postos[0].codigo, rumoAoAlvo(0));
-    entra(postos[1].codigo, rumoAoAlvo(1));
-    const QStringList antes = linhas();
-    const QStringList painelAntes = textosPainel();
+    const auto [antes, painelAntes] = doisLocalizados();
     executaSql(QStringLiteral("UPDATE postos_vigia SET xx = NULL WHERE indicativo = ?"), {postos[2].codigo});
-    mensagens->entries.clear();
     entra(postos[2].codigo, QStringLiteral("123"));
     ASSERT_EQ(mensagens->texts().size(), 1);
     EXPECT_TRUE(mensagens->texts()[0].startsWith(QStringLiteral("94 "))) << mensagens->texts()[0].toStdString();
