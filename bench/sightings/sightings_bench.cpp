@@ -14,13 +14,13 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QPolygonF>
+#include <QThread>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <cmath>
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <thread>
 #include <vector>
 
 using namespace vorn;
@@ -181,8 +181,8 @@ int main(int argc, char** argv)
     for (const QString& rumo : {QStringLiteral("63.7"), QStringLiteral("0")}) {
         const sightings::PrimeiraDeteccao d{detector.xx, detector.yy, rumo};
         const std::int32_t xB = roundHalfEven32(d.xx), yB = roundHalfEven32(d.yy);
-        std::printf("300 posts, detection of %s at %s degrees, %u processors\n", qPrintable(detector.indicativo),
-                    qPrintable(rumo), std::thread::hardware_concurrency());
+        std::printf("300 posts, detection of %s at %s degrees, %d processors\n", qPrintable(detector.indicativo),
+                    qPrintable(rumo), QThread::idealThreadCount());
 
         sightings::ListaMelhores modelo;
         QTreeView vista;

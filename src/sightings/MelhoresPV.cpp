@@ -3,6 +3,8 @@
 #include "geo/CodigoPV.h"
 #include "platform/NumText.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -301,13 +303,13 @@ namespace {
 
 constexpr int LADO_GRELHA = 2 * MEIA_GRELHA + 1;
 
-// The rows of grid lines j0 to j1 - 1 into their places of `linhas`.
-void avaliaFaixa(const Contexto& c, int j0, int j1, std::vector<LinhaLista>& linhas)
+// The rows of grid lines j0, j0 + passo, ... into their places of `linhas`.
+void avaliaFaixa(const Contexto& c, int j0, int passo, std::vector<LinhaLista>& linhas)
 {
     TabelaRumos t = tabelaCandidatos();
     std::array<std::int64_t, 360> cent;
     const int nColunas = static_cast<int>(colunasMelhorZona().size());
-    for (int j = j0; j < j1; ++j) {
+    for (int j = j0; j < LADO_GRELHA; j += passo) {
         const double y = (j - MEIA_GRELHA) * PASSO_GRELHA + c.ref.y;
         for (int k = 0; k < LADO_GRELHA; ++k) {
             const double x = (k - MEIA_GRELHA) * PASSO_GRELHA + c.ref.x;
@@ -356,13 +358,13 @@ std::vector<LinhaLista> melhorZona(const PrimeiraDeteccao& d)
 {
     const Contexto c = contexto(d);
     std::vector<LinhaLista> linhas(static_cast<std::size_t>(LADO_GRELHA) * LADO_GRELHA);
-    // Points do not depend on one another: the grid's lines are shared out
-    // among the processors, and the click waits for all of them.
-    const int n = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+    // Points do not depend on one another: the grid's lines are dealt out
+    // in turn among the processors, and the click waits for all of them.
+    const int n = std::clamp(QThread::idealThreadCount(), 1, 8);
     std::vector<std::thread> faixas;
     for (int f = 1; f < n; ++f)
-        faixas.emplace_back(avaliaFaixa, std::cref(c), LADO_GRELHA * f / n, LADO_GRELHA * (f + 1) / n, std::ref(linhas));
-    avaliaFaixa(c, 0, LADO_GRELHA / n, linhas);
+        faixas.emplace_back(avaliaFaixa, std::cref(c), f, n, std::ref(linhas));
+    avaliaFaixa(c, 0, n, linhas);
     for (std::thread& t : faixas) t.join();
     return linhas;
 }
