@@ -351,11 +351,17 @@ void CmbPvigia_Click(Janela& j)
         regraErro(e);
         return;
     }
+    // This runs at every key typed in the combo: a detecting post without a
+    // position is told once, not at each key.
+    static const char* const avisado = "vornPostoSemPosicao";
     if (!temPosicao(detector)) {
-        messages().show(CodigoPV::msgPostoDesconhecido(primeira.posto), MsgKind::Plain);
+        if (j.property(avisado).toString() != primeira.posto)
+            messages().show(CodigoPV::msgPostoDesconhecido(primeira.posto), MsgKind::Plain);
+        j.setProperty(avisado, primeira.posto);
         j.TxtRumo->clear();
         return;
     }
+    j.setProperty(avisado, QVariant());
     sightings::TabelaRumos t{};
     sightings::preencheTabelaRumos(t, j.xPostoVigia, j.yPostoVigia, roundHalfEven32(detector->xx),
                                    roundHalfEven32(detector->yy), primeira.rumo);
@@ -445,9 +451,11 @@ void analisa(Janela& j, Analise qual)
     const Deteccao primeira = *deteccao(j.LVDeteccoes, 1);
     std::optional<maps::PostoVigia> detector;
     QSqlDatabase bd;
+    bool lido = false;
     try {
         bd = reabrePostos();
         detector = maps::PostosVigiaBD(bd).procura(primeira.posto);
+        lido = true;
     } catch (const std::exception& e) {
         regraErro(e);
     }
@@ -455,6 +463,7 @@ void analisa(Janela& j, Analise qual)
     platform::Hourglass ampulheta;
     const auto& colunas = qual == Analise::Postos ? sightings::colunasMelhoresPV() : sightings::colunasMelhorZona();
     preencheLista(j, colunas, {});
+    if (!lido) return;
     if (!temPosicao(detector)) {
         // Nothing can be rated around a post of unknown position.
         messages().show(CodigoPV::msgPostoDesconhecido(primeira.posto), MsgKind::Plain);

@@ -528,6 +528,12 @@ TEST_F(FramePostos, ADetectingPostWithoutPositionIsToldAndNothingIsListed)
         EXPECT_GT(lista()->columnCount(), 0);
         EXPECT_EQ(lista()->rowCount(), 0);
     }
+    // The post picker tells it once, not at every key typed.
+    mensagens->entries.clear();
+    for (int i = 0; i < 3; ++i) escolhe(postos[1 + i].codigo);
+    EXPECT_EQ(mensagens->texts(), QStringList{CodigoPV::msgPostoDesconhecido(postos[0].codigo)});
+    EXPECT_TRUE(w->LMMin->isVisible());
+    EXPECT_TRUE(w->LMMin->text().isEmpty());
 }
 
 // Mended: a second click that arrives while the window repaints after
