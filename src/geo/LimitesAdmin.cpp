@@ -88,17 +88,17 @@ struct LimitesAdmin::Indice {
         double xmin, xmax, ymin, ymax;
         std::int32_t id = 0;
         std::int32_t n = 0;             // stored vertices
-        std::uint32_t v0 = 0;           // first vertex in vx / vy
+        std::size_t v0 = 0;             // first vertex in vx / vy
         std::int32_t erro = -1;         // index in erros: raised when reached
         std::int32_t nFaixas = 0;       // 0: plain walk
-        std::uint32_t faixa0 = 0;       // first entry in faixaInicio
+        std::size_t faixa0 = 0;         // first entry in faixaInicio
         double fy0 = 0, fInv = 0;       // band of y = (y - fy0) * fInv
         double eyMin = 0, eyMax = 0;    // no edge spans a y outside (eyMin, eyMax]
     };
 
     std::vector<Anel> aneis;
     std::vector<float> vx, vy;
-    std::vector<std::uint32_t> faixaInicio;
+    std::vector<std::size_t> faixaInicio;
     std::vector<std::uint16_t> faixaArestas;
     std::vector<DbError> erros;
     platform::DataVersion versao; // of the layer's connection when the rings were read
@@ -106,6 +106,13 @@ struct LimitesAdmin::Indice {
     Grelha grelha; // over the rings' boxes
 
     static bool temArestas(const Anel& a) { return a.n >= 2; }
+
+    std::size_t bytes() const
+    {
+        return aneis.capacity() * sizeof(Anel) + (vx.capacity() + vy.capacity()) * sizeof(float)
+               + faixaInicio.capacity() * sizeof(std::size_t) + faixaArestas.capacity() * sizeof(std::uint16_t)
+               + erros.capacity() * sizeof(DbError) + grelha.bytes();
+    }
 
     bool contem(const Anel& a, double x, double y) const
     {
@@ -132,8 +139,8 @@ struct LimitesAdmin::Indice {
         if (!(y > a.eyMin && y <= a.eyMax))
             return false;
         const int f = Grelha::celula(y, a.fy0, a.fInv, a.nFaixas);
-        const std::uint32_t* ini = faixaInicio.data() + a.faixa0;
-        for (std::uint32_t i = ini[f]; i < ini[f + 1]; ++i)
+        const std::size_t* ini = faixaInicio.data() + a.faixa0;
+        for (std::size_t i = ini[f]; i < ini[f + 1]; ++i)
             aresta(faixaArestas[i]);
         return dentro;
     }
@@ -169,34 +176,40 @@ struct LimitesAdmin::Indice {
         return achou ? id : 0;
     }
 
+    // Bands pay off where the edges are short beside the ring's height. An
+    // edge is entered in every band it spans, so the number of bands is
+    // bounded by the edges' summed height: the entries stay within four per
+    // edge. A ring whose edges mostly span its whole height (a zig-zag) keeps
+    // the plain walk, which visits no more edges than the bands would.
     void constroiFaixas(Anel& a)
     {
         const int arestas = a.n - 1;
         if (arestas < 16)
             return;
-        const float* px = vx.data() + a.v0;
         const float* py = vy.data() + a.v0;
         double lo = std::numeric_limits<double>::infinity();
         double hi = -lo;
-        for (int k = 0; k < a.n; ++k) {
-            if (!std::isfinite(px[k]) || !std::isfinite(py[k]))
-                return; // odd values: keep the plain walk
-        }
+        double alturas = 0;
         for (int k = 0; k < arestas; ++k) {
             const double ay = std::floor(py[k]);
             const double by = py[k + 1];
             lo = std::min({lo, ay, by});
             hi = std::max({hi, ay, by});
+            alturas += std::fabs(by - ay);
         }
         a.eyMin = lo;
         a.eyMax = hi;
         if (!(hi > lo))
             return; // no edge can span any y: the plain walk finds none either
-        a.nFaixas = std::clamp(arestas / 4, 1, 4096);
+        const double porAltura = 2.0 * arestas * (hi - lo) / alturas;
+        const int nFaixas = int(std::min({double(arestas / 4), 4096.0, std::floor(porAltura)}));
+        if (nFaixas < 4)
+            return;
+        a.nFaixas = nFaixas;
         a.fy0 = lo;
         a.fInv = a.nFaixas / (hi - lo);
-        a.faixa0 = std::uint32_t(faixaInicio.size());
-        std::vector<std::uint32_t> conta(std::size_t(a.nFaixas) + 1, 0);
+        a.faixa0 = faixaInicio.size();
+        std::vector<std::size_t> conta(std::size_t(a.nFaixas) + 1, 0);
         auto faixas = [&](int k, int& f0, int& f1) {
             const double ay = std::floor(py[k]);
             const double by = py[k + 1];
@@ -212,11 +225,11 @@ struct LimitesAdmin::Indice {
         }
         for (int f = 0; f < a.nFaixas; ++f)
             conta[std::size_t(f) + 1] += conta[std::size_t(f)];
-        const std::uint32_t base = std::uint32_t(faixaArestas.size());
+        const std::size_t base = faixaArestas.size();
         faixaArestas.resize(base + conta.back());
-        for (std::uint32_t c : conta)
+        for (std::size_t c : conta)
             faixaInicio.push_back(base + c);
-        std::vector<std::uint32_t> pos(conta.begin(), conta.end() - 1);
+        std::vector<std::size_t> pos(conta.begin(), conta.end() - 1);
         for (int k = 0; k < arestas; ++k) {
             int f0, f1;
             if (faixas(k, f0, f1))
@@ -231,7 +244,8 @@ struct LimitesAdmin::Indice {
         caixas.reserve(aneis.size());
         constexpr double nada = std::numeric_limits<double>::quiet_NaN();
         for (const Anel& a : aneis) {
-            // A NaN (Null) or an empty box never makes a candidate.
+            // A Null or an empty box never makes a candidate; a damaged one
+            // (unbounded) always does.
             if (a.xmin < a.xmax && a.ymin < a.ymax)
                 caixas.push_back({a.xmin, a.xmax, a.ymin, a.ymax});
             else
@@ -269,26 +283,48 @@ struct LimitesAdmin::Indice {
         const int iVy = coluna(colY, false);
 
         Indice ix;
-        auto numero = [&](int i) {
-            const QVariant v = q.value(i);
+        // A box side: Null makes no candidate; anything but a finite number
+        // within the float range is damage.
+        auto lado = [&](int i, double& v) {
+            const QVariant valor = q.value(i);
+            v = std::nan("");
+            if (valor.isNull())
+                return true;
             bool ok = false;
-            const double d = v.toDouble(&ok);
-            return v.isNull() || !ok ? std::nan("") : d;
+            const double d = valor.toDouble(&ok);
+            if (!ok || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+                return false;
+            v = d;
+            return true;
+        };
+        auto textoLado = [&](int i) {
+            const QVariant valor = q.value(i);
+            return valor.isNull() ? QStringLiteral("Null") : valor.toString();
         };
         auto marcaErro = [&](Anel& a, DbError e) {
             a.erro = std::int32_t(ix.erros.size());
             ix.erros.push_back(std::move(e));
         };
+        constexpr double infinito = std::numeric_limits<double>::infinity();
         while (q.next()) {
             Anel a;
-            a.xmin = numero(iXmin);
-            a.xmax = numero(iXmax);
-            a.ymin = numero(iYmin);
-            a.ymax = numero(iYmax);
-            a.v0 = std::uint32_t(ix.vx.size());
+            const bool caixaBoa = lado(iXmin, a.xmin) & lado(iXmax, a.xmax) & lado(iYmin, a.ymin) & lado(iYmax, a.ymax);
+            if (!caixaBoa) {
+                // A damaged box cannot rule a point out: the row is reached
+                // by every lookup that gets this far.
+                a.xmin = a.ymin = -infinito;
+                a.xmax = a.ymax = infinito;
+            }
+            a.v0 = ix.vx.size();
             try {
                 if (iId < 0) throw falta(colId);
                 a.id = platform::campoInteiro(q, colId);
+                if (!caixaBoa)
+                    throw DbError(dberro::ErroGeral,
+                                  QStringLiteral("Polígono %1 da tabela '%2': a caixa envolvente não é válida "
+                                                 "(Xmin %3, Xmax %4, Ymin %5, Ymax %6).")
+                                      .arg(a.id).arg(tabela)
+                                      .arg(textoLado(iXmin), textoLado(iXmax), textoLado(iYmin), textoLado(iYmax)));
                 if (iN < 0) throw falta(QStringLiteral("Nvertices"));
                 const std::int32_t n = platform::campoInteiro(q, QStringLiteral("Nvertices"));
                 if (n < 0 || n > MAX_VERTICES)
@@ -306,11 +342,23 @@ struct LimitesAdmin::Indice {
                                                  "menos do que os %5 de %6 vértices.")
                                       .arg(a.id).arg(tabela).arg(bx.size()).arg(by.size())
                                       .arg(precisa).arg(n));
-                a.n = n;
                 ix.vx.resize(a.v0 + std::size_t(n));
                 ix.vy.resize(a.v0 + std::size_t(n));
-                leFloats(bx, n, ix.vx.data() + a.v0);
-                leFloats(by, n, ix.vy.data() + a.v0);
+                float* px = ix.vx.data() + a.v0;
+                float* py = ix.vy.data() + a.v0;
+                leFloats(bx, n, px);
+                leFloats(by, n, py);
+                for (std::int32_t k = 0; k < n; ++k)
+                    if (!std::isfinite(px[k]) || !std::isfinite(py[k])) {
+                        const QString erro =
+                            QStringLiteral("Polígono %1 da tabela '%2': o vértice %3 de %4 não é um número finito "
+                                           "(x %5, y %6).")
+                                .arg(a.id).arg(tabela).arg(k + 1).arg(n).arg(double(px[k])).arg(double(py[k]));
+                        ix.vx.resize(a.v0);
+                        ix.vy.resize(a.v0);
+                        throw DbError(dberro::ErroGeral, erro);
+                    }
+                a.n = n;
             } catch (const DbError& e) {
                 marcaErro(a, e);
             }
@@ -380,6 +428,8 @@ std::int32_t LimitesAdmin::retiraID(std::int32_t x, std::int32_t y)
 {
     return indice().procura(x, y);
 }
+
+std::size_t LimitesAdmin::bytesIndice() { return indice().bytes(); }
 
 // ---- drawing ----
 

@@ -57,10 +57,18 @@ public:
 
     // Id of the first ring (stored order) whose box holds the point
     // (Xmin <= x < Xmax, Ymin < y <= Ymax) and whose ring contains it; 0 when
-    // none does. Throws platform::DbError: no database, no table or column,
-    // and a candidate row with a Null id or count, a ring over MAX_VERTICES
-    // vertices or a vertex field shorter than the count says.
+    // none does. A box with a Null side holds no point. Throws
+    // platform::DbError: no database, no table or column, and a candidate row
+    // with a Null id or count, a ring over MAX_VERTICES vertices, a vertex
+    // field shorter than the count says or a vertex that is not a finite
+    // number, naming the row's table and id. A box side that is not a finite
+    // number within the float range is damage too: such a row can rule no
+    // point out, so every lookup that reaches it in stored order fails on it.
     std::int32_t retiraID(std::int32_t x, std::int32_t y);
+
+    // Bytes the lookup index holds (read as retiraID reads it); it grows
+    // linearly with the rings and their vertices.
+    std::size_t bytesIndice();
 
     // Opens the layer's connection and builds its lookup index; 1 on success,
     // 0 after the message (engine description immediately followed by the

@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 
@@ -171,27 +172,22 @@ TEST_F(LimitesAdminTest, PrimeiroAnelQueContemNaOrdemGuardada)
     EXPECT_EQ(l.retiraID(150, 150), 0);
 }
 
-// Boxes with a Null, an empty or an unbounded side: a Null or empty box
-// never makes a candidate; an unbounded one does, also for points beyond
-// every bounded box. The answers are those of the plain walk.
-TEST_F(LimitesAdminTest, CaixasNulasVaziasOuSemLimite)
+// Boxes with a Null or an empty side never make a candidate, as in the
+// plain walk.
+TEST_F(LimitesAdminTest, CaixasNulasOuVazias)
 {
-    constexpr double inf = std::numeric_limits<double>::infinity();
     const auto anel = [&](int id, std::vector<Ponto> p, QVariant x0, QVariant x1, QVariant y0, QVariant y1) {
         insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
                    Anel{.id = id, .pontos = std::move(p), .xmin = x0, .xmax = x1, .ymin = y0, .ymax = y1});
     };
-    anel(1, quadrado(-5, -5, 8, 8), -inf, inf, -inf, inf);     // stored first, unbounded
-    anel(2, quadrado(0, 0, 10, 10), 0.0, 10.0, 0.0, 10.0);     // the only bounded box
-    anel(3, quadrado(100, 100, 110, 110), 100.0, inf, 100.0, 110.0);
     anel(4, quadrado(200, 0, 210, 10), QVariant(QMetaType(QMetaType::Double)), 210.0, 0.0, 10.0); // Null
+    anel(2, quadrado(0, 0, 10, 10), 0.0, 10.0, 0.0, 10.0);     // the only bounded box
     anel(5, quadrado(300, 0, 310, 10), 300.0, 300.0, 0.0, 10.0);
-    anel(6, quadrado(-110, -110, -100, -100), -inf, -100.0, -inf, -100.0);
+    anel(7, quadrado(400, 0, 410, 10), 400.0, 410.0, QVariant(QMetaType(QMetaType::Double)), 10.0);
     auto& l = camada();
     struct Caso { int x, y, esperado; };
     const Caso casos[] = {
-        {5, 5, 1}, {9, 9, 2}, {-3, -3, 1}, {105, 105, 3}, {105, 115, 0},
-        {205, 5, 0}, {305, 5, 0}, {-105, -105, 6}, {-105, -95, 0}, {50, 50, 0},
+        {9, 9, 2}, {5, 5, 2}, {205, 5, 0}, {305, 5, 0}, {405, 5, 0}, {50, 50, 0}, {-5, -5, 0},
     };
     for (const Caso& c : casos) {
         EXPECT_EQ(l.retiraID(c.x, c.y), c.esperado) << "(" << c.x << ", " << c.y << ")";
@@ -210,16 +206,34 @@ TEST_F(LimitesAdminTest, BuracoDesenhadoNoProprioAnel)
     EXPECT_EQ(l.retiraID(25, 25), 61);
 }
 
+// A damaged row fails the lookups that reach it, naming its table and id; the
+// rows stored before it still answer. A damaged box can rule no point out,
+// so it is reached wherever no earlier ring holds the point.
 TEST_F(LimitesAdminTest, LinhasDefeituosasSoFalhamQuandoAlcancadas)
 {
     const std::vector<Ponto> q = quadrado(0, 0, 10, 10);
-    struct Caso { const char* nome; Anel anel; int numero; };
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr double infD = std::numeric_limits<double>::infinity();
+    const std::vector<Ponto> comVertice = [&] {
+        auto p = q;
+        p[2] = {nan, 10};
+        return p;
+    }();
+    struct Caso { const char* nome; Anel anel; int numero; bool emTodoOLado; const char* nomeia; };
     std::vector<Caso> casos = {
-        {"vx shorter than Nvertices x 4", Anel{.id = 1, .pontos = q, .nvertices = 5, .vx = floatsLE({0, 10, 10, 0})}, dberro::ErroGeral},
-        {"vy Null", Anel{.id = 1, .pontos = q, .vy = QVariant(QMetaType(QMetaType::QByteArray))}, dberro::ErroGeral},
-        {"ring over the vertex limit", Anel{.id = 1, .pontos = q, .nvertices = 40000}, dberro::ErroGeral},
-        {"Null id", Anel{.id = QVariant(), .pontos = q}, dberro::UsoInvalidoNull},
-        {"Null Nvertices", Anel{.id = 1, .pontos = q, .nvertices = QVariant(QMetaType(QMetaType::Int))}, dberro::UsoInvalidoNull},
+        {"vx shorter than Nvertices x 4", Anel{.id = 1, .pontos = q, .nvertices = 5, .vx = floatsLE({0, 10, 10, 0})}, dberro::ErroGeral, false, nullptr},
+        {"vy Null", Anel{.id = 1, .pontos = q, .vy = QVariant(QMetaType(QMetaType::QByteArray))}, dberro::ErroGeral, false, nullptr},
+        {"ring over the vertex limit", Anel{.id = 1, .pontos = q, .nvertices = 40000}, dberro::ErroGeral, false, nullptr},
+        {"Null id", Anel{.id = QVariant(), .pontos = q}, dberro::UsoInvalidoNull, false, nullptr},
+        {"Null Nvertices", Anel{.id = 1, .pontos = q, .nvertices = QVariant(QMetaType(QMetaType::Int))}, dberro::UsoInvalidoNull, false, nullptr},
+        {"a NaN vertex", Anel{.id = 4242, .pontos = comVertice, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0}, dberro::ErroGeral, false, "4242"},
+        {"an infinite vertex", Anel{.id = 4242, .pontos = q, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0, .vy = floatsLE({0, 0, 10, -inf, 0})}, dberro::ErroGeral, false, "4242"},
+        {"an infinite box side", Anel{.id = 4242, .pontos = q, .xmax = infD}, dberro::ErroGeral, true, "4242"},
+        {"a box unbounded every way", Anel{.id = 4242, .pontos = q, .xmin = -infD, .xmax = infD, .ymin = -infD, .ymax = infD}, dberro::ErroGeral, true, "4242"},
+        {"a box side beyond the float range", Anel{.id = 4242, .pontos = q, .ymax = 1e39}, dberro::ErroGeral, true, "4242"},
+        {"a box side that reads NaN", Anel{.id = 4242, .pontos = q, .xmin = QStringLiteral("NaN")}, dberro::ErroGeral, true, "4242"},
+        {"a box side that is no number", Anel{.id = 4242, .pontos = q, .ymin = QStringLiteral("abc")}, dberro::ErroGeral, true, "4242"},
     };
     for (Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -231,16 +245,27 @@ TEST_F(LimitesAdminTest, LinhasDefeituosasSoFalhamQuandoAlcancadas)
         l.setBdCaminho(caminho);
         l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
         ASSERT_EQ(l.AbrirBD(), 1);
-        try {
-            l.retiraID(5, 5);
-            ADD_FAILURE() << "no error for a faulty candidate";
-        } catch (const DbError& e) {
-            EXPECT_EQ(e.numero, c.numero);
-            EXPECT_FALSE(e.descricao.isEmpty());
-        }
-        // The other rings still answer; the faulty one is not reached.
+        const auto falha = [&](int x, int y) {
+            try {
+                l.retiraID(x, y);
+                ADD_FAILURE() << "no error for a faulty candidate at (" << x << ", " << y << ")";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.numero, c.numero);
+                EXPECT_FALSE(e.descricao.isEmpty());
+                if (c.nomeia) {
+                    EXPECT_TRUE(e.descricao.contains(QStringLiteral("geodatafreg98"))) << e.descricao.toStdString();
+                    EXPECT_TRUE(e.descricao.contains(QString::fromLatin1(c.nomeia))) << e.descricao.toStdString();
+                }
+            }
+        };
+        falha(5, 5);
+        // The other rings still answer; the faulty one is reached only where
+        // its box may hold the point.
         EXPECT_EQ(l.retiraID(25, 5), 777);
-        EXPECT_EQ(l.retiraID(50, 50), 0);
+        if (c.emTodoOLado)
+            falha(50, 50);
+        else
+            EXPECT_EQ(l.retiraID(50, 50), 0);
     }
 }
 
@@ -406,6 +431,57 @@ TEST_F(LimitesAdminTest, IndiceIgualAoPercursoSimples)
         dentro += esperado != 0;
     }
     EXPECT_GT(dentro, 300) << "the sample should hit many rings";
+}
+
+// The index grows with the vertices, however the rings are shaped: a ring
+// of long zig-zag edges, or many rings whose boxes all cover the whole layer,
+// cost a bounded number of bytes per vertex and per ring. The answers stay
+// those of the plain walk.
+TEST_F(LimitesAdminTest, IndiceCresceComOsVertices)
+{
+    struct Caso { const char* nome; std::function<void()> enche; int aneis; int vertices; };
+    const Caso casos[] = {
+        {"one zig-zag ring of 32768 vertices",
+         [&] {
+             std::vector<Ponto> p;
+             for (int k = 0; k + 1 < LimitesAdmin::MAX_VERTICES; ++k)
+                 p.emplace_back(float(k) * 0.5f, k % 2 == 0 ? 0.0f : 20000.0f);
+             p.push_back(p.front());
+             freguesia(1, p);
+         },
+         1, LimitesAdmin::MAX_VERTICES},
+        {"3000 small rings whose boxes each cover the whole layer",
+         [&] {
+             platform::Transaction tx(bd);
+             for (int i = 0; i < 3000; ++i) {
+                 const float x = float(i % 60) * 100, y = float(i / 60) * 100;
+                 insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+                            Anel{.id = 10 + i, .pontos = quadrado(x, y, x + 50, y + 50), .xmin = 0.0, .xmax = 6000.0,
+                                 .ymin = 0.0, .ymax = 5000.0});
+             }
+             tx.commit();
+         },
+         3000, 5 * 3000},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sql(QStringLiteral("DELETE FROM geodatafreg98"));
+        c.enche();
+        LimitesAdmin l;
+        l.setBdCaminho(caminho);
+        l.setBdGeoTabela(QStringLiteral("geodatafreg98"));
+        ASSERT_EQ(l.AbrirBD(), 1);
+        const std::size_t limite = 64 * std::size_t(c.vertices) + 512 * std::size_t(c.aneis);
+        EXPECT_LE(l.bytesIndice(), limite);
+        std::mt19937 gen(7);
+        std::uniform_int_distribution<int> coord(-100, 20100);
+        for (int i = 0; i < 50; ++i) {
+            const int x = coord(gen) % 16400, y = coord(gen);
+            ASSERT_EQ(l.retiraID(x, y),
+                      retiraIDReferencia(bd, QStringLiteral("geodatafreg98"), QStringLiteral("INE"), x, y))
+                << "(" << x << ", " << y << ")";
+        }
+    }
 }
 
 // ---- drawing ----
