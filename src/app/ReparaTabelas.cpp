@@ -4,6 +4,7 @@
 
 #include <QSqlQuery>
 #include <QVariant>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,37 @@ const Tabela kTabelas[] = {
      "CAST(CodINE AS INTEGER)", "Freguesia", [](qint64 n) { return n != 4037; }},
 };
 
-void repara(const QSqlDatabase& db, const Tabela& t, const RelatoErro& relata)
+// Whether the file may be written: checked once, before the first write. A
+// file that the engine finds damaged is never written (a write could spread
+// the damage); that is reported once.
+struct Verificacao {
+    std::optional<bool> integra;
+};
+
+bool podeEscrever(const QSqlDatabase& db, Verificacao& v, const RelatoErro& relata)
+{
+    if (v.integra)
+        return *v.integra;
+    QString problema;
+    try {
+        QSqlQuery q = platform::query(db, QStringLiteral("PRAGMA quick_check"));
+        if (!q.next())
+            problema = QStringLiteral("a verificação não deu resposta");
+        else if (q.value(0).toString() != QLatin1String("ok"))
+            problema = q.value(0).toString();
+    } catch (const DbError& e) {
+        problema = e.descricao;
+    }
+    v.integra = problema.isEmpty();
+    if (!*v.integra)
+        relata(DbError(platform::dberro::FormatoNaoReconhecido,
+                       QStringLiteral("A base de dados das toponimias está danificada (%1): as tabelas distritos, "
+                                      "concelhos e freguesias não foram reconstruídas.")
+                           .arg(problema)));
+    return *v.integra;
+}
+
+void repara(const QSqlDatabase& db, const Tabela& t, Verificacao& verificacao, const RelatoErro& relata)
 {
     const QString tabela = QString::fromLatin1(t.nome);
     qint64 linhas = 0;
@@ -70,7 +101,7 @@ void repara(const QSqlDatabase& db, const Tabela& t, const RelatoErro& relata)
         relata(e);
         return;
     }
-    if (origem.empty())
+    if (origem.empty() || !podeEscrever(db, verificacao, relata))
         return;
 
     // The whole rebuild or nothing.
@@ -103,8 +134,9 @@ void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& rela
     const RelatoErro mostra = relata ? relata : [](const DbError& e) {
         platform::messages().show(e.texto(QStringLiteral("-")), platform::MsgKind::Plain);
     };
+    Verificacao verificacao;
     for (const Tabela& t : kTabelas)
-        repara(db, t, mostra);
+        repara(db, t, verificacao, mostra);
 }
 
 } // namespace vorn::app

@@ -14,7 +14,9 @@ using RelatoErro = std::function<void(const platform::DbError&)>;
 
 // Examines the three tables in turn and rebuilds each one that is empty or
 // breaks its row-count rule (distritos > 18, concelhos > 278,
-// freguesias != 4037). Each rebuild runs in one transaction.
+// freguesias != 4037). Each rebuild runs in one transaction. Before the first
+// write the file is checked (PRAGMA quick_check): a damaged file is reported
+// once (3343) and nothing is written into it.
 void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& relata = {});
 
 } // namespace vorn::app

@@ -4,6 +4,7 @@
 #include "platform/Messages.h"
 #include "platform/Schema.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -173,4 +174,35 @@ TEST_F(ReparaTabelasTest, DefaultReportShowsNumberDashDescription)
     ASSERT_EQ(rec->entries.size(), 1u);
     EXPECT_TRUE(rec->entries[0].text.startsWith("3078-")) << rec->entries[0].text.toStdString();
     EXPECT_EQ(rec->entries[0].kind, MsgKind::Plain); // no icon, like every start-up failure
+}
+
+// A file the engine finds damaged, even where the repair reads nothing, is
+// reported once and not written.
+TEST_F(ReparaTabelasTest, ADamagedFileIsNeverWritten)
+{
+    fregCart(70101, "Évora", "Alandroal", "Conceição");
+    // Toponyms last, so that the file's last pages hold them.
+    exec(db, "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 3000) "
+             "INSERT INTO continente (id, nome, xx, yy, Ine) SELECT i, 'Monte ' || i, i, i, 70101 FROM s");
+    const QString caminho = dir.filePath("topo.sqlite");
+    db = QSqlDatabase();
+    closeAllDatabases();
+    {
+        QFile f(caminho);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_GT(f.size(), 8 * 4096);
+        ASSERT_TRUE(f.seek(f.size() - 4096)); // the header of the last page
+        f.write(QByteArray(16, '\xFF'));
+    }
+    db = openDatabase(caminho);
+    ASSERT_EQ(conta("distritos"), 0) << "the tables the repair reads are whole";
+
+    ScopedRecordingMessages rec;
+    app::reparaTabelasAdministrativas(db);
+    ASSERT_EQ(rec->entries.size(), 1u) << rec->texts().join(" | ").toStdString();
+    EXPECT_TRUE(rec->entries[0].text.startsWith("3343-A base de dados das toponimias está danificada"))
+        << rec->entries[0].text.toStdString();
+    EXPECT_EQ(conta("distritos"), 0);
+    EXPECT_EQ(conta("concelhos"), 0);
+    EXPECT_EQ(conta("freguesias"), 0);
 }
