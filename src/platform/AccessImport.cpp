@@ -16,6 +16,7 @@
 #include <QStringDecoder>
 #include <QTemporaryFile>
 
+#include <cmath>
 #include <cstdio>
 
 namespace vorn::platform {
@@ -66,9 +67,10 @@ DbError unreadable(const QString& access, const QString& detail)
 }
 
 // Runs an mdbtools command (argument list, never a shell); gives its output.
-// The file is named by its absolute path, so that it never reads as an option.
+// The file is named by its absolute path, so that it never reads as an
+// option; `entrada` is written to the command's standard input.
 QByteArray runTool(const QString& program, const QStringList& args, const QString& access,
-                   const QString& outputFile = QString())
+                   const QString& outputFile = QString(), const QByteArray& entrada = QByteArray())
 {
     Q_ASSERT(QFileInfo(access).isAbsolute());
     QProcess p;
@@ -80,6 +82,8 @@ QByteArray runTool(const QString& program, const QStringList& args, const QStrin
     if (!p.waitForStarted())
         throw DbError(dberro::ImportacaoFalhou,
                       QStringLiteral("Não foi possível executar %1 para importar '%2'.").arg(program, access));
+    if (!entrada.isEmpty())
+        p.write(entrada);
     p.closeWriteChannel();
     if (!p.waitForFinished(kProcessTimeoutMs)) {
         p.kill();
@@ -90,6 +94,16 @@ QByteArray runTool(const QString& program, const QStringList& args, const QStrin
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw unreadable(access, QString::fromUtf8(p.readAllStandardError()).trimmed());
     return p.readAllStandardOutput();
+}
+
+// The table export, a process of its own: installed beside the program, or
+// where the build put it. It takes the table's name on its standard input.
+QString exportador()
+{
+    const QString junto = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vorn-exporta-mdb"));
+    if (QCoreApplication::instance() && QFileInfo(junto).isExecutable())
+        return junto;
+    return QStringLiteral(VORN_EXPORTA_MDB);
 }
 
 struct Column {
@@ -165,18 +179,20 @@ QVariant valueOf(const QString& field, const QString& kind)
 {
     if (field.isNull())
         return QVariant();
+    // A NaN would be stored as Null, hiding that the value is damaged: it
+    // stays as its text, which no reader takes for a number.
     if (kind == QLatin1String("INTEGER")) {
         bool ok = false;
         const qlonglong n = field.toLongLong(&ok);
         if (ok)
             return n;
         const double d = field.toDouble(&ok);
-        return ok ? QVariant(d) : QVariant(field);
+        return ok && !std::isnan(d) ? QVariant(d) : QVariant(field);
     }
     if (kind == QLatin1String("REAL")) {
         bool ok = false;
         const double d = field.toDouble(&ok);
-        return ok ? QVariant(d) : QVariant(field);
+        return ok && !std::isnan(d) ? QVariant(d) : QVariant(field);
     }
     if (kind == QLatin1String("BLOB"))
         return QByteArray::fromHex(field.toLatin1());
@@ -207,10 +223,7 @@ void importInto(const QString& access, const QSqlDatabase& db)
         QTemporaryFile saida(QDir::temp().filePath(QStringLiteral("vorn-export-XXXXXX.csv")));
         if (!saida.open())
             throw DbError(dberro::ImportacaoFalhou, QStringLiteral("Não foi possível criar um ficheiro temporário."));
-        runTool(QStringLiteral("mdb-export"),
-                {QStringLiteral("-b"), QStringLiteral("hex"), QStringLiteral("-D"), QStringLiteral("%Y-%m-%d %H:%M:%S"),
-                 QStringLiteral("-T"), QStringLiteral("%Y-%m-%d %H:%M:%S"), access, table},
-                access, saida.fileName());
+        runTool(exportador(), {access}, access, saida.fileName(), table.toUtf8());
 
         QStringList header;
         QList<QString> kinds;

@@ -1,5 +1,9 @@
 #pragma once
-// Import of an Access (Jet) file into its SQLite twin with mdbtools.
+// Import of an Access (Jet) file into its SQLite twin with mdbtools: the
+// tables are listed and described by mdb-tables and mdb-schema and each is
+// exported by vorn-exporta-mdb (a process of its own, built on mdbtools'
+// library), which takes the table's name on its standard input, so that no
+// name is ever read as an option.
 // The twin lies beside the Access file (same name, ".sqlite"); where that
 // folder cannot be written, in the per-user cache folder. It is reused while
 // it is newer than the Access file. The import runs in one transaction into a
@@ -30,10 +34,10 @@ void importAccess(const QString& accessPath, const QString& sqlitePath);
 // Tables of an Access file as mdbtools lists them (system tables excluded).
 QStringList accessTables(const QString& accessPath);
 
-// Reads mdb-export CSV (quoted text with doubled quotes, raw line breaks
-// inside quotes) piece by piece and hands over each row of fields; a Null
-// field (empty and unquoted) is a null QString, an empty quoted text an empty
-// non-null one.
+// Reads the export's CSV, as mdb-export writes it (quoted text with doubled
+// quotes, raw line breaks inside quotes), piece by piece and hands over each
+// row of fields; a Null field (empty and unquoted) is a null QString, an
+// empty quoted text an empty non-null one.
 class ExportCsvParser {
 public:
     explicit ExportCsvParser(std::function<void(const QStringList&)> onRow) : onRow_(std::move(onRow)) {}

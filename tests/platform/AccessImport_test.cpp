@@ -68,37 +68,42 @@ protected:
         EXPECT_EQ(twinTables, tables);
         for (const QString& table : tables) {
             SCOPED_TRACE(table.toStdString());
-            const QList<QStringList> rows = parseExportCsv(mdbExport(access, table));
-            ASSERT_FALSE(rows.isEmpty());
-            const QStringList header = rows.first();
-            // The same columns in the same order.
-            QSqlQuery cols = query(db, QString("SELECT * FROM \"%1\" LIMIT 0").arg(table));
-            QStringList twinColumns;
-            for (int c = 0; c < cols.record().count(); ++c)
-                twinColumns << cols.record().fieldName(c);
-            EXPECT_EQ(twinColumns, header);
-            QSqlQuery q = query(db, QString("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-            int r = 1;
-            while (q.next()) {
-                ASSERT_LT(r, rows.size());
-                for (int c = 0; c < header.size(); ++c) {
-                    const QString& want = rows[r][c];
-                    const QVariant got = q.value(header[c]);
-                    if (want.isNull()) {
-                        EXPECT_TRUE(got.isNull()) << header[c].toStdString() << " row " << r;
-                    } else if (got.typeId() == QMetaType::QByteArray) {
-                        EXPECT_EQ(got.toByteArray().toHex().toUpper(), want.toLatin1().toUpper())
-                            << header[c].toStdString() << " row " << r;
-                    } else if (got.typeId() == QMetaType::Double) {
-                        EXPECT_DOUBLE_EQ(got.toDouble(), want.toDouble()) << header[c].toStdString();
-                    } else {
-                        EXPECT_EQ(got.toString(), want) << header[c].toStdString() << " row " << r;
-                    }
-                }
-                ++r;
-            }
-            EXPECT_EQ(r, rows.size()) << "row count";
+            expectTableSameAsExport(db, table, parseExportCsv(mdbExport(access, table)));
         }
+    }
+
+    // The twin's table holds the rows that mdb-export printed (header first).
+    void expectTableSameAsExport(const QSqlDatabase& db, const QString& table, const QList<QStringList>& rows)
+    {
+        ASSERT_FALSE(rows.isEmpty());
+        const QStringList header = rows.first();
+        // The same columns in the same order.
+        QSqlQuery cols = query(db, QString("SELECT * FROM \"%1\" LIMIT 0").arg(table));
+        QStringList twinColumns;
+        for (int c = 0; c < cols.record().count(); ++c)
+            twinColumns << cols.record().fieldName(c);
+        EXPECT_EQ(twinColumns, header);
+        QSqlQuery q = query(db, QString("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
+        int r = 1;
+        while (q.next()) {
+            ASSERT_LT(r, rows.size());
+            for (int c = 0; c < header.size(); ++c) {
+                const QString& want = rows[r][c];
+                const QVariant got = q.value(header[c]);
+                if (want.isNull()) {
+                    EXPECT_TRUE(got.isNull()) << header[c].toStdString() << " row " << r;
+                } else if (got.typeId() == QMetaType::QByteArray) {
+                    EXPECT_EQ(got.toByteArray().toHex().toUpper(), want.toLatin1().toUpper())
+                        << header[c].toStdString() << " row " << r;
+                } else if (got.typeId() == QMetaType::Double) {
+                    EXPECT_DOUBLE_EQ(got.toDouble(), want.toDouble()) << header[c].toStdString();
+                } else {
+                    EXPECT_EQ(got.toString(), want) << header[c].toStdString() << " row " << r;
+                }
+            }
+            ++r;
+        }
+        EXPECT_EQ(r, rows.size()) << "row count";
     }
 
     QTemporaryDir dir;
@@ -209,6 +214,54 @@ TEST_F(AccessImportTest, FileNameStartingWithADashIsNotAnOption)
     EXPECT_EQ(erro, 0);
     EXPECT_EQ(tables, QStringList{"Asset Items"});
     EXPECT_TRUE(tableExists(openDatabase(dir.filePath("b.sqlite")), "asset items"));
+}
+
+// Tables whose names start with "-" or "--" are imported like any other:
+// no table name ever reaches a command line, where it would read as an
+// option ("-hippers" as a request for help).
+TEST_F(AccessImportTest, TableNamesStartingWithADashAreNotOptions)
+{
+    VORN_REQUIRE_SHARED_DATA(shared, "access/nwind.mdb");
+    const QString access = copyOf(shared);
+    {
+        QFile f(access);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        // Same length, so the catalog stays whole.
+        bytes.replace("Shippers", "-hippers").replace("Products", "--oducts");
+        ASSERT_TRUE(f.seek(0));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    }
+    ASSERT_TRUE(mdbTables(access).contains("-hippers"));
+    // The rows that mdb-export prints for the tables under their own names.
+    QSqlDatabase db = openDatabase(access);
+    for (const auto& [nome, original] : {std::pair{"-hippers", "Shippers"}, std::pair{"--oducts", "Products"}}) {
+        SCOPED_TRACE(nome);
+        expectTableSameAsExport(db, nome, parseExportCsv(mdbExport(shared, original)));
+    }
+}
+
+// A number the Access file holds as NaN is not imported as Null (which would
+// read as "no value" and hide the damage): it keeps its text.
+TEST_F(AccessImportTest, ANaNIsNotImportedAsNull)
+{
+    VORN_REQUIRE_SHARED_DATA(shared, "access/nwind.mdb");
+    const QString access = copyOf(shared);
+    {
+        // The Discount of order 10267, product 76 (0.15 as a float) made NaN.
+        QFile f(access);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        constexpr qint64 posicao = 854763;
+        ASSERT_TRUE(f.seek(posicao));
+        ASSERT_EQ(f.read(4).toHex(), "9a99193e") << "not the sample this test knows";
+        ASSERT_TRUE(f.seek(posicao));
+        f.write(QByteArray::fromHex("0000c07f"));
+    }
+    QSqlDatabase db = openDatabase(access);
+    QSqlQuery q = query(db, "SELECT Discount FROM \"Order Details\" WHERE OrderID = 10267 AND ProductID = 76");
+    ASSERT_TRUE(q.next());
+    EXPECT_FALSE(q.value(0).isNull());
+    EXPECT_EQ(q.value(0).toString().toLower(), "nan");
 }
 
 TEST_F(AccessImportTest, UnreadableAccessFileLeavesNoTwin)
