@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
@@ -173,6 +174,14 @@ void Arranque::termina(Desfecho d, int codigo)
     else if (d != Desfecho::JanelaPrincipal) QCoreApplication::exit(codigo);
 }
 
+void Arranque::falhaFatal(const QString& texto, Desfecho d)
+{
+    platform::messages().show(texto, MsgKind::Critical);
+    platform::messages().hourglass(false);
+    hide();
+    termina(d, 1);
+}
+
 void Arranque::carrega()
 {
     if (iniciado || carregado_) return;
@@ -200,13 +209,33 @@ void Arranque::carrega()
     const QString pasta = platform::programFolder();
     Globais& g = globais();
 
-    // Local database.
-    bool localAberta = false;
+    // The program folder and the local database: without them nothing of the
+    // start-up can work, so their failure is told once and ends the program.
+    {
+        const QFileInfo fi(pasta);
+        QString falha;
+        if (!fi.exists())
+            falha = QStringLiteral("A pasta do programa \"%1\" não existe.");
+        else if (!fi.isDir())
+            falha = QStringLiteral("A pasta do programa \"%1\" não é uma pasta.");
+        else if (!fi.isReadable() || !fi.isExecutable())
+            falha = QStringLiteral("A pasta do programa \"%1\" não pode ser lida.");
+        if (!falha.isEmpty()) {
+            falhaFatal(falha.arg(QDir::toNativeSeparators(pasta)), Desfecho::SemBaseLocal);
+            return;
+        }
+    }
     try {
         g.bdConfiguracao = platform::openDatabase(QDir(pasta).filePath(ficheiroLocal));
-        localAberta = true;
+        platform::query(g.bdConfiguracao, QStringLiteral("select nome, caminho from fileloc limit 1"));
     } catch (const DbError& e) {
-        erro(e.numero, e.descricao);
+        QString porque = e.descricao;
+        if (!porque.isEmpty()) porque[0] = porque[0].toLower();
+        falhaFatal(QString::number(e.numero) + u'-'
+                       + QStringLiteral("A base de dados local \"%1\" não pode ser usada: %2")
+                             .arg(QDir::toNativeSeparators(QDir(pasta).filePath(ficheiroLocal)), porque),
+                   Desfecho::SemBaseLocal);
+        return;
     }
 
     // Radii; a missing row is added with its default.
@@ -250,23 +279,12 @@ void Arranque::carrega()
         }
     }
 
-    // The settings table.
-    bool tabelaAberta = false;
-    if (localAberta) {
-        try {
-            platform::query(g.bdConfiguracao, QStringLiteral("select nome, caminho from fileloc limit 1"));
-            tabelaAberta = true;
-        } catch (const DbError& e) {
-            erro(e.numero, e.descricao);
-        }
-    }
     progresso(10);
     progresso(20);
 
     // The first row of a key (any case, table order): found, and its value
     // (a null text for Null).
     const auto procura = [&](const QString& chave, QString& valor) -> bool {
-        if (!tabelaAberta) return false;
         try {
             const std::optional<QString> v = leConfiguracao(g.bdConfiguracao, chave);
             if (!v) return false;
@@ -325,6 +343,12 @@ void Arranque::carrega()
         {g.limitesPerimetros, "geodataperimetros02", "id", "Erro na base de dados dos perimetros florestais"},
         {g.limitesAfocelca, "geodataafocelpa05", "id", "Erro na base de dados da quadricula afocelpa"},
     };
+    // No path (its cause was told above): the first layer cannot open, and
+    // its own message about an empty file name would tell nothing more.
+    if (g.caminhoBaseDados.isEmpty()) {
+        falhaFatal(QString::fromUtf8(camadas[0].mensagem), Desfecho::ErroCamada);
+        return;
+    }
     for (const Camada& c : camadas) {
         auto* camada = new LimitesAdmin(qApp);
         c.variavel = camada;
@@ -335,10 +359,7 @@ void Arranque::carrega()
         camada->setBdGeoVerticesX(QStringLiteral("vx"));
         camada->setBdGeoVerticesY(QStringLiteral("vy"));
         if (camada->AbrirBD() == 0) {
-            platform::messages().show(QString::fromUtf8(c.mensagem), MsgKind::Critical);
-            platform::messages().hourglass(false);
-            hide();
-            termina(Desfecho::ErroCamada, 1);
+            falhaFatal(QString::fromUtf8(c.mensagem), Desfecho::ErroCamada);
             return;
         }
     }

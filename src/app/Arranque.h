@@ -29,6 +29,7 @@ public:
         EmCurso,          // still running (or waiting out the minimum time)
         JanelaPrincipal,  // the main window was shown
         SemCodigoCPD,     // no district-command code: no main window
+        SemBaseLocal,     // no program folder or local database to work with
         ErroCamada,       // a boundary layer could not open its database
         SemJanela,        // the hand-over left no window on the screen
     };
@@ -85,6 +86,8 @@ private:
     void erro(int numero, const QString& descricao);
     void continuaArranque();
     void termina(Desfecho d, int codigo);
+    // Shows the message with the critical icon and ends the program.
+    void falhaFatal(const QString& texto, Desfecho d);
 
     Desfecho desfecho_ = Desfecho::EmCurso;
     int tempoMinimoMs_ = TEMPO_MINIMO_MS;

@@ -10,11 +10,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <functional>
 
 using namespace vorn;
 using namespace vorn::app;
@@ -239,29 +241,25 @@ TEST_F(ArranqueTest, ALayerThatCannotOpenItsDatabaseEndsTheProgram)
     struct Caso {
         const char* nome;
         QList<Linha> linhas;
-        bool baseLocal;
         QStringList mensagens; // prefixes, in order; the last one is the critical one
         std::int32_t raios[3];
     };
     const QString freguesias = "Erro na base de dados das Freguesias";
     const Caso casos[] = {
-        {"no caminhoBDTopo row", sem("caminhoBDTopo"), true,
-         {"ERRO: não há caminho para a Base de dados das toponimias...", "", freguesias}, {35, 50, 100}},
-        {"toponymy file missing", com("caminhoBDTopo", "falta.mdb"), true, {"", freguesias}, {35, 50, 100}},
-        {"Null caminhoBDTopo: the folder bd itself", com("caminhoBDTopo", QVariant()), true, {"", freguesias},
+        {"no caminhoBDTopo row", sem("caminhoBDTopo"),
+         {"ERRO: não há caminho para a Base de dados das toponimias...", freguesias}, {35, 50, 100}},
+        {"toponymy file missing", com("caminhoBDTopo", "falta.mdb"), {"Não foi possível encontrar o ficheiro '", freguesias},
          {35, 50, 100}},
-        {"a path leaving bd/", com("caminhoBDTopo", "../portugal2002.mdb"), true, {"3044-", "", freguesias},
+        {"Null caminhoBDTopo: the folder bd itself", com("caminhoBDTopo", QVariant()), {"", freguesias},
          {35, 50, 100}},
-        {"no local database", {}, false,
-         {"3024-", "", "", "", "ERRO: não há caminho para a Base de dados das toponimias...",
-          "ERRO: não está definido o CPD/TARM ...", "ERRO: não está definido o código do CPD/TARM ...", "", freguesias},
-         {40, 70, 125}},
+        {"a path leaving bd/", com("caminhoBDTopo", "../portugal2002.mdb"), {"3044-", freguesias},
+         {35, 50, 100}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         TearDown();
         SetUp();
-        if (c.baseLocal) criaLocal(c.linhas);
+        criaLocal(c.linhas);
         criaToponimia();
         platform::ScopedRecordingMessages msgs;
         Arranque a;
@@ -283,6 +281,68 @@ TEST_F(ArranqueTest, ALayerThatCannotOpenItsDatabaseEndsTheProgram)
         EXPECT_EQ(g.raioKm3, c.raios[2]);
         EXPECT_EQ(g.limitesAreasProtegidas, nullptr);
         EXPECT_FALSE(QFileInfo::exists(pasta->filePath("portugal2002.mdb")));
+    }
+}
+
+// Without a program folder or a usable local database nothing of the start-up
+// can work: one message, with the critical icon, tells which and why, and the
+// program ends before anything else is tried.
+TEST_F(ArranqueTest, NoProgramFolderOrLocalDatabaseIsToldOnce)
+{
+    struct Caso {
+        const char* nome;
+        std::function<QString(const QString& pasta)> prepara; // gives the program folder
+        QString mensagem;                                      // prefix
+    };
+    const Caso casos[] = {
+        {"no local database", [](const QString& p) { return p; }, "3024-A base de dados local \""},
+        {"a local file that is no database",
+         [this](const QString& p) {
+             QFile f(local());
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(4096, 'x'));
+             return p;
+         },
+         "3343-A base de dados local \""},
+        {"a local database without its settings table",
+         [this](const QString& p) {
+             platform::exec(platform::createDatabase(local()), "create table outra (x)");
+             platform::closeDatabase(local());
+             return p;
+         },
+         "3078-A base de dados local \""},
+        {"no program folder", [](const QString& p) { return p + "/nao-existe"; }, "A pasta do programa \""},
+        {"a file in place of the program folder",
+         [](const QString& p) {
+             QFile f(p + "/ficheiro");
+             EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+             return f.fileName();
+         },
+         "A pasta do programa \""},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        criaToponimia();
+        const QString programa = c.prepara(pasta->path());
+        qputenv("VORN_HOME", QFile::encodeName(programa));
+        platform::ScopedRecordingMessages msgs;
+        Arranque a;
+        const QList<int> progresso = arranca(a);
+        qputenv("VORN_HOME", QFile::encodeName(pasta->path()));
+
+        ASSERT_EQ(msgs->entries.size(), 1u) << msgs->texts().join(" | ").toStdString();
+        EXPECT_TRUE(msgs->entries[0].text.startsWith(c.mensagem)) << msgs->entries[0].text.toStdString();
+        EXPECT_TRUE(msgs->entries[0].text.contains(QDir::toNativeSeparators(programa)))
+            << msgs->entries[0].text.toStdString();
+        EXPECT_EQ(msgs->entries[0].kind, MsgKind::Critical);
+        EXPECT_TRUE(progresso.isEmpty());
+        EXPECT_EQ(a.desfecho(), Arranque::Desfecho::SemBaseLocal);
+        EXPECT_EQ(codigoSaida, 1);
+        EXPECT_TRUE(janelasVisiveis().isEmpty());
+        EXPECT_FALSE(msgs->busy);
+        EXPECT_EQ(globais().limitesFreguesias, nullptr);
     }
 }
 
