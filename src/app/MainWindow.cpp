@@ -411,16 +411,21 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
         p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
         w->setPalette(p);
     };
+    // A text longer than its box is read whole in the box's tooltip.
     for (QPlainTextEdit* m : {txtPerimetro, TxtAps}) {
         legivel(m);
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        connect(m, &QPlainTextEdit::textChanged, m, [m] { m->setToolTip(m->toPlainText()); });
     }
     for (QLineEdit* c : {txtDistrito, txtConcelho, txtFreguesia, txtLocal, txtINE, txtNut, txtLat, txtLon,
                          txtX, txtY, TxtAfocelpa, txtRegiaoAgraria, txtNucleoFlorestal, TxtQO, txtcmaprox,
                          txtcmarumo, txtcmadist}) {
         legivel(c);
         // A long name shows from its start, as the operator reads it.
-        connect(c, &QLineEdit::textChanged, c, [c] { c->setCursorPosition(0); });
+        connect(c, &QLineEdit::textChanged, c, [c](const QString& t) {
+            c->setCursorPosition(0);
+            c->setToolTip(t);
+        });
     }
     for (QLineEdit* c : {txtRegiaoAgraria, txtNucleoFlorestal}) {
         QPalette p = c->palette();

@@ -10,6 +10,7 @@
 
 #include "support/TempHome.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,12 +19,15 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -574,3 +578,33 @@ TEST_F(MainWindowTest, CaptionsAreSeenWhole)
 }
 
 } // namespace
+
+// The panel's boxes are disabled and narrow: each one carries its whole
+// text as its tooltip, which shows over the disabled box too.
+TEST_F(MainWindowTest, PanelBoxesShowTheirWholeTextAsTooltip)
+{
+    const QString longo = QStringLiteral("Nossa Senhora da Graça do Divor e São Sebastião da Giesteira");
+    const QList<QWidget*> caixas = {w->txtDistrito, w->txtConcelho, w->txtFreguesia, w->txtLocal, w->txtINE,
+                                    w->txtNut, w->txtLat, w->txtLon, w->txtX, w->txtY, w->TxtAfocelpa,
+                                    w->txtPerimetro, w->txtRegiaoAgraria, w->TxtAps, w->txtNucleoFlorestal,
+                                    w->TxtQO, w->txtcmaprox, w->txtcmarumo, w->txtcmadist};
+    ASSERT_EQ(caixas.size(), 19);
+    const auto escreve = [](QWidget* c, const QString& t) {
+        if (auto* l = qobject_cast<QLineEdit*>(c)) l->setText(t);
+        else qobject_cast<QPlainTextEdit*>(c)->setPlainText(t);
+    };
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    for (QWidget* c : caixas) {
+        SCOPED_TRACE(c->objectName().toStdString());
+        ASSERT_FALSE(c->isEnabled());
+        escreve(c, longo);
+        EXPECT_EQ(c->toolTip(), c == w->txtX || c == w->txtY ? QStringLiteral("0") : longo);
+        QHelpEvent pedido(QEvent::ToolTip, QPoint(2, 2), c->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(c, &pedido);
+        EXPECT_EQ(QToolTip::text(), c->toolTip());
+        QToolTip::hideText();
+        escreve(c, QString());
+        EXPECT_EQ(c->toolTip(), c == w->txtX || c == w->txtY ? QStringLiteral("0") : QString());
+    }
+}
