@@ -6,6 +6,7 @@
 #include "place/GPS.h"
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
+#include "platform/Shell.h"
 #include "platform/Twips.h"
 
 #include <QCloseEvent>
@@ -108,6 +109,9 @@ void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::Po
     // Not into the boxes of a calculation that is still running.
     if (!textos || calculoCoordenadasEmCurso())
         return;
+    // A map that cannot be written or opened is passed over too, now and
+    // when the opener ends later.
+    const platform::AvisosSuspensos semAvisos;
     passo([&] { janela.Option8->setChecked(true); });
     passo([&] { janela.Text10->setText(textos->latitude); });
     passo([&] { janela.Text9->setText(textos->longitudeOeste); });

@@ -51,7 +51,8 @@ private:
 
 // Hands a point over to the main window's WGS84 decimal-degrees entry, runs
 // "Calcular >>" and then "Mapa". Points it cannot hand over are left alone;
-// a failing step is passed over without a message.
+// a failing step, and a map that cannot be written or opened, is passed over
+// without a message.
 void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::PosicaoGPS& p);
 
 // "Calcular >>" of the main window. A failure that ends the calculation (a

@@ -174,13 +174,14 @@ QString caminhoMapa(const QString& nomeFicheiro)
     return QDir(platform::programFolder()).filePath(nomeFicheiro);
 }
 
-bool abreDocumentoKml(const QString& nomeFicheiro)
+bool abreDocumentoKml(const QString& nomeFicheiro, const std::optional<platform::VistaMapa>& vista)
 {
-    return platform::openOrTell(caminhoMapa(nomeFicheiro));
+    return platform::openMapOrTell(caminhoMapa(nomeFicheiro), vista);
 }
 
 void avisaFalhaEscrita(const QString& caminho, const QString& erro)
 {
+    if (platform::avisosSuspensos()) return;
     platform::messages().show(QStringLiteral("Não foi possível escrever o mapa \"%1\": %2.")
                                   .arg(QDir::toNativeSeparators(caminho), erro),
                               platform::MsgKind::Warning);

@@ -1,6 +1,8 @@
 #pragma once
 // KML documents of the maps: written line by line (CR LF, UTF-8 without BOM)
 // into a file of the program folder and handed to the desktop's viewer.
+#include "platform/Shell.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -68,11 +70,12 @@ private:
 // Full path of a map file in the program folder.
 QString caminhoMapa(const QString& nomeFicheiro);
 
-// Hands a closed map file of the program folder to the desktop viewer and
-// tells the operator when it could not be opened.
-bool abreDocumentoKml(const QString& nomeFicheiro);
+// Hands a closed map file of the program folder to the map viewer, opened
+// on `vista` where given, and tells the operator when it could not be opened.
+bool abreDocumentoKml(const QString& nomeFicheiro, const std::optional<platform::VistaMapa>& vista = std::nullopt);
 
-// Tells the operator that a map file could not be written.
+// Tells the operator that a map file could not be written (not while
+// platform::AvisosSuspensos holds).
 void avisaFalhaEscrita(const QString& caminho, const QString& erro);
 
 } // namespace vorn::maps

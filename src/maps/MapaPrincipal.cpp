@@ -99,7 +99,18 @@ void escreveEstiloToponimo(DocumentoKml& doc)
 
 const QString TESSELLATED = QStringLiteral("Tessellated");
 
+// Eye distances of the viewer: a place alone, and sight lines of up to 30 km.
+constexpr double KM_LOCAL = 15;
+constexpr double KM_VISADAS = 40;
+
 } // namespace
+
+std::optional<platform::VistaMapa> vistaSobre(double x, double y, double km)
+{
+    double lonW = 0, lat = 0;
+    if (!Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat)) return std::nullopt;
+    return platform::VistaMapa{lat, -lonW, km};
+}
 
 bool localLocalizado(const PainelMapa& p) { return valor(p.txtX) > 0 && valor(p.txtY) > 0; }
 
@@ -172,9 +183,11 @@ MapaEscrito accaoMapa(const QString& nome, const std::function<MapaEscrito(const
 {
     const MapaEscrito r = escreve(caminhoMapa(nome), QDate::currentDate().year());
     switch (r.resultado) {
-    case ResultadoMapa::Escrito: abreDocumentoKml(nome); break;
+    case ResultadoMapa::Escrito: abreDocumentoKml(nome, r.vista); break;
     case ResultadoMapa::FalhaEscrita: avisaFalhaEscrita(caminhoMapa(nome), r.erro); break;
-    case ResultadoMapa::Recusado: platform::messages().show(r.erro, platform::MsgKind::Warning); break;
+    case ResultadoMapa::Recusado:
+        if (!platform::avisosSuspensos()) platform::messages().show(r.erro, platform::MsgKind::Warning);
+        break;
     case ResultadoMapa::NadaEscrito: break;
     }
     return r;
@@ -197,6 +210,11 @@ MapaEscrito documentoLocal(const EstadoMapa& e, FontePostos& postos, const QStri
         doc.rodapeKml(comDocumento);
     });
     r.caso = s.caso;
+    // Over the place; over the post of a lone sight line.
+    if (s.caso == CasoMapa::DeteccaoUnica)
+        r.vista = vistaSobre(s.observadores.front().first.xx, s.observadores.front().first.yy, KM_VISADAS);
+    else
+        r.vista = vistaSobre(s.x, s.y, s.caso == CasoMapa::Coordenadas || s.caso == CasoMapa::Toponimo ? KM_LOCAL : KM_VISADAS);
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // "Mapa": the map of what the main window holds, in one of five cases.
 #include "maps/BalaoLocal.h"
+#include "platform/Shell.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -96,7 +97,14 @@ struct MapaEscrito {
     ResultadoMapa resultado = ResultadoMapa::NadaEscrito;
     CasoMapa caso = CasoMapa::Nenhum;
     QString erro;  // why the map was not written, or why it was refused
+    // Where the viewer opens the map: over its place, from far enough to
+    // see what it draws around it.
+    std::optional<platform::VistaMapa> vista;
 };
+
+// A viewer's view over a Gauss-Militar point from `km` km up; none for a
+// point without a WGS84 position.
+std::optional<platform::VistaMapa> vistaSobre(double x, double y, double km);
 
 // Writes a whole document at `caminho` through `escreve`: Escrito, or
 // FalhaEscrita with the reason (a point without a WGS84 position, or the

@@ -213,7 +213,7 @@ MapaEscrito documentoQO(const EstadoQO& e, FonteQO& fonte, const QString& caminh
     }
     const double W = Xc - 2000, E = Xc + 2000, S = Yc - 2000, N = Yc + 2000;
 
-    return escreveDocumento(caminho, [&](DocumentoKml& doc) {
+    MapaEscrito r = escreveDocumento(caminho, [&](DocumentoKml& doc) {
         doc.cabecalhoKml(true);
         estilosQuadricula(doc, bases);
         const QString limpinho = QStringLiteral("limpinho"), limpinho90 = QStringLiteral("limpinho90");
@@ -247,6 +247,9 @@ MapaEscrito documentoQO(const EstadoQO& e, FonteQO& fonte, const QString& caminh
         etiquetaQuadricula(doc, QStringLiteral("Lon:") + textoGMS(doc, E, N, false), limpinho90, E + 600, N + 700);
         doc.rodapeKml(true);
     });
+    // The block of 5 x 5 squares with its frame in sight.
+    r.vista = vistaSobre(Xc, Yc, 3);
+    return r;
 }
 
 MapaEscrito mapaQO(const EstadoQO& estado, FonteQO& fonte, const LigacoesWeb& bases)

@@ -3,6 +3,7 @@
 #include "maps/DocumentoKml.h"
 #include "platform/NumText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::maps {
@@ -82,6 +83,8 @@ MapaEscrito documentoRaio(const EstadoMapa& e, FontePostos& postos, std::int32_t
         doc.rodapeKml(true);
     });
     r.caso = s.caso;
+    // The whole circle in sight.
+    r.vista = vistaSobre(s.x, s.y, std::max(1, raioKm));
     return r;
 }
 

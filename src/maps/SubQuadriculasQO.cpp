@@ -29,7 +29,7 @@ MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colun
 
     const QString titulo = QStringLiteral("<description>Sub Quadricula Operacional ");
     const QString limpinho = QStringLiteral("limpinho");
-    return escreveDocumento(caminho, [&](DocumentoKml& doc) {
+    MapaEscrito r = escreveDocumento(caminho, [&](DocumentoKml& doc) {
         doc.cabecalhoKml(true);
         estilosQuadricula(doc, bases);
         for (int c = 0; c < colunas; ++c) {
@@ -48,6 +48,9 @@ MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colun
         }
         doc.rodapeKml(true);
     });
+    // The square of 1 km in sight.
+    r.vista = vistaSobre(Xc, Yc, 1);
+    return r;
 }
 
 MapaEscrito mostraSubQuadriculasKml(const EstadoQO& estado, FonteQO& fonte, int colunas, int linhas,

@@ -35,6 +35,13 @@ QString installSetting(const QString& key, const QString& omissao)
     return v.toString();
 }
 
+bool hasInstallSetting(const QString& key)
+{
+    const QString file = settingsFile();
+    keepOwnerOnly(file);
+    return QSettings(file, QSettings::IniFormat).contains(key);
+}
+
 void setInstallSetting(const QString& key, const QString& value)
 {
     const QString file = settingsFile();

@@ -20,6 +20,8 @@ inline constexpr char paginaMapas[] = "web/paginaMapas";                     // 
 inline constexpr char servidorFlorestal[] = "web/servidorFlorestal";         // fire frequency and list
 inline constexpr char servidorIcones[] = "web/servidorIcones";               // KML icon server
 inline constexpr char servidorPontosAgua[] = "web/servidorPontosAgua";       // water-point pages
+// The program that opens map files (see Shell.h); empty: the desktop's choice.
+inline constexpr char visualizadorMapas[] = "visualizadorMapas";
 } // namespace chave
 
 // programFolder()/vorn.ini
@@ -27,6 +29,8 @@ QString settingsFile();
 
 // The value of a key, or `omissao` when absent.
 QString installSetting(const QString& key, const QString& omissao = QString());
+// Whether the key is present (with any value, empty too).
+bool hasInstallSetting(const QString& key);
 // Writes a key (installation tools, tests); the file is kept owner-only.
 void setInstallSetting(const QString& key, const QString& value);
 

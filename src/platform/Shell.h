@@ -1,30 +1,77 @@
 #pragma once
 // The desktop's "open" of a file or a web address, behind an interface so that
 // tests can record what would be opened.
+//
+// Map files (.kml) go to the installation's map viewer: the program named by
+// the setting "visualizadorMapas" of vorn.ini (an empty value leaves them to
+// the desktop), else marble-qt when it is installed, else the desktop's
+// opener (xdg-open). marble-qt is told where to look.
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 namespace vorn::platform {
+
+// Where a map viewer opens a map: a WGS84 point (longitude positive East)
+// and the eye's distance from the ground in km.
+struct VistaMapa {
+    double latitude = 0;
+    double longitude = 0;
+    double distanciaKm = 0;
+    bool operator==(const VistaMapa&) const = default;
+};
 
 class Shell {
 public:
     virtual ~Shell() = default;
-    // Opens a file (absolute path) or a web address with the desktop's default
-    // program; false when it could not be handed over.
+    // Opens a file (absolute path) or a web address with its program; false
+    // when it could not be handed over. A failure that the opener reports
+    // after it was handed over is told to the operator when it comes.
     virtual bool open(const QString& target) = 0;
+    // A map file, opened on `vista` where the viewer can be told so.
+    virtual bool openMap(const QString& file, const std::optional<VistaMapa>& vista)
+    {
+        (void)vista;
+        return open(file);
+    }
+    // Why the last open that returned false failed, to follow "Não foi
+    // possível abrir ...: "; empty when unknown.
+    virtual QString falha() const { return QString(); }
 };
 
 Shell& shell();
 std::unique_ptr<Shell> setShell(std::unique_ptr<Shell> s);
 
-// Opens and tells the operator when the desktop could not open it.
+// Open and openMap that tell the operator, worded by what happened, when the
+// file could not be opened.
 bool openOrTell(const QString& target);
+bool openMapOrTell(const QString& file, const std::optional<VistaMapa>& vista);
+
+// While one lives, failures to open are not told: neither at once nor when
+// an opener started meanwhile ends later; nor those of writing a map file.
+// A caller that passes over its failures holds one (the GPS aid's hand-over).
+class AvisosSuspensos {
+public:
+    AvisosSuspensos();
+    ~AvisosSuspensos();
+    AvisosSuspensos(const AvisosSuspensos&) = delete;
+    AvisosSuspensos& operator=(const AvisosSuspensos&) = delete;
+};
+bool avisosSuspensos();
 
 class RecordingShell : public Shell {
 public:
-    bool open(const QString& target) override { opened << target; return succeed; }
+    bool open(const QString& target) override { opened << target; vistas << std::nullopt; return succeed; }
+    bool openMap(const QString& file, const std::optional<VistaMapa>& vista) override
+    {
+        opened << file;
+        vistas << vista;
+        return succeed;
+    }
     QStringList opened;
+    QList<std::optional<VistaMapa>> vistas; // one per entry of `opened`
     bool succeed = true;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -400,6 +401,41 @@ TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmaBaseQueNaoAbre)
     // The same failure from the button itself is shown.
     QTest::mouseClick(w->Calcular, Qt::LeftButton);
     EXPECT_EQ(mensagens->entries.size(), 1u);
+}
+
+// A map that cannot be opened or written is passed over by the GPS aid's
+// hand-over without a message (each tick would show two); "Mapa" pressed by
+// the operator still tells it.
+TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmMapaQueNaoAbre)
+{
+    ASSERT_NO_FATAL_FAILURE(escreveGpx("<trkpt lat=\"38.2\" lon=\"-7.7\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
+    struct Caso { const char* nome; bool abre; bool escreve; int abertos; };
+    const Caso casos[] = {
+        {"no program takes the map", false, true, 2},
+        {"the map cannot be written", true, false, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        shell->opened.clear();
+        shell->succeed = c.abre;
+        if (!c.escreve) {
+            QFile::remove(mapa());
+            ASSERT_TRUE(QDir().mkpath(mapa())); // a folder in the map file's place
+        }
+        GPS_Form* gps = gpsParado();
+        gps->Command1_Click();
+        EXPECT_EQ(shell->opened.size(), c.abertos);
+        EXPECT_FALSE(w->txtDistrito->text().isEmpty());
+        EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+        gps->Command1_Click();
+        EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+
+        QTest::mouseClick(w->Command1, Qt::LeftButton);
+        EXPECT_EQ(mensagens->entries.size(), 1u);
+        mensagens->entries.clear();
+        gps->close();
+        QDir(mapa()).removeRecursively();
+    }
 }
 
 // While a message of one tick is open the timer keeps ticking: those ticks

@@ -390,6 +390,42 @@ TEST_F(MapaEscritoTeste, NumeroAlemDeUmDoubleEExcedido)
     }
 }
 
+// The viewer is told where to look: over the place, nearer for a place alone
+// than for sight lines; over the post for its lone sight line.
+TEST_F(MapaEscritoTeste, OVisualizadorAbreSobreOLugar)
+{
+    vorn::platform::ScopedRecordingMessages mensagens;
+    vorn::platform::ScopedRecordingShell shell;
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    struct Caso { const char* nome; std::function<void(EstadoMapa&)> prepara; double x, y, km; };
+    const Caso casos[] = {
+        {"typed coordinates", [](EstadoMapa& e) { e.OptCoordenadas = true; }, 250000, 200000, 15},
+        {"toponym", [](EstadoMapa& e) { e.OptTopo = true; }, 250000, 200000, 15},
+        {"aerial triangulation", triangulacaoAerea, 250000, 200000, 40},
+        {"detections", [](EstadoMapa& e) { e.deteccoes = {{"PV1", "45"}, {"PV3", "170"}}; }, 250000, 200000, 40},
+        {"single detection",
+         [](EstadoMapa& e) {
+             e.painel.txtX = e.painel.txtY = "0";
+             e.deteccoes = {{"PV2", "90"}};
+         },
+         262000, 185000, 40},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        EstadoMapa e = estadoBase();
+        c.prepara(e);
+        ASSERT_EQ(mapaPrincipal(e, postos, BASES).resultado, ResultadoMapa::Escrito);
+        ASSERT_EQ(shell->vistas.size(), shell->opened.size());
+        ASSERT_TRUE(shell->vistas.back().has_value());
+        const auto [lon, lat] = lonLat(c.x, c.y);
+        EXPECT_NEAR(shell->vistas.back()->longitude, lon, 1e-9);
+        EXPECT_NEAR(shell->vistas.back()->latitude, lat, 1e-9);
+        EXPECT_EQ(shell->vistas.back()->distanciaKm, c.km);
+    }
+    EXPECT_TRUE(mensagens->entries.empty());
+}
+
 TEST(PostosVigiaBD, PrimeiroDoCodigoENuncaUmPostoSemPosicao)
 {
     QTemporaryDir dir;

@@ -295,6 +295,12 @@ TEST_F(MapasQO, SemQuadriculaOuDesconhecidaOperadorAvisadoENadaEscrito)
               ResultadoMapa::Escrito);
     EXPECT_EQ(shell->opened, (QStringList{QDir(home.path()).filePath("tempQO.kml"),
                                           QDir(home.path()).filePath("tempsubQO.kml")}));
+    // Each opened over the square, the sub-squares nearer.
+    ASSERT_EQ(shell->vistas.size(), 2);
+    ASSERT_TRUE(shell->vistas[0].has_value() && shell->vistas[1].has_value());
+    EXPECT_EQ(shell->vistas[0]->distanciaKm, 3);
+    EXPECT_EQ(shell->vistas[1]->distanciaKm, 1);
+    EXPECT_EQ(shell->vistas[0]->latitude, shell->vistas[1]->latitude);
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 

@@ -174,6 +174,9 @@ TEST_F(MapaRaioTeste, SemLocalOuRaioInvalidoNadaEscritoEOperadorAvisado)
     e.OptTopo = true;
     EXPECT_EQ(escreveMapaRaio(e, postos, 70).resultado, ResultadoMapa::Escrito);
     EXPECT_EQ(shell->opened, QStringList{mapa});
+    // Opened over the place, the whole circle in sight.
+    ASSERT_TRUE(shell->vistas.back().has_value());
+    EXPECT_EQ(shell->vistas.back(), vistaSobre(250000, 200000, 70));
     EXPECT_TRUE(linhasDe(mapa).contains("<name>Raio70Km</name>"));
 }
 

@@ -1,5 +1,8 @@
 #include "platform/Messages.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
+
+#include "support/TempHome.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -14,7 +17,13 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 using namespace vorn::platform;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 TEST(Messages, RecorderSeesTextsAndRestoresPrevious)
 {
@@ -87,17 +96,55 @@ TEST(Shell, FailureToOpenIsTold)
 
 namespace {
 
-// A stand-in xdg-open in `dir` that writes the file it was given to "aberto"
-// beside it and ends with `saida`.
-void xdgOpenDeTeste(const QTemporaryDir& dir, int saida)
-{
-    QFile script(dir.filePath(QStringLiteral("xdg-open")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QByteArray("#!/bin/sh\necho \"$1\" > \"$(dirname \"$0\")/aberto\"\nexit ") + QByteArray::number(saida)
-                 + "\n");
-    script.close();
-    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
+// A program folder of its own with a map file in it, and PATH set to a folder
+// of stand-in programs only (the real viewers stay out); both are put back
+// at the end.
+class Ambiente {
+public:
+    Ambiente() : pathAntes_(qgetenv("PATH"))
+    {
+        EXPECT_TRUE(programas.isValid());
+        qputenv("PATH", QFile::encodeName(programas.path()));
+        QFile f(mapa());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<kml/>");
+    }
+    ~Ambiente() { qputenv("PATH", pathAntes_); }
+
+    QString mapa() const { return home.filePath(QStringLiteral("temp.kml")); }
+
+    // A stand-in that writes its arguments, one a line, and the web-engine
+    // variable it was given to "<name>.aberto" beside it, and ends with `saida`.
+    void programa(const QString& nome, int saida = 0) const
+    {
+        QFile script(programas.filePath(nome));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // Shell built-ins only: PATH holds nothing else.
+        script.write(QByteArray("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"${0}.aberto\"\n"
+                                "echo \"flags=$QTWEBENGINE_CHROMIUM_FLAGS\" >> \"${0}.aberto\"\n"
+                                ": > \"${0}.feito\"\nexit ")
+                     + QByteArray::number(saida) + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // What the stand-in was given, once it has run (empty if it never did).
+    QStringList recebido(const QString& nome, int esperaMs = 10000) const
+    {
+        const QDeadlineTimer limite(esperaMs);
+        while (!QFile::exists(programas.filePath(nome + QStringLiteral(".feito"))) && !limite.hasExpired())
+            QThread::msleep(10);
+        QFile a(programas.filePath(nome + QStringLiteral(".aberto")));
+        if (!a.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(a.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    TempHome home;
+    QTemporaryDir programas;
+
+private:
+    QByteArray pathAntes_;
+};
 
 // Until every opener started has ended and its end been handled.
 void esperaOsAbridores()
@@ -112,38 +159,90 @@ void esperaOsAbridores()
 
 } // namespace
 
-// The desktop's opener (xdg-open) reports by its exit status whether some
-// program took the file; a failure that comes after the open was handed over
-// is still told. A stand-in xdg-open on PATH plays the desktop.
-TEST(Shell, DesktopOpenerFailureIsToldWhenItEnds)
+// Map files go to the map viewer the installation names, else to marble-qt
+// when it is installed (told where to look), else to the desktop's opener;
+// what keeps a map from being opened is told as it happened.
+TEST(Shell, MapFilesGoToTheMapViewer)
 {
-    struct Caso { const char* nome; int saida; bool avisado; };
-    const Caso casos[] = {
-        {"viewer took it", 0, false},
-        {"no program for the file", 3, true},
-        {"viewer failed", 4, true},
+    const QString semSandbox = geteuid() == 0 ? QStringLiteral("flags=--no-sandbox") : QStringLiteral("flags=");
+    struct Caso {
+        const char* nome;
+        QStringList programas;              // stand-ins on PATH
+        std::optional<QString> visualizador; // the setting, when present
+        bool ficheiro;                      // the map file exists
+        QString quem;                       // the stand-in that gets it
+        QStringList argumentos;             // what it gets
+        QString aviso;                      // the reason told, when not opened
     };
-    const QByteArray pathAntes = qgetenv("PATH");
+    const QString vista = QStringLiteral("--latlon=38.500000,-8.250000");
+    const Caso casos[] = {
+        {"marble-qt installed", {"marble-qt", "xdg-open"}, std::nullopt, true, "marble-qt",
+         {vista, "--distance=15", "<mapa>", semSandbox}, {}},
+        {"no viewer installed: the desktop's opener", {"xdg-open"}, std::nullopt, true, "xdg-open",
+         {"<mapa>", QStringLiteral("flags=")}, {}},
+        {"the viewer named by the setting", {"marble-qt", "outro-visor"}, QStringLiteral("outro-visor"), true,
+         "outro-visor", {"<mapa>", semSandbox}, {}},
+        {"an empty setting leaves maps to the desktop", {"marble-qt", "xdg-open"}, QString(), true, "xdg-open",
+         {"<mapa>", QStringLiteral("flags=")}, {}},
+        {"the setting names a program that is not there", {"marble-qt"}, QStringLiteral("nao-existe"), true, {}, {},
+         "o visualizador de mapas \"nao-existe\" indicado em vorn.ini não foi encontrado"},
+        {"no map file", {"marble-qt"}, std::nullopt, false, {}, {}, "o ficheiro não existe"},
+        {"nothing at all to open it", {}, std::nullopt, true, {}, {},
+         "não há visualizador de mapas instalado e o ambiente de trabalho não tem programa para este tipo de ficheiro"},
+    };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        QTemporaryDir dir;
-        ASSERT_TRUE(dir.isValid());
-        xdgOpenDeTeste(dir, c.saida);
-        qputenv("PATH", dir.path().toLocal8Bit() + ":" + pathAntes);
-
+        Ambiente a;
+        for (const QString& p : c.programas) a.programa(p);
+        if (c.visualizador) setInstallSetting(QStringLiteral("visualizadorMapas"), *c.visualizador);
+        if (!c.ficheiro) QFile::remove(a.mapa());
         ScopedRecordingMessages rec;
-        auto anterior = setShell(nullptr); // the desktop's shell
-        EXPECT_TRUE(openOrTell(QStringLiteral("/tmp/temp.kml")));
+        auto anterior = setShell(nullptr);
+        const bool aberto = openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 15});
         esperaOsAbridores();
         setShell(std::move(anterior));
-        qputenv("PATH", pathAntes);
 
-        QFile aberto(dir.filePath(QStringLiteral("aberto")));
-        ASSERT_TRUE(aberto.open(QIODevice::ReadOnly));
-        EXPECT_EQ(aberto.readAll().trimmed(), QByteArray("/tmp/temp.kml"));
-        if (c.avisado) {
+        EXPECT_EQ(aberto, !c.quem.isEmpty());
+        QStringList esperados = c.argumentos;
+        esperados.replaceInStrings(QStringLiteral("<mapa>"), a.mapa());
+        for (const QString& p : c.programas)
+            EXPECT_EQ(a.recebido(p, p == c.quem ? 10000 : 0), p == c.quem ? esperados : QStringList()) << p.toStdString();
+        if (c.aviso.isEmpty()) {
+            EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+        } else {
             ASSERT_EQ(rec->entries.size(), 1u);
-            EXPECT_TRUE(rec->entries[0].text.contains(QStringLiteral("temp.kml")));
+            EXPECT_EQ(rec->entries[0].text, QStringLiteral("Não foi possível abrir \"%1\": %2.").arg(a.mapa(), c.aviso));
+        }
+    }
+}
+
+// The desktop's opener (xdg-open) reports by its exit status whether some
+// program took the file; a failure that comes after the open was handed over
+// is still told, worded by that status.
+TEST(Shell, DesktopOpenerFailureIsToldWhenItEnds)
+{
+    struct Caso { const char* nome; int saida; QString aviso; };
+    const Caso casos[] = {
+        {"viewer took it", 0, {}},
+        {"the file is gone", 2, "o ficheiro não existe"},
+        {"no program for the file", 3,
+         "não há visualizador de mapas instalado e o ambiente de trabalho não tem programa para este tipo de ficheiro"},
+        {"viewer failed", 4, "o programa do ambiente de trabalho não o conseguiu abrir"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        a.programa(QStringLiteral("xdg-open"), c.saida);
+        ScopedRecordingMessages rec;
+        auto anterior = setShell(nullptr); // the desktop's shell
+        EXPECT_TRUE(openOrTell(a.mapa()));
+        esperaOsAbridores();
+        setShell(std::move(anterior));
+
+        EXPECT_EQ(a.recebido(QStringLiteral("xdg-open")), (QStringList{a.mapa(), QStringLiteral("flags=")}));
+        if (!c.aviso.isEmpty()) {
+            ASSERT_EQ(rec->entries.size(), 1u);
+            EXPECT_EQ(rec->entries[0].text, QStringLiteral("Não foi possível abrir \"%1\": %2.").arg(a.mapa(), c.aviso));
         } else {
             EXPECT_TRUE(rec->entries.empty());
         }
@@ -170,23 +269,53 @@ TEST(Shell, RepeatedFailuresOfOneFileShowOneBoxAtATime)
             QCoreApplication::processEvents();
         }
     };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    xdgOpenDeTeste(dir, 3);
-    const QByteArray pathAntes = qgetenv("PATH");
-    qputenv("PATH", dir.path().toLocal8Bit() + ":" + pathAntes);
+    Ambiente a;
+    a.programa(QStringLiteral("xdg-open"), 3);
     auto* caixas = new CaixaModal;
     auto mensagensAntes = setMessages(std::unique_ptr<Messages>(caixas));
     auto shellAntes = setShell(nullptr);
 
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(openOrTell(QStringLiteral("/tmp/temp.kml")));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(openOrTell(a.mapa()));
     esperaOsAbridores();
     EXPECT_EQ(caixas->entries.size(), 1u);
-    EXPECT_TRUE(openOrTell(QStringLiteral("/tmp/temp.kml")));
+    EXPECT_TRUE(openOrTell(a.mapa()));
     esperaOsAbridores();
     EXPECT_EQ(caixas->entries.size(), 2u);
 
     setShell(std::move(shellAntes));
     setMessages(std::move(mensagensAntes));
-    qputenv("PATH", pathAntes);
+}
+
+// While failures are held back, nothing is told: not a refused open, not an
+// opener that fails after the hold has ended, not a map that cannot be
+// written. Afterwards they are told again.
+TEST(Shell, HeldBackFailuresAreNotTold)
+{
+    Ambiente a;
+    a.programa(QStringLiteral("xdg-open"), 4);
+    ScopedRecordingMessages rec;
+    {
+        ScopedRecordingShell sh;
+        sh->succeed = false;
+        {
+            const AvisosSuspensos suspensos;
+            EXPECT_TRUE(avisosSuspensos());
+            EXPECT_FALSE(openOrTell(a.mapa()));
+            EXPECT_FALSE(openMapOrTell(a.mapa(), std::nullopt));
+        }
+        EXPECT_FALSE(avisosSuspensos());
+        EXPECT_TRUE(rec->entries.empty());
+        EXPECT_FALSE(openOrTell(a.mapa()));
+        EXPECT_EQ(rec->entries.size(), 1u);
+    }
+    rec->entries.clear();
+    auto anterior = setShell(nullptr);
+    {
+        const AvisosSuspensos suspensos;
+        EXPECT_TRUE(openOrTell(a.mapa()));
+    }
+    esperaOsAbridores();
+    setShell(std::move(anterior));
+    EXPECT_FALSE(a.recebido(QStringLiteral("xdg-open")).isEmpty());
+    EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
 }
