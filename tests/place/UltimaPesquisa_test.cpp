@@ -5,6 +5,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+
 using namespace vorn::place;
 
 namespace {
@@ -71,9 +74,23 @@ TEST(UltimaPesquisa, SemFicheiroNadaERestaurado)
 TEST(UltimaPesquisa, PastaQueNaoSePodeEscreverGuardaAPesquisaAnterior)
 {
     QTemporaryDir dir;
-    // A folder below a regular file can never be created, even by root.
-    escreve(dir.path(), "CDOS\r\n07\r\nBeja\r\nMoura\r\n");
-    const QString impossivel = QDir(dir.path()).filePath(FICHEIRO_ULTIMA_PESQUISA + "/sub");
-    EXPECT_FALSE(gravaUltimaPesquisa(impossivel, "Faro", "Loulé", "x", "08"));
-    EXPECT_EQ(lerUltimaPesquisa(dir.path()).distrito, QStringLiteral("Beja"));
+    ASSERT_TRUE(dir.isValid());
+    // A folder whose path leaves room for the file's own name but for no
+    // longer one: the earlier search can be read there, but no new file can
+    // be made beside it, even by root (modes do not stop root).
+    QString pasta = dir.path();
+    const int comprimento = PATH_MAX - 1 - int(FICHEIRO_ULTIMA_PESQUISA.size()) - 1 - 2;
+    while (pasta.size() < comprimento) {
+        const int falta = comprimento - int(pasta.size()) - 1;
+        pasta += u'/' + QString(std::min(falta, 200), u'p');
+    }
+    ASSERT_EQ(pasta.size(), comprimento);
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    escreve(pasta, "CDOS\r\n07\r\nBeja\r\nMoura\r\n");
+    ASSERT_EQ(lerUltimaPesquisa(pasta).distrito, QStringLiteral("Beja"));
+
+    EXPECT_FALSE(gravaUltimaPesquisa(pasta, "Faro", "Loulé", "x", "08"));
+    const UltimaPesquisa r = lerUltimaPesquisa(pasta);
+    EXPECT_EQ(r.distrito, QStringLiteral("Beja"));
+    EXPECT_EQ(r.concelho, QStringLiteral("Moura"));
 }
