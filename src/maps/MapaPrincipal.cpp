@@ -1,5 +1,6 @@
 #include "maps/MapaPrincipal.h"
 
+#include "geo/Coordenadas.h"
 #include "maps/DocumentoKml.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"

@@ -188,7 +188,7 @@ MapaEscrito documentoQO(const EstadoQO& e, FonteQO& fonte, const QString& caminh
 {
     QString recusa;
     const std::optional<QuadriculaQO> actual = quadriculaActual(e, fonte, recusa);
-    if (!actual) return {ResultadoMapa::Recusado, CasoMapa::Nenhum, recusa};
+    if (!actual) return {ResultadoMapa::Recusado, CasoMapa::Nenhum, recusa, std::nullopt};
     const double Xc = metrosInteiros(*actual, QStringLiteral("X_c"));
     const double Yc = metrosInteiros(*actual, QStringLiteral("Y_c"));
 

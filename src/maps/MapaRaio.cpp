@@ -67,9 +67,9 @@ MapaEscrito documentoRaio(const EstadoMapa& e, FontePostos& postos, std::int32_t
 {
     // With no place the circle would stand at the grid's origin, in the ocean.
     if (!localLocalizado(e.painel))
-        return {ResultadoMapa::Recusado, CasoMapa::Nenhum, MSG_SEM_LOCAL};
+        return {ResultadoMapa::Recusado, CasoMapa::Nenhum, MSG_SEM_LOCAL, std::nullopt};
     if (raioKm < 0 || raioKm > RAIO_MAXIMO_KM)
-        return {ResultadoMapa::Recusado, CasoMapa::Nenhum, mensagemRaioInvalido(raioKm)};
+        return {ResultadoMapa::Recusado, CasoMapa::Nenhum, mensagemRaioInvalido(raioKm), std::nullopt};
 
     const SituacaoMapa s = situacaoMapa(e, postos);
     if (s.caso == CasoMapa::Nenhum) return {};

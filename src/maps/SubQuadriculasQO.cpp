@@ -12,7 +12,7 @@ MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colun
 {
     QString recusa;
     const std::optional<QuadriculaQO> actual = quadriculaActual(e, fonte, recusa);
-    if (!actual) return {ResultadoMapa::Recusado, CasoMapa::Nenhum, recusa};
+    if (!actual) return {ResultadoMapa::Recusado, CasoMapa::Nenhum, recusa, std::nullopt};
     // Geometry from the centre, names from the west and south edges.
     const double Xc = metrosInteiros(*actual, QStringLiteral("X_c"));
     const double Yc = metrosInteiros(*actual, QStringLiteral("Y_c"));
