@@ -1,5 +1,7 @@
 #include "GeraBase.h"
 
+#include "Escrita.h"
+#include "MapaFreguesias.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
 #include "platform/Schema.h"
@@ -8,23 +10,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
-#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <random>
-#include <stdexcept>
 #include <vector>
 
 namespace vorn::bench {
 
 namespace {
 
-constexpr int NX = 56, NY = 72;   // parish cells: 4 032
-constexpr int LADO = 100;         // segments per cell side: 401 vertices a ring
-constexpr int PARTIDAS = 5;       // cells stored as two rings: 4 037 rings
-constexpr int FREGUESIAS = 4037;  // FregCart rows
 constexpr int APS = 80, PERIMETROS = 300;
 constexpr int AF_NX = 30, AF_NY = 40;     // 1 200
 constexpr int CT_NX = 20, CT_NY = 32;     // 640
@@ -32,173 +27,8 @@ constexpr int QO_LADO = 1000;             // QO squares of 1 km over the land: a
 constexpr int TOPONIMOS = 150000;
 constexpr int CMAS = 40;
 
-struct P { double x, y; };
-
-std::uint64_t mistura(std::uint64_t a)
-{
-    a += 0x9E3779B97F4A7C15ull;
-    a = (a ^ (a >> 30)) * 0xBF58476D1CE4E5B9ull;
-    a = (a ^ (a >> 27)) * 0x94D049BB133111EBull;
-    return a ^ (a >> 31);
-}
-
-double unidade(std::uint64_t chave) // [0, 1)
-{
-    return double(mistura(chave) >> 11) * (1.0 / 9007199254740992.0);
-}
-
-const double CW = (GERA_X1 - GERA_X0) / NX;
-const double CH = (GERA_Y1 - GERA_Y0) / NY;
-
-P canto(int i, int j)
-{
-    P p{GERA_X0 + i * CW, GERA_Y0 + j * CH};
-    if (i > 0 && i < NX)
-        p.x += (unidade(std::uint64_t(i) * 7919 + std::uint64_t(j) * 104729 + 1) - 0.5) * 0.4 * CW;
-    if (j > 0 && j < NY)
-        p.y += (unidade(std::uint64_t(i) * 7919 + std::uint64_t(j) * 104729 + 2) - 0.5) * 0.4 * CH;
-    return p;
-}
-
-// Wiggly side from a to b (LADO + 1 points), the same for both neighbours;
-// straight along the outer edge.
-std::vector<P> lado(P a, P b, std::uint64_t chave, bool horizontal, bool borda)
-{
-    std::vector<P> v;
-    const double amp = borda ? 0 : 0.07 * (horizontal ? CH : CW);
-    const double f1 = unidade(chave * 3 + 1) * 2 * PI, f2 = unidade(chave * 3 + 2) * 2 * PI;
-    for (int k = 0; k <= LADO; ++k) {
-        const double t = double(k) / LADO;
-        const double o = amp * std::sin(PI * t) * (0.6 * std::sin(3 * PI * t + f1) + 0.4 * std::sin(11 * PI * t + f2));
-        P p{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
-        if (horizontal)
-            p.y += o;
-        else
-            p.x += o;
-        v.push_back(p);
-    }
-    return v;
-}
-
-std::vector<P> ladoH(int i, int j) // (i,j) -> (i+1,j)
-{
-    return lado(canto(i, j), canto(i + 1, j), std::uint64_t(i) * 100003 + std::uint64_t(j) * 17 + 11, true,
-                j == 0 || j == NY);
-}
-
-std::vector<P> ladoV(int i, int j) // (i,j) -> (i,j+1)
-{
-    return lado(canto(i, j), canto(i, j + 1), std::uint64_t(i) * 100019 + std::uint64_t(j) * 23 + 5, false,
-                i == 0 || i == NX);
-}
-
-void junta(std::vector<P>& anel, const std::vector<P>& parte, bool inverso, int de, int ate)
-{
-    // Points de..ate of the side (inclusive), skipping one that repeats the last.
-    const int passo = inverso ? -1 : 1;
-    for (int k = de;; k += passo) {
-        const P p = parte[std::size_t(k)];
-        if (anel.empty() || anel.back().x != p.x || anel.back().y != p.y)
-            anel.push_back(p);
-        if (k == ate)
-            break;
-    }
-}
-
-std::vector<std::vector<P>> aneisDaCelula(int i, int j, bool partida)
-{
-    const auto b = ladoH(i, j), t = ladoH(i, j + 1), l = ladoV(i, j), r = ladoV(i + 1, j);
-    std::vector<std::vector<P>> aneis;
-    if (!partida) {
-        std::vector<P> a;
-        junta(a, b, false, 0, LADO);
-        junta(a, r, false, 0, LADO);
-        junta(a, t, true, LADO, 0);
-        junta(a, l, true, LADO, 0);
-        aneis.push_back(a);
-        return aneis;
-    }
-    const int m = LADO / 2;
-    std::vector<P> baixo, cima;
-    junta(baixo, b, false, 0, LADO);
-    junta(baixo, r, false, 0, m);
-    junta(baixo, l, true, m, 0);
-    junta(cima, r, false, m, LADO);
-    junta(cima, t, true, LADO, 0);
-    junta(cima, l, true, LADO, m);
-    cima.push_back(cima.front());
-    aneis.push_back(baixo);
-    aneis.push_back(cima);
-    return aneis;
-}
-
-// Star-shaped blob of n vertices (closed).
-std::vector<P> mancha(std::mt19937& g, double cx, double cy, double raio, int n)
-{
-    std::uniform_real_distribution<double> fase(0, 2 * PI), ruido(-0.02, 0.02);
-    const double f1 = fase(g), f2 = fase(g);
-    std::vector<P> v;
-    for (int k = 0; k < n; ++k) {
-        const double a = 2 * PI * k / n;
-        const double r = raio * (1 + 0.3 * std::sin(3 * a + f1) + 0.15 * std::sin(7 * a + f2) + ruido(g));
-        v.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
-    }
-    v.push_back(v.front());
-    return v;
-}
-
-QByteArray floatsLE(const std::vector<P>& v, bool y)
-{
-    QByteArray b(qsizetype(v.size()) * 4, '\0');
-    for (std::size_t k = 0; k < v.size(); ++k) {
-        const float f = float(y ? v[k].y : v[k].x);
-        std::uint32_t bits;
-        std::memcpy(&bits, &f, 4);
-        qToLittleEndian(bits, b.data() + 4 * k);
-    }
-    return b;
-}
-
-class Insercao {
-public:
-    Insercao(const QSqlDatabase& bd, const QString& sql) : q(bd)
-    {
-        if (!q.prepare(sql))
-            throw platform::errorFrom(q.lastError());
-    }
-    void operator()(const QVariantList& valores)
-    {
-        for (int i = 0; i < valores.size(); ++i)
-            q.bindValue(i, valores[i]);
-        if (!q.exec())
-            throw platform::errorFrom(q.lastError());
-    }
-private:
-    QSqlQuery q;
-};
-
-void insereAnel(Insercao& ins, std::int32_t id, const std::vector<P>& anel, const QVariantList& extra = {})
-{
-    float x0 = INFINITY, x1 = -INFINITY, y0 = INFINITY, y1 = -INFINITY;
-    for (const P& p : anel) {
-        x0 = std::min(x0, float(p.x));
-        x1 = std::max(x1, float(p.x));
-        y0 = std::min(y0, float(p.y));
-        y1 = std::max(y1, float(p.y));
-    }
-    QVariantList v{id, qint32(anel.size()), double(x0), double(x1), double(y0), double(y1),
-                   floatsLE(anel, false), floatsLE(anel, true)};
-    v += extra;
-    ins(v);
-}
-
-std::int32_t codigoFreguesia(int i)
-{
-    const int c = i / 15;
-    return (c / 15 + 1) * 10000 + (c % 15 + 1) * 100 + (i % 15 + 1);
-}
-
-QString dois(int v) { return QString::asprintf("%02d", v); }
+using escrita::Insercao;
+using escrita::insereAnel;
 
 } // namespace
 
@@ -213,58 +43,23 @@ void geraBaseSintetica(const QString& path)
     platform::Transaction tx(bd);
     std::mt19937 g(20261214);
 
-    // Parishes: cells in row order, a few of them in two rings.
-    {
-        Insercao ins(bd, QStringLiteral("INSERT INTO geodatafreg98 (INE, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy) "
-                                        "VALUES (?,?,?,?,?,?,?,?)"));
-        int partidas = 0;
-        for (int j = 0; j < NY; ++j)
-            for (int i = 0; i < NX; ++i) {
-                const int c = j * NX + i;
-                const bool partida = c % 800 == 400 && partidas < PARTIDAS;
-                partidas += partida;
-                for (const auto& anel : aneisDaCelula(i, j, partida))
-                    insereAnel(ins, codigoFreguesia(c), anel);
-            }
-    }
-    // FregCart and the administrative tables for every parish code.
-    {
-        Insercao fc(bd, QStringLiteral("INSERT INTO FregCart (CodINE, Distrito, Concelho, Freguesia, Nut, CodPostal, "
-                                       "RegiaoAgraria, NucleoFlorestal, CBOMB) VALUES (?,?,?,?,?,?,?,?,?)"));
-        Insercao fr(bd, QStringLiteral("INSERT INTO freguesias (DDCCFF, desig) VALUES (?,?)"));
-        Insercao co(bd, QStringLiteral("INSERT INTO concelhos (DDCC, desig) VALUES (?,?)"));
-        Insercao di(bd, QStringLiteral("INSERT INTO distritos (DD, desig) VALUES (?,?)"));
-        const QVariant nulo(QMetaType(QMetaType::QString));
-        int ultimoConcelho = -1, ultimoDistrito = -1;
-        for (int i = 0; i < FREGUESIAS; ++i) {
-            const std::int32_t ine = codigoFreguesia(i);
-            const int dd = ine / 10000, ddcc = ine / 100;
-            const QString distrito = QStringLiteral("Distrito %1").arg(dd);
-            const QString concelho = QStringLiteral("Concelho %1").arg(ddcc);
-            const QString freguesia = QStringLiteral("Freguesia %1").arg(ine);
-            fc({ine, distrito, concelho, freguesia, QString::number(110 + dd), 1000 + i,
-                i % 7 == 0 ? nulo : QVariant(QStringLiteral("Região %1").arg(dd % 7)),
-                i % 5 == 0 ? nulo : QVariant(QStringLiteral("Núcleo %1").arg(ddcc % 40)),
-                i % 9 == 0 ? QVariant(QMetaType(QMetaType::Int)) : QVariant(100 + ddcc % 300)});
-            fr({ine, freguesia});
-            if (ddcc != ultimoConcelho)
-                co({QString::asprintf("%04d", ddcc), concelho});
-            if (dd != ultimoDistrito)
-                di({dois(dd), distrito});
-            ultimoConcelho = ddcc;
-            ultimoDistrito = dd;
-        }
-    }
+    // The real parish layer and the administrative tables.
+    const mapa::Mapa mapa = mapa::leMapa();
+    if (mapa.xmin < GERA_X0 || mapa.xmax > GERA_X1 || mapa.ymin < GERA_Y0 || mapa.ymax > GERA_Y1)
+        throw platform::DbError(platform::dberro::ErroGeral,
+                                QStringLiteral("O mapa das freguesias sai da caixa dos testes de desempenho."));
+    mapa::escreveFreguesias(bd, mapa);
     // Protected areas and forest perimeters.
     {
         std::uniform_real_distribution<double> cx(GERA_X0, GERA_X1), cy(GERA_Y0, GERA_Y1);
+        escrita::Aleatorio forma(20261214);
         Insercao ap(bd, QStringLiteral("INSERT INTO geodataaps02 (id, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy, "
                                        "Nome, Classificacao) VALUES (?,?,?,?,?,?,?,?,?,?)"));
         const QStringList classes{"Parque Natural", "Reserva Natural", "Paisagem Protegida", "Monumento Natural"};
         std::uniform_real_distribution<double> raioAp(3000, 15000);
         std::uniform_int_distribution<int> nAp(2000, 4000);
         for (int i = 0; i < APS; ++i) {
-            const auto anel = mancha(g, cx(g), cy(g), raioAp(g), nAp(g));
+            const auto anel = escrita::mancha(forma, cx(g), cy(g), raioAp(g), nAp(g));
             insereAnel(ap, i + 1, anel,
                        {QStringLiteral("Área Protegida %1").arg(i + 1),
                         i % 10 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(classes[i % classes.size()])});
@@ -274,7 +69,7 @@ void geraBaseSintetica(const QString& path)
         std::uniform_real_distribution<double> raioPf(1500, 6000);
         std::uniform_int_distribution<int> nPf(1000, 3000);
         for (int i = 0; i < PERIMETROS; ++i) {
-            const auto anel = mancha(g, cx(g), cy(g), raioPf(g), nPf(g));
+            const auto anel = escrita::mancha(forma, cx(g), cy(g), raioPf(g), nPf(g));
             insereAnel(pf, i + 1, anel, {QStringLiteral("Perímetro Florestal %1").arg(i + 1)});
         }
     }
@@ -302,7 +97,8 @@ void geraBaseSintetica(const QString& path)
         // The land of each 1 km row: from a wiggly coast in the west to a
         // wiggly border in the east, about 160 km wide as on the mainland.
         Insercao qo(bd, QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX, X_c, Y_c) VALUES (?,?,?,?,?,?,?)"));
-        for (double y0 = GERA_Y0; y0 < GERA_Y1; y0 += QO_LADO) {
+        // North of y = 0 only: the QO lookup answers nothing south of it.
+        for (double y0 = std::max(GERA_Y0, 0.0); y0 < GERA_Y1; y0 += QO_LADO) {
             const double t = (y0 - GERA_Y0) / (GERA_Y1 - GERA_Y0);
             const double costa = GERA_X0 + 60000 + 25000 * std::sin(5 * PI * t) + 8000 * std::sin(23 * PI * t + 1);
             const double fronteira = GERA_X1 - 70000 + 20000 * std::sin(3 * PI * t + 2) + 6000 * std::sin(17 * PI * t);
@@ -314,19 +110,24 @@ void geraBaseSintetica(const QString& path)
             }
         }
     }
-    // Toponyms.
+    // Toponyms, spread evenly over the land, each in its parish.
     {
         Insercao ct(bd, QStringLiteral("INSERT INTO continente (id, nome, xx, yy, Ine, \"descrição\", folha) "
                                        "VALUES (?,?,?,?,?,?,?)"));
         const QStringList tipos{"Lugar", "Casal", "Monte", "Quinta", "Serra", "Ribeira", "Aldeia"};
+        const mapa::IndiceMapa terra(mapa);
         std::uniform_real_distribution<double> x(GERA_X0, GERA_X1), y(GERA_Y0, GERA_Y1);
         for (int i = 0; i < TOPONIMOS; ++i) {
-            const double px = std::round(x(g)), py = std::round(y(g));
+            double px, py;
+            int f;
+            do {
+                px = std::round(x(g));
+                py = std::round(y(g));
+                f = terra.freguesia(px, py);
+            } while (f < 0);
             const int fi = std::min(CT_NX - 1, int((px - GERA_X0) / fw));
             const int fj = std::min(CT_NY - 1, int((py - GERA_Y0) / fh));
-            const int ci = std::min(NX - 1, int((px - GERA_X0) / CW));
-            const int cj = std::min(NY - 1, int((py - GERA_Y0) / CH));
-            ct({i + 1, QStringLiteral("Lugar %1").arg(i + 1), px, py, codigoFreguesia(cj * NX + ci),
+            ct({i + 1, QStringLiteral("Lugar %1").arg(i + 1), px, py, mapa.freguesias[std::size_t(f)].ine,
                 i % 11 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(tipos[i % tipos.size()]),
                 fj * CT_NX + fi + 1});
         }

@@ -1,20 +1,23 @@
 #pragma once
-// Full-scale synthetic toponymy database for the benchmarks: the shapes and
-// row counts of the real data (4 037 parish rings of about 400 vertices
-// tiling mainland Portugal's Gauss-Militar box, a few parishes in two rings;
-// 80 protected areas and 300 forest perimeters of thousands of vertices;
+// Full-scale toponymy database for the benchmarks: the real parish layer of
+// mainland Portugal (3 037 rings of 2 882 parishes, 477 176 vertices) with
+// FregCart and the administrative tables (the demo folder's, tools/demo), and
+// synthetic data of the real row counts over the mainland's Gauss-Militar
+// box: 80 protected areas and 300 forest perimeters of thousands of vertices;
 // 1 200 Afocelca squares; 640 1:25000 sheets; about 90 000 QO squares of
-// 1 km over the land; 150 000 toponyms; 40 aerial-means centres; FregCart and
-// the administrative tables for 4 037 parishes). Deterministic: the same file every time.
+// 1 km over the land; 150 000 toponyms over the land; 40 aerial-means
+// centres. Deterministic: the same file every time.
 #include <QString>
 
 namespace vorn::bench {
 
-// Gauss-Militar box that the data covers (and the benchmarks sample).
-inline constexpr double GERA_X0 = 80000, GERA_X1 = 370000;
-inline constexpr double GERA_Y0 = 10000, GERA_Y1 = 580000;
+// Gauss-Militar box that the data covers and the benchmarks sample: the
+// mainland's bounding box (sea and Spain included) out to whole kilometres.
+inline constexpr double GERA_X0 = 80000, GERA_X1 = 363000;
+inline constexpr double GERA_Y0 = -1000, GERA_Y1 = 577000;
 
-// Writes the database at `path` (replacing a file that is there).
+// Writes the database at `path` (replacing a file that is there). Throws
+// platform::DbError, also when the parish map cannot be read.
 void geraBaseSintetica(const QString& path);
 
 } // namespace vorn::bench

@@ -1,7 +1,6 @@
 #pragma once
 // Set-ups shared by the app tests: a program folder of its own for each test,
 // and the demo program folder started up to the main window.
-#include "DemoData.h"
 #include "app/Arranque.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
@@ -10,6 +9,7 @@
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "support/PastaDemo.h"
 #include "support/TempHome.h"
 
 #include <QString>
@@ -68,7 +68,7 @@ protected:
         PastaPrograma::SetUp();
         if (HasFatalFailure())
             return;
-        demo::criaPastaDemo(pasta->path());
+        ASSERT_NO_FATAL_FAILURE(copiaPastaDemo(pasta->path()));
         Arranque a;
         a.setTempoMinimoMs(0);
         a.setTerminaAplicacao([](int) {});

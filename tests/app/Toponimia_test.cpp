@@ -100,7 +100,7 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
     QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
     EXPECT_EQ(raiz->text(0), QStringLiteral("Concelho: Évora"));
     EXPECT_TRUE(raiz->isExpanded());
-    QTreeWidgetItem* evora = procuraNo(w->TVLocais, QStringLiteral("Évora / Bacelo(Cidade)"));
+    QTreeWidgetItem* evora = procuraNo(w->TVLocais, QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
     ASSERT_NE(evora, nullptr);
 
     // The last search is remembered for the next opening.
@@ -109,10 +109,11 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
     EXPECT_EQ(f.readAll(), QByteArray("\xC3\x89vora\r\n07\r\n\xC3\x89vora\r\n\xC3\x89vora\r\n"));
 
     clica(w->TVLocais, evora);
-    EXPECT_EQ(painel(), (QStringList{"Évora", "Évora", "Bacelo", "Évora", "70501", "183", gms(218800, 189000, true),
-                                     gms(218800, 189000, false), "218800", "189000", "C3", "", "Alentejo", "",
-                                     "Alentejo Central", "E218N188", "Aeródromo Municipal de Évora", "348.3",
-                                     "13.28"}));
+    EXPECT_EQ(painel(), (QStringList{"Évora", "Évora",
+                                     "União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)", "Évora",
+                                     "70523", "183", gms(219593, 178330, true), gms(219593, 178330, false), "219593",
+                                     "178330", "G9", "", "Alentejo", "", "Alentejo Central", "E219N178",
+                                     "Aeródromo Municipal de Évora", "320.7", "3.01"}));
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 
     QTest::mouseClick(w->Command1, Qt::LeftButton);
@@ -124,7 +125,7 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
     ASSERT_EQ(lido.marcadores.size(), 1u);
     EXPECT_EQ(lido.marcadores[0].nome, QStringLiteral("Évora"));
     double lonW = 0, lat = 0;
-    Coordenadas::GaussMilitarParaWGS84(218800, 189000, lonW, lat);
+    Coordenadas::GaussMilitarParaWGS84(219593, 178330, lonW, lat);
     EXPECT_NEAR(lido.marcadores[0].vertices.at(0).first, -lonW, 1e-9);
     EXPECT_NEAR(lido.marcadores[0].vertices.at(0).second, lat, 1e-9);
     EXPECT_TRUE(lido.saida.contains("https://vento.example.org/")) << "links from vorn.ini";
@@ -178,7 +179,7 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     EXPECT_TRUE(w->ComConcelho->isEnabled());
 
     w->txtINE_intro->clear();
-    QTest::keyClicks(w->txtINE_intro, "1106");  // district 11, but no such council
+    QTest::keyClicks(w->txtINE_intro, "0799");  // district 07, but no such council
     EXPECT_EQ(w->LBDis->text(), QStringLiteral("Dis: "));
     EXPECT_EQ(w->LBConc->text(), QStringLiteral("Conc: "));
     EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Viçosa"));
@@ -188,7 +189,7 @@ TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
 {
     escolheDistritoEConcelho("év", QStringLiteral("Évora"));
     pesquisa(QStringLiteral("évora"));
-    QTreeWidgetItem* evora = procuraNo(w->TVLocais, QStringLiteral("Évora / Bacelo(Cidade)"));
+    QTreeWidgetItem* evora = procuraNo(w->TVLocais, QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
     ASSERT_NE(evora, nullptr);
 
     // A place deleted since the search.

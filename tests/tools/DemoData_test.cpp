@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
+#include "support/PastaDemo.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,20 +15,22 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <set>
 
 using namespace vorn;
 using namespace vorn::platform;
 
 namespace {
 
-// One demo folder for the whole suite: it is only read.
+// The demo folder that vorn-demo made, copied once for the whole suite: it
+// is only read.
 class DemoDataTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
         pasta = new QTemporaryDir;
         qputenv("VORN_HOME", pasta->path().toUtf8());
-        resumo = demo::criaPastaDemo(pasta->path());
+        copiaPastaDemo(pasta->path());
     }
     static void TearDownTestSuite()
     {
@@ -35,6 +38,7 @@ protected:
         qunsetenv("VORN_HOME");
         delete pasta;
     }
+    void SetUp() override { ASSERT_TRUE(QFileInfo::exists(resolveInBd("portugal2002.sqlite"))); }
     static QSqlDatabase topo()
     {
         const auto caminho = app::leConfiguracao(local(), "caminhoBDTopo");
@@ -48,12 +52,42 @@ protected:
         q.next();
         return q.value(0).toInt();
     }
+    static QStringList coluna(const QString& sql)
+    {
+        QStringList l;
+        QSqlQuery q = query(topo(), sql);
+        while (q.next())
+            l << q.value(0).toString();
+        return l;
+    }
+    // The program's parish layer on the demo folder.
+    static LimitesAdmin& freguesias()
+    {
+        static LimitesAdmin* camada = [] {
+            auto* c = new LimitesAdmin;
+            c->setBdCaminho(resolveInBd("portugal2002.mdb"));
+            c->setBdGeoTabela("geodatafreg98");
+            c->setBdGeoId("INE");
+            ScopedRecordingMessages rec;
+            EXPECT_EQ(c->AbrirBD(), 1) << rec->texts().join("|").toStdString();
+            return c;
+        }();
+        return *camada;
+    }
+    // Rows of `sql` (x, y as its first two columns) that the parish layer
+    // places in no parish.
+    static int foraDeTerra(const QString& sql)
+    {
+        int fora = 0;
+        QSqlQuery q = query(topo(), sql);
+        while (q.next())
+            fora += freguesias().retiraID(q.value(0).toInt(), q.value(1).toInt()) == 0;
+        return fora;
+    }
 
     static QTemporaryDir* pasta;
-    static demo::Resumo resumo;
 };
 QTemporaryDir* DemoDataTest::pasta = nullptr;
-demo::Resumo DemoDataTest::resumo;
 
 std::vector<float> floats(const QByteArray& b)
 {
@@ -78,25 +112,57 @@ TEST_F(DemoDataTest, SettingsLeadTheProgramToBothDatabases)
     EXPECT_FALSE(installSetting(chave::servidorPontosAgua).isEmpty());
 }
 
-TEST_F(DemoDataTest, AdministrativeTablesHoldRealNamesAndCodes)
+TEST_F(DemoDataTest, AdministrativeTablesHoldTheRealCodesAndNames)
 {
-    EXPECT_EQ(resumo.distritos, 18);
-    EXPECT_EQ(resumo.concelhos, 14);
-    EXPECT_EQ(resumo.freguesias, 91);
-    QSqlQuery q = query(topo(), "SELECT DD, desig FROM distritos ORDER BY rowid");
-    QStringList dd;
-    while (q.next())
-        dd << q.value(0).toString() + " " + q.value(1).toString();
+    EXPECT_EQ(conta("SELECT count(*) FROM distritos"), 18);
+    EXPECT_EQ(conta("SELECT count(*) FROM concelhos"), 278);
+    EXPECT_EQ(conta("SELECT count(*) FROM freguesias"), 2882);
+    EXPECT_EQ(conta("SELECT count(DISTINCT CodINE) FROM FregCart"), 2882);
+    const QStringList dd = coluna("SELECT DD || ' ' || desig FROM distritos ORDER BY rowid");
     EXPECT_EQ(dd.first(), "01 Aveiro");
     EXPECT_EQ(dd[6], "07 Évora");
+    EXPECT_EQ(dd[15], "16 Viana do Castelo");
     EXPECT_EQ(dd.last(), "18 Viseu");
-    EXPECT_EQ(conta("SELECT count(*) FROM concelhos WHERE DDCC = ? AND desig = ?", {QString("0705"), QString("évora")}), 1);
-    // Every parish of the administrative tables has its FregCart row and polygon.
-    EXPECT_EQ(conta("SELECT count(*) FROM freguesias f JOIN FregCart c ON c.CodINE = f.DDCCFF "
-                    "JOIN geodatafreg98 g ON g.INE = f.DDCCFF"), 91);
 
-    // The start-up's repair finds nothing to change.
-    const auto antes = [] {
+    // Council names in their usual case, Portuguese particles in lower case.
+    const std::pair<const char*, const char*> casos[] = {
+        {"0101", "Águeda"}, {"0404", "Freixo de Espada à Cinta"}, {"0505", "Idanha-a-Nova"},
+        {"0510", "Vila de Rei"}, {"0706", "Montemor-o-Novo"}, {"0914", "Vila Nova de Foz Côa"},
+        {"1201", "Alter do Chão"}, {"1313", "Póvoa de Varzim"}, {"0705", "Évora"},
+    };
+    for (const auto& [codigo, nome] : casos)
+        EXPECT_EQ(coluna(QString("SELECT desig FROM concelhos WHERE DDCC = '%1'").arg(codigo)), QStringList{nome})
+            << codigo;
+    for (const QString& nome : coluna("SELECT desig FROM concelhos UNION ALL SELECT desig FROM distritos")) {
+        EXPECT_NE(nome, nome.toUpper());
+        for (const char* particula : {" De ", " Da ", " Do ", " Dos ", " Das ", " E ", " À ", "-A-", "-O-"})
+            EXPECT_FALSE(nome.contains(particula)) << nome.toStdString();
+    }
+
+    // The lettered codes of Barcelos, on codes of its council that no parish uses.
+    const std::pair<int, const char*> barcelos[] = {
+        {30278, "União das freguesias de Milhazes, Vilar de Figos e Faria"},
+        {30280, "União das freguesias de Negreiros e Chavão"},
+        {30281, "União das freguesias de Quintiães e Aguiar"},
+        {30284, "União das freguesias de Sequeade e Bastuço (São João e Santo Estevão)"},
+        {30285, "União das freguesias de Silveiros e Rio Covo (Santa Eulália)"},
+        {30286, "União das freguesias de Tamel (Santa Leocádia) e Vilar do Monte"},
+        {30288, "União das freguesias de Viatodos, Grimancelos, Minhotães e Monte de Fralães"},
+        {30289, "União das freguesias de Vila Cova e Feitos"},
+    };
+    for (const auto& [codigo, nome] : barcelos)
+        EXPECT_EQ(coluna(QString("SELECT Concelho || ' / ' || Freguesia FROM FregCart WHERE CodINE = %1").arg(codigo)),
+                  QStringList{QString("Barcelos / ") + nome})
+            << codigo;
+
+    // Every parish of the administrative tables has its FregCart row and polygon.
+    EXPECT_EQ(conta("SELECT count(DISTINCT f.DDCCFF) FROM freguesias f JOIN FregCart c ON c.CodINE = f.DDCCFF "
+                    "JOIN geodatafreg98 g ON g.INE = f.DDCCFF"),
+              2882);
+
+    // The start-up's repair rebuilds freguesias (it expects 4037 rows) to the
+    // same rows, and leaves the others alone.
+    const auto tabelas = [] {
         QStringList l;
         for (const char* t : {"distritos", "concelhos", "freguesias"}) {
             QSqlQuery q = query(topo(), QString("SELECT * FROM %1 ORDER BY rowid").arg(t));
@@ -105,67 +171,93 @@ TEST_F(DemoDataTest, AdministrativeTablesHoldRealNamesAndCodes)
         }
         return l;
     };
-    const QStringList a = antes();
+    const QStringList a = tabelas();
     ScopedRecordingMessages rec;
     app::reparaTabelasAdministrativas(topo());
     EXPECT_TRUE(rec->entries.empty());
-    EXPECT_EQ(antes(), a);
+    EXPECT_EQ(tabelas(), a);
 }
 
-TEST_F(DemoDataTest, ParishRingsAreClosedFloatRingsThatHoldTheirCentre)
+TEST_F(DemoDataTest, ParishRingsAreClosedFloatRings)
 {
-    LimitesAdmin camada;
-    camada.setBdCaminho(resolveInBd("portugal2002.mdb"));
-    camada.setBdGeoTabela("geodatafreg98");
-    camada.setBdGeoId("INE");
-    ScopedRecordingMessages rec;
-    ASSERT_EQ(camada.AbrirBD(), 1) << rec->texts().join("|").toStdString();
-
     QSqlQuery q = query(topo(), "SELECT INE, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy FROM geodatafreg98");
     int n = 0;
     while (q.next()) {
         const int ine = q.value(0).toInt();
         const auto vx = floats(q.value(6).toByteArray()), vy = floats(q.value(7).toByteArray());
         ASSERT_EQ(q.value(6).toByteArray().size(), q.value(1).toInt() * 4) << ine;
-        ASSERT_EQ(vx.size(), vy.size());
-        EXPECT_EQ(vx.front(), vx.back());
-        EXPECT_EQ(vy.front(), vy.back());
-        EXPECT_EQ(*std::min_element(vx.begin(), vx.end()), q.value(2).toDouble());
-        EXPECT_EQ(*std::max_element(vy.begin(), vy.end()), q.value(5).toDouble());
-        const int cx = (q.value(2).toInt() + q.value(3).toInt()) / 2, cy = (q.value(4).toInt() + q.value(5).toInt()) / 2;
-        EXPECT_EQ(camada.retiraID(cx, cy), ine);
+        ASSERT_EQ(vx.size(), vy.size()) << ine;
+        ASSERT_GE(vx.size(), 4u) << ine;
+        EXPECT_EQ(vx.front(), vx.back()) << ine;
+        EXPECT_EQ(vy.front(), vy.back()) << ine;
+        EXPECT_EQ(*std::min_element(vx.begin(), vx.end()), q.value(2).toDouble()) << ine;
+        EXPECT_EQ(*std::max_element(vx.begin(), vx.end()), q.value(3).toDouble()) << ine;
+        EXPECT_EQ(*std::min_element(vy.begin(), vy.end()), q.value(4).toDouble()) << ine;
+        EXPECT_EQ(*std::max_element(vy.begin(), vy.end()), q.value(5).toDouble()) << ine;
         ++n;
     }
-    EXPECT_EQ(n, 91);
-    EXPECT_EQ(camada.retiraID(100000, 100000), 0);
+    EXPECT_EQ(n, 3037); // 32 parishes in several parts
+    EXPECT_EQ(freguesias().retiraID(100000, 100000), 0) << "in the Atlantic";
+    EXPECT_EQ(freguesias().retiraID(330000, 200000), 0) << "in Spain";
 }
 
-TEST_F(DemoDataTest, ToponymsSheetsAndSquaresAgree)
+TEST_F(DemoDataTest, ToponymsLieOnTheLandInTheirParishSheetAndSquare)
 {
-    EXPECT_GT(resumo.toponimos, 91 * 3);
-    // Every toponym lies on its sheet and in a parish of FregCart.
+    const int toponimos = conta("SELECT count(*) FROM continente");
+    EXPECT_GT(toponimos, 80000); // about one a square kilometre
+    // Each in the parish of its INE code, as the program's parish layer says.
+    int fora = 0;
+    QSqlQuery q = query(topo(), "SELECT xx, yy, Ine, nome FROM continente");
+    while (q.next())
+        if (freguesias().retiraID(q.value(0).toInt(), q.value(1).toInt()) != q.value(2).toInt() && ++fora <= 5)
+            ADD_FAILURE() << q.value(3).toString().toStdString() << " is not in parish " << q.value(2).toInt();
+    EXPECT_EQ(fora, 0);
+    // On its sheet; in exactly one QO square (inside its edges).
     EXPECT_EQ(conta("SELECT count(*) FROM continente c JOIN Cartas25 s ON s.Carta = c.folha "
                     "WHERE c.xx >= s.Xmin AND c.xx <= s.Xmax AND c.yy >= s.Ymin AND c.yy <= s.Ymax"),
-              resumo.toponimos);
-    EXPECT_EQ(conta("SELECT count(*) FROM continente WHERE Ine NOT IN (SELECT CodINE FROM FregCart)"), 0);
-    // The QO squares tile the district: each toponym is in exactly one square
-    // (inside its edges) and the square's centre is its middle.
-    EXPECT_EQ(conta("SELECT count(*) FROM continente c JOIN QO q ON c.xx > q.XMIN AND c.xx < q.XMAX "
-                    "AND c.yy > q.YMIN AND c.yy < q.YMAX"),
-              conta("SELECT count(*) FROM continente WHERE xx % 1000 <> 0 AND yy % 1000 <> 0"));
-    EXPECT_EQ(conta("SELECT count(*) FROM QO WHERE X_c * 2 <> XMIN + XMAX OR Y_c * 2 <> YMIN + YMAX"), 0);
-    EXPECT_EQ(conta("SELECT count(*) FROM continente WHERE nome = ?", {QString("ÉVORA")}), 1);
+              toponimos);
+    EXPECT_EQ(conta("SELECT count(*) FROM continente c JOIN QO q ON q.qo = printf('E%03dN%03d', "
+                    "CAST(c.xx AS INTEGER) / 1000, CAST(c.yy AS INTEGER) / 1000) "
+                    "WHERE c.xx > q.XMIN AND c.xx < q.XMAX AND c.yy > q.YMIN AND c.yy < q.YMAX"),
+              conta("SELECT count(*) FROM continente WHERE CAST(xx AS INTEGER) % 1000 <> 0 "
+                    "AND CAST(yy AS INTEGER) % 1000 <> 0"));
+    EXPECT_EQ(conta("SELECT count(*) FROM QO WHERE X_c * 2 <> XMIN + XMAX OR Y_c * 2 <> YMIN + YMAX "
+                    "OR XMAX - XMIN <> 1000 OR YMAX - YMIN <> 1000"),
+              0);
+    EXPECT_GT(conta("SELECT count(*) FROM QO"), 89000); // the mainland's square kilometres
+
+    // The council seats and the parishes' places by their names.
+    const auto onde = [](const char* nome) {
+        return coluna(QString("SELECT \"descrição\" || ' ' || Ine FROM continente WHERE nome = '%1'").arg(nome))
+            .join("|")
+            .toStdString();
+    };
+    EXPECT_EQ(onde("ÉVORA"), "Cidade 70523");
+    EXPECT_EQ(onde("vila nova de foz côa"), "Vila 91419");
+    EXPECT_EQ(onde("Juromenha"), "Lugar 70107");
 }
 
-TEST_F(DemoDataTest, ResourcesAreThere)
+TEST_F(DemoDataTest, PostsCentresAndAreasAreSpreadOverTheMainland)
 {
-    EXPECT_EQ(resumo.postosVigia, 6);
-    EXPECT_GE(conta("SELECT count(*) FROM pistas_geral WHERE cma <> 0"), 2);
-    EXPECT_EQ(conta("SELECT count(*) FROM pistas_geral WHERE \"tipo de pista\" = 'pista'"), 3);
+    // A post in each council of at least 50 km², on its land.
+    EXPECT_GT(conta("SELECT count(*) FROM postos_vigia"), 250);
+    EXPECT_EQ(conta("SELECT count(DISTINCT substr(indicativo, 1, 4)) FROM postos_vigia"), 18);
     EXPECT_EQ(conta("SELECT count(*) FROM postos_vigia WHERE indicativo = ?", {QString("pv07-01")}), 1);
+    EXPECT_EQ(foraDeTerra("SELECT xx, yy FROM postos_vigia"), 0);
+    // Aerial-means centres in every district, on its land.
+    std::set<int> distritos;
+    QSqlQuery q = query(topo(), "SELECT x, y FROM pistas_geral WHERE cma <> 0");
+    while (q.next())
+        distritos.insert(freguesias().retiraID(q.value(0).toInt(), q.value(1).toInt()) / 10000);
+    EXPECT_EQ(distritos.size(), 18u);
+    EXPECT_EQ(distritos.count(0), 0u);
+    EXPECT_EQ(conta("SELECT count(*) FROM pistas_geral WHERE \"codigo pista\" = 'EVR'"), 1);
+
     EXPECT_GT(conta("SELECT count(*) FROM geodataaps02 WHERE Classificacao IS NULL"), 0);
-    EXPECT_GT(conta("SELECT count(*) FROM geodataafocelpa05"), 0);
+    EXPECT_GT(conta("SELECT count(*) FROM geodataperimetros02 WHERE Nome IS NULL"), 0);
+    EXPECT_GT(conta("SELECT count(*) FROM geodataafocelpa05"), 200);
     EXPECT_GT(conta("SELECT count(*) FROM aercaracteristicas a JOIN aereos b ON a.modelo = b.modelo"), 0);
+    EXPECT_GT(conta("SELECT count(*) FROM Cartas25"), 500);
 }
 
 TEST(DemoDataRefusal, AFolderWithADatabaseIsLeftAlone)

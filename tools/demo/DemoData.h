@@ -1,8 +1,9 @@
 #pragma once
 // A demo program folder: the local database with its settings rows, and in
-// bd/ a toponymy database (SQLite) with the 18 districts, the councils and
-// parishes of the district of Évora (07), and synthetic boundaries, toponyms,
-// map sheets, QO squares, lookout posts and aerial-means centres over it.
+// bd/ a toponymy database (SQLite) with the real parish map of the mainland
+// (boundaries, codes and names of its districts, councils and parishes) and
+// synthetic toponyms, map sheets, QO and Afocelca squares, protected areas,
+// forest perimeters, lookout posts and aerial-means centres over its land.
 #include <QString>
 
 namespace vorn::demo {
@@ -26,7 +27,8 @@ inline constexpr char CAMINHO_BD_TOPO[] = "portugal2002.mdb";
 
 // Creates the demo in `pasta` (created when missing). Refuses, with a
 // platform::DbError, a folder that already holds either database (SQLite or
-// Access), so that nothing is overwritten or hidden.
+// Access), so that nothing is overwritten or hidden, and, before it writes
+// anything, a parish map that cannot be read (mapa::leMapa).
 Resumo criaPastaDemo(const QString& pasta);
 
 } // namespace vorn::demo

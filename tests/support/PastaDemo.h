@@ -1,0 +1,18 @@
+#pragma once
+// The demo program folder that vorn-demo made for the tests at build time
+// (pasta-demo in the tests' build folder), copied into a folder of a test's
+// own: making it takes far longer than copying it.
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <gtest/gtest.h>
+
+inline void copiaPastaDemo(const QString& destino)
+{
+    const QDir origem(QStringLiteral(VORN_PASTA_DEMO));
+    ASSERT_TRUE(QDir().mkpath(QDir(destino).filePath(QStringLiteral("bd"))));
+    for (const char* f : {"VORN_Files.sqlite", "vorn.ini", "bd/portugal2002.sqlite"}) {
+        const QString de = origem.filePath(QString::fromLatin1(f)), para = QDir(destino).filePath(QString::fromLatin1(f));
+        ASSERT_TRUE(QFile::copy(de, para)) << "the demo folder made by vorn-demo is missing: " << de.toStdString();
+    }
+}
