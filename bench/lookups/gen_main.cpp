@@ -1,4 +1,4 @@
-// vorn-gen-bench-db <path>: writes the full-scale synthetic toponymy database.
+// vorn-gen-bench-db <path>: writes the full-scale toponymy database of the benchmarks.
 #include "GeraBase.h"
 
 #include "platform/Database.h"

@@ -1,4 +1,4 @@
-// Lookup benchmark on the full-scale synthetic toponymy database:
+// Lookup benchmark on the full-scale toponymy database (real parish layer):
 //  - opening the database and making the four boundary layers ready;
 //  - the parish layer's point lookup, side by side with GEOS (STRtree of
 //    prepared polygons) answering the same question on the same points;
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
         if (!QFileInfo::exists(caminho)) {
             const auto t0 = Relogio::now();
             bench::geraBaseSintetica(caminho);
-            std::printf("base sintética gerada em %.1f s: %s\n", ms(Relogio::now() - t0) / 1000,
+            std::printf("base de desempenho gerada em %.1f s: %s\n", ms(Relogio::now() - t0) / 1000,
                         qPrintable(caminho));
         }
 
