@@ -72,18 +72,8 @@ void marcaTerra(const Mapa& m, Grelha& g)
                 y0 = std::min(y0, q.y);
                 y1 = std::max(y1, q.y);
             }
-            std::vector<double> cortes;
             for (double y = std::floor(y0 / 1000) * 1000 + 500; y < y1; y += 1000) {
-                cortes.clear();
-                const auto corta = [&](const Anel& a) {
-                    for (std::size_t k = 0; k + 1 < a.size(); ++k)
-                        if ((a[k].y > y) != (a[k + 1].y > y))
-                            cortes.push_back((a[k + 1].x - a[k].x) * (y - a[k].y) / (a[k + 1].y - a[k].y) + a[k].x);
-                };
-                corta(p.exterior);
-                for (const Anel& b : p.buracos)
-                    corta(b);
-                std::sort(cortes.begin(), cortes.end());
+                const std::vector<double> cortes = p.cortes(y);
                 for (std::size_t k = 0; k + 1 < cortes.size(); k += 2)
                     for (double x = std::ceil((cortes[k] - 500) / 1000) * 1000 + 500; x <= cortes[k + 1]; x += 1000)
                         g.marca(x, y);

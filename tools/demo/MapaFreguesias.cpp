@@ -298,6 +298,21 @@ std::optional<std::int32_t> codigoINE(QStringView c)
     return std::nullopt;
 }
 
+std::vector<double> Parte::cortes(double y) const
+{
+    std::vector<double> c;
+    const auto corta = [&](const Anel& a) {
+        for (std::size_t k = 0; k + 1 < a.size(); ++k)
+            if ((a[k].y > y) != (a[k + 1].y > y))
+                c.push_back((a[k + 1].x - a[k].x) * (y - a[k].y) / (a[k + 1].y - a[k].y) + a[k].x);
+    };
+    corta(exterior);
+    for (const Anel& b : buracos)
+        corta(b);
+    std::sort(c.begin(), c.end());
+    return c;
+}
+
 bool Freguesia::contem(double x, double y) const
 {
     if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax))
@@ -345,16 +360,7 @@ Ponto Freguesia::pontoInterior() const
     }
     // A scanline a little off the middle, so that it meets no vertex exactly.
     const double y = y0 + (y1 - y0) * 0.5001;
-    std::vector<double> cortes;
-    const auto corta = [&](const Anel& a) {
-        for (std::size_t k = 0; k + 1 < a.size(); ++k)
-            if ((a[k].y > y) != (a[k + 1].y > y))
-                cortes.push_back((a[k + 1].x - a[k].x) * (y - a[k].y) / (a[k + 1].y - a[k].y) + a[k].x);
-    };
-    corta(p.exterior);
-    for (const Anel& b : p.buracos)
-        corta(b);
-    std::sort(cortes.begin(), cortes.end());
+    const std::vector<double> cortes = p.cortes(y);
     double melhor = -1, x = p.exterior.front().x;
     for (std::size_t k = 0; k + 1 < cortes.size(); k += 2)
         if (cortes[k + 1] - cortes[k] > melhor) {

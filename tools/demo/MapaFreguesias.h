@@ -23,6 +23,11 @@ using escrita::Ponto;
 struct Parte {
     Anel exterior;
     std::vector<Anel> buracos;
+
+    // In order, the x at which its rings cross the horizontal line through y:
+    // the part holds the stretches from the first to the second, from the
+    // third to the fourth, and so on.
+    std::vector<double> cortes(double y) const;
 };
 
 struct Freguesia {
