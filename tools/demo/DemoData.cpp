@@ -3,7 +3,6 @@
 #include "CamadasDemo.h"
 #include "MapaFreguesias.h"
 
-#include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/Schema.h"
 #include "platform/Settings.h"
