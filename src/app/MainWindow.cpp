@@ -446,6 +446,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     ligaMapas();
     connect(Calcular, &QPushButton::clicked, this, [this] { Calcular_Click(); });
+    ligaCma();
 
     ligaAutoCompletaCombo(CmbPvigia);
     ligaDeteccoes();

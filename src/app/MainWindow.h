@@ -228,6 +228,8 @@ private:
     void ligaMapas();
     // Handlers of the lookout-post frame and the best-post list (MainWindowDeteccoes.cpp).
     void ligaDeteccoes();
+    // "Cma" (MainWindowCma.cpp).
+    void ligaCma();
     void mantemTopo();
 
     bool aMostrar_ = false;

@@ -1,0 +1,97 @@
+#include "app/CMAProximo.h"
+
+#include "app/Controlos.h"
+#include "app/Globais.h"
+#include "app/ListHelpers.h"
+#include "app/ListaVista.h"
+#include "app/MainWindow.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+#include "platform/Twips.h"
+#include "resources/Pistas.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+namespace vorn::app {
+
+namespace {
+
+constexpr int TOPO_LISTA = 375;
+constexpr int MARGEM = 60;
+constexpr int LARGURA_MILHAS = 1455;
+
+} // namespace
+
+CMAProximo::CMAProximo()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("CMAProximo"));
+    setWindowTitle(QStringLiteral("CMAs + Próximos"));
+    QFont f = font();
+    f.setPointSizeF(8);
+    setFont(f);
+    platform::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
+
+    CKPistas = cria<QCheckBox>(this, "CKPistas", MARGEM, MARGEM, 855, 255, QStringLiteral("Pistas"));
+    CKHelipistas = cria<QCheckBox>(this, "CKHelipistas", 975, MARGEM, 1155, 255, QStringLiteral("Helipistas"));
+    CkCMA = cria<QCheckBox>(this, "CkCMA", 2190, MARGEM, 855, 255, QStringLiteral("CMAs"));
+    const int largura = platform::pixelsToTwips(width());
+    CKMilhasNauticas = cria<QCheckBox>(this, "CKMilhasNauticas", largura - LARGURA_MILHAS - MARGEM, MARGEM,
+                                       LARGURA_MILHAS, 255, QStringLiteral("MilhasNauticas"));
+    LvPistas = cria<QTreeWidget>(this, "LvPistas", 0, TOPO_LISTA, largura,
+                                 platform::pixelsToTwips(height()) - TOPO_LISTA);
+    LvPistas->setRootIsDecorated(false);
+    LvPistas->setAllColumnsShowFocus(true);
+    LvPistas->header()->setSectionsClickable(true);
+
+    for (QCheckBox* c : {CKPistas, CKHelipistas, CkCMA, CKMilhasNauticas})
+        connect(c, &QCheckBox::clicked, this, [this] { listaProximas(); });
+    connect(LvPistas->header(), &QHeaderView::sectionClicked, this,
+            [this](int coluna) { ordenaColunaLista(LvPistas, coluna); });
+}
+
+void CMAProximo::aoCarregar()
+{
+    CKPistas->setChecked(true);
+    CKHelipistas->setChecked(true);
+    CkCMA->setChecked(true);
+    CKMilhasNauticas->setChecked(false);
+    listaProximas();
+}
+
+void CMAProximo::listaProximas()
+{
+    auto* principal = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+    const double x = principal ? leadingNumber(principal->txtX->text()) : 0;
+    const double y = principal ? leadingNumber(principal->txtY->text()) : 0;
+    if (x <= 0 || y <= 0) {
+        LvPistas->clear();
+        platform::messages().show(MSG_SEM_LOCAL, platform::MsgKind::Plain);
+        return;
+    }
+    mostraLista(LvPistas, recursos::listaPistasProximas([] { return reabreToponimia(); }, x, y,
+                                                        CKPistas->isChecked(), CKHelipistas->isChecked(),
+                                                        CkCMA->isChecked(), CKMilhasNauticas->isChecked()));
+}
+
+void CMAProximo::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // The controls keep their places; the list takes the rest of the window.
+    if (LvPistas)
+        LvPistas->resize(width(), std::max(0, height() - platform::twipsToPixels(TOPO_LISTA)));
+}
+
+void CMAProximo::closeEvent(QCloseEvent* e)
+{
+    QWidget::closeEvent(e);
+    platform::Janelas::descarrega<CMAProximo>();
+}
+
+} // namespace vorn::app

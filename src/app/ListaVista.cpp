@@ -1,0 +1,45 @@
+#include "app/ListaVista.h"
+
+#include "platform/Twips.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+namespace vorn::app {
+
+void mostraLista(QTreeWidget* lista, const recursos::Lista& l)
+{
+    if (!lista || l.efeito == recursos::Efeito::Intacta) return;
+    lista->clear();
+    if (l.efeito == recursos::Efeito::Nova) {
+        if (l.tamanhoLetra > 0) {
+            QFont f = lista->font();
+            f.setPointSizeF(l.tamanhoLetra);
+            lista->setFont(f);
+        }
+        const int largura = platform::pixelsToTwips(lista->width());
+        QStringList cabecalhos;
+        for (const recursos::Coluna& c : l.colunas) cabecalhos << c.cabecalho;
+        lista->setColumnCount(int(cabecalhos.size()));
+        lista->setHeaderLabels(cabecalhos);
+        lista->header()->setStretchLastSection(false);
+        for (int i = 0; i < int(l.colunas.size()); ++i)
+            lista->setColumnWidth(i, platform::twipsToPixels(l.colunas[std::size_t(i)].largura.emTwips(largura)));
+    }
+    QList<QTreeWidgetItem*> itens;
+    itens.reserve(qsizetype(l.linhas.size()));
+    for (const recursos::Linha& r : l.linhas) {
+        auto* item = new QTreeWidgetItem;
+        item->setText(0, r.texto);
+        for (int i = 0; i < int(r.subitens.size()); ++i) item->setText(i + 1, r.subitens[i]);
+        item->setData(0, Qt::UserRole, r.tag);
+        if (!r.dica.isEmpty())
+            for (int i = 0; i <= int(r.subitens.size()); ++i) item->setToolTip(i, r.dica);
+        itens << item;
+    }
+    lista->addTopLevelItems(itens);
+}
+
+QVariant tagDaLinha(const QTreeWidgetItem* linha) { return linha ? linha->data(0, Qt::UserRole) : QVariant(); }
+
+} // namespace vorn::app

@@ -1,0 +1,91 @@
+#include "navigation/ListaRota.h"
+
+#include "navigation/MapaRota.h"
+#include "navigation/Pernas.h"
+#include "place/Localizacao.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+
+namespace vorn::navegacao {
+
+namespace {
+
+void mostra(const QString& texto) { platform::messages().show(texto, platform::MsgKind::Plain); }
+
+// The aircraft's speed, none (with a message where the data is at fault)
+// when the legs cannot be timed.
+std::optional<double> velocidade(const recursos::AbreBase& toponimia, const QString& indicativo)
+{
+    if (indicativo.isEmpty()) return std::nullopt;
+    try {
+        const Velocidade v = velocidadeTrabalho(toponimia(), indicativo);
+        if (v.estado == Velocidade::Estado::Valida) return v.kmh;
+        if (v.estado == Velocidade::Estado::Invalida)
+            mostra(QStringLiteral("O modelo \"%1\" da aeronave \"%2\" não tem uma velocidade de trabalho válida "
+                                  "(um número maior que zero): as pernas ficam sem tempo.")
+                       .arg(v.modelo, indicativo));
+    } catch (const std::exception& e) {
+        mostra(place::textoFalha(e));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+recursos::Lista listaRota(const std::vector<PontoRota>& pontos, std::optional<double> kmh)
+{
+    using recursos::Largura;
+    recursos::Lista l;
+    l.efeito = recursos::Efeito::Nova;
+    l.tamanhoLetra = LETRA_ROTA;
+    const std::pair<const char*, double> colunas[] = {{"Id", 0.03},  {"Nome", 0.30}, {"Tipo", 0.20}, {"Lat", 0.10},
+                                                      {"Lon", 0.10}, {"Dist", 0.07}, {"Rumo", 0.09}, {"Tempo", 0.09}};
+    for (const auto& [cabecalho, parte] : colunas)
+        l.colunas.push_back({QString::fromLatin1(cabecalho), Largura::parte(parte)});
+    for (std::size_t i = 0; i < pontos.size(); ++i) {
+        const PontoRota& p = pontos[i];
+        const QString ordem = QString::number(p.ordem);
+        QString dist, rumo, tempo;
+        if (i + 1 < pontos.size() && p.temPosicao() && pontos[i + 1].temPosicao()) {
+            const PontoRota& q = pontos[i + 1];
+            const RumoDistancia rd = calculaRumoDistancia(*p.x, *p.y, *q.x, *q.y);
+            dist = textoDistanciaPerna(rd.distancia);
+            rumo = textoRumoPerna(rd);
+            if (kmh)
+                if (const auto t = tempoVoo(rd.distancia, *kmh)) tempo = textoTempoPerna(*t);
+        }
+        l.linhas.push_back({p.ordem, ordem, {p.nome, p.tipo, p.lat, p.lon, dist, rumo, tempo},
+                            QStringList{ordem, p.nome, p.tipo, p.lat, p.lon}.join(QStringLiteral(" - "))});
+    }
+    return l;
+}
+
+recursos::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x,
+                              double y, const QString& nome, const QString& tipo, const QString& lat,
+                              const QString& lon)
+{
+    platform::Hourglass ampulheta;
+    std::vector<PontoRota> pontos;
+    try {
+        Rota rota(bases.local());
+        pontos = rota.pontos();
+        if (acrescentar) {
+            // A refused waypoint is told; the route is still shown.
+            try {
+                rota.acrescenta({nome, tipo, lat, lon, x, y});
+                pontos = rota.pontos();
+            } catch (const platform::DbError& e) {
+                mostra(e.texto());
+            }
+        }
+    } catch (const std::exception& e) {
+        mostra(place::textoFalha(e));
+        return listaRota({}, std::nullopt);
+    }
+    recursos::Lista l = listaRota(pontos, velocidade(bases.toponimia, indicativo));
+    avisaSemPosicao(pontos);
+    escreveKmlRotas(pontos);
+    return l;
+}
+
+} // namespace vorn::navegacao

@@ -1,0 +1,73 @@
+#include "navigation/MapaRota.h"
+
+#include "maps/DocumentoKml.h"
+#include "navigation/Pernas.h"
+#include "place/Localizacao.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+
+namespace vorn::navegacao {
+
+namespace {
+
+const QString FICHEIRO = QStringLiteral("temp.kml");
+const QChar CR = QChar(13);
+
+QString descricaoTipo(const PontoRota& p)
+{
+    return QStringLiteral("<description>Tipo: ") + maps::escapaXml(p.tipo) + CR;
+}
+
+} // namespace
+
+void documentoRota(maps::DocumentoKml& kml, const std::vector<PontoRota>& pontos)
+{
+    kml.cabecalhoKml(true);
+    for (std::size_t i = 0; i + 1 < pontos.size(); ++i) {
+        const PontoRota& p = pontos[i];
+        const PontoRota& seguinte = pontos[i + 1];
+        if (!p.temPosicao()) continue;
+        QString perna;
+        if (seguinte.temPosicao()) {
+            kml.marcadorLinha(QStringLiteral("Rotas"), *p.x, *p.y, *seguinte.x, *seguinte.y);
+            const RumoDistancia rd = calculaRumoDistancia(*p.x, *p.y, *seguinte.x, *seguinte.y);
+            perna = QStringLiteral("Rumo: ") + (rd.distancia == 0 ? QStringLiteral("0") : numText(rd.rumo)) + GRAU + CR
+                    + QStringLiteral("Distância: ") + numText(rd.distancia) + QStringLiteral("m");
+        }
+        kml.marcadorPonto(maps::Layout::Plano, p.nome, {descricaoTipo(p) + perna + QStringLiteral("</description>")},
+                          *p.x, *p.y);
+    }
+    if (!pontos.empty() && pontos.back().temPosicao()) {
+        const PontoRota& p = pontos.back();
+        kml.marcadorPonto(maps::Layout::Plano, p.nome, {descricaoTipo(p) + QStringLiteral("</description>")}, *p.x,
+                          *p.y);
+    }
+    kml.rodapeKml(true);
+}
+
+bool escreveKmlRotas(const QSqlDatabase& local)
+{
+    std::vector<PontoRota> pontos;
+    try {
+        pontos = Rota(local).pontos();
+    } catch (const std::exception& e) {
+        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+        return false;
+    }
+    avisaSemPosicao(pontos);
+    return escreveKmlRotas(pontos);
+}
+
+bool escreveKmlRotas(const std::vector<PontoRota>& pontos)
+{
+    const QString caminho = maps::caminhoMapa(FICHEIRO);
+    maps::DocumentoKml kml;
+    if (kml.abre(caminho)) {
+        documentoRota(kml, pontos);
+        if (kml.fecha()) return maps::abreDocumentoKml(FICHEIRO);
+    }
+    maps::avisaFalhaEscrita(caminho, kml.erro());
+    return false;
+}
+
+} // namespace vorn::navegacao

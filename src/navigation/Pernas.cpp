@@ -1,0 +1,75 @@
+#include "navigation/Pernas.h"
+
+#include "platform/Database.h"
+#include "platform/NumText.h"
+
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace vorn::navegacao {
+
+RumoDistancia calculaRumoDistancia(double x1, double y1, double x2, double y2)
+{
+    const double dx = x2 - x1, dy = y2 - y1;
+    constexpr double P = PI_PERNAS;
+    double a = 0;
+    if (dx == 0)
+        a = dy == 0 ? -999 : (dy > 0 ? 0 : P);
+    else if (dy == 0)
+        a = dx > 0 ? P / 2 : 3 * P / 2;
+    else if (dy > 0)
+        a = std::atan(dx / dy) + (dx > 0 ? 0 : 2 * P);
+    else
+        a = std::atan(dx / dy) + P;
+    return {float(a * 180 / P), std::trunc(std::sqrt(dx * dx + dy * dy))};
+}
+
+QString textoDistanciaPerna(double metros) { return formatMask(metros / 1000, u"#0.##"); }
+
+QString textoRumoPerna(const RumoDistancia& perna)
+{
+    return perna.distancia == 0 ? QStringLiteral("0") : formatMask(perna.rumo, u"0.##");
+}
+
+QString textoTempoPerna(double minutos)
+{
+    if (!std::isfinite(minutos)) return QString();
+    if (minutos < 60) return QStringLiteral("00:") + QString::number(qint64(std::trunc(minutos)));
+    try {
+        const std::int32_t n = roundHalfEven32(minutos);
+        return QString::number(n / 60) + QLatin1Char(':') + QString::number(n % 60);
+    } catch (const OverflowError&) {
+        return QString();
+    }
+}
+
+std::optional<double> tempoVoo(double metros, double kmh)
+{
+    if (!std::isfinite(kmh) || kmh <= 0) return std::nullopt;
+    return 60 * (metros / 1000) / kmh;
+}
+
+Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indicativo)
+{
+    Velocidade v;
+    QSqlQuery a = platform::query(toponimia,
+                                  QStringLiteral("SELECT modelo FROM aereos WHERE indicativo = ? COLLATE NOCASE "
+                                                 "ORDER BY rowid LIMIT 1"),
+                                  {indicativo});
+    if (!a.next()) return v;
+    v.estado = Velocidade::Estado::SemModelo;
+    v.modelo = a.value(0).toString();
+    QSqlQuery m = platform::query(toponimia,
+                                  QStringLiteral("SELECT vtrabalho FROM aercaracteristicas WHERE modelo = ? COLLATE NOCASE "
+                                                 "ORDER BY rowid LIMIT 1"),
+                                  {a.value(0)});
+    if (!m.next()) return v;
+    const QVariant kmh = m.value(0);
+    bool ok = false;
+    v.kmh = kmh.isNull() ? 0 : kmh.toDouble(&ok);
+    v.estado = ok && tempoVoo(0, v.kmh) ? Velocidade::Estado::Valida : Velocidade::Estado::Invalida;
+    return v;
+}
+
+} // namespace vorn::navegacao

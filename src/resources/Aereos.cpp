@@ -1,0 +1,36 @@
+#include "resources/Aereos.h"
+
+#include "platform/Database.h"
+
+#include <QSqlQuery>
+
+namespace vorn::recursos {
+
+Lista listaAereos(const AbreBase& toponimia, bool avioes, bool helicopteros)
+{
+    return preencheLista([&]() -> Lista {
+        QString filtro;
+        if (avioes && !helicopteros)
+            filtro = QStringLiteral("WHERE tipo = 'a' COLLATE NOCASE");
+        else if (!avioes && helicopteros)
+            filtro = QStringLiteral("WHERE tipo = 'h' COLLATE NOCASE");
+        else if (!avioes && !helicopteros)
+            filtro = QStringLiteral("WHERE tipo <> 'a' COLLATE NOCASE AND tipo <> 'h' COLLATE NOCASE");
+        QSqlQuery q = platform::query(
+            toponimia(), QStringLiteral("SELECT codigo, indicativo, modelo FROM aereos %1 ORDER BY rowid").arg(filtro));
+        Lista l;
+        l.efeito = Efeito::SemLinhas;
+        while (q.next())
+            l.linhas.push_back(
+                {q.value(0), textoValor(q.value(0)), {textoValor(q.value(1)), textoValor(q.value(2))}, {}});
+        if (!l.linhas.empty()) {
+            l.efeito = Efeito::Nova;
+            l.colunas = {{QStringLiteral("ID"), Largura::parte(0.15)},
+                         {QStringLiteral("indicativo"), Largura::parte(0.30)},
+                         {QStringLiteral("modelo"), Largura::parte(0.45)}};
+        }
+        return l;
+    });
+}
+
+} // namespace vorn::recursos

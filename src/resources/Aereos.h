@@ -1,0 +1,14 @@
+#pragma once
+// The list of the aircraft (table aereos), by kind; fill rules of
+// ListaRecursos.h.
+#include "resources/ListaRecursos.h"
+
+namespace vorn::recursos {
+
+// The aircraft of the two kinds, in stored order: planes (tipo "a"),
+// helicopters ("h"), both (every aircraft) or neither (those of another
+// kind). Columns "ID", "indicativo", "modelo"; tag `codigo`. No aircraft:
+// the rows go, the columns stay.
+Lista listaAereos(const AbreBase& toponimia, bool avioes, bool helicopteros);
+
+} // namespace vorn::recursos

@@ -1,0 +1,117 @@
+#include "resources/ListaRecursos.h"
+
+#include "place/Localizacao.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+
+#include <cmath>
+
+namespace vorn::recursos {
+
+namespace {
+
+// Beyond this a coordinate is damaged, not a place (the mainland's lie
+// within a million metres).
+constexpr const char* COORDENADA_MAXIMA = "1e12";
+
+// Names shown in the notice of rows without a position.
+constexpr int NOMES_NO_AVISO = 10;
+
+} // namespace
+
+int Largura::emTwips(int larguraLista) const
+{
+    return fraccao ? int(larguraLista * valor) : int(valor);
+}
+
+QString filtroPistas(bool pistas, bool helipistas, bool soCma)
+{
+    static const QString tipo = QStringLiteral("\"tipo de pista\"");
+    QStringList partes;
+    if (soCma) partes << QStringLiteral("cma <> 0");
+    if (pistas && !helipistas)
+        partes << tipo + QStringLiteral(" = 'pista' COLLATE NOCASE");
+    else if (!pistas && helipistas)
+        partes << tipo + QStringLiteral(" = 'helipista' COLLATE NOCASE");
+    else if (!pistas && !helipistas)
+        partes << tipo + QStringLiteral(" <> 'pista' COLLATE NOCASE AND ") + tipo
+                      + QStringLiteral(" <> 'helipista' COLLATE NOCASE");
+    return partes.isEmpty() ? QString() : QStringLiteral("WHERE ") + partes.join(QStringLiteral(" AND "));
+}
+
+QString expressaoDistancia(const QString& colunaX, const QString& colunaY)
+{
+    const QString x = platform::quoteIdentifier(colunaX), y = platform::quoteIdentifier(colunaY);
+    const QString max = QString::fromLatin1(COORDENADA_MAXIMA);
+    return QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') AND typeof(%2) IN ('integer', 'real') "
+                          "AND abs(%1) <= %3 AND abs(%2) <= %3 "
+                          "THEN (%1 - ?) * (%1 - ?) + (%2 - ?) * (%2 - ?) END)")
+        .arg(x, y, max);
+}
+
+QVariantList valoresOrigem(double x, double y) { return {x, x, y, y}; }
+
+std::optional<double> distanciaMetros(const QVariant& quadrado)
+{
+    if (quadrado.isNull()) return std::nullopt;
+    return std::sqrt(quadrado.toDouble());
+}
+
+double formaDistancia(double metros, FormaDistancia forma)
+{
+    switch (forma) {
+    case FormaDistancia::MetrosInteiros: return std::trunc(metros);
+    case FormaDistancia::KmInteiros: return std::trunc(metros / 1000);
+    case FormaDistancia::KmExactos: break;
+    }
+    return metros / 1000;
+}
+
+QString textoValor(const QVariant& v)
+{
+    if (v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double: return numText(v.toDouble());
+    case QMetaType::Float: return numText(v.toFloat());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return v.toString();
+    }
+}
+
+QString textoSimNao(const QVariant& v)
+{
+    if (v.isNull()) return QString();
+    return v.toDouble() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+Lista preencheLista(const std::function<Lista()>& fill)
+{
+    platform::Hourglass ampulheta;
+    try {
+        return fill();
+    } catch (const std::exception& e) {
+        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+    }
+    Lista vazia;
+    vazia.efeito = Efeito::SemLinhas;
+    return vazia;
+}
+
+QString AvisoNull::texto() const
+{
+    QStringList mostrados = nomes_.mid(0, NOMES_NO_AVISO);
+    QString lista = mostrados.join(QStringLiteral(", "));
+    if (nomes_.size() > NOMES_NO_AVISO)
+        lista += QStringLiteral(" e mais %1").arg(nomes_.size() - NOMES_NO_AVISO);
+    return platform::DbError(platform::dberro::UsoInvalidoNull,
+                             QStringLiteral("Utilização inválida de Null: %1: %2.").arg(motivo_, lista))
+        .texto();
+}
+
+void AvisoNull::mostra() const
+{
+    if (!vazio()) platform::messages().show(texto(), platform::MsgKind::Plain);
+}
+
+} // namespace vorn::recursos

@@ -1,0 +1,131 @@
+#include "resources/Pistas.h"
+
+#include "geo/CodigoPV.h"
+#include "platform/Database.h"
+#include "platform/NumText.h"
+
+#include <QSqlQuery>
+
+namespace vorn::recursos {
+
+namespace {
+
+const QString NOME = QStringLiteral("Nome");
+const QString TIPO = QStringLiteral("tipo de pista");
+const QString DIST_KM = QStringLiteral("Dist_km");
+
+// The strip's name for a notice: its name, else its code.
+QString nomeDaPista(const QVariant& nome, const QVariant& codigo)
+{
+    const QString n = textoValor(nome);
+    return n.isEmpty() ? textoValor(codigo) : n;
+}
+
+// The strips of the filter with their squared distance from (x, y) as d2,
+// nearest first.
+QSqlQuery pistasPorDistancia(const QSqlDatabase& bd, const QString& colunas, const QString& filtro, double x, double y)
+{
+    return platform::query(bd,
+                           QStringLiteral("SELECT %1, %2 AS d2 FROM pistas_geral %3")
+                                   .arg(colunas, expressaoDistancia(), filtro)
+                               + ORDEM_DISTANCIA,
+                           valoresOrigem(x, y));
+}
+
+Lista porNome(const QSqlDatabase& bd, const QString& filtro)
+{
+    QSqlQuery q = platform::query(
+        bd, QStringLiteral("SELECT nome, \"tipo de pista\", cma, \"codigo pista\" FROM pistas_geral %1 "
+                           "ORDER BY nome, rowid")
+                .arg(filtro));
+    Lista l;
+    l.efeito = Efeito::SemLinhas;
+    AvisoNull semNome(QStringLiteral("pistas sem nome"));
+    while (q.next()) {
+        if (q.value(0).isNull()) semNome.junta(textoValor(q.value(3)));
+        l.linhas.push_back({q.value(3), textoValor(q.value(0)), {textoValor(q.value(1)), textoSimNao(q.value(2))}, {}});
+    }
+    if (!l.linhas.empty()) {
+        l.efeito = Efeito::Nova;
+        l.colunas = {{NOME, Largura::parte(0.5)}, {TIPO, Largura::parte(0.5)},
+                     {QStringLiteral("cma"), Largura::parte(0.5)}};
+    }
+    semNome.mostra();
+    return l;
+}
+
+Lista porDistancia(const QSqlDatabase& bd, const QString& filtro, double x, double y)
+{
+    QSqlQuery q = pistasPorDistancia(bd, QStringLiteral("nome, \"tipo de pista\", \"codigo pista\""), filtro, x, y);
+    Lista l;
+    l.efeito = Efeito::Nova;
+    const Largura terco = Largura::parte(1.0 / 3);
+    l.colunas = {{NOME, terco}, {TIPO, terco}, {DIST_KM, terco}};
+    AvisoNull semPosicao(SEM_POSICAO), semNome(QStringLiteral("pistas sem nome"));
+    while (q.next()) {
+        const auto d = distanciaMetros(q.value(3));
+        if (!d) semPosicao.junta(nomeDaPista(q.value(0), q.value(2)));
+        if (q.value(0).isNull()) semNome.junta(textoValor(q.value(2)));
+        l.linhas.push_back({q.value(2), textoValor(q.value(0)),
+                            {textoValor(q.value(1)), d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString()},
+                            {}});
+    }
+    semPosicao.mostra();
+    semNome.mostra();
+    return l;
+}
+
+} // namespace
+
+Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas,
+                  bool helipistas, bool& distancias, bool soCma)
+{
+    return preencheLista([&]() -> Lista {
+        const QSqlDatabase bd = toponimia();
+        if (rota.numeroPontos() == 0) distancias = false;
+        const QString filtro = filtroPistas(pistas, helipistas, soCma);
+        if (!distancias) return porNome(bd, filtro);
+
+        const std::optional<int> ordem = rota.ordemSeleccionada();
+        if (!ordem) return {};
+        QSqlQuery w = platform::query(local(), QStringLiteral("SELECT x, y FROM rotas WHERE ordem = ?"), {*ordem});
+        if (!w.next()) return {};
+        const double x = platform::campoNumero(w, QStringLiteral("x"));
+        const double y = platform::campoNumero(w, QStringLiteral("y"));
+        return porDistancia(bd, filtro, x, y);
+    });
+}
+
+Lista listaPistasProximas(const AbreBase& toponimia, double x, double y, bool pistas, bool helipistas, bool soCma,
+                          bool milhasNauticas)
+{
+    return preencheLista([&]() -> Lista {
+        QSqlQuery q = pistasPorDistancia(toponimia(), QStringLiteral("nome, \"tipo de pista\", \"codigo pista\", x, y"),
+                                         filtroPistas(pistas, helipistas, soCma), x, y);
+        Lista l;
+        l.efeito = Efeito::Nova;
+        const Largura coluna = Largura::parte(1 / 4.5);
+        l.colunas = {{NOME, Largura::parte(1 / 4.2)}, {TIPO, coluna}, {DIST_KM, coluna}, {QStringLiteral("Rumo"), coluna}};
+        AvisoNull semPosicao(SEM_POSICAO), semNome(QStringLiteral("pistas sem nome"));
+        while (q.next()) {
+            const auto d = distanciaMetros(q.value(5));
+            QString distancia, rumo;
+            if (d) {
+                const double km = formaDistancia(*d, FormaDistancia::KmExactos);
+                distancia = milhasNauticas ? formatMask(km / KM_POR_MILHA_NAUTICA, u"000.0") + QStringLiteral("mn")
+                                           : formatMask(km, u"000.0") + QStringLiteral("km");
+                rumo = formatMask(CodigoPV::calculaRumo(q.value(3).toDouble(), q.value(4).toDouble(), x, y), u"000.0")
+                       + GRAU;
+            } else {
+                semPosicao.junta(nomeDaPista(q.value(0), q.value(2)));
+            }
+            if (q.value(0).isNull()) semNome.junta(textoValor(q.value(2)));
+            l.linhas.push_back({q.value(2), textoValor(q.value(0)), {textoValor(q.value(1)), distancia, rumo}, {}});
+        }
+        semPosicao.mostra();
+        semNome.mostra();
+        return l;
+    });
+}
+
+} // namespace vorn::recursos

@@ -1,0 +1,55 @@
+#pragma once
+// The resource databases, a program folder of its own for the map files and
+// the files that would be opened recorded.
+#include "resources/BaseRecursos.h"
+
+#include "navigation/ListaRota.h"
+#include "platform/Shell.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+
+namespace vorn::testes {
+
+class BaseRota : public BaseRecursos {
+protected:
+    void SetUp() override
+    {
+        BaseRecursos::SetUp();
+        ASSERT_TRUE(home.isValid());
+    }
+
+    navegacao::BasesRota bases() { return {abreLocal(), abreTopo()}; }
+
+    void ponto(int ordem, const QString& nome, const QVariant& x, const QVariant& y,
+               const QString& tipo = QStringLiteral("Coordenadas"))
+    {
+        insere(local, "rotas", "ordem, Nome, Tipo, Lat, Lon, x, y",
+               {ordem, nome, tipo, QStringLiteral("N38º30'0''"), QStringLiteral("W8º0'0''"), x, y});
+    }
+
+    void aeronave(const QString& indicativo, const QString& modelo, const QVariant& vtrabalho)
+    {
+        insere(topo, "aereos", "codigo, indicativo, modelo, tipo", {indicativo, indicativo, modelo, "h"});
+        insere(topo, "aercaracteristicas", "modelo, vtrabalho", {modelo, vtrabalho});
+    }
+
+    // Refresh without appending.
+    recursos::Lista refresca(const QString& indicativo = QString())
+    {
+        return navegacao::actualizaRota(bases(), false, indicativo, 0, 0, QString(), QString(), QString(), QString());
+    }
+
+    QString mapa() const { return home.filePath(QStringLiteral("temp.kml")); }
+
+    QByteArray conteudoMapa() const
+    {
+        QFile f(mapa());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    TempHome home;
+    platform::ScopedRecordingShell shell;
+};
+
+} // namespace vorn::testes
