@@ -23,7 +23,7 @@ namespace {
 
 constexpr int TOPO_LISTA = 375;
 constexpr int MARGEM = 60;
-constexpr int LARGURA_MILHAS = 1455;
+constexpr int LARGURA_MILHAS = 1710;
 
 } // namespace
 
@@ -38,9 +38,9 @@ CMAProximo::CMAProximo()
     setFont(f);
     platform::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
 
-    CKPistas = cria<QCheckBox>(this, "CKPistas", MARGEM, MARGEM, 855, 255, QStringLiteral("Pistas"));
-    CKHelipistas = cria<QCheckBox>(this, "CKHelipistas", 975, MARGEM, 1155, 255, QStringLiteral("Helipistas"));
-    CkCMA = cria<QCheckBox>(this, "CkCMA", 2190, MARGEM, 855, 255, QStringLiteral("CMAs"));
+    CKPistas = cria<QCheckBox>(this, "CKPistas", MARGEM, MARGEM, 780, 255, QStringLiteral("Pistas"));
+    CKHelipistas = cria<QCheckBox>(this, "CKHelipistas", 900, MARGEM, 1100, 255, QStringLiteral("Helipistas"));
+    CkCMA = cria<QCheckBox>(this, "CkCMA", 2040, MARGEM, 760, 255, QStringLiteral("CMAs"));
     const int largura = platform::pixelsToTwips(width());
     CKMilhasNauticas = cria<QCheckBox>(this, "CKMilhasNauticas", largura - LARGURA_MILHAS - MARGEM, MARGEM,
                                        LARGURA_MILHAS, 255, QStringLiteral("MilhasNauticas"));

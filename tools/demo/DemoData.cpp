@@ -1,6 +1,7 @@
 #include "DemoData.h"
 
 #include "CamadasDemo.h"
+#include "DemoRecursos.h"
 #include "MapaFreguesias.h"
 
 #include "platform/Database.h"
@@ -166,6 +167,7 @@ Resumo criaPastaDemo(const QString& pasta)
         exec(db, QStringLiteral("INSERT INTO aercaracteristicas (modelo, vtrabalho) VALUES (?, ?)"),
              {QString::fromUtf8(a.modelo), a.v});
     }
+    r.pistas += criaRecursosDemo(db).pistas;
 
     tx.commit();
     return r;

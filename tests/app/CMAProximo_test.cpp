@@ -1,0 +1,195 @@
+// "Cma" on the demo program folder: the nearest-airstrip window opened after
+// a location, its check boxes refilling the list, and its life beside the
+// main window.
+#include "ProgramaTeste.h"
+#include "app/CMAProximo.h"
+#include "app/Globais.h"
+#include "app/ListaVista.h"
+#include "platform/Janelas.h"
+#include "platform/Twips.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace vorn;
+using namespace vorn::app;
+
+namespace {
+
+struct PistaDemo {
+    QString codigo, tipo;
+    bool cma;
+    double distancia;
+};
+
+class JanelaCma : public testes::JanelaDemo {
+protected:
+    void localiza(const QString& x, const QString& y)
+    {
+        w->OptCoordenadas->setChecked(true);
+        QTest::mouseClick(w->Text2, Qt::LeftButton);
+        w->Text2->setText(x);
+        w->Text1->setText(y);
+        QTest::mouseClick(w->Calcular, Qt::LeftButton);
+        ASSERT_EQ(w->txtX->text(), x);
+    }
+
+    CMAProximo* abre()
+    {
+        QTest::mouseClick(w->Command4, Qt::LeftButton);
+        return platform::Janelas::instancia<CMAProximo>();
+    }
+
+    // The demo's strips nearest first, measured here from their rows.
+    std::vector<PistaDemo> porDistancia(double x, double y)
+    {
+        QSqlQuery q = platform::query(platform::openDatabase(globais().caminhoBaseDados),
+                                      "SELECT \"codigo pista\", lower(\"tipo de pista\"), cma, x, y FROM pistas_geral");
+        std::vector<PistaDemo> v;
+        while (q.next())
+            v.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() != 0,
+                         std::hypot(q.value(3).toDouble() - x, q.value(4).toDouble() - y)});
+        std::stable_sort(v.begin(), v.end(), [](const PistaDemo& a, const PistaDemo& b) { return a.distancia < b.distancia; });
+        return v;
+    }
+
+    static QStringList codigos(const std::vector<PistaDemo>& v, bool pistas, bool helipistas, bool soCma)
+    {
+        QStringList c;
+        for (const PistaDemo& p : v) {
+            const bool kindOk = (p.tipo == "pista" && pistas) || (p.tipo == "helipista" && helipistas)
+                                || (!pistas && !helipistas && !p.tipo.isEmpty() && p.tipo != "pista" && p.tipo != "helipista")
+                                || (pistas && helipistas);
+            if (kindOk && (!soCma || p.cma)) c << p.codigo;
+        }
+        return c;
+    }
+
+    static QStringList listadas(const CMAProximo* cma)
+    {
+        QStringList c;
+        for (int i = 0; i < cma->LvPistas->topLevelItemCount(); ++i)
+            c << tagDaLinha(cma->LvPistas->topLevelItem(i)).toString();
+        return c;
+    }
+};
+
+TEST_F(JanelaCma, AfterALocationTheBoxesRefillTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    mensagens->entries.clear();
+    CMAProximo* cma = abre();
+    ASSERT_NE(cma, nullptr);
+    EXPECT_TRUE(cma->isVisible());
+    EXPECT_TRUE(w->isVisible()) << "the main window stays shown";
+    EXPECT_FALSE(cma->isModal());
+    EXPECT_EQ(cma->windowTitle(), QStringLiteral("CMAs + Próximos"));
+    EXPECT_EQ(platform::outerSizeTwips(cma), QSize(CMAProximo::LARGURA, CMAProximo::ALTURA));
+    EXPECT_FALSE(cma->frameGeometry().intersects(w->frameGeometry())) << "beside the main window";
+    EXPECT_TRUE(cma->CKPistas->isChecked() && cma->CKHelipistas->isChecked() && cma->CkCMA->isChecked());
+    EXPECT_FALSE(cma->CKMilhasNauticas->isChecked());
+
+    const auto pistas = porDistancia(218800, 189000);
+    // At load: the centres of both kinds, nearest first.
+    EXPECT_EQ(listadas(cma), codigos(pistas, true, true, true));
+    ASSERT_GT(cma->LvPistas->topLevelItemCount(), 1);
+    const QTreeWidgetItem* primeira = cma->LvPistas->topLevelItem(0);
+    EXPECT_EQ(primeira->text(0), w->txtcmaprox->text()) << "the panel's nearest CMA";
+    EXPECT_EQ(primeira->text(2), "013.3km");
+    EXPECT_EQ(primeira->text(3), "348.3º");
+    const QTreeWidgetItem* h = cma->LvPistas->headerItem();
+    EXPECT_EQ((QStringList{h->text(0), h->text(1), h->text(2), h->text(3)}),
+              (QStringList{"Nome", "tipo de pista", "Dist_km", "Rumo"}));
+
+    struct Passo {
+        QCheckBox* caixa;
+        bool pistas, helipistas, soCma;
+    };
+    const Passo passos[] = {
+        {cma->CkCMA, true, true, false},
+        {cma->CKHelipistas, true, false, false},
+        {cma->CKPistas, false, false, false},
+        {cma->CKHelipistas, false, true, false},
+        {cma->CkCMA, false, true, true},
+    };
+    for (const Passo& p : passos) {
+        p.caixa->click();
+        EXPECT_EQ(listadas(cma), codigos(pistas, p.pistas, p.helipistas, p.soCma)) << p.caixa->objectName().toStdString();
+    }
+
+    // Nautical miles, read again from the place shown now.
+    cma->CKPistas->click();
+    cma->CKMilhasNauticas->click();
+    EXPECT_EQ(listadas(cma), codigos(pistas, true, true, true));
+    EXPECT_EQ(cma->LvPistas->topLevelItem(0)->text(2), "007.2mn");
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+    EXPECT_FALSE(mensagens->busy);
+}
+
+TEST_F(JanelaCma, ANewLocationWaitsForTheNextBoxAndClosingUnloads)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    CMAProximo* cma = abre();
+    ASSERT_NE(cma, nullptr);
+    cma->CKMilhasNauticas->click();
+    const QStringList antes = listadas(cma);
+
+    ASSERT_NO_FATAL_FAILURE(localiza("280000", "150000"));
+    EXPECT_EQ(listadas(cma), antes) << "not refreshed by the location";
+    EXPECT_EQ(abre(), cma) << "a second Cma only brings it forward";
+    EXPECT_TRUE(cma->CKMilhasNauticas->isChecked());
+    cma->CKMilhasNauticas->click();
+    EXPECT_EQ(listadas(cma), codigos(porDistancia(280000, 150000), true, true, true));
+
+    // A column click sorts the list on it.
+    emit cma->LvPistas->header()->sectionClicked(0);
+    EXPECT_TRUE(cma->LvPistas->isSortingEnabled());
+    EXPECT_EQ(cma->LvPistas->sortColumn(), 0);
+
+    cma->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(platform::Janelas::carregada<CMAProximo>());
+    CMAProximo* outra = abre();
+    ASSERT_NE(outra, nullptr);
+    EXPECT_FALSE(outra->CKMilhasNauticas->isChecked()) << "a fresh load";
+    EXPECT_TRUE(outra->LvPistas->topLevelItem(0)->text(2).endsWith("km"));
+}
+
+TEST_F(JanelaCma, NothingLocatedIsTold)
+{
+    w->txtX->setText("0");
+    w->txtY->setText("0");
+    mensagens->entries.clear();
+    CMAProximo* cma = abre();
+    ASSERT_NE(cma, nullptr);
+    EXPECT_EQ(mensagens->texts(), QStringList{MSG_SEM_LOCAL});
+    EXPECT_EQ(cma->LvPistas->topLevelItemCount(), 0);
+    cma->CkCMA->click();
+    EXPECT_EQ(mensagens->texts(), (QStringList{MSG_SEM_LOCAL, MSG_SEM_LOCAL}));
+    EXPECT_EQ(cma->LvPistas->topLevelItemCount(), 0);
+}
+
+TEST_F(JanelaCma, AToponymyDatabaseGoneIsToldAndEmptiesTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    CMAProximo* cma = abre();
+    ASSERT_NE(cma, nullptr);
+    ASSERT_GT(cma->LvPistas->topLevelItemCount(), 0);
+    mensagens->entries.clear();
+    globais().caminhoBaseDados = pasta->filePath("bd/nao_existe.sqlite");
+    cma->CkCMA->click();
+    ASSERT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_TRUE(mensagens->entries[0].text.startsWith("3024 - ")) << mensagens->entries[0].text.toStdString();
+    EXPECT_EQ(cma->LvPistas->topLevelItemCount(), 0);
+    EXPECT_EQ(cma->LvPistas->columnCount(), 4) << "the columns stay";
+}
+
+} // namespace
