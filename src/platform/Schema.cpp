@@ -85,6 +85,7 @@ const IndexSql kIndices[] = {
     {"postos_vigia", "indicativo"},
     {"pistas_geral", "codigo pista"},
     {"pagua", "id"},
+    {"pagua", "x"},
     {"aereos", "indicativo"},
     {"aercaracteristicas", "modelo"},
 };

@@ -44,8 +44,9 @@ QString expressaoDistancia(const QString& colunaX, const QString& colunaY)
 {
     const QString x = platform::quoteIdentifier(colunaX), y = platform::quoteIdentifier(colunaY);
     const QString max = QString::fromLatin1(COORDENADA_MAXIMA);
-    return QStringLiteral("(CASE WHEN typeof(%1) IN ('integer', 'real') AND typeof(%2) IN ('integer', 'real') "
-                          "AND abs(%1) <= %3 AND abs(%2) <= %3 "
+    // Text and blobs sort above every number, Null and infinities fall
+    // outside: only finite numbers in range pass.
+    return QStringLiteral("(CASE WHEN %1 BETWEEN -%3 AND %3 AND %2 BETWEEN -%3 AND %3 "
                           "THEN (%1 - ?) * (%1 - ?) + (%2 - ?) * (%2 - ?) END)")
         .arg(x, y, max);
 }

@@ -88,7 +88,7 @@ double formaDistancia(double metros, FormaDistancia forma);
 
 // Rows are ranked by exact distance, those without a position last, then in
 // stored order.
-inline const QString ORDEM_DISTANCIA = QStringLiteral(" ORDER BY d2 IS NULL, d2, rowid");
+inline const QString ORDEM_DISTANCIA = QStringLiteral(" ORDER BY d2 NULLS LAST, rowid");
 
 // ---- Texts of values
 

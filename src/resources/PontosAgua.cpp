@@ -59,41 +59,67 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
     });
 }
 
+namespace {
+
+// The nearest usable water points as read from a query in distance order:
+// the first MAX_PONTOS_AGUA and those in the same whole metre as the last.
+struct PontosLidos {
+    std::vector<Linha> linhas;
+    AvisoNull semPosicao{SEM_POSICAO};
+    bool completos = false;
+};
+
+// `raio`: the query holds only the points of a square around the origin, so
+// what lies beyond the circle inside it is not read, and the answer stands
+// only when the cut falls a whole metre inside that circle.
+PontosLidos lePontosAgua(QSqlQuery& q, std::optional<double> raio)
+{
+    PontosLidos r;
+    std::optional<double> corte;
+    while (q.next()) {
+        const auto d = distanciaMetros(q.value(4));
+        if (raio && (!d || *d > *raio)) break;
+        const auto m = metrosInteiros(q.value(4));
+        if (int(r.linhas.size()) >= MAX_PONTOS_AGUA && m != corte) {
+            r.completos = true;
+            return r;
+        }
+        if (int(r.linhas.size()) == MAX_PONTOS_AGUA - 1) corte = m;
+        if (!m) r.semPosicao.junta(nomeOuChave(q.value(1), q.value(0)));
+        r.linhas.push_back({q.value(0), m ? numText(*m / 1000) : QString(),
+                            {textoValor(q.value(1)), textoValor(q.value(2)), textoValor(q.value(3))}, {}});
+    }
+    r.completos = !raio || (int(r.linhas.size()) >= MAX_PONTOS_AGUA && corte && *corte + 1 <= *raio);
+    return r;
+}
+
+// Squares tried around the origin before the whole table is ranked.
+constexpr double RAIO_INICIAL = 16000, RAIO_MAXIMO = 1024000;
+
+} // namespace
+
 Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
 {
     return preencheLista([&]() -> Lista {
         const QSqlDatabase bd = toponimia();
         const QString sql = QStringLiteral("SELECT id, nome, lat, lon, %1 AS d2 FROM pagua "
                                            "WHERE AcessoHelis = 'sim' COLLATE NOCASE")
-                                .arg(expressaoDistancia())
-                            + ORDEM_DISTANCIA + QStringLiteral(" LIMIT ?");
-        Lista l;
-        AvisoNull semPosicao(SEM_POSICAO);
-        // The database keeps only the nearest rows; when the last one it gave
-        // still ties with the hundredth, it is asked for more.
-        for (qint64 limite = 2 * MAX_PONTOS_AGUA;; limite *= 4) {
-            QVariantList valores = valoresOrigem(x, y);
-            valores << limite;
-            QSqlQuery q = platform::query(bd, sql, valores);
-            l.linhas.clear();
-            semPosicao = AvisoNull(SEM_POSICAO);
-            std::optional<double> corte;
-            qint64 lidas = 0;
-            bool acabou = false;
-            while (q.next()) {
-                ++lidas;
-                const auto m = metrosInteiros(q.value(4));
-                if (int(l.linhas.size()) >= MAX_PONTOS_AGUA && m != corte) {
-                    acabou = true;
-                    break;
-                }
-                if (int(l.linhas.size()) == MAX_PONTOS_AGUA - 1) corte = m;
-                if (!m) semPosicao.junta(nomeOuChave(q.value(1), q.value(0)));
-                l.linhas.push_back({q.value(0), m ? numText(*m / 1000) : QString(),
-                                    {textoValor(q.value(1)), textoValor(q.value(2)), textoValor(q.value(3))}, {}});
-            }
-            if (acabou || lidas < limite) break;
+                                .arg(expressaoDistancia());
+        const QString janela = QStringLiteral(" AND x BETWEEN ? AND ? AND y BETWEEN ? AND ?");
+        // The nearest are looked for in ever larger squares (the database
+        // reads only the rows in them), then in the whole table.
+        std::optional<PontosLidos> lidos;
+        for (double r = RAIO_INICIAL; r <= RAIO_MAXIMO && !(lidos && lidos->completos); r *= 2) {
+            QSqlQuery q = platform::query(bd, sql + janela + ORDEM_DISTANCIA,
+                                          valoresOrigem(x, y) + QVariantList{x - r, x + r, y - r, y + r});
+            lidos = lePontosAgua(q, r);
         }
+        if (!lidos || !lidos->completos) {
+            QSqlQuery q = platform::query(bd, sql + ORDEM_DISTANCIA, valoresOrigem(x, y));
+            lidos = lePontosAgua(q, std::nullopt);
+        }
+        Lista l;
+        l.linhas = std::move(lidos->linhas);
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
             l.colunas = {{QStringLiteral("Dist(Km)"), Largura::parte(0.22)},
@@ -101,7 +127,7 @@ Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
                          {QStringLiteral("lat"), Largura::parte(0.15)},
                          {QStringLiteral("lon"), Largura::parte(0.14)}};
         }
-        semPosicao.mostra();
+        lidos->semPosicao.mostra();
         return l;
     });
 }
