@@ -1,5 +1,6 @@
 #include "app/ListaVista.h"
 
+#include "app/ListHelpers.h"
 #include "platform/Twips.h"
 
 #include <QHeaderView>
@@ -29,7 +30,8 @@ void mostraLista(QTreeWidget* lista, const recursos::Lista& l)
     QList<QTreeWidgetItem*> itens;
     itens.reserve(qsizetype(l.linhas.size()));
     for (const recursos::Linha& r : l.linhas) {
-        auto* item = new QTreeWidgetItem;
+        // Rows that a sorted list keeps in the operator's reading order.
+        auto* item = new ItemLista;
         item->setText(0, r.texto);
         for (int i = 0; i < int(r.subitens.size()); ++i) item->setText(i + 1, r.subitens[i]);
         item->setData(0, Qt::UserRole, r.tag);

@@ -62,10 +62,9 @@ bool escreveKmlRotas(const std::vector<PontoRota>& pontos)
 {
     const QString caminho = maps::caminhoMapa(FICHEIRO);
     maps::DocumentoKml kml;
-    if (kml.abre(caminho)) {
-        documentoRota(kml, pontos);
-        if (kml.fecha()) return maps::abreDocumentoKml(FICHEIRO);
-    }
+    kml.abre(caminho);
+    documentoRota(kml, pontos);
+    if (kml.fecha()) return maps::abreDocumentoKml(FICHEIRO);
     maps::avisaFalhaEscrita(caminho, kml.erro());
     return false;
 }

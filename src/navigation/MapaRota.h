@@ -21,8 +21,9 @@ namespace vorn::navegacao {
 void documentoRota(maps::DocumentoKml& kml, const std::vector<PontoRota>& pontos);
 
 // Reads the route from `local`, writes "temp.kml" and hands it to the viewer.
-// A route that cannot be read, or a file that cannot be written, is told to
-// the operator and nothing is opened; false then.
+// A route that cannot be read, a waypoint without a WGS84 position or a file
+// that cannot be written is told to the operator, the file is left as it was
+// and nothing is opened; false then.
 bool escreveKmlRotas(const QSqlDatabase& local);
 
 // The same from waypoints already read.

@@ -72,4 +72,14 @@ Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indi
     return v;
 }
 
+std::optional<QString> indicativoDaAeronave(const QSqlDatabase& toponimia, const QVariant& codigo)
+{
+    QSqlQuery q = platform::query(toponimia,
+                                  QStringLiteral("SELECT indicativo FROM aereos WHERE codigo = ? COLLATE NOCASE "
+                                                 "ORDER BY rowid LIMIT 1"),
+                                  {codigo});
+    if (!q.next()) return std::nullopt;
+    return q.value(0).toString();
+}
+
 } // namespace vorn::navegacao

@@ -3,6 +3,7 @@
 // texts in the route list, and the flight time at an aircraft's working speed.
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 namespace vorn::navegacao {
@@ -50,5 +51,10 @@ struct Velocidade {
 };
 // Throws platform::DbError when a table cannot be read.
 Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indicativo);
+
+// The call-sign of the aircraft whose key `codigo` is (the tag of its row in
+// the aircraft list), Null read as empty; none when no aircraft has that key.
+// Throws platform::DbError.
+std::optional<QString> indicativoDaAeronave(const QSqlDatabase& toponimia, const QVariant& codigo);
 
 } // namespace vorn::navegacao

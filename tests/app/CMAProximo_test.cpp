@@ -5,6 +5,7 @@
 #include "app/CMAProximo.h"
 #include "app/Globais.h"
 #include "app/ListaVista.h"
+#include "platform/Database.h"
 #include "platform/Janelas.h"
 #include "platform/Twips.h"
 
@@ -153,6 +154,14 @@ TEST_F(JanelaCma, ANewLocationWaitsForTheNextBoxAndClosingUnloads)
     emit cma->LvPistas->header()->sectionClicked(0);
     EXPECT_TRUE(cma->LvPistas->isSortingEnabled());
     EXPECT_EQ(cma->LvPistas->sortColumn(), 0);
+    // A refill keeps that sort, in the operator's reading order.
+    cma->CkCMA->click();
+    ASSERT_GT(cma->LvPistas->topLevelItemCount(), 2);
+    for (int i = 1; i < cma->LvPistas->topLevelItemCount(); ++i)
+        EXPECT_GE(platform::comparaTexto(cma->LvPistas->topLevelItem(i - 1)->text(0),
+                                         cma->LvPistas->topLevelItem(i)->text(0)),
+                  0)
+            << i;
 
     cma->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

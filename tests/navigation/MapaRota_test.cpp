@@ -88,4 +88,21 @@ TEST_F(BaseRota, AMapThatCannotBeWrittenIsToldAndNotOpened)
     EXPECT_EQ(Rota(local).pontos().size(), 1u);
 }
 
+// A waypoint beyond where a WGS84 position exists: the map is not written,
+// the previous one stays and the operator is told which point.
+TEST_F(BaseRota, AWaypointWithoutWGS84PositionLeavesThePreviousMap)
+{
+    ponto(1, "A", 250000, 180000);
+    ASSERT_TRUE(escreveKmlRotas(local));
+    const QByteArray antes = conteudoMapa();
+    ponto(2, "Longe", 200000, 20300000);
+    shell->opened.clear();
+    EXPECT_FALSE(escreveKmlRotas(local));
+    EXPECT_EQ(conteudoMapa(), antes);
+    EXPECT_TRUE(shell->opened.isEmpty());
+    ASSERT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_TRUE(mensagens->entries[0].text.endsWith("o ponto x = 200000, y = 20300000 não tem posição em WGS84."))
+        << mensagens->entries[0].text.toStdString();
+}
+
 } // namespace

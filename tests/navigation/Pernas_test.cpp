@@ -81,6 +81,11 @@ TEST_F(BaseRecursos, WorkingSpeedOfACallSign)
         EXPECT_EQ(velocidadeTrabalho(topo, indicativo).estado, estado) << indicativo.toStdString();
     EXPECT_EQ(velocidadeTrabalho(topo, "HEBL01").kmh, 220);
     EXPECT_EQ(velocidadeTrabalho(topo, "AVBP03").modelo, "Sem Velocidade");
+
+    // The key of a row of the aircraft list gives its call-sign.
+    EXPECT_EQ(indicativoDaAeronave(topo, "a3"), std::optional<QString>("AVBP03"));
+    EXPECT_FALSE(indicativoDaAeronave(topo, "A9"));
+    EXPECT_FALSE(indicativoDaAeronave(topo, QVariant()));
 }
 
 } // namespace
