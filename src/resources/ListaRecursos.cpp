@@ -86,6 +86,12 @@ QString textoSimNao(const QVariant& v)
     return v.toDouble() != 0 ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+QString nomeOuChave(const QVariant& nome, const QVariant& chave)
+{
+    const QString n = textoValor(nome);
+    return n.isEmpty() ? textoValor(chave) : n;
+}
+
 Lista preencheLista(const std::function<Lista()>& fill)
 {
     platform::Hourglass ampulheta;

@@ -13,13 +13,7 @@ namespace {
 const QString NOME = QStringLiteral("Nome");
 const QString TIPO = QStringLiteral("tipo de pista");
 const QString DIST_KM = QStringLiteral("Dist_km");
-
-// The strip's name for a notice: its name, else its code.
-QString nomeDaPista(const QVariant& nome, const QVariant& codigo)
-{
-    const QString n = textoValor(nome);
-    return n.isEmpty() ? textoValor(codigo) : n;
-}
+const QString SEM_NOME = QStringLiteral("pistas sem nome");
 
 // The strips of the filter with their squared distance from (x, y) as d2,
 // nearest first.
@@ -40,7 +34,7 @@ Lista porNome(const QSqlDatabase& bd, const QString& filtro)
                 .arg(filtro));
     Lista l;
     l.efeito = Efeito::SemLinhas;
-    AvisoNull semNome(QStringLiteral("pistas sem nome"));
+    AvisoNull semNome(SEM_NOME);
     while (q.next()) {
         if (q.value(0).isNull()) semNome.junta(textoValor(q.value(3)));
         l.linhas.push_back({q.value(3), textoValor(q.value(0)), {textoValor(q.value(1)), textoSimNao(q.value(2))}, {}});
@@ -61,10 +55,10 @@ Lista porDistancia(const QSqlDatabase& bd, const QString& filtro, double x, doub
     l.efeito = Efeito::Nova;
     const Largura terco = Largura::parte(1.0 / 3);
     l.colunas = {{NOME, terco}, {TIPO, terco}, {DIST_KM, terco}};
-    AvisoNull semPosicao(SEM_POSICAO), semNome(QStringLiteral("pistas sem nome"));
+    AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
     while (q.next()) {
         const auto d = distanciaMetros(q.value(3));
-        if (!d) semPosicao.junta(nomeDaPista(q.value(0), q.value(2)));
+        if (!d) semPosicao.junta(nomeOuChave(q.value(0), q.value(2)));
         if (q.value(0).isNull()) semNome.junta(textoValor(q.value(2)));
         l.linhas.push_back({q.value(2), textoValor(q.value(0)),
                             {textoValor(q.value(1)), d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString()},
@@ -106,7 +100,7 @@ Lista listaPistasProximas(const AbreBase& toponimia, double x, double y, bool pi
         l.efeito = Efeito::Nova;
         const Largura coluna = Largura::parte(1 / 4.5);
         l.colunas = {{NOME, Largura::parte(1 / 4.2)}, {TIPO, coluna}, {DIST_KM, coluna}, {QStringLiteral("Rumo"), coluna}};
-        AvisoNull semPosicao(SEM_POSICAO), semNome(QStringLiteral("pistas sem nome"));
+        AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
         while (q.next()) {
             const auto d = distanciaMetros(q.value(5));
             QString distancia, rumo;
@@ -117,7 +111,7 @@ Lista listaPistasProximas(const AbreBase& toponimia, double x, double y, bool pi
                 rumo = formatMask(CodigoPV::calculaRumo(q.value(3).toDouble(), q.value(4).toDouble(), x, y), u"000.0")
                        + GRAU;
             } else {
-                semPosicao.junta(nomeDaPista(q.value(0), q.value(2)));
+                semPosicao.junta(nomeOuChave(q.value(0), q.value(2)));
             }
             if (q.value(0).isNull()) semNome.junta(textoValor(q.value(2)));
             l.linhas.push_back({q.value(2), textoValor(q.value(0)), {textoValor(q.value(1)), distancia, rumo}, {}});

@@ -11,12 +11,6 @@ namespace vorn::recursos {
 
 namespace {
 
-QString nomeOuChave(const QVariant& nome, const QVariant& chave)
-{
-    const QString n = textoValor(nome);
-    return n.isEmpty() ? textoValor(chave) : n;
-}
-
 // Whole metres of a row, or none without a position: the key of the ties.
 std::optional<double> metrosInteiros(const QVariant& quadrado)
 {
