@@ -278,15 +278,33 @@ int main(int argc, char** argv)
 
     const navegacao::BasesRota bases{abreLocal, abreTopo};
     const QString indicativo = bench::indicativoComVelocidade();
-    std::vector<double> refresh, porPerna;
+    std::vector<double> refresh, comLista, porPerna;
     Lista ultima;
+    QTreeWidget lvRotas;
+    lvRotas.resize(900, 300);
     for (int i = 0; i < 30; ++i) {
         const double r = tempo([&] { ultima = navegacao::actualizaRota(bases, false, indicativo, 0, 0, {}, {}, {}, {}); });
-        const double p = tempo([&] { refrescaPorPerna(bases, indicativo); });
+        const double f = tempo([&] { app::mostraLista(&lvRotas, ultima); });
         if (i > 0) {
             refresh.push_back(r);
-            porPerna.push_back(p);
+            comLista.push_back(r + f);
         }
+    }
+    for (int i = 0; i < 30; ++i) {
+        const double p = tempo([&] { refrescaPorPerna(bases, indicativo); });
+        if (i > 0) porPerna.push_back(p);
+    }
+    // The refresh's parts: the route read with its legs, and the map file
+    // written (the file is synced to the disk before it replaces the old one).
+    std::vector<double> pernas, mapaEscrito;
+    for (int i = 0; i < 30; ++i) {
+        std::vector<navegacao::PontoRota> pontos;
+        pernas.push_back(tempo([&] {
+            pontos = navegacao::Rota(bdLocal).pontos();
+            const auto v = navegacao::velocidadeTrabalho(bdTopo, indicativo);
+            navegacao::listaRota(pontos, v.kmh);
+        }));
+        mapaEscrito.push_back(tempo([&] { navegacao::escreveKmlRotas(pontos); }));
     }
     const bool tempos = !ultima.linhas.empty() && !ultima.linhas.front().subitens.last().isEmpty();
     const QByteArray mapa = [&] {
@@ -299,8 +317,12 @@ int main(int argc, char** argv)
     for (const Figura& f : figuras)
         std::printf("%-34s %7.2f %12.2f %16.2f %6zu %6s\n", f.nome, mediana(f.modelo), mediana(f.lista), mediana(f.par),
                     f.linhas, f.iguais ? "yes" : "NO");
-    std::printf("route refresh, %d waypoints, timed legs, map written (%lld bytes): median %.2f ms (goal < 10 ms)%s\n",
-                bench::PONTOS_ROTA, static_cast<long long>(mapa.size()), mediana(refresh), tempos ? "" : "  [NO TIMES]");
+    std::printf("route refresh, %d waypoints, timed legs, map written (%lld bytes): median %.2f ms, "
+                "+ control %.2f ms (goal < 10 ms)%s\n",
+                bench::PONTOS_ROTA, static_cast<long long>(mapa.size()), mediana(refresh), mediana(comLista),
+                tempos ? "" : "  [NO TIMES]");
+    std::printf("  of which the route read and its legs: median %.2f ms; the map file written: median %.2f ms\n",
+                mediana(pernas), mediana(mapaEscrito));
     std::printf("  the same looking the aircraft up again for every leg:            median %.2f ms\n", mediana(porPerna));
     if (!msgs->entries.empty())
         std::printf("messages (rows without a position are told once per fill): %s\n",
