@@ -1,6 +1,7 @@
 #include "navigation/MapaRota.h"
 
 #include "maps/DocumentoKml.h"
+#include "maps/MapaPrincipal.h"
 #include "navigation/Pernas.h"
 #include "place/Localizacao.h"
 #include "platform/Messages.h"
@@ -60,13 +61,10 @@ bool escreveKmlRotas(const QSqlDatabase& local)
 
 bool escreveKmlRotas(const std::vector<PontoRota>& pontos)
 {
-    const QString caminho = maps::caminhoMapa(FICHEIRO);
-    maps::DocumentoKml kml;
-    kml.abre(caminho);
-    documentoRota(kml, pontos);
-    if (kml.fecha()) return maps::abreDocumentoKml(FICHEIRO);
-    maps::avisaFalhaEscrita(caminho, kml.erro());
-    return false;
+    const maps::MapaEscrito r = maps::accaoMapa(FICHEIRO, [&](const QString& caminho, int) {
+        return maps::escreveDocumento(caminho, [&](maps::DocumentoKml& kml) { documentoRota(kml, pontos); });
+    });
+    return r.resultado == maps::ResultadoMapa::Escrito;
 }
 
 } // namespace vorn::navegacao
