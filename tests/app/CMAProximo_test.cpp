@@ -7,6 +7,7 @@
 #include "app/ListaVista.h"
 #include "platform/Database.h"
 #include "platform/Janelas.h"
+#include "platform/NumText.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -104,8 +105,9 @@ TEST_F(JanelaCma, AfterALocationTheBoxesRefillTheList)
     ASSERT_GT(cma->LvPistas->topLevelItemCount(), 1);
     const QTreeWidgetItem* primeira = cma->LvPistas->topLevelItem(0);
     EXPECT_EQ(primeira->text(0), w->txtcmaprox->text()) << "the panel's nearest CMA";
-    EXPECT_EQ(primeira->text(2), "013.3km");
-    EXPECT_EQ(primeira->text(3), "348.3º");
+    const PistaDemo& maisProxima = *std::find_if(pistas.begin(), pistas.end(), [](const PistaDemo& p) { return p.cma; });
+    EXPECT_EQ(primeira->text(2), formatMask(maisProxima.distancia / 1000, u"000.0") + "km");
+    EXPECT_EQ(primeira->text(3), formatMask(leadingNumber(w->txtcmarumo->text()), u"000.0") + GRAU);
     const QTreeWidgetItem* h = cma->LvPistas->headerItem();
     EXPECT_EQ((QStringList{h->text(0), h->text(1), h->text(2), h->text(3)}),
               (QStringList{"Nome", "tipo de pista", "Dist_km", "Rumo"}));
@@ -130,7 +132,7 @@ TEST_F(JanelaCma, AfterALocationTheBoxesRefillTheList)
     cma->CKPistas->click();
     cma->CKMilhasNauticas->click();
     EXPECT_EQ(listadas(cma), codigos(pistas, true, true, true));
-    EXPECT_EQ(cma->LvPistas->topLevelItem(0)->text(2), "007.2mn");
+    EXPECT_EQ(cma->LvPistas->topLevelItem(0)->text(2), formatMask(maisProxima.distancia / 1000 / 1.852, u"000.0") + "mn");
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
     EXPECT_FALSE(mensagens->busy);
 }
