@@ -20,7 +20,9 @@ namespace vorn::navegacao {
 // escaped. A waypoint without a position has no point and no leg.
 void documentoRota(maps::DocumentoKml& kml, const std::vector<PontoRota>& pontos);
 
-// Reads the route from `local`, writes "temp.kml" and hands it to the viewer.
+// Reads the route from `local`, writes "temp.kml" and hands it to the viewer,
+// opened over the middle of the route (15 km up at least, one and a half
+// times its larger side).
 // A route that cannot be read, a waypoint without a WGS84 position or a file
 // that cannot be written is told to the operator, the file is left as it was
 // and nothing is opened; false then.

@@ -57,6 +57,14 @@ TEST_F(BaseRota, RouteMapsOfZeroToThreeWaypointsReadBack)
         }
     }
     EXPECT_EQ(shell->opened.size(), casos.size());
+    // Opened over the route: nowhere for an empty one, then over its middle.
+    EXPECT_FALSE(shell->vistas[0]);
+    ASSERT_TRUE(shell->vistas[3]);
+    const auto [lon, lat] = lonLat(246500, 190000);
+    EXPECT_NEAR(shell->vistas[3]->longitude, lon, 1e-9);
+    EXPECT_NEAR(shell->vistas[3]->latitude, lat, 1e-9);
+    EXPECT_DOUBLE_EQ(shell->vistas[3]->distanciaKm, 30);
+    EXPECT_DOUBLE_EQ(shell->vistas[1]->distanciaKm, 15);
 }
 
 TEST_F(BaseRota, RouteMapAsStored)
