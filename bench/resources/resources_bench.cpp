@@ -132,6 +132,13 @@ QStringList parPistasProximas(sqlite3* db, double ox, double oy)
     });
 }
 
+QStringList parPistasKm(sqlite3* db, double ox, double oy)
+{
+    auto v = le(db, "SELECT rowid, \"codigo pista\", nome, \"tipo de pista\", x, y FROM pistas_geral", 2, ox, oy);
+    std::sort(v.begin(), v.end(), antes);
+    return formata(v, [](const Linha& l) { return l.x && l.y ? numText(std::trunc(std::sqrt(l.d2) / 1000)) : QString(); });
+}
+
 QStringList parScooping(sqlite3* db, double ox, double oy)
 {
     auto v = le(db, "SELECT rowid, ID, nome, lat, lon, notas, x, y FROM pscoop", 4, ox, oy);
@@ -255,7 +262,7 @@ int main(int argc, char** argv)
             };
             const std::function<QStringList()> pares[] = {
                 [&] { return parPistasProximas(par, x, y); },
-                [&] { return parPistasProximas(par, *waypoint->x, *waypoint->y); },
+                [&] { return parPistasKm(par, *waypoint->x, *waypoint->y); },
                 [&] { return parPagua(par, x, y); },
                 [&] { return parScooping(par, x, y); },
                 [&] { return parAereos(par); },
