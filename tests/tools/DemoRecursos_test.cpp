@@ -57,10 +57,10 @@ protected:
     demo::ResumoRecursos resumo;
 };
 
-// Within a toponym patch (grown by the largest step away from a toponym).
+// Within a toponym patch (each resource lies between two of its toponyms).
 bool emTerra(double x, double y)
 {
-    constexpr double folga = 2000;
+    constexpr double folga = 0;
     const bool yOk = y >= 150000 - folga && y <= 169000 + folga;
     return yOk && ((x >= 200000 - folga && x <= 219000 + folga) || (x >= 300000 - folga && x <= 319000 + folga));
 }

@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
-#include <QSet>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -26,6 +26,7 @@ constexpr double PARTE_CMA = 0.3;  // of the strips, where the spacing allows
 struct Lugar {
     double x, y;
     QString nome;
+    qint64 ine = 0;
 };
 
 // Deterministic draws: the same demo on every run.
@@ -36,51 +37,13 @@ public:
         s_ = s_ * 6364136223846793005ull + 1442695040888963407ull;
         return double(s_ >> 11) * (1.0 / 9007199254740992.0);
     }
-    int entre(int a, int b) { return a + int(unidade() * (b - a)); }  // [a, b)
-    template <class T, std::size_t N> const T& um(const T (&v)[N]) { return v[entre(0, int(N))]; }
+    double entre(double a, double b) { return a + unidade() * (b - a); }  // [a, b)
+    int inteiro(int a, int b) { return a + int(unidade() * (b - a)); }     // [a, b)
+    template <class T, std::size_t N> const T& um(const T (&v)[N]) { return v[std::size_t(inteiro(0, int(N)))]; }
 
 private:
     quint64 s_ = 20240611ull;
 };
-
-std::vector<Lugar> lugares(const QSqlDatabase& db)
-{
-    QSqlQuery q = platform::query(db, QStringLiteral("SELECT xx, yy, nome FROM continente WHERE typeof(xx) IN "
-                                                     "('integer', 'real') AND typeof(yy) IN ('integer', 'real') "
-                                                     "AND nome IS NOT NULL ORDER BY rowid"));
-    std::vector<Lugar> v;
-    while (q.next()) v.push_back({q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toString().trimmed()});
-    return v;
-}
-
-double areaKm2(const std::vector<Lugar>& v)
-{
-    QSet<QPair<qint64, qint64>> quadrados;
-    for (const Lugar& l : v)
-        quadrados.insert({qint64(std::floor(l.x / LADO_QUADRADO)), qint64(std::floor(l.y / LADO_QUADRADO))});
-    return double(quadrados.size()) * (LADO_QUADRADO / 1000) * (LADO_QUADRADO / 1000);
-}
-
-// A point within `raio` metres of a toponym, in whole metres.
-Lugar junto(const Lugar& l, Sorteio& s, double raio)
-{
-    const double a = s.unidade() * 2 * PI, r = raio * std::sqrt(s.unidade());
-    return {std::round(l.x + r * std::cos(a)), std::round(l.y + r * std::sin(a)), l.nome};
-}
-
-// Latitude and longitude as stored: decimal degrees (east negative) or text
-// in degrees, minutes and seconds, as the tables come.
-std::pair<QVariant, QVariant> latLon(double x, double y, bool texto)
-{
-    if (texto) {
-        double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
-        if (!Coordenadas::GaussMilitarParaGMS(x, y, a, b, c, d, e, f)) return {};
-        return {QStringLiteral("N") + gmsText(a, b, c), QStringLiteral("W") + gmsText(d, e, f)};
-    }
-    double lonW = 0, lat = 0;
-    if (!Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat)) return {};
-    return {std::round(lat * 1e6) / 1e6, -std::round(lonW * 1e6) / 1e6};
-}
 
 class Insercao {
 public:
@@ -98,6 +61,67 @@ private:
     QSqlQuery q_;
 };
 
+// The demo's land: its toponyms, by 5 km square.
+class Terra {
+public:
+    explicit Terra(const QSqlDatabase& db)
+    {
+        QSqlQuery q = platform::query(db, QStringLiteral("SELECT xx, yy, nome, Ine FROM continente WHERE typeof(xx) IN "
+                                                         "('integer', 'real') AND typeof(yy) IN ('integer', 'real') "
+                                                         "AND nome IS NOT NULL ORDER BY rowid"));
+        while (q.next()) {
+            const Lugar l{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toString().trimmed(),
+                          q.value(3).toLongLong()};
+            quadrados_[quadrado(l)].push_back(lugares_.size());
+            lugares_.push_back(l);
+        }
+    }
+    bool vazia() const { return lugares_.empty(); }
+    double areaKm2() const { return double(quadrados_.size()) * (LADO_QUADRADO / 1000) * (LADO_QUADRADO / 1000); }
+
+    // A point beside a toponym drawn at random, in whole metres: part of the
+    // way from it to the nearest other toponym of its parish in its square,
+    // so on the land as the toponyms show it.
+    Lugar ponto(Sorteio& s) const
+    {
+        const Lugar& l = lugares_[std::size_t(s.inteiro(0, int(lugares_.size())))];
+        const Lugar* vizinho = &l;
+        double melhor = 0;
+        for (std::size_t i : quadrados_.value(quadrado(l))) {
+            const double d = std::hypot(lugares_[i].x - l.x, lugares_[i].y - l.y);
+            if (d > 0 && lugares_[i].ine == l.ine && (vizinho == &l || d < melhor)) {
+                vizinho = &lugares_[i];
+                melhor = d;
+            }
+        }
+        const double t = s.entre(0.2, 0.5);
+        return {std::round(l.x + t * (vizinho->x - l.x)), std::round(l.y + t * (vizinho->y - l.y)), l.nome};
+    }
+
+private:
+    static QPair<qint64, qint64> quadrado(const Lugar& l)
+    {
+        return {qint64(std::floor(l.x / LADO_QUADRADO)), qint64(std::floor(l.y / LADO_QUADRADO))};
+    }
+
+    std::vector<Lugar> lugares_;
+    QHash<QPair<qint64, qint64>, std::vector<std::size_t>> quadrados_;
+};
+
+// Latitude and longitude as stored: decimal degrees (east negative) or text
+// in degrees, minutes and seconds, as the tables come.
+std::pair<QVariant, QVariant> latLon(double x, double y, bool texto)
+{
+    if (texto) {
+        double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+        if (!Coordenadas::GaussMilitarParaGMS(x, y, a, b, c, d, e, f)) return {};
+        return {QStringLiteral("N") + gmsText(a, b, c), QStringLiteral("W") + gmsText(d, e, f)};
+    }
+    double lonW = 0, lat = 0;
+    if (!Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat)) return {};
+    return {std::round(lat * 1e6) / 1e6, -std::round(lonW * 1e6) / 1e6};
+}
+
 std::vector<Lugar> cmasExistentes(const QSqlDatabase& db)
 {
     QSqlQuery q = platform::query(db, QStringLiteral("SELECT x, y FROM pistas_geral WHERE cma <> 0 AND x IS NOT NULL "
@@ -114,7 +138,7 @@ bool longeDe(const std::vector<Lugar>& cmas, const Lugar& p)
     return true;
 }
 
-int pistas(const QSqlDatabase& db, const std::vector<Lugar>& terra, int n, Sorteio& s)
+int pistas(const QSqlDatabase& db, const Terra& terra, int n, Sorteio& s)
 {
     struct Tipo {
         const char* prefixo;
@@ -130,7 +154,7 @@ int pistas(const QSqlDatabase& db, const std::vector<Lugar>& terra, int n, Sorte
     QSet<QString> nomes;
     int feitas = 0;
     for (int i = 0; i < n * 4 && feitas < n; ++i) {
-        const Lugar p = junto(terra[std::size_t(s.entre(0, int(terra.size())))], s, 800);
+        const Lugar p = terra.ponto(s);
         const Tipo& t = s.um(tipos);
         const bool cma = s.unidade() < PARTE_CMA && longeDe(cmas, p);
         const QString nome = (cma ? QStringLiteral("Centro de Meios Aéreos de ") : QString::fromUtf8(t.prefixo)) + p.nome;
@@ -144,7 +168,7 @@ int pistas(const QSqlDatabase& db, const std::vector<Lugar>& terra, int n, Sorte
     return feitas;
 }
 
-int pontosAgua(const QSqlDatabase& db, const std::vector<Lugar>& terra, int n, Sorteio& s)
+int pontosAgua(const QSqlDatabase& db, const Terra& terra, int n, Sorteio& s)
 {
     const char* const tipos[] = {"Charca de ", "Tanque de ", "Reservatório de ", "Barragem de ", "Poço de ",
                                  "Ponto de Água de "};
@@ -153,7 +177,7 @@ int pontosAgua(const QSqlDatabase& db, const std::vector<Lugar>& terra, int n, S
     Insercao ins(db, QStringLiteral("INSERT INTO pagua (id, nome, x, y, lat, lon, AcessoHelis) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < n; ++i) {
-        const Lugar p = junto(terra[std::size_t(s.entre(0, int(terra.size())))], s, 1500);
+        const Lugar p = terra.ponto(s);
         const auto [lat, lon] = latLon(p.x, p.y, false);
         const char* acesso = s.um(acessos);
         ins({20001 + i, QString::fromUtf8(s.um(tipos)) + p.nome, p.x, p.y, lat, lon,
@@ -162,7 +186,7 @@ int pontosAgua(const QSqlDatabase& db, const std::vector<Lugar>& terra, int n, S
     return n;
 }
 
-int pontosScooping(const QSqlDatabase& db, const std::vector<Lugar>& terra, int n, Sorteio& s)
+int pontosScooping(const QSqlDatabase& db, const Terra& terra, int n, Sorteio& s)
 {
     const char* const tipos[] = {"Albufeira de ", "Barragem de ", "Lagoa de ", "Açude de "};
     const char* const notas[] = {"Plano de água extenso, aproximação livre",
@@ -173,7 +197,7 @@ int pontosScooping(const QSqlDatabase& db, const std::vector<Lugar>& terra, int 
                                  nullptr};
     Insercao ins(db, QStringLiteral("INSERT INTO pscoop (ID, nome, x, y, lat, lon, notas) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < n; ++i) {
-        const Lugar p = junto(terra[std::size_t(s.entre(0, int(terra.size())))], s, 2000);
+        const Lugar p = terra.ponto(s);
         const auto [lat, lon] = latLon(p.x, p.y, true);
         const char* nota = s.um(notas);
         ins({QStringLiteral("SC%1").arg(i + 1, 3, 10, QLatin1Char('0')), QString::fromUtf8(s.um(tipos)) + p.nome, p.x,
@@ -231,9 +255,9 @@ int quantos(double area, double km2PorUm, int minimo)
 ResumoRecursos criaRecursosDemo(const QSqlDatabase& db)
 {
     ResumoRecursos r;
-    const std::vector<Lugar> terra = lugares(db);
-    if (!terra.empty()) {
-        const double area = areaKm2(terra);
+    const Terra terra(db);
+    if (!terra.vazia()) {
+        const double area = terra.areaKm2();
         Sorteio s;
         r.pistas = pistas(db, terra, quantos(area, KM2_POR_PISTA, 8), s);
         r.pontosAgua = pontosAgua(db, terra, quantos(area, KM2_POR_PONTO_AGUA, 20), s);

@@ -1,8 +1,9 @@
 #pragma once
 // The demo's aerial and water resources: airstrips, helipads and aerial-means
 // centres, water points, scooping points, and aircraft with their models'
-// working speeds. Synthetic, laid over the demo's own land: beside its
-// toponyms, as many as the land they cover holds.
+// working speeds. Synthetic, laid over the demo's own land: between its
+// toponyms and their nearest neighbours of the same parish, as many as the
+// land they cover holds.
 #include <QSqlDatabase>
 
 namespace vorn::demo {
