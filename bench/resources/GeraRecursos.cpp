@@ -1,12 +1,12 @@
 #include "GeraRecursos.h"
 
+#include "Escrita.h"
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
 #include "platform/Schema.h"
 
 #include <QFile>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -99,21 +99,7 @@ QString lugar(std::mt19937& g)
     return de(g, kPrefixos) + QLatin1Char(' ') + de(g, kLigas) + QLatin1Char(' ') + de(g, kNomes);
 }
 
-class Insercao {
-public:
-    Insercao(const QSqlDatabase& bd, const QString& sql) : q_(bd)
-    {
-        if (!q_.prepare(sql)) throw platform::errorFrom(q_.lastError());
-    }
-    void operator()(const QVariantList& v)
-    {
-        for (int i = 0; i < v.size(); ++i) q_.bindValue(i, v[i]);
-        if (!q_.exec()) throw platform::errorFrom(q_.lastError());
-    }
-
-private:
-    QSqlQuery q_;
-};
+using escrita::Insercao;
 
 std::pair<QVariant, QVariant> latLon(double x, double y)
 {

@@ -252,6 +252,14 @@ TEST_F(DemoDataTest, PostsCentresAndAreasAreSpreadOverTheMainland)
     EXPECT_EQ(distritos.size(), 18u);
     EXPECT_EQ(distritos.count(0), 0u);
     EXPECT_EQ(conta("SELECT count(*) FROM pistas_geral WHERE \"codigo pista\" = 'EVR'"), 1);
+    // Airstrips, water and scooping points over the whole land, not only Évora's.
+    for (const char* tabela : {"pistas_geral", "pagua", "pscoop"}) {
+        EXPECT_EQ(foraDeTerra(QString("SELECT x, y FROM %1").arg(tabela)), 0) << tabela;
+        EXPECT_GT(conta(QString("SELECT count(DISTINCT CAST(x / 100000 AS INTEGER) || ' ' || CAST(y / 100000 AS "
+                                "INTEGER)) FROM %1").arg(tabela)),
+                  10)
+            << tabela;
+    }
 
     EXPECT_GT(conta("SELECT count(*) FROM geodataaps02 WHERE Classificacao IS NULL"), 0);
     EXPECT_GT(conta("SELECT count(*) FROM geodataperimetros02 WHERE Nome IS NULL"), 0);

@@ -1,11 +1,11 @@
 #include "DemoRecursos.h"
 
+#include "Escrita.h"
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
 #include <QHash>
-#include <QSqlError>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -29,36 +29,13 @@ struct Lugar {
     qint64 ine = 0;
 };
 
+using escrita::Insercao;
+
 // Deterministic draws: the same demo on every run.
-class Sorteio {
+class Sorteio : public escrita::Aleatorio {
 public:
-    double unidade()  // [0, 1)
-    {
-        s_ = s_ * 6364136223846793005ull + 1442695040888963407ull;
-        return double(s_ >> 11) * (1.0 / 9007199254740992.0);
-    }
-    double entre(double a, double b) { return a + unidade() * (b - a); }  // [a, b)
-    int inteiro(int a, int b) { return a + int(unidade() * (b - a)); }     // [a, b)
+    Sorteio() : escrita::Aleatorio(20240611u) {}
     template <class T, std::size_t N> const T& um(const T (&v)[N]) { return v[std::size_t(inteiro(0, int(N)))]; }
-
-private:
-    quint64 s_ = 20240611ull;
-};
-
-class Insercao {
-public:
-    Insercao(const QSqlDatabase& db, const QString& sql) : q_(db)
-    {
-        if (!q_.prepare(sql)) throw platform::errorFrom(q_.lastError());
-    }
-    void operator()(const QVariantList& valores)
-    {
-        for (int i = 0; i < valores.size(); ++i) q_.bindValue(i, valores[i]);
-        if (!q_.exec()) throw platform::errorFrom(q_.lastError());
-    }
-
-private:
-    QSqlQuery q_;
 };
 
 // The demo's land: its toponyms, by 5 km square.
