@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::maps {
@@ -111,6 +112,21 @@ std::optional<platform::VistaMapa> vistaSobre(double x, double y, double km)
     double lonW = 0, lat = 0;
     if (!Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat)) return std::nullopt;
     return platform::VistaMapa{lat, -lonW, km};
+}
+
+std::optional<platform::VistaMapa> vistaSobrePontos(const std::vector<std::pair<double, double>>& pontos,
+                                                    double kmMinimo)
+{
+    if (pontos.empty()) return std::nullopt;
+    double x0 = pontos[0].first, x1 = x0, y0 = pontos[0].second, y1 = y0;
+    for (const auto& [x, y] : pontos) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    constexpr double MARGEM = 1.5;
+    return vistaSobre((x0 + x1) / 2, (y0 + y1) / 2, std::max(kmMinimo, MARGEM * std::max(x1 - x0, y1 - y0) / 1000));
 }
 
 bool localLocalizado(const PainelMapa& p) { return valor(p.txtX) > 0 && valor(p.txtY) > 0; }

@@ -105,6 +105,10 @@ struct MapaEscrito {
 // A viewer's view over a Gauss-Militar point from `km` km up; none for a
 // point without a WGS84 position.
 std::optional<platform::VistaMapa> vistaSobre(double x, double y, double km);
+// A view over the middle of the box of Gauss-Militar points, from one and a
+// half times its larger side up and `kmMinimo` km at least; none for no point.
+std::optional<platform::VistaMapa> vistaSobrePontos(const std::vector<std::pair<double, double>>& pontos,
+                                                    double kmMinimo);
 
 // Writes a whole document at `caminho` through `escreve`: Escrito, or
 // FalhaEscrita with the reason (a point without a WGS84 position, or the

@@ -8,8 +8,6 @@
 #include "platform/NumText.h"
 #include "platform/Shell.h"
 
-#include <algorithm>
-
 namespace vorn::navegacao {
 
 namespace {
@@ -19,23 +17,13 @@ const QChar CR = QChar(13);
 
 // The viewer's eye over the middle of the route, far enough to see it whole.
 constexpr double KM_MINIMO = 15;
-constexpr double MARGEM_VISTA = 1.5;
 
 std::optional<platform::VistaMapa> vistaRota(const std::vector<PontoRota>& pontos)
 {
-    double x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-    bool algum = false;
-    for (const PontoRota& p : pontos) {
-        if (!p.temPosicao()) continue;
-        x0 = algum ? std::min(x0, *p.x) : *p.x;
-        x1 = algum ? std::max(x1, *p.x) : *p.x;
-        y0 = algum ? std::min(y0, *p.y) : *p.y;
-        y1 = algum ? std::max(y1, *p.y) : *p.y;
-        algum = true;
-    }
-    if (!algum) return std::nullopt;
-    const double km = std::max(KM_MINIMO, MARGEM_VISTA * std::max(x1 - x0, y1 - y0) / 1000);
-    return maps::vistaSobre((x0 + x1) / 2, (y0 + y1) / 2, km);
+    std::vector<std::pair<double, double>> xy;
+    for (const PontoRota& p : pontos)
+        if (p.temPosicao()) xy.emplace_back(*p.x, *p.y);
+    return maps::vistaSobrePontos(xy, KM_MINIMO);
 }
 
 QString descricaoTipo(const PontoRota& p)
