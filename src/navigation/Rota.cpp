@@ -5,7 +5,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace vorn::navegacao {
 
@@ -68,6 +70,66 @@ int Rota::acrescenta(const NovoPonto& p)
                    {ordem, p.nome, p.tipo, p.lat, p.lon, p.x, p.y});
     tx.commit();
     return ordem;
+}
+
+Rota::Edicao Rota::edita(int ordem, const std::function<Edicao(std::vector<qint64>&, std::size_t)>& muda)
+{
+    platform::Transaction tx(bd_);
+    std::vector<qint64> linhas;
+    std::vector<qint64> ordens;
+    {
+        QSqlQuery q = platform::query(bd_, QStringLiteral("SELECT rowid, ordem FROM rotas ORDER BY ordem, rowid"));
+        while (q.next()) {
+            linhas.push_back(q.value(0).toLongLong());
+            ordens.push_back(q.value(1).isNull() ? -1 : q.value(1).toLongLong());
+        }
+    }
+    const auto it = std::find(ordens.begin(), ordens.end(), qint64(ordem));
+    if (it == ordens.end()) return Edicao::SemPonto;
+    std::unordered_map<qint64, qint64> antes;
+    for (std::size_t k = 0; k < linhas.size(); ++k) antes.emplace(linhas[k], ordens[k]);
+    const Edicao r = muda(linhas, std::size_t(it - ordens.begin()));
+    if (r != Edicao::Feita) return r;
+    // Only the rows whose number changes are written.
+    for (std::size_t k = 0; k < linhas.size(); ++k)
+        if (antes.at(linhas[k]) != qint64(k) + 1)
+            platform::exec(bd_, QStringLiteral("UPDATE rotas SET ordem = ? WHERE rowid = ?"), {qint64(k) + 1, linhas[k]});
+    tx.commit();
+    return Edicao::Feita;
+}
+
+Rota::Edicao Rota::elimina(int ordem)
+{
+    return edita(ordem, [this](std::vector<qint64>& linhas, std::size_t i) {
+        platform::exec(bd_, QStringLiteral("DELETE FROM rotas WHERE rowid = ?"), {linhas[i]});
+        linhas.erase(linhas.begin() + std::ptrdiff_t(i));
+        return Edicao::Feita;
+    });
+}
+
+void Rota::limpa()
+{
+    platform::Transaction tx(bd_);
+    platform::exec(bd_, QStringLiteral("DELETE FROM rotas"));
+    tx.commit();
+}
+
+Rota::Edicao Rota::sobe(int ordem)
+{
+    return edita(ordem, [](std::vector<qint64>& linhas, std::size_t i) {
+        if (i == 0) return Edicao::NoInicio;
+        std::swap(linhas[i - 1], linhas[i]);
+        return Edicao::Feita;
+    });
+}
+
+Rota::Edicao Rota::desce(int ordem)
+{
+    return edita(ordem, [](std::vector<qint64>& linhas, std::size_t i) {
+        if (i + 1 >= linhas.size()) return Edicao::NoFim;
+        std::swap(linhas[i], linhas[i + 1]);
+        return Edicao::Feita;
+    });
 }
 
 void avisaSemPosicao(const std::vector<PontoRota>& pontos)

@@ -4,6 +4,7 @@
 // or repeats.
 #include <QSqlDatabase>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -43,7 +44,29 @@ public:
     // Throws platform::DbError when the table cannot be read or written.
     int acrescenta(const NovoPonto& p);
 
+    // Editing. Each change is one transaction that leaves the route numbered
+    // 1..n in its order; a failure leaves it as it was. A waypoint is named
+    // by its number (the first row of that number, should the table hold
+    // two). Throws platform::DbError.
+    enum class Edicao {
+        Feita,
+        SemPonto,  // no waypoint with that number
+        NoInicio,  // the first cannot move up
+        NoFim,     // the last cannot move down
+    };
+    // Deletes the waypoint; those after it move up one number.
+    Edicao elimina(int ordem);
+    // Deletes every waypoint.
+    void limpa();
+    // Swaps the waypoint with the one before it / after it.
+    Edicao sobe(int ordem);
+    Edicao desce(int ordem);
+
 private:
+    // Runs `muda` on the waypoints' row ids in route order inside one
+    // transaction, then numbers them 1..n as `muda` left them.
+    Edicao edita(int ordem, const std::function<Edicao(std::vector<qint64>& linhas, std::size_t i)>& muda);
+
     QSqlDatabase bd_;
 };
 
