@@ -4,6 +4,7 @@
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
 #include "app/ListHelpers.h"
+#include "app/QuadroPesquisa.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Twips.h"
@@ -80,25 +81,6 @@ QTreeWidget* lista(QWidget* pai, const char* nome, int l, int t, int w, int h)
     return v;
 }
 
-// 19 distinct 16 x 16 pictures for the results tree.
-QList<QIcon> imagens()
-{
-    QList<QIcon> r;
-    for (int i = 0; i < 19; ++i) {
-        QPixmap p(16, 16);
-        p.fill(Qt::transparent);
-        QPainter pintor(&p);
-        pintor.setBrush(QColor::fromHsv((i * 360) / 19, 200, 220));
-        pintor.setPen(Qt::darkGray);
-        if (i % 2)
-            pintor.drawEllipse(2, 2, 11, 11);
-        else
-            pintor.drawRect(2, 2, 11, 11);
-        r << QIcon(p);
-    }
-    return r;
-}
-
 } // namespace
 
 std::function<void()>& CartLocalizacaoOcorrencias_light::terminaPrograma()
@@ -134,7 +116,7 @@ CartLocalizacaoOcorrencias_light::~CartLocalizacaoOcorrencias_light() = default;
 
 void CartLocalizacaoOcorrencias_light::criaControlos()
 {
-    ImageList1 = imagens();
+    ImageList1 = imagensArvore();
 
     F3 = moldura(this, "F3", QString(), 0, 0, 3705, 4155);
     OptTopo = opcao(F3, "OptTopo", QStringLiteral("Toponimia"), 90, 120, 1050);

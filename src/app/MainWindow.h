@@ -30,6 +30,8 @@ class QTreeWidget;
 
 namespace vorn::app {
 
+struct QuadroPesquisa;
+
 class CartLocalizacaoOcorrencias_light : public QWidget {
     Q_OBJECT
 public:
@@ -222,6 +224,7 @@ private:
     void ligaJanela();
     // Handlers of the toponymy frame (MainWindowToponimia.cpp).
     void ligaToponimia();
+    QuadroPesquisa quadroPesquisa() const;
     // Handlers of the coordinate frame (MainWindowCoordenadas.cpp).
     void ligaCoordenadas();
     // Handlers of the radius and grid map buttons (MainWindowMapa.cpp).
