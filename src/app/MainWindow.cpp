@@ -429,6 +429,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
     ligaMapas();
     connect(Calcular, &QPushButton::clicked, this, [this] { Calcular_Click(); });
     ligaCma();
+    ligaRotas();
 
     ligaAutoCompletaCombo(CmbPvigia);
     ligaDeteccoes();

@@ -233,6 +233,8 @@ private:
     void ligaDeteccoes();
     // "Cma" (MainWindowCma.cpp).
     void ligaCma();
+    // "Rotas" (MainWindowRotas.cpp).
+    void ligaRotas();
     void mantemTopo();
 
     bool aMostrar_ = false;

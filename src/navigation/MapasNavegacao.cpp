@@ -2,6 +2,7 @@
 
 #include "maps/DocumentoKml.h"
 #include "maps/MapaRaio.h"
+#include "navigation/PontoSeleccionado.h"
 #include "place/Localizacao.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"

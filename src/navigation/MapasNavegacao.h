@@ -53,8 +53,4 @@ maps::MapaEscrito mapaToponimo(const QString& nome, const QString& distrito, con
 // as a whole, or its x not above 0 (no place handed over).
 maps::MapaEscrito mapaLocalSeleccionado(const maps::PainelMapa& painel);
 
-// Told when a map or a point needs the place handed over and there is none.
-inline const QString MSG_SEM_LOCAL_PASSADO = QStringLiteral(
-    "Não foi passado nenhum local da janela principal: localize primeiro um local e volte a abrir as Rotas!...");
-
 } // namespace vorn::navegacao

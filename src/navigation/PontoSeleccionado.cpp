@@ -84,8 +84,7 @@ PontoObtido obtemPontoSeleccionado(const QSqlDatabase& toponimia, const PedidoPo
     case TipoPonto::LocalSeleccionado:
         n.tipo = QStringLiteral("P.Seleccionado");
         if (!x || *x <= 0)
-            return recusa(QStringLiteral("Não foi passado nenhum local da janela principal: localize primeiro um "
-                                         "local e volte a abrir as Rotas!..."));
+            return recusa(MSG_SEM_LOCAL_PASSADO);
         break;
     case TipoPonto::Toponimia:
         n.tipo = QStringLiteral("Toponímia");

@@ -32,6 +32,10 @@ struct PontoObtido {
     QString recusa;  // why there is none, in the operator's words
 };
 
+// Told when a map or a point needs the place handed over and there is none.
+inline const QString MSG_SEM_LOCAL_PASSADO = QStringLiteral(
+    "Não foi passado nenhum local da janela principal: localize primeiro um local e volte a abrir as Rotas!...");
+
 // The degrees-minutes-seconds texts of a point ("40º12'5''", "8º25'30''");
 // none when it has no WGS84 position.
 std::optional<std::pair<QString, QString>> textosGMS(double x, double y);

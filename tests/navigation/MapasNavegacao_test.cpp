@@ -8,6 +8,7 @@
 #include "maps/LeituraOgr.h"
 #include "navigation/CaixasCoordenadas.h"
 #include "navigation/MapasNavegacao.h"
+#include "navigation/PontoSeleccionado.h"
 #include "platform/NumText.h"
 
 #include <QFile>

@@ -1,0 +1,45 @@
+// "Rotas": the navigation window opened with the located place handed over;
+// the main window hides until "Localizações" gives control back.
+#include "app/ListHelpers.h"
+#include "app/MainWindow.h"
+#include "navigation/Rotas.h"
+#include "platform/Janelas.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace vorn::app {
+
+void CartLocalizacaoOcorrencias_light::ligaRotas()
+{
+    connect(Command3, &QPushButton::clicked, this, [this] {
+        // Loaded first: its load never sees the place handed over now.
+        navegacao::rotas* r = platform::Janelas::carrega<navegacao::rotas>();
+        r->txtDistrito->setText(txtDistrito->text());
+        r->txtConcelho->setText(txtConcelho->text());
+        r->txtFreguesia->setText(txtFreguesia->text());
+        r->txtLocal->setText(txtLocal->text());
+        r->definePainel(2, txtLocal->text());
+        r->txtX->setText(txtX->text());
+        r->definePainel(3, txtX->text());
+        r->txtY->setText(txtY->text());
+        r->definePainel(4, txtY->text());
+        r->txtLat->setText(txtLat->text());
+        r->txtLon->setText(txtLon->text());
+        r->txtINE->setText(txtINE->text());
+        r->txtNut->setText(txtNut->text());
+        r->TxtAfocelpa->setText(TxtAfocelpa->text());
+        r->TxtAps->setPlainText(TxtAps->toPlainText());
+        r->txtPerimetro->setPlainText(txtPerimetro->toPlainText());
+        r->txtNucleoFlorestal->setText(txtNucleoFlorestal->text());
+        r->txtRegiaoAgraria->setText(txtRegiaoAgraria->text());
+        r->show();
+        janelaSempreVisivel(r, true);
+        r->raise();
+        r->activateWindow();
+        hide();
+    });
+}
+
+} // namespace vorn::app

@@ -1,0 +1,30 @@
+#pragma once
+// What the files of the navigation window share: its kinds of control and
+// the databases it reads.
+#include "navigation/ListaRota.h"
+#include "resources/ListaRecursos.h"
+
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QWidget;
+
+namespace vorn::navegacao {
+
+// A report list with column headers that sort on a click, one row chosen at a time.
+QTreeWidget* criaLista(QWidget* pai, const char* nome, int l, int t, int w, int h);
+QLabel* criaRotulo(QWidget* pai, const QString& texto, int l, int t, int w, int h = 255);
+// The buttons at the foot of a tab: "Mostrar" and "Aceitar" at the right, a
+// third ("Ponto Selecionado") at the left.
+QPushButton* botaoMostrar(QWidget* pagina, const char* nome, const QString& texto = QStringLiteral("Mostrar"));
+QPushButton* botaoAceitar(QWidget* pagina, const char* nome);
+QPushButton* botaoPontoSeleccionado(QWidget* pagina, const char* nome);
+
+// The toponymy database (the shared handle, opened afresh) and the local one.
+recursos::AbreBase abreToponimia();
+recursos::AbreBase abreLocal();
+BasesRota basesRota();
+
+} // namespace vorn::navegacao

@@ -1,0 +1,268 @@
+#include "navigation/Rotas.h"
+
+#include "app/Controlos.h"
+#include "app/Globais.h"
+#include "app/ListHelpers.h"
+#include "app/ListaVista.h"
+#include "app/MainWindow.h"
+#include "navigation/ControlosRotas.h"
+#include "navigation/ListaRota.h"
+#include "navigation/MapaRota.h"
+#include "navigation/PontoSeleccionado.h"
+#include "navigation/Separadores.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+#include "platform/Twips.h"
+#include "resources/Aereos.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+#include <climits>
+
+namespace vorn::navegacao {
+
+namespace {
+
+constexpr int ALTURA_BARRA = 315;
+// Widths of the status bar's first four panels; the fifth takes the rest.
+constexpr int LARGURA_PAINEL[] = {1800, 4200, 1200, 1200};
+
+} // namespace
+
+rotas::rotas()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("rotas"));
+    setWindowTitle(QStringLiteral("Módulo de Navegação Aérea "));
+    QFont f = font();
+    f.setPointSizeF(8);
+    setFont(f);
+    // Fixed border: the size changes only by code.
+    setFixedSize(platform::twipsToPixels(LARGURA), platform::twipsToPixels(ALTURA));
+
+    SSTab1 = new Separadores(4, 300, this);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    platform::setGeometryTwips(SSTab1, 60, 60, 5600, 3900);
+    const char* nomes[] = {"Ocorrências", "Coord", "Locais", "P. Água", "Pistas", "P. Scooping", "Aeronaves", "P.Selecc."};
+    QWidget* paginas[8];
+    for (int i = 0; i < 8; ++i) {
+        paginas[i] = new QWidget;
+        SSTab1->addTab(paginas[i], QString::fromUtf8(nomes[i]));
+    }
+    TabOcorrencias = paginas[Ocorrencias];
+    TabOcorrencias->setObjectName(QStringLiteral("TabOcorrencias"));
+    criaCoord(paginas[Coord]);
+    criaLocais(paginas[Locais]);
+    criaRecursos(paginas[PAgua], paginas[Pistas], paginas[PScooping], paginas[Aeronaves]);
+    criaSeleccionado(paginas[PSelecc]);
+    SSTab1->setCurrentIndex(Pistas);
+    criaRota();
+
+    ligaRota();
+    ligaCoord();
+    ligaLocais();
+    ligaRecursos();
+    ligaSeleccionado();
+}
+
+rotas::~rotas() = default;
+
+void rotas::criaRota()
+{
+    Frame2 = app::cria<QGroupBox>(this, "Frame2", 5700, 0, 6090, 3990, QStringLiteral("Rota"));
+    LVRotas = criaLista(Frame2, "LVRotas", 90, 240, 5910, 2880);
+
+    auto* sair = app::cria<QGroupBox>(Frame2, "Frame3", 90, 3150, 1290, 780, QString());
+    Command2 = app::cria<QPushButton>(sair, "Command2", 60, 150, 1170, 540, QStringLiteral("Localizações"));
+    auto* raios = app::cria<QGroupBox>(Frame2, "Frame7", 1440, 3150, 2760, 780, QString());
+    CMDraio = app::cria<QPushButton>(raios, "CMDraio", 60, 150, 840, 270, QStringLiteral("R40km"));
+    cmdR50 = app::cria<QPushButton>(raios, "cmdR50", 960, 150, 840, 270, QStringLiteral("R70km"));
+    cmdR125 = app::cria<QPushButton>(raios, "cmdR125", 1860, 150, 840, 270, QStringLiteral("R125km"));
+    CmdRotas = app::cria<QPushButton>(raios, "CmdRotas", 60, 450, 2640, 270, QStringLiteral("Desenhar Rota"));
+
+    Command6 = app::cria<QPushButton>(Frame2, "Command6", 4260, 3195, 840, 330, QStringLiteral("Subir"));
+    Command7 = app::cria<QPushButton>(Frame2, "Command7", 4260, 3570, 840, 330, QStringLiteral("Descer"));
+    Command13 = app::cria<QPushButton>(Frame2, "Command13", 5160, 3195, 870, 330, QStringLiteral("Eliminar"));
+    Command14 = app::cria<QPushButton>(Frame2, "Command14", 5160, 3570, 870, 330, QStringLiteral("Nova Lista"));
+
+    StatusBar1 = app::cria<QStatusBar>(this, "StatusBar1", 0, ALTURA - ALTURA_BARRA, LARGURA, ALTURA_BARRA);
+    StatusBar1->setSizeGripEnabled(false);
+    for (int i = 0; i < 5; ++i) {
+        auto* p = new QLabel(StatusBar1);
+        p->setObjectName(QStringLiteral("painel%1").arg(i + 1));
+        p->setFrameShape(QFrame::Panel);
+        p->setFrameShadow(QFrame::Sunken);
+        if (i < 4) p->setFixedWidth(platform::twipsToPixels(LARGURA_PAINEL[i]));
+        StatusBar1->addWidget(p, i < 4 ? 0 : 1);
+        paineis_ << p;
+    }
+    paineis_[0]->setText(QStringLiteral("Local Selecionado:"));
+}
+
+void rotas::ligaRota()
+{
+    connect(LVRotas, &QTreeWidget::itemClicked, this, [this] {
+        switch (SSTab1->currentIndex()) {
+        case PScooping: Command15_Click(); break;
+        case Pistas: Check3_Click(); break;
+        case PAgua: Command8_Click(); break;
+        default: break;
+        }
+    });
+    connect(Command13, &QPushButton::clicked, this, [this] { eliminaPonto(); });
+    connect(Command14, &QPushButton::clicked, this, [this] { novaLista(); });
+    connect(Command6, &QPushButton::clicked, this, [this] { movePonto(true); });
+    connect(Command7, &QPushButton::clicked, this, [this] { movePonto(false); });
+    connect(CMDraio, &QPushButton::clicked, this, [this] { desenhaRaioPonto(app::globais().raioKm1); });
+    connect(cmdR50, &QPushButton::clicked, this, [this] { desenhaRaioPonto(app::globais().raioKm2); });
+    connect(cmdR125, &QPushButton::clicked, this, [this] { desenhaRaioPonto(app::globais().raioKm3); });
+    connect(CmdRotas, &QPushButton::clicked, this, [this] { CmdRotas_Click(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { sai(); });
+}
+
+void rotas::aoCarregar()
+{
+    const app::Globais& g = app::globais();
+    CMDraio->setText(QStringLiteral("R%1km").arg(g.raioKm1));
+    cmdR50->setText(QStringLiteral("R%1km").arg(g.raioKm2));
+    cmdR125->setText(QStringLiteral("R%1km").arg(g.raioKm3));
+    try {
+        QSqlQuery q = platform::query(app::reabreToponimia(), QStringLiteral("SELECT desig FROM distritos ORDER BY rowid"));
+        while (q.next()) ComDistrito->addItem(q.value(0).toString());
+        ComDistrito->setEditText(QString());
+    } catch (const std::exception& e) {
+        app::mostraFalha(e);
+    }
+    app::mostraLista(LvAero, recursos::listaAereos(abreToponimia(), Check4->isChecked(), Check5->isChecked()));
+    Check3->setChecked(true);
+    CkCMA->setChecked(true);
+    Check3_Click();
+    actualizaRota(std::nullopt, QString(), 1);
+    Frame5->setVisible(OptCoord1->isChecked());
+    Frame6->setVisible(!OptCoord1->isChecked());
+}
+
+void rotas::sai()
+{
+    if (auto* principal = platform::Janelas::instancia<app::CartLocalizacaoOcorrencias_light>()) {
+        principal->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
+        principal->show();
+        app::janelaSempreVisivel(principal, true);
+    }
+    hide();
+}
+
+int rotas::numeroPontos() { return LVRotas->topLevelItemCount(); }
+
+std::optional<int> rotas::ordemSeleccionada()
+{
+    const QList<QTreeWidgetItem*> s = LVRotas->selectedItems();
+    if (s.isEmpty()) return std::nullopt;
+    bool ok = false;
+    const int ordem = app::tagDaLinha(s.first()).toInt(&ok);
+    return ok ? std::optional<int>(ordem) : std::nullopt;
+}
+
+void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& indicativo, int seleccionar)
+{
+    const NovoPonto p = ponto.value_or(NovoPonto{});
+    app::mostraLista(LVRotas, navegacao::actualizaRota(basesRota(), ponto.has_value(), indicativo, p.x, p.y, p.nome,
+                                                       p.tipo, p.lat, p.lon));
+    const int n = LVRotas->topLevelItemCount();
+    QTreeWidgetItem* escolhida = nullptr;
+    for (int i = 0; i < n && !escolhida; ++i)
+        if (app::tagDaLinha(LVRotas->topLevelItem(i)).toInt() == seleccionar) escolhida = LVRotas->topLevelItem(i);
+    if (!escolhida && n > 0) escolhida = LVRotas->topLevelItem(seleccionar > n ? n - 1 : 0);
+    if (escolhida) {
+        LVRotas->setCurrentItem(escolhida);
+        LVRotas->scrollToItem(escolhida);
+    }
+}
+
+void rotas::aceitaPonto(const PedidoPonto& pedido)
+{
+    PontoObtido r;
+    try {
+        platform::Hourglass ampulheta;
+        r = obtemPontoSeleccionado(app::reabreToponimia(), pedido);
+    } catch (const std::exception& e) {
+        app::mostraFalha(e);
+        return;
+    }
+    if (!r.ponto) {
+        platform::messages().show(r.recusa, platform::MsgKind::Warning);
+        return;
+    }
+    actualizaRota(r.ponto, painel(5), INT_MAX);
+}
+
+void rotas::aceitaOcorrencia(const QTreeWidgetItem* linha)
+{
+    if (!linha) {
+        platform::messages().show(QStringLiteral("Tem de selecionar uma ocorrência!..."), platform::MsgKind::Critical);
+        return;
+    }
+    aceitaPonto({TipoPonto::Ocorrencia, linha->text(3), wholeNumber(linha->text(4)), wholeNumber(linha->text(5)), {}});
+}
+
+void rotas::CmdRotas_Click()
+{
+    platform::Hourglass ampulheta;
+    escreveKmlRotas(app::globais().bdConfiguracao);
+}
+
+QString rotas::painel(int n) const { return n >= 1 && n <= paineis_.size() ? paineis_[n - 1]->text() : QString(); }
+
+void rotas::definePainel(int n, const QString& texto)
+{
+    if (n < 1 || n > paineis_.size()) return;
+    paineis_[n - 1]->setText(texto);
+    paineis_[n - 1]->setToolTip(texto);
+}
+
+void rotas::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    // Every resize puts it on top again (janelaSempreVisivel may resize it).
+    if (aPorNoTopo_) return;
+    aPorNoTopo_ = true;
+    app::janelaSempreVisivel(this, true);
+    aPorNoTopo_ = false;
+}
+
+void rotas::closeEvent(QCloseEvent* e)
+{
+    sai();
+    e->accept();
+    platform::Janelas::descarrega<rotas>();
+}
+
+namespace {
+
+class RotaDaJanela : public recursos::EstadoRota {
+public:
+    int numeroPontos() override { return platform::Janelas::carrega<rotas>()->numeroPontos(); }
+    std::optional<int> ordemSeleccionada() override { return platform::Janelas::carrega<rotas>()->ordemSeleccionada(); }
+};
+
+} // namespace
+
+recursos::EstadoRota& rotaDaJanela()
+{
+    static RotaDaJanela r;
+    return r;
+}
+
+} // namespace vorn::navegacao

@@ -1,0 +1,235 @@
+#pragma once
+// The navigation window "Módulo de Navegação Aérea ": the route of waypoints
+// with its legs, edited under the route list, the tabs that offer waypoints
+// (occurrences, typed coordinates, toponyms, water points, airstrips,
+// scooping points, the place handed over by the main window) and the maps of
+// the route, of a waypoint's radius and of each tab. One instance for the
+// whole run, held by vorn::platform::Janelas; the main window's "Rotas"
+// hands it the located place and "Localizações" gives control back.
+//
+// Controls are public members named as the forms name them. Places and sizes
+// are in twips (platform/Twips.h).
+#include "app/QuadroPesquisa.h"
+#include "navigation/Rota.h"
+#include "resources/Pistas.h"
+
+#include <QIcon>
+#include <QList>
+#include <QWidget>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vorn::navegacao {
+
+class Separadores;
+struct PedidoPonto;
+
+class rotas : public QWidget, public recursos::EstadoRota {
+    Q_OBJECT
+public:
+    rotas();
+    ~rotas() override;
+
+    // Client area, in twips.
+    static constexpr int LARGURA = 11850;
+    static constexpr int ALTURA = 4320;
+
+    // Tabs of SSTab1.
+    enum Separador { Ocorrencias, Coord, Locais, PAgua, Pistas, PScooping, Aeronaves, PSelecc };
+
+    // Load handling (Janelas::carrega): radius captions, district picker,
+    // aircraft and airstrip lists, the route and its map, the frame of the
+    // coordinates' system.
+    void aoCarregar();
+    // "Localizações" and the close box: back to the main window, this one hidden.
+    void sai();
+
+    // The route list as other windows read it.
+    int numeroPontos() override;
+    std::optional<int> ordemSeleccionada() override;
+
+    // Refreshes the route list from table rotas (appending `ponto` first when
+    // given), legs timed for the aircraft `indicativo`, then writes and opens
+    // the route map. Selects the waypoint numbered `seleccionar` (the last
+    // when beyond the route, none for an empty one).
+    void actualizaRota(const std::optional<NovoPonto>& ponto, const QString& indicativo, int seleccionar);
+    // Resolves the chosen point and appends it to the route, timed for the
+    // aircraft of panel 5; a point that cannot be placed is told instead.
+    void aceitaPonto(const PedidoPonto& pedido);
+    // "Aceitar" of tab "Ocorrências" on the row chosen in its list (its
+    // sub-items 3, 4 and 5: place, x and y).
+    void aceitaOcorrencia(const QTreeWidgetItem* linha);
+
+    // Relist the airstrips / water points / scooping points (a click on a
+    // route row calls them by the current tab).
+    void Check3_Click();
+    void Command8_Click();
+    void Command15_Click();
+    // "Desenhar Rota".
+    void CmdRotas_Click();
+
+    // Text of status-bar panel n (1 to 5).
+    QString painel(int n) const;
+    void definePainel(int n, const QString& texto);
+
+    // ---- tabs
+    Separadores* SSTab1 = nullptr;
+    QWidget* TabOcorrencias = nullptr;  // "Ocorrências": the occurrence feed's controls go here
+
+    // "Coord"
+    QGroupBox* Frame4 = nullptr;  // "Sistema"
+    QRadioButton* OptCoord1 = nullptr;  // "WGS 84"
+    QRadioButton* OptCoord2 = nullptr;  // "Gauss Militar"
+    QGroupBox* Frame5 = nullptr;  // "WGS 84"
+    QLineEdit* txtLatd = nullptr;
+    QLineEdit* txtLatm = nullptr;
+    QLineEdit* txtLats = nullptr;
+    QLineEdit* txtLond = nullptr;
+    QLineEdit* txtLonm = nullptr;
+    QLineEdit* txtLons = nullptr;
+    QGroupBox* Frame6 = nullptr;  // "Gauss Militar"
+    QLineEdit* txtxx = nullptr;
+    QLineEdit* txtyy = nullptr;
+    QPushButton* Command4 = nullptr;    // "Mostrar"
+    QPushButton* CmdOKCoord = nullptr;  // "Aceitar"
+
+    // "Locais"
+    QGroupBox* FTopo = nullptr;
+    QRadioButton* Option5 = nullptr;  // "Distrito/Conc."
+    QRadioButton* Option6 = nullptr;  // "Cod. Ine"
+    QGroupBox* F_DDCC = nullptr;
+    QComboBox* ComDistrito = nullptr;
+    QCheckBox* CKConcelho = nullptr;  // "Concelho:"
+    QComboBox* ComConcelho = nullptr;
+    QGroupBox* F_INE = nullptr;
+    QLineEdit* txtINE_intro = nullptr;
+    QLabel* LBDis = nullptr;
+    QLabel* LBConc = nullptr;
+    QRadioButton* OptmeioPalavra = nullptr;    // "Meio"
+    QRadioButton* OptInicioPalavra = nullptr;  // "Ini."
+    QLineEdit* letras = nullptr;
+    QPushButton* Command16 = nullptr;  // "Pesquisar"
+    QTreeWidget* TVLocais = nullptr;
+    QPushButton* Command9 = nullptr;     // "Mostrar"
+    QPushButton* CmdOKLocais = nullptr;  // "Aceitar"
+    QList<QIcon> ImageList1;             // picture n is ImageList1[n - 1]
+
+    // "P. Água"
+    QTreeWidget* LvPagua = nullptr;
+    QPushButton* Command8 = nullptr;    // "Ponto Selecionado"
+    QPushButton* Command12 = nullptr;   // "Mostrar"
+    QPushButton* CmdOkPagua = nullptr;  // "Aceitar"
+
+    // "Pistas"
+    QCheckBox* Check1 = nullptr;  // "Pistas"
+    QCheckBox* Check2 = nullptr;  // "Helipistas"
+    QCheckBox* CkCMA = nullptr;   // "CMAs"
+    QCheckBox* Check3 = nullptr;  // "Distâncias", never shown
+    QTreeWidget* LvPistas = nullptr;
+    QPushButton* Command17 = nullptr;  // "Mostar"
+    QPushButton* Command10 = nullptr;  // "Aceitar"
+
+    // "P. Scooping"
+    QTreeWidget* LVScooping = nullptr;
+    QPushButton* Command15 = nullptr;  // "Ponto Selecionado"
+    QPushButton* Command18 = nullptr;  // "Mostrar"
+    QPushButton* Command5 = nullptr;   // "Aceitar"
+
+    // "Aeronaves"
+    QCheckBox* Check4 = nullptr;  // "Aviões"
+    QCheckBox* Check5 = nullptr;  // "Helicópteros"
+    QTreeWidget* LvAero = nullptr;
+
+    // "P.Selecc.": the place handed over (LocalSeleccionado), read only
+    QLineEdit* txtDistrito = nullptr;
+    QLineEdit* txtConcelho = nullptr;
+    QLineEdit* txtFreguesia = nullptr;
+    QLineEdit* txtLocal = nullptr;
+    QLineEdit* txtX = nullptr;
+    QLineEdit* txtY = nullptr;
+    QLineEdit* txtLat = nullptr;
+    QLineEdit* txtLon = nullptr;
+    QLineEdit* txtINE = nullptr;
+    QLineEdit* txtNut = nullptr;
+    QPlainTextEdit* TxtAps = nullptr;
+    QPlainTextEdit* txtPerimetro = nullptr;
+    QLineEdit* txtNucleoFlorestal = nullptr;
+    QLineEdit* txtRegiaoAgraria = nullptr;
+    QLineEdit* TxtAfocelpa = nullptr;
+    QPushButton* Command19 = nullptr;  // "Mostrar"
+    QPushButton* Command3 = nullptr;   // "Aceitar"
+
+    // ---- frame "Rota"
+    QGroupBox* Frame2 = nullptr;
+    QTreeWidget* LVRotas = nullptr;
+    QPushButton* Command6 = nullptr;   // "Subir"
+    QPushButton* Command7 = nullptr;   // "Descer"
+    QPushButton* Command13 = nullptr;  // "Eliminar"
+    QPushButton* Command14 = nullptr;  // "Nova Lista"
+    QPushButton* Command2 = nullptr;   // "Localizações"
+    QPushButton* CMDraio = nullptr;
+    QPushButton* cmdR50 = nullptr;
+    QPushButton* cmdR125 = nullptr;
+    QPushButton* CmdRotas = nullptr;  // "Desenhar Rota"
+
+    QStatusBar* StatusBar1 = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void criaRota();
+    void criaCoord(QWidget* pagina);
+    void criaLocais(QWidget* pagina);
+    void criaRecursos(QWidget* agua, QWidget* pistas, QWidget* scooping, QWidget* aeronaves);
+    void criaSeleccionado(QWidget* pagina);
+    void ligaRota();
+    void ligaCoord();
+    void ligaLocais();
+    void ligaRecursos();
+    void ligaSeleccionado();
+
+    // The route's editing buttons (RotasEdicao.cpp).
+    void eliminaPonto();
+    void novaLista();
+    void movePonto(bool subir);
+    // A radius button: the circle of `raioKm` around the selected waypoint.
+    void desenhaRaioPonto(std::int32_t raioKm);
+
+    // The point the water and scooping lists and layers measure from: the
+    // selected waypoint, or with an empty route the place handed over.
+    std::optional<std::pair<double, double>> obtemPontoOrigem();
+    // The water point's web page of a row of LvPagua.
+    void abrePaginaPontoAgua(const QTreeWidgetItem* linha);
+    // The click on an aircraft: its call-sign in panel 5, the legs timed.
+    void escolheAeronave(const QTreeWidgetItem* linha);
+    // Coordinates tab: the Gauss-Militar boxes from the WGS 84 ones
+    // (`deWgs84`) or the reverse; the point, none (told) when it has no
+    // conversion.
+    std::optional<std::pair<double, double>> converteCoordenadas(bool deWgs84);
+    app::QuadroPesquisa quadroPesquisa() const;
+
+    bool aPorNoTopo_ = false;
+    QList<QLabel*> paineis_;
+};
+
+// The route of the navigation window for the windows that read it: asking it
+// loads the navigation window (hidden) when it is not loaded.
+recursos::EstadoRota& rotaDaJanela();
+
+// Told when a button needs a selected waypoint and none is selected.
+inline const QString MSG_SEM_PONTO_ROTA = QStringLiteral("Tem de seleccionar um ponto da lista da rota!...");
+
+} // namespace vorn::navegacao

@@ -1,0 +1,92 @@
+// The navigation window's buttons under the route list: "Eliminar", "Nova
+// Lista", "Subir", "Descer" and the three radius maps.
+#include "app/Globais.h"
+#include "app/ListHelpers.h"
+#include "geo/LimitesAdmin.h"
+#include "geo/Locator.h"
+#include "navigation/MapasNavegacao.h"
+#include "navigation/Rotas.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+
+namespace vorn::navegacao {
+
+namespace {
+
+void mostra(const QString& texto, platform::MsgKind tipo = platform::MsgKind::Plain)
+{
+    platform::messages().show(texto, tipo);
+}
+
+} // namespace
+
+void rotas::eliminaPonto()
+{
+    const std::optional<int> ordem = ordemSeleccionada();
+    if (!ordem) return mostra(MSG_SEM_PONTO_ROTA);
+    if (!platform::messages().ask(QStringLiteral("Tem a certeza que quer eliminar o ponto da lista?"))) return;
+    Rota::Edicao r;
+    try {
+        r = Rota(app::globais().bdConfiguracao).elimina(*ordem);
+    } catch (const std::exception& e) {
+        return app::mostraFalha(e);
+    }
+    if (r == Rota::Edicao::SemPonto) mostra(QStringLiteral("Seleccione o registo a eliminar!..."));
+    // The waypoint that took its place stays chosen.
+    actualizaRota(std::nullopt, QString(), *ordem);
+}
+
+void rotas::novaLista()
+{
+    if (!platform::messages().ask(QStringLiteral("Tem a certeza que quer eliminar a lista?"))) return;
+    try {
+        Rota(app::globais().bdConfiguracao).limpa();
+    } catch (const std::exception& e) {
+        return app::mostraFalha(e);
+    }
+    actualizaRota(std::nullopt, QString(), 1);
+}
+
+void rotas::movePonto(bool subir)
+{
+    const std::optional<int> ordem = ordemSeleccionada();
+    if (!ordem) return mostra(MSG_SEM_PONTO_ROTA);
+    Rota::Edicao r;
+    try {
+        Rota rota(app::globais().bdConfiguracao);
+        r = subir ? rota.sobe(*ordem) : rota.desce(*ordem);
+    } catch (const std::exception& e) {
+        return app::mostraFalha(e);
+    }
+    switch (r) {
+    case Rota::Edicao::NoInicio: return mostra(QStringLiteral("Este ponto não pode subir!..."), platform::MsgKind::Warning);
+    case Rota::Edicao::NoFim: return mostra(QStringLiteral("Este ponto não pode descer"), platform::MsgKind::Info);
+    case Rota::Edicao::SemPonto:
+        // The list was behind the table: shown again as it is.
+        mostra(QStringLiteral("O ponto seleccionado já não está na rota!..."));
+        return actualizaRota(std::nullopt, QString(), 1);
+    case Rota::Edicao::Feita: break;
+    }
+    // The moved waypoint stays chosen, to move it on.
+    actualizaRota(std::nullopt, QString(), subir ? *ordem - 1 : *ordem + 1);
+}
+
+void rotas::desenhaRaioPonto(std::int32_t raioKm)
+{
+    const std::optional<int> ordem = ordemSeleccionada();
+    if (!ordem) return mostra(QStringLiteral("Tem de seleccionar uma linha da lista para calcular o raio!..."));
+    platform::Hourglass ampulheta;
+    navegacao::desenhaRaioPonto(app::globais().bdConfiguracao, *ordem, raioKm, [](double x, double y) {
+        app::Globais& g = app::globais();
+        if (!g.limitesFreguesias)
+            throw platform::DbError(platform::dberro::ObjectoNaoDefinido,
+                                    QStringLiteral("A camada das freguesias não está carregada."));
+        FreguesiaPonto f;
+        std::int32_t bombeiros = 0;
+        Locator::freguesiaDoPonto(app::reabreToponimia(), *g.limitesFreguesias, x, y, f.distrito, f.concelho,
+                                  f.freguesia, f.ine, bombeiros);
+        return f;
+    });
+}
+
+} // namespace vorn::navegacao

@@ -1,0 +1,205 @@
+// The navigation window's resource tabs: "P. Água", "Pistas", "P. Scooping"
+// and "Aeronaves", their lists, layers and accepts, and the point they
+// measure from.
+#include "app/Controlos.h"
+#include "app/Globais.h"
+#include "app/ListHelpers.h"
+#include "app/ListaVista.h"
+#include "navigation/ControlosRotas.h"
+#include "navigation/Pernas.h"
+#include "navigation/PontoSeleccionado.h"
+#include "navigation/Rotas.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "resources/Aereos.h"
+#include "resources/Camadas.h"
+#include "resources/Pistas.h"
+#include "resources/PontosAgua.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace vorn::navegacao {
+
+namespace {
+
+const QString CAMINHO_PAGINA = QStringLiteral("/2004/pagua3/Pontosview.asp?ID=");
+
+void recusa(const QString& texto) { platform::messages().show(texto, platform::MsgKind::Critical); }
+
+// The chosen row of a list, when it has a key.
+const QTreeWidgetItem* linhaComChave(const QTreeWidget* lista)
+{
+    const QList<QTreeWidgetItem*> s = lista->selectedItems();
+    if (s.isEmpty() || app::tagDaLinha(s.first()).isNull()) return nullptr;
+    return s.first();
+}
+
+} // namespace
+
+void rotas::criaRecursos(QWidget* agua, QWidget* pistas, QWidget* scooping, QWidget* aeronaves)
+{
+    LvPagua = criaLista(agua, "LvPagua", 60, 60, 5400, 2760);
+    Command8 = botaoPontoSeleccionado(agua, "Command8");
+    Command12 = botaoMostrar(agua, "Command12");
+    CmdOkPagua = botaoAceitar(agua, "CmdOkPagua");
+
+    Check1 = app::cria<QCheckBox>(pistas, "Check1", 90, 60, 1000, 255, QStringLiteral("Pistas"));
+    Check2 = app::cria<QCheckBox>(pistas, "Check2", 1150, 60, 1300, 255, QStringLiteral("Helipistas"));
+    CkCMA = app::cria<QCheckBox>(pistas, "CkCMA", 2500, 60, 900, 255, QStringLiteral("CMAs"));
+    Check3 = app::cria<QCheckBox>(pistas, "Check3", 3500, 60, 1300, 255, QStringLiteral("Distâncias"));
+    for (QCheckBox* c : {Check1, Check2, CkCMA, Check3}) c->setChecked(true);
+    Check3->hide();
+    LvPistas = criaLista(pistas, "LvPistas", 60, 360, 5400, 2460);
+    Command17 = botaoMostrar(pistas, "Command17", QStringLiteral("Mostar"));
+    Command10 = botaoAceitar(pistas, "Command10");
+
+    LVScooping = criaLista(scooping, "LVScooping", 60, 60, 5400, 2760);
+    Command15 = botaoPontoSeleccionado(scooping, "Command15");
+    Command18 = botaoMostrar(scooping, "Command18");
+    Command5 = botaoAceitar(scooping, "Command5");
+
+    Check4 = app::cria<QCheckBox>(aeronaves, "Check4", 90, 60, 1200, 255, QStringLiteral("Aviões"));
+    Check5 = app::cria<QCheckBox>(aeronaves, "Check5", 1400, 60, 1600, 255, QStringLiteral("Helicópteros"));
+    Check4->setChecked(true);
+    Check5->setChecked(true);
+    LvAero = criaLista(aeronaves, "LvAero", 60, 360, 5400, 2820);
+}
+
+void rotas::ligaRecursos()
+{
+    for (QCheckBox* c : {Check1, Check2, CkCMA, Check3}) connect(c, &QCheckBox::clicked, this, [this] { Check3_Click(); });
+    connect(Command17, &QPushButton::clicked, this, [this] {
+        recursos::mostraPistasKml(abreToponimia(), abreLocal(), *this, Check1->isChecked(), Check2->isChecked(),
+                                  Check3->isChecked(), CkCMA->isChecked());
+    });
+    for (QCheckBox* c : {Check4, Check5})
+        connect(c, &QCheckBox::clicked, this, [this] {
+            app::mostraLista(LvAero, recursos::listaAereos(abreToponimia(), Check4->isChecked(), Check5->isChecked()));
+        });
+    connect(LvAero, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* l) { escolheAeronave(l); });
+
+    connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
+    connect(Command12, &QPushButton::clicked, this, [this] {
+        if (const auto o = obtemPontoOrigem()) recursos::mostraPaguaKml(abreToponimia(), o->first, o->second);
+    });
+    connect(Command15, &QPushButton::clicked, this, [this] { Command15_Click(); });
+    connect(Command18, &QPushButton::clicked, this, [this] {
+        if (const auto o = obtemPontoOrigem()) recursos::mostraPScoopKml(abreToponimia(), o->first, o->second);
+    });
+    connect(LvPagua, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* l) { abrePaginaPontoAgua(l); });
+
+    const auto aceitaAgua = [this] {
+        if (const QTreeWidgetItem* l = linhaComChave(LvPagua))
+            aceitaPonto({TipoPonto::PontoAgua, {}, {}, {}, app::tagDaLinha(l)});
+        else
+            recusa(QStringLiteral("Tem de selecionar um Ponto de Água!..."));
+    };
+    const auto aceitaPista = [this] {
+        if (const QTreeWidgetItem* l = linhaComChave(LvPistas))
+            aceitaPonto({TipoPonto::Pista, {}, {}, {}, app::tagDaLinha(l)});
+        else
+            recusa(QStringLiteral("Tem de selecionar uma pista!..."));
+    };
+    const auto aceitaScooping = [this] {
+        if (const QTreeWidgetItem* l = linhaComChave(LVScooping))
+            aceitaPonto({TipoPonto::PontoScooping, l->text(2), {}, {}, app::tagDaLinha(l)});
+        else
+            recusa(QStringLiteral("Tem de selecionar um Ponto de scooping!..."));
+    };
+    connect(CmdOkPagua, &QPushButton::clicked, this, aceitaAgua);
+    connect(LvPagua, &QTreeWidget::itemDoubleClicked, this, aceitaAgua);
+    connect(Command10, &QPushButton::clicked, this, aceitaPista);
+    connect(LvPistas, &QTreeWidget::itemDoubleClicked, this, aceitaPista);
+    connect(Command5, &QPushButton::clicked, this, aceitaScooping);
+    connect(LVScooping, &QTreeWidget::itemDoubleClicked, this, aceitaScooping);
+}
+
+void rotas::Check3_Click()
+{
+    // A copy: the list may clear it, the box stays ticked.
+    bool distancias = Check3->isChecked();
+    app::mostraLista(LvPistas, recursos::listaPistas(abreToponimia(), abreLocal(), *this, Check1->isChecked(),
+                                                     Check2->isChecked(), distancias, CkCMA->isChecked()));
+}
+
+void rotas::Command8_Click()
+{
+    if (const auto o = obtemPontoOrigem())
+        app::mostraLista(LvPagua, recursos::listaPaguaHelis(abreToponimia(), o->first, o->second));
+}
+
+void rotas::Command15_Click()
+{
+    if (const auto o = obtemPontoOrigem())
+        app::mostraLista(LVScooping, recursos::listaPScoopProximos(abreToponimia(), o->first, o->second));
+}
+
+std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()
+{
+    if (numeroPontos() > 0) {
+        const std::optional<int> ordem = ordemSeleccionada();
+        if (!ordem) {
+            platform::messages().show(MSG_SEM_PONTO_ROTA, platform::MsgKind::Plain);
+            return std::nullopt;
+        }
+        std::optional<PontoRota> p;
+        try {
+            p = Rota(app::globais().bdConfiguracao).ponto(*ordem);
+        } catch (const std::exception& e) {
+            app::mostraFalha(e);
+            return std::nullopt;
+        }
+        if (!p) return std::nullopt;
+        if (!p->temPosicao()) {
+            platform::messages().show(QStringLiteral("O ponto %1 da rota não tem coordenadas x, y!...").arg(*ordem),
+                                      platform::MsgKind::Plain);
+            return std::nullopt;
+        }
+        return std::pair{*p->x, *p->y};
+    }
+    const double x = leadingNumber(painel(3));
+    if (!(x > 0)) {
+        platform::messages().show(QStringLiteral("Tem de seleccionar um ponto!..."), platform::MsgKind::Plain);
+        return std::nullopt;
+    }
+    return std::pair{x, leadingNumber(painel(4))};
+}
+
+void rotas::abrePaginaPontoAgua(const QTreeWidgetItem* linha)
+{
+    if (!linha) return;
+    QString base = platform::installSetting(QString::fromLatin1(platform::chave::servidorPontosAgua)).trimmed();
+    while (base.endsWith(QLatin1Char('/'))) base.chop(1);
+    const QUrl servidor(base, QUrl::StrictMode);
+    // Only a web server's address: no other scheme, no program, no file.
+    if (!servidor.isValid() || (servidor.scheme() != QLatin1String("http") && servidor.scheme() != QLatin1String("https"))
+        || servidor.host().isEmpty() || servidor.hasQuery() || servidor.hasFragment()) {
+        platform::messages().show(
+            QStringLiteral("O servidor das páginas dos pontos de água (servidorPontosAgua em vorn.ini) não é um "
+                           "endereço http ou https: \"%1\". A página do ponto não foi aberta!...")
+                .arg(base),
+            platform::MsgKind::Warning);
+        return;
+    }
+    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(recursos::textoValor(app::tagDaLinha(linha))));
+    platform::openOrTell(QUrl(base + CAMINHO_PAGINA + id, QUrl::StrictMode).toString(QUrl::FullyEncoded));
+}
+
+void rotas::escolheAeronave(const QTreeWidgetItem* linha)
+{
+    if (!linha) return;
+    try {
+        if (const auto indicativo = indicativoDaAeronave(app::reabreToponimia(), app::tagDaLinha(linha)))
+            definePainel(5, *indicativo);
+    } catch (const std::exception& e) {
+        app::mostraFalha(e);
+    }
+    actualizaRota(std::nullopt, painel(5), ordemSeleccionada().value_or(1));
+}
+
+} // namespace vorn::navegacao

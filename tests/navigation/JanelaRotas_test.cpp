@@ -1,0 +1,412 @@
+// The navigation window on the demo program folder: opened by the main
+// window's "Rotas" with the located place, waypoints taken from each tab,
+// the route edited from its buttons, each tab's map read back, and the way
+// back to the main window.
+#include "app/ProgramaTeste.h"
+
+#include "app/Globais.h"
+#include "app/ListaVista.h"
+#include "maps/LeituraOgr.h"
+#include "navigation/MapasNavegacao.h"
+#include "navigation/PontoSeleccionado.h"
+#include "navigation/Rotas.h"
+#include "navigation/Separadores.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Settings.h"
+#include "platform/Twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+using namespace vorn;
+using namespace vorn::navegacao;
+
+namespace {
+
+class JanelaRotas : public app::testes::JanelaDemo {
+protected:
+    void localiza(const QString& x, const QString& y)
+    {
+        w->OptCoordenadas->setChecked(true);
+        w->Text2->setText(x);
+        w->Text1->setText(y);
+        QTest::mouseClick(w->Calcular, Qt::LeftButton);
+        ASSERT_EQ(w->txtX->text(), x);
+    }
+
+    rotas* abre()
+    {
+        w->Command3->click();
+        return platform::Janelas::instancia<rotas>();
+    }
+
+    QString mapa() const { return pasta->filePath(QStringLiteral("temp.kml")); }
+
+    static void escolhe(QTreeWidget* lista, int linha)
+    {
+        ASSERT_LT(linha, lista->topLevelItemCount()) << lista->objectName().toStdString();
+        lista->setCurrentItem(lista->topLevelItem(linha));
+    }
+
+    // Kind of each waypoint, as the route list shows it.
+    static QStringList tipos(const rotas* r)
+    {
+        QStringList t;
+        for (int i = 0; i < r->LVRotas->topLevelItemCount(); ++i) t << r->LVRotas->topLevelItem(i)->text(2);
+        return t;
+    }
+    // The aerial-means centres of the demo.
+    int centros()
+    {
+        QSqlQuery q = platform::query(platform::openDatabase(app::globais().caminhoBaseDados),
+                                      "SELECT count(*) FROM pistas_geral WHERE cma <> 0");
+        return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    QStringList nomesNaBase()
+    {
+        QSqlQuery q = platform::query(app::globais().bdConfiguracao, "SELECT ordem, Nome FROM rotas ORDER BY ordem");
+        QStringList n;
+        while (q.next()) {
+            EXPECT_EQ(q.value(0).toInt(), n.size() + 1);
+            n << q.value(1).toString();
+        }
+        return n;
+    }
+};
+
+TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    shell->opened.clear();
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->isVisible());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(r->windowTitle(), QStringLiteral("Módulo de Navegação Aérea "));
+    EXPECT_EQ(r->size(), QSize(platform::twipsToPixels(rotas::LARGURA), platform::twipsToPixels(rotas::ALTURA)));
+    EXPECT_TRUE(r->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // The fifteen boxes and the panels.
+    const std::pair<QLineEdit*, QLineEdit*> caixas[] = {
+        {r->txtDistrito, w->txtDistrito}, {r->txtConcelho, w->txtConcelho}, {r->txtFreguesia, w->txtFreguesia},
+        {r->txtLocal, w->txtLocal},       {r->txtX, w->txtX},               {r->txtY, w->txtY},
+        {r->txtLat, w->txtLat},           {r->txtLon, w->txtLon},           {r->txtINE, w->txtINE},
+        {r->txtNut, w->txtNut},           {r->TxtAfocelpa, w->TxtAfocelpa}, {r->txtNucleoFlorestal, w->txtNucleoFlorestal},
+        {r->txtRegiaoAgraria, w->txtRegiaoAgraria}};
+    for (const auto& [nossa, principal] : caixas) {
+        EXPECT_EQ(nossa->text(), principal->text()) << nossa->objectName().toStdString();
+        EXPECT_FALSE(nossa->isEnabled());
+    }
+    EXPECT_FALSE(w->txtDistrito->text().isEmpty());
+    EXPECT_EQ(r->TxtAps->toPlainText(), w->TxtAps->toPlainText());
+    EXPECT_EQ(r->txtPerimetro->toPlainText(), w->txtPerimetro->toPlainText());
+    EXPECT_EQ((QStringList{r->painel(1), r->painel(2), r->painel(3), r->painel(4), r->painel(5)}),
+              (QStringList{"Local Selecionado:", w->txtLocal->text(), "218800", "189000", ""}));
+
+    // The load: radius captions, the tab "Pistas", lists filled but water and scooping.
+    EXPECT_EQ((QStringList{r->CMDraio->text(), r->cmdR50->text(), r->cmdR125->text()}),
+              (QStringList{"R40km", "R70km", "R125km"}));
+    EXPECT_EQ(r->SSTab1->currentIndex(), rotas::Pistas);
+    QStringList separadores;
+    for (int i = 0; i < r->SSTab1->count(); ++i) separadores << r->SSTab1->tabText(i);
+    EXPECT_EQ(separadores, (QStringList{"Ocorrências", "Coord", "Locais", "P. Água", "Pistas", "P. Scooping",
+                                        "Aeronaves", "P.Selecc."}));
+    EXPECT_EQ(r->LvPagua->topLevelItemCount(), 0);
+    EXPECT_EQ(r->LVScooping->topLevelItemCount(), 0);
+    EXPECT_EQ(r->LvAero->topLevelItemCount(), 46);
+    EXPECT_EQ(r->LvPistas->topLevelItemCount(), centros()) << "CMAs only, ticked by the load";
+    EXPECT_EQ(r->LvPistas->headerItem()->text(2), "cma") << "by name: the route is empty";
+    EXPECT_TRUE(r->Check3->isChecked());
+    EXPECT_TRUE(r->Check3->isHidden());
+    EXPECT_FALSE(r->Frame5->isHidden());
+    EXPECT_TRUE(r->Frame6->isHidden());
+    EXPECT_EQ(r->ComDistrito->count(), 18);
+    EXPECT_EQ(r->LVRotas->headerItem()->text(7), "Tempo");
+    EXPECT_EQ(shell->opened, QStringList{mapa()}) << "the route map, at the load";
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+
+    // "Localizações": back to the main window, this one only hidden.
+    r->Command2->click();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(r->isVisible());
+    EXPECT_TRUE(platform::Janelas::carregada<rotas>());
+    r->Command3->click();  // P.Selecc.'s "Aceitar": a waypoint that outlives the window
+    ASSERT_NO_FATAL_FAILURE(localiza("250000", "180000"));
+    shell->opened.clear();
+    EXPECT_EQ(abre(), r);
+    EXPECT_EQ(r->txtX->text(), "250000");
+    EXPECT_EQ(r->painel(3), "250000");
+    EXPECT_EQ(r->LVRotas->topLevelItemCount(), 1);
+    EXPECT_TRUE(shell->opened.isEmpty()) << "no second load";
+
+    // The close box unloads it; the next "Rotas" loads it afresh.
+    r->SSTab1->setCurrentIndex(rotas::Aeronaves);
+    r->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(platform::Janelas::carregada<rotas>());
+    EXPECT_TRUE(w->isVisible());
+    rotas* outra = abre();
+    ASSERT_NE(outra, nullptr);
+    EXPECT_EQ(outra->SSTab1->currentIndex(), rotas::Pistas);
+    EXPECT_EQ(outra->LVRotas->topLevelItemCount(), 1) << "the route read again from table rotas";
+    EXPECT_EQ(outra->painel(5), "");
+}
+
+TEST_F(JanelaRotas, AWaypointFromEachTab)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+
+    // P.Selecc.
+    r->Command3->click();
+    // Coord, in WGS 84.
+    r->txtLatd->setText("38");
+    r->txtLatm->setText("34");
+    r->txtLats->setText("10");
+    r->txtLond->setText("7");
+    r->txtLonm->setText("54");
+    r->txtLons->setText("30");
+    r->CmdOKCoord->click();
+    EXPECT_FALSE(r->txtxx->text().isEmpty());
+    // Locais: nothing chosen, the root, then a toponym.
+    r->CmdOKLocais->click();
+    r->txtINE_intro->setText("0705");
+    EXPECT_EQ(r->ComConcelho->currentText(), "Évora");
+    r->Command16->click();
+    ASSERT_EQ(r->TVLocais->topLevelItemCount(), 1);
+    QTreeWidgetItem* raiz = r->TVLocais->topLevelItem(0);
+    ASSERT_GT(raiz->childCount(), 0);
+    r->TVLocais->setCurrentItem(raiz);
+    r->CmdOKLocais->click();
+    r->TVLocais->setCurrentItem(raiz->child(0));
+    r->CmdOKLocais->click();
+    // P. Água: an empty list refuses, then the list around the last waypoint.
+    r->CmdOkPagua->click();
+    r->SSTab1->setCurrentIndex(rotas::PAgua);
+    r->Command8->click();
+    ASSERT_NO_FATAL_FAILURE(escolhe(r->LvPagua, 0));
+    r->CmdOkPagua->click();
+    // Pistas, by "Aceitar" and by a double click.
+    ASSERT_NO_FATAL_FAILURE(escolhe(r->LvPistas, 0));
+    r->Command10->click();
+    emit r->LvPistas->itemDoubleClicked(r->LvPistas->topLevelItem(1), 0);
+    // P. Scooping.
+    r->Command15->click();
+    ASSERT_NO_FATAL_FAILURE(escolhe(r->LVScooping, 0));
+    r->Command5->click();
+
+    EXPECT_EQ(tipos(r), (QStringList{"P.Seleccionado", "Coordenadas", "Toponímia", "Ponto de Água", "Pista", "Pista",
+                                     "Ponto de Scooping"}));
+    EXPECT_EQ(r->LVRotas->topLevelItem(0)->text(1), w->txtLocal->text());
+    EXPECT_EQ(r->LVRotas->topLevelItem(2)->text(1), raiz->child(0)->text(0));
+    EXPECT_TRUE(r->LVRotas->topLevelItem(6)->text(1).endsWith(" \\ PSooping"));
+    EXPECT_EQ(r->ordemSeleccionada(), 7) << "the waypoint appended last";
+    EXPECT_EQ(nomesNaBase().size(), 7);
+    EXPECT_EQ(mensagens->texts(),
+              (QStringList{"Tem de selecionar um local!...", "Tem de selecionar uma toponímia válida!...",
+                           "Tem de selecionar um Ponto de Água!..."}));
+    // A click on a waypoint relists the current tab around it.
+    const QString primeiraAgua = r->LvPagua->topLevelItem(0)->text(0);
+    r->LVRotas->setCurrentItem(r->LVRotas->topLevelItem(0));
+    emit r->LVRotas->itemClicked(r->LVRotas->topLevelItem(0), 0);
+    EXPECT_NE(r->LvPagua->topLevelItem(0)->text(0), primeiraAgua);
+}
+
+TEST_F(JanelaRotas, EachMapReadsBack)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    r->Command3->click();
+    r->txtLatd->setText("38");
+    r->txtLatm->setText("34");
+    r->txtLond->setText("7");
+    r->txtLonm->setText("54");
+    r->CmdOKCoord->click();
+    ASSERT_EQ(r->LVRotas->topLevelItemCount(), 2);
+    r->txtINE_intro->setText("0705");
+    r->letras->setText("Évora");
+    r->Command16->click();
+    ASSERT_GT(r->TVLocais->topLevelItem(0)->childCount(), 0);
+    QTreeWidgetItem* toponimo = r->TVLocais->topLevelItem(0)->child(0);
+    r->TVLocais->setCurrentItem(toponimo);
+    const QString nomePonto = r->LVRotas->topLevelItem(1)->text(1);
+
+    struct Caso {
+        const char* nome;
+        QPushButton* botao;
+        std::size_t marcadores;  // 0: at least 25
+        QString primeiro;
+    };
+    const Caso casos[] = {
+        {"route", r->CmdRotas, 3, "Rotas"},
+        {"radius", r->CMDraio, 2, nomePonto},
+        {"water points", r->Command12, 0, {}},
+        {"airstrips", r->Command17, std::size_t(centros()), {}},
+        {"scooping points", r->Command18, 238, {}},
+        {"coordinates", r->Command4, 1, "Coordenadas"},
+        {"toponym", r->Command9, 1, toponimo->text(0)},
+        {"handed-over place", r->Command19, 1, w->txtLocal->text()},
+    };
+    for (const Caso& c : casos) {
+        QFile::remove(mapa());
+        shell->opened.clear();
+        c.botao->click();
+        EXPECT_EQ(shell->opened, QStringList{mapa()}) << c.nome;
+        const LeituraOgr lido = leComOgr(mapa());
+        VORN_REQUIRE_OGR(lido);
+        ASSERT_TRUE(lido.valido) << c.nome << lido.saida.toStdString();
+        if (c.marcadores)
+            EXPECT_EQ(lido.marcadores.size(), c.marcadores) << c.nome;
+        else
+            EXPECT_GE(lido.marcadores.size(), 25u) << c.nome;
+        if (!c.primeiro.isEmpty()) EXPECT_EQ(lido.marcadores.front().nome, c.primeiro) << c.nome;
+        if (c.botao == r->CMDraio) EXPECT_EQ(lido.marcadores.back().vertices.size(), 361u);
+    }
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+TEST_F(JanelaRotas, TheRouteEditedFromItsButtons)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    for (int i = 0; i < 3; ++i) r->Command3->click();
+    platform::exec(app::globais().bdConfiguracao, "UPDATE rotas SET Nome = 'P' || ordem");
+    r->actualizaRota(std::nullopt, QString(), 1);
+
+    // No waypoint chosen: told, nothing changed.
+    r->LVRotas->clearSelection();
+    mensagens->entries.clear();
+    for (QPushButton* b : {r->Command13, r->Command6, r->Command7, r->CMDraio}) b->click();
+    EXPECT_EQ(mensagens->texts(), (QStringList{MSG_SEM_PONTO_ROTA, MSG_SEM_PONTO_ROTA, MSG_SEM_PONTO_ROTA,
+                                              "Tem de seleccionar uma linha da lista para calcular o raio!..."}));
+    EXPECT_EQ(nomesNaBase(), (QStringList{"P1", "P2", "P3"}));
+
+    struct Passo {
+        const char* nome;
+        int linha;
+        QPushButton* botao;
+        bool resposta;
+        QStringList depois;
+        QString mensagem;
+        std::optional<int> seleccionado;
+    };
+    const Passo passos[] = {
+        {"up the first", 0, r->Command6, true, {"P1", "P2", "P3"}, "Este ponto não pode subir!...", 1},
+        {"down the last", 2, r->Command7, true, {"P1", "P2", "P3"}, "Este ponto não pode descer", 3},
+        {"up the second", 1, r->Command6, true, {"P2", "P1", "P3"}, {}, 1},
+        {"down the first", 0, r->Command7, true, {"P1", "P2", "P3"}, {}, 2},
+        {"delete, answered no", 1, r->Command13, false, {"P1", "P2", "P3"}, "Tem a certeza que quer eliminar o ponto da lista?", 2},
+        {"delete the second", 1, r->Command13, true, {"P1", "P3"}, "Tem a certeza que quer eliminar o ponto da lista?", 2},
+        {"new list", 0, r->Command14, true, {}, "Tem a certeza que quer eliminar a lista?", std::nullopt},
+    };
+    for (const Passo& p : passos) {
+        ASSERT_NO_FATAL_FAILURE(escolhe(r->LVRotas, p.linha));
+        mensagens->entries.clear();
+        mensagens->answer = p.resposta;
+        shell->opened.clear();
+        p.botao->click();
+        EXPECT_EQ(nomesNaBase(), p.depois) << p.nome;
+        EXPECT_EQ(r->LVRotas->topLevelItemCount(), p.depois.size()) << p.nome;
+        EXPECT_EQ(mensagens->texts(), p.mensagem.isEmpty() ? QStringList() : QStringList{p.mensagem}) << p.nome;
+        EXPECT_EQ(r->ordemSeleccionada(), p.seleccionado) << p.nome;
+        // A completed change opens the route map again.
+        const bool mudou = p.resposta && (p.mensagem.isEmpty() || p.mensagem.startsWith("Tem a certeza"));
+        EXPECT_EQ(shell->opened.size(), mudou ? 1 : 0) << p.nome;
+    }
+}
+
+TEST_F(JanelaRotas, TheAircraftTimesTheLegsTillTheNextEdit)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    r->Command3->click();
+    ASSERT_NO_FATAL_FAILURE(escolhe(r->LvPistas, 0));
+    r->Command10->click();
+    ASSERT_NO_FATAL_FAILURE(escolhe(r->LvAero, 0));
+    EXPECT_EQ(r->LVRotas->topLevelItem(0)->text(7), "");
+    emit r->LvAero->itemClicked(r->LvAero->topLevelItem(0), 0);
+    EXPECT_EQ(r->painel(5), "H01");
+    EXPECT_FALSE(r->LVRotas->topLevelItem(0)->text(7).isEmpty()) << "timed at the AS350's speed";
+    // Accepting keeps timing; an edit drops the times, the aircraft stays.
+    r->Command3->click();
+    EXPECT_FALSE(r->LVRotas->topLevelItem(1)->text(7).isEmpty());
+    ASSERT_NO_FATAL_FAILURE(escolhe(r->LVRotas, 0));
+    r->Command7->click();
+    EXPECT_EQ(r->LVRotas->topLevelItem(0)->text(7), "");
+    EXPECT_EQ(r->painel(5), "H01");
+}
+
+TEST_F(JanelaRotas, ResourceButtonsNeedAPointToMeasureFrom)
+{
+    // Nothing located: the place handed over reads 0.
+    w->txtX->setText("0");
+    w->txtY->setText("0");
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    QFile::remove(mapa());
+    mensagens->entries.clear();
+    shell->opened.clear();
+    for (QPushButton* b : {r->Command8, r->Command12, r->Command15, r->Command18, r->Command19, r->Command3}) b->click();
+    EXPECT_EQ(mensagens->texts(), (QStringList{"Tem de seleccionar um ponto!...", "Tem de seleccionar um ponto!...",
+                                              "Tem de seleccionar um ponto!...", "Tem de seleccionar um ponto!...",
+                                              MSG_SEM_LOCAL_PASSADO, MSG_SEM_LOCAL_PASSADO}));
+    EXPECT_EQ(r->LvPagua->topLevelItemCount(), 0);
+    EXPECT_EQ(r->LVScooping->topLevelItemCount(), 0);
+    EXPECT_EQ(r->LVRotas->topLevelItemCount(), 0);
+    EXPECT_FALSE(QFile::exists(mapa()));
+    EXPECT_TRUE(shell->opened.isEmpty());
+}
+
+TEST_F(JanelaRotas, TheWaterPointPageOpensOnlyOverHttp)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    r->Command8->click();
+    ASSERT_NO_FATAL_FAILURE(escolhe(r->LvPagua, 0));
+    const QString id = app::tagDaLinha(r->LvPagua->topLevelItem(0)).toString();
+    const std::pair<const char*, QString> casos[] = {
+        {"https://pontosagua.example.org", "https://pontosagua.example.org/2004/pagua3/Pontosview.asp?ID=" + id},
+        {"http://intranet.local:8080/", "http://intranet.local:8080/2004/pagua3/Pontosview.asp?ID=" + id},
+        {"file:///etc/passwd", {}},
+        {"javascript:alert(1)", {}},
+        {"/usr/bin/xterm", {}},
+        {"", {}},
+    };
+    for (const auto& [servidor, aberto] : casos) {
+        platform::setInstallSetting(platform::chave::servidorPontosAgua, servidor);
+        shell->opened.clear();
+        mensagens->entries.clear();
+        emit r->LvPagua->itemClicked(r->LvPagua->topLevelItem(0), 0);
+        EXPECT_EQ(shell->opened, aberto.isEmpty() ? QStringList() : QStringList{aberto}) << servidor;
+        EXPECT_EQ(mensagens->entries.size(), aberto.isEmpty() ? 1u : 0u) << servidor;
+    }
+}
+
+TEST_F(JanelaRotas, AskingTheRouteLoadsTheWindowHidden)
+{
+    EXPECT_FALSE(platform::Janelas::carregada<rotas>());
+    shell->opened.clear();
+    EXPECT_EQ(rotaDaJanela().numeroPontos(), 0);
+    ASSERT_TRUE(platform::Janelas::carregada<rotas>());
+    EXPECT_FALSE(platform::Janelas::instancia<rotas>()->isVisible());
+    EXPECT_EQ(shell->opened, QStringList{mapa()}) << "its load opened the route map";
+    EXPECT_FALSE(rotaDaJanela().ordemSeleccionada());
+}
+
+} // namespace
