@@ -1,0 +1,138 @@
+// Opening the navigation window on full-scale synthetic tables (2 000 strips,
+// 200 aircraft, a route of 30 waypoints): the window built, its load run
+// (district picker, aircraft list, airstrip list, the route refreshed with
+// its legs timed and its map written) and the window shown, against the goal
+// of 150 ms; beside it each step of the load timed on its own on the loaded
+// window.
+// Usage: bench_navigation [folder] (the tables are generated there once).
+#include "GeraRecursos.h"
+
+#include "app/Globais.h"
+#include "app/ListaVista.h"
+#include "navigation/ControlosRotas.h"
+#include "navigation/Rotas.h"
+#include "platform/Database.h"
+#include "platform/Janelas.h"
+#include "platform/Messages.h"
+#include "platform/Shell.h"
+#include "resources/Aereos.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+constexpr int VOLTAS = 20;
+constexpr double OBJECTIVO_MS = 150;
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double tempo(const std::function<void()>& f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+const char* const DISTRITOS[] = {"Aveiro",  "Beja",    "Braga",   "Bragança",       "Castelo Branco", "Coimbra",
+                                 "Évora",   "Faro",    "Guarda",  "Leiria",         "Lisboa",         "Portalegre",
+                                 "Porto",   "Santarém", "Setúbal", "Viana do Castelo", "Vila Real",    "Viseu"};
+
+void descarrega()
+{
+    platform::Janelas::descarrega<navegacao::rotas>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    const QString pasta =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath("vorn-bench-navigation");
+    QDir().mkpath(pasta);
+    qputenv("VORN_HOME", QFile::encodeName(pasta));
+    const QString topo = QDir(pasta).filePath("recursos.sqlite"), local = QDir(pasta).filePath("VORN_Files.sqlite");
+    if (!QFileInfo::exists(topo) || !QFileInfo::exists(local)) {
+        std::printf("generating the synthetic resource tables in %s ...\n", qPrintable(pasta));
+        std::fflush(stdout);
+        bench::geraRecursos(topo, local);
+        const QSqlDatabase bd = platform::openDatabase(topo);
+        for (int i = 0; i < 18; ++i)
+            platform::exec(bd, "INSERT INTO distritos (DD, desig) VALUES (?, ?)",
+                           {QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')), QString::fromUtf8(DISTRITOS[i])});
+    }
+    platform::ScopedRecordingMessages msgs;
+    platform::ScopedRecordingShell shell;
+    app::Globais& g = app::globais();
+    g.bdConfiguracao = platform::openDatabase(local);
+    g.caminhoBaseDados = topo;
+    g.raioKm1 = 40;
+    g.raioKm2 = 70;
+    g.raioKm3 = 125;
+
+    std::vector<double> abertura, controlos, aereos, pistas, rota;
+    int linhasAereos = 0, linhasPistas = 0, linhasRota = 0;
+    qsizetype mapas = 0;
+    for (int volta = 0; volta <= VOLTAS; ++volta) {  // the first round warms up
+        shell->opened.clear();
+        navegacao::rotas* r = nullptr;
+        const double t = tempo([&] {
+            r = platform::Janelas::carrega<navegacao::rotas>();
+            r->show();
+        });
+        mapas = shell->opened.size();
+        linhasAereos = r->LvAero->topLevelItemCount();
+        linhasPistas = r->LvPistas->topLevelItemCount();
+        linhasRota = r->LVRotas->topLevelItemCount();
+        // The load's steps again, one by one, on the loaded window.
+        const double a = tempo([&] {
+            app::mostraLista(r->LvAero,
+                             recursos::listaAereos(navegacao::abreToponimia(), r->Check4->isChecked(), r->Check5->isChecked()));
+        });
+        const double p = tempo([&] { r->Check3_Click(); });
+        const double k = tempo([&] { r->actualizaRota(std::nullopt, QString(), 1); });
+        descarrega();
+        const double c = tempo([&] { delete new navegacao::rotas(); });
+        if (volta == 0) continue;
+        abertura.push_back(t);
+        aereos.push_back(a);
+        pistas.push_back(p);
+        rota.push_back(k);
+        controlos.push_back(c);
+    }
+
+    std::printf("opening the navigation window: %d aircraft, %d CMAs (of %d strips), a route of %d waypoints; "
+                "median of %d rounds\n",
+                linhasAereos, linhasPistas, bench::PISTAS, linhasRota, VOLTAS);
+    std::printf("%-58s %8s %8s\n", "", "ms", "goal");
+    std::printf("%-58s %8.2f %8.0f %s\n", "built, loaded and shown", mediana(abertura), OBJECTIVO_MS,
+                mediana(abertura) < OBJECTIVO_MS ? "met" : "MISSED");
+    std::printf("%-58s %8.2f\n", "  its controls built (the window alone)", mediana(controlos));
+    std::printf("%-58s %8.2f\n", "  the aircraft list", mediana(aereos));
+    std::printf("%-58s %8.2f\n", "  the airstrip list", mediana(pistas));
+    std::printf("%-58s %8.2f\n", "  the route refreshed, its map written", mediana(rota));
+    std::printf("route map handed to the viewer at each opening: %s\n", mapas == 1 ? "yes" : "NO");
+    if (!msgs->entries.empty()) std::printf("messages: %s\n", qPrintable(msgs->entries.front().text.left(120)));
+    platform::closeAllDatabases();
+    return 0;
+}
