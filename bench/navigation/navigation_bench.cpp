@@ -6,6 +6,7 @@
 // window.
 // Usage: bench_navigation [folder] (the tables are generated there once).
 #include "GeraRecursos.h"
+#include "Medicao.h"
 
 #include "app/Globais.h"
 #include "app/ListaVista.h"
@@ -20,36 +21,21 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTreeWidget>
 
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 using namespace vorn;
+using bench::mediana;
+using bench::tempo;
 
 namespace {
 
 constexpr int VOLTAS = 20;
 constexpr double OBJECTIVO_MS = 150;
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double tempo(const std::function<void()>& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 const char* const DISTRITOS[] = {"Aveiro",  "Beja",    "Braga",   "Bragança",       "Castelo Branco", "Coimbra",
                                  "Évora",   "Faro",    "Guarda",  "Leiria",         "Lisboa",         "Portalegre",
@@ -133,6 +119,7 @@ int main(int argc, char** argv)
     std::printf("%-58s %8.2f\n", "  the route refreshed, its map written", mediana(rota));
     std::printf("route map handed to the viewer at each opening: %s\n", mapas == 1 ? "yes" : "NO");
     if (!msgs->entries.empty()) std::printf("messages: %s\n", qPrintable(msgs->entries.front().text.left(120)));
+    app::reiniciaGlobais();
     platform::closeAllDatabases();
     return 0;
 }

@@ -9,6 +9,7 @@
 //    aircraft up again for every leg.
 // Usage: bench_resources [folder] (the tables are generated there once).
 #include "GeraRecursos.h"
+#include "Medicao.h"
 
 #include "app/ListaVista.h"
 #include "geo/CodigoPV.h"
@@ -25,7 +26,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTreeWidget>
@@ -41,17 +41,13 @@
 
 using namespace vorn;
 using recursos::Lista;
+using bench::mediana;
+using bench::tempo;
 
 namespace {
 
 constexpr int ORIGENS = 20;
 constexpr int VOLTAS = 5;
-
-double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // ---- The peer: every row read through the C interface, ranked in C++.
 
@@ -184,15 +180,6 @@ struct Figura {
     std::size_t linhas = 0;
     bool iguais = true;
 };
-
-template <class F>
-double tempo(F&& f)
-{
-    QElapsedTimer t;
-    t.start();
-    f();
-    return double(t.nsecsElapsed()) / 1e6;
-}
 
 // One bearing per leg: the literal reading of the refresh, the aircraft
 // looked up again for every leg.

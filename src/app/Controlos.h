@@ -2,6 +2,7 @@
 // Controls of the program's windows, created as their forms name and place them.
 #include "platform/Twips.h"
 
+#include <QComboBox>
 #include <QString>
 #include <QWidget>
 #include <utility>
@@ -16,6 +17,17 @@ W* cria(QWidget* pai, const char* nome, int l, int t, int w, int h, A&&... args)
     W* c = new W(std::forward<A>(args)..., pai);
     c->setObjectName(QString::fromLatin1(nome));
     platform::setGeometryTwips(c, l, t, w, h);
+    return c;
+}
+
+// A combo box the operator types in: nothing typed is added to its list, and
+// no completer of its own (the windows complete by type-ahead).
+inline QComboBox* criaComboEscrita(QWidget* pai, const char* nome, int l, int t, int w, int h)
+{
+    auto* c = cria<QComboBox>(pai, nome, l, t, w, h);
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr);
     return c;
 }
 

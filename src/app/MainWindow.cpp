@@ -64,11 +64,7 @@ QRadioButton* opcao(QWidget* pai, const char* nome, const QString& texto, int l,
 
 QComboBox* combo(QWidget* pai, const char* nome, int l, int t, int w, int h)
 {
-    auto* c = cria<QComboBox>(pai, nome, l, t, w, h);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setCompleter(nullptr);
-    return c;
+    return criaComboEscrita(pai, nome, l, t, w, h);
 }
 
 QTreeWidget* lista(QWidget* pai, const char* nome, int l, int t, int w, int h)

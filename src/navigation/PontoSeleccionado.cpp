@@ -4,6 +4,7 @@
 #include "geo/Locator.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
+#include "resources/ListaRecursos.h"
 
 #include <QSqlQuery>
 
@@ -14,15 +15,6 @@ namespace vorn::navegacao {
 namespace {
 
 const QString NAO_ACRESCENTADO = QStringLiteral(": não foi acrescentado à rota!...");
-
-std::optional<double> numero(const QVariant& v)
-{
-    if (v.isNull()) return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
 
 struct Linha {
     bool existe = false;
@@ -37,8 +29,8 @@ Linha le(const QSqlDatabase& bd, const QString& sql, const QVariant& chave)
     Linha l;
     if (!q.next()) return l;
     l.existe = true;
-    l.x = numero(q.value(0));
-    l.y = numero(q.value(1));
+    l.x = recursos::numeroFinito(q.value(0));
+    l.y = recursos::numeroFinito(q.value(1));
     l.nome = q.value(2).toString();
     l.tipo = q.value(3).toString();
     return l;
@@ -92,7 +84,7 @@ PontoObtido obtemPontoSeleccionado(const QSqlDatabase& toponimia, const PedidoPo
         break;
     case TipoPonto::PontoAgua:
         n.tipo = QStringLiteral("Ponto de Água");
-        l = le(toponimia, QStringLiteral("SELECT x, y FROM pagua WHERE id = ? ORDER BY rowid LIMIT 1"), numero(p.chave).value_or(0));
+        l = le(toponimia, QStringLiteral("SELECT x, y FROM pagua WHERE id = ? ORDER BY rowid LIMIT 1"), recursos::numeroFinito(p.chave).value_or(0));
         break;
     case TipoPonto::Pista:
         n.tipo = QStringLiteral("Pista");

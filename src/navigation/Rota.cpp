@@ -15,15 +15,6 @@ namespace {
 
 const QString COLUNAS = QStringLiteral("SELECT ordem, Nome, Tipo, Lat, Lon, x, y FROM rotas");
 
-std::optional<double> coordenada(const QVariant& v)
-{
-    if (v.isNull()) return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
-
 PontoRota lePonto(const QSqlQuery& q)
 {
     PontoRota p;
@@ -32,8 +23,8 @@ PontoRota lePonto(const QSqlQuery& q)
     p.tipo = q.value(2).toString();
     p.lat = q.value(3).toString();
     p.lon = q.value(4).toString();
-    p.x = coordenada(q.value(5));
-    p.y = coordenada(q.value(6));
+    p.x = recursos::numeroFinito(q.value(5));
+    p.y = recursos::numeroFinito(q.value(6));
     return p;
 }
 

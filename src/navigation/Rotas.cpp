@@ -191,7 +191,7 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
     }
 }
 
-void rotas::aceitaPonto(const PedidoPonto& pedido)
+std::optional<NovoPonto> rotas::resolvePonto(const PedidoPonto& pedido)
 {
     PontoObtido r;
     try {
@@ -199,13 +199,15 @@ void rotas::aceitaPonto(const PedidoPonto& pedido)
         r = obtemPontoSeleccionado(app::reabreToponimia(), pedido);
     } catch (const std::exception& e) {
         app::mostraFalha(e);
-        return;
+        return std::nullopt;
     }
-    if (!r.ponto) {
-        platform::messages().show(r.recusa, platform::MsgKind::Warning);
-        return;
-    }
-    actualizaRota(r.ponto, painel(5), INT_MAX);
+    if (!r.ponto) platform::messages().show(r.recusa, platform::MsgKind::Warning);
+    return r.ponto;
+}
+
+void rotas::aceitaPonto(const PedidoPonto& pedido)
+{
+    if (const auto p = resolvePonto(pedido)) actualizaRota(p, painel(5), INT_MAX);
 }
 
 void rotas::aceitaOcorrencia(const QTreeWidgetItem* linha)

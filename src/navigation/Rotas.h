@@ -208,6 +208,8 @@ private:
     // A radius button: the circle of `raioKm` around the selected waypoint.
     void desenhaRaioPonto(std::int32_t raioKm);
 
+    // The chosen point resolved; none when it cannot be placed (told).
+    std::optional<NovoPonto> resolvePonto(const PedidoPonto& pedido);
     // The point the water and scooping lists and layers measure from: the
     // selected waypoint, or with an empty route the place handed over.
     std::optional<std::pair<double, double>> obtemPontoOrigem();

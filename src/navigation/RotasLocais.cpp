@@ -31,15 +31,6 @@ QLineEdit* caixa(QWidget* pai, const char* nome, int l, int t, int w)
     return app::cria<QLineEdit>(pai, nome, l, t, w, 285);
 }
 
-QComboBox* combo(QWidget* pai, const char* nome, int l, int t, int w)
-{
-    auto* c = app::cria<QComboBox>(pai, nome, l, t, w, 315);
-    c->setEditable(true);
-    c->setInsertPolicy(QComboBox::NoInsert);
-    c->setCompleter(nullptr);
-    return c;
-}
-
 // One row of degree, minute and second boxes with their marks.
 void linhaGMS(QWidget* pai, const QString& rotulo, int t, QLineEdit*& g, QLineEdit*& m, QLineEdit*& s,
               const char* nomes[3])
@@ -145,10 +136,10 @@ void rotas::criaLocais(QWidget* pagina)
 
     F_DDCC = app::cria<QGroupBox>(FTopo, "F_DDCC", 60, 390, 2580, 1020, QString());
     criaRotulo(F_DDCC, QStringLiteral("Distrito:"), 60, 180, 800);
-    ComDistrito = combo(F_DDCC, "ComDistrito", 870, 150, 1650);
+    ComDistrito = app::criaComboEscrita(F_DDCC, "ComDistrito", 870, 150, 1650, 315);
     CKConcelho = app::cria<QCheckBox>(F_DDCC, "CKConcelho", 60, 570, 800, 255, QStringLiteral("Concelho:"));
     CKConcelho->setChecked(true);
-    ComConcelho = combo(F_DDCC, "ComConcelho", 870, 540, 1650);
+    ComConcelho = app::criaComboEscrita(F_DDCC, "ComConcelho", 870, 540, 1650, 315);
 
     F_INE = app::cria<QGroupBox>(FTopo, "F_INE", 60, 390, 2580, 1020, QString());
     criaRotulo(F_INE, QStringLiteral("INE (DDCC)"), 60, 180, 900);
@@ -211,20 +202,8 @@ void rotas::ligaLocais()
     connect(TVLocais, &QTreeWidget::itemDoubleClicked, this, aceita);
     connect(Command9, &QPushButton::clicked, this, [this, pedido] {
         const auto p = pedido();
-        if (!p) return;
-        PontoObtido r;
-        try {
-            r = obtemPontoSeleccionado(app::reabreToponimia(), *p);
-        } catch (const std::exception& e) {
-            app::mostraFalha(e);
-            return;
-        }
-        if (!r.ponto) {
-            platform::messages().show(r.recusa, platform::MsgKind::Warning);
-            return;
-        }
-        mapaToponimo(r.ponto->nome, ComDistrito->currentText(), ComConcelho->currentText(), r.ponto->tipo,
-                     r.ponto->x, r.ponto->y);
+        const auto n = p ? resolvePonto(*p) : std::nullopt;
+        if (n) mapaToponimo(n->nome, ComDistrito->currentText(), ComConcelho->currentText(), n->tipo, n->x, n->y);
     });
 }
 

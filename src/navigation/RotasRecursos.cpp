@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <array>
+
 namespace vorn::navegacao {
 
 namespace {
@@ -39,14 +41,22 @@ const QTreeWidgetItem* linhaComChave(const QTreeWidget* lista)
     return s.first();
 }
 
+// A tab of the points near a waypoint: its list, then "Ponto Selecionado",
+// "Mostrar" and "Aceitar" at its foot.
+void criaPaginaPontos(QWidget* pagina, const std::array<const char*, 4>& nomes, QTreeWidget*& lista,
+                      QPushButton*& seleccionado, QPushButton*& mostrar, QPushButton*& aceitar)
+{
+    lista = criaLista(pagina, nomes[0], 60, 60, 5400, 2760);
+    seleccionado = botaoPontoSeleccionado(pagina, nomes[1]);
+    mostrar = botaoMostrar(pagina, nomes[2]);
+    aceitar = botaoAceitar(pagina, nomes[3]);
+}
+
 } // namespace
 
 void rotas::criaRecursos(QWidget* agua, QWidget* pistas, QWidget* scooping, QWidget* aeronaves)
 {
-    LvPagua = criaLista(agua, "LvPagua", 60, 60, 5400, 2760);
-    Command8 = botaoPontoSeleccionado(agua, "Command8");
-    Command12 = botaoMostrar(agua, "Command12");
-    CmdOkPagua = botaoAceitar(agua, "CmdOkPagua");
+    criaPaginaPontos(agua, {"LvPagua", "Command8", "Command12", "CmdOkPagua"}, LvPagua, Command8, Command12, CmdOkPagua);
 
     Check1 = app::cria<QCheckBox>(pistas, "Check1", 90, 60, 1000, 255, QStringLiteral("Pistas"));
     Check2 = app::cria<QCheckBox>(pistas, "Check2", 1150, 60, 1300, 255, QStringLiteral("Helipistas"));
@@ -58,10 +68,8 @@ void rotas::criaRecursos(QWidget* agua, QWidget* pistas, QWidget* scooping, QWid
     Command17 = botaoMostrar(pistas, "Command17", QStringLiteral("Mostar"));
     Command10 = botaoAceitar(pistas, "Command10");
 
-    LVScooping = criaLista(scooping, "LVScooping", 60, 60, 5400, 2760);
-    Command15 = botaoPontoSeleccionado(scooping, "Command15");
-    Command18 = botaoMostrar(scooping, "Command18");
-    Command5 = botaoAceitar(scooping, "Command5");
+    criaPaginaPontos(scooping, {"LVScooping", "Command15", "Command18", "Command5"}, LVScooping, Command15, Command18,
+                     Command5);
 
     Check4 = app::cria<QCheckBox>(aeronaves, "Check4", 90, 60, 1200, 255, QStringLiteral("Aviões"));
     Check5 = app::cria<QCheckBox>(aeronaves, "Check5", 1400, 60, 1600, 255, QStringLiteral("Helicópteros"));

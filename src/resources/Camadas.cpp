@@ -38,21 +38,25 @@ struct Consulta {
     int limite = 0;            // rows kept with the ties of the last; 0: every one
 };
 
+Consulta consulta(const QString& tabela, const QString& colunas, const QString& colunaX, const QString& colunaY,
+                  const QString& colunaNome, const QString& colunaChave)
+{
+    Consulta c;
+    c.tabela = tabela;
+    c.colunas = colunas;
+    c.colunaX = colunaX;
+    c.colunaY = colunaY;
+    c.colunaNome = colunaNome;
+    c.colunaChave = colunaChave;
+    return c;
+}
+
 struct LinhaLida {
     Campos campos;
     double metros = 0;  // whole metres from the origin
     qint64 ordem = 0;   // stored order
     QVariant nome, chave, x, y;
 };
-
-std::optional<double> coordenada(const QVariant& v)
-{
-    if (v.isNull()) return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
 
 // The rows of the layer in its order. With an origin: nearest first by whole
 // metres, the same whole metre in stored order; rows without a distance go
@@ -109,7 +113,7 @@ std::vector<MarcadorCamada> marcadores(const std::vector<LinhaLida>& linhas, con
     std::vector<MarcadorCamada> m;
     m.reserve(linhas.size());
     for (const LinhaLida& l : linhas) {
-        const auto x = coordenada(l.x), y = coordenada(l.y);
+        const auto x = numeroFinito(l.x), y = numeroFinito(l.y);
         if (!x || !y || !maps::coordenadaKml(*x, *y)) {
             semPosicao.junta(nomeOuChave(l.nome, l.chave));
             continue;
@@ -180,13 +184,8 @@ void documentoCamada(maps::DocumentoKml& kml, const std::vector<MarcadorCamada>&
 
 bool mostraPaguaKml(const AbreBase& toponimia, double x, double y)
 {
-    Consulta c;
-    c.tabela = QStringLiteral("pagua");
-    c.colunas = QStringLiteral("x, y, id AS ID, lat, lon, nome");
-    c.colunaX = QStringLiteral("x");
-    c.colunaY = QStringLiteral("y");
-    c.colunaNome = QStringLiteral("nome");
-    c.colunaChave = QStringLiteral("ID");
+    Consulta c = consulta(QStringLiteral("pagua"), QStringLiteral("x, y, id AS ID, lat, lon, nome"), QStringLiteral("x"),
+                          QStringLiteral("y"), QStringLiteral("nome"), QStringLiteral("ID"));
     c.origem = {x, y};
     c.posicaoDist = 3;
     c.limite = PONTOS_AGUA_CAMADA;
@@ -195,13 +194,8 @@ bool mostraPaguaKml(const AbreBase& toponimia, double x, double y)
 
 bool mostraPScoopKml(const AbreBase& toponimia, double x, double y)
 {
-    Consulta c;
-    c.tabela = QStringLiteral("pscoop");
-    c.colunas = QStringLiteral("X, y, ID, lat, lon, nome");
-    c.colunaX = QStringLiteral("X");
-    c.colunaY = QStringLiteral("y");
-    c.colunaNome = QStringLiteral("nome");
-    c.colunaChave = QStringLiteral("ID");
+    Consulta c = consulta(QStringLiteral("pscoop"), QStringLiteral("X, y, ID, lat, lon, nome"), QStringLiteral("X"),
+                          QStringLiteral("y"), QStringLiteral("nome"), QStringLiteral("ID"));
     c.origem = {x, y};
     c.posicaoDist = 3;
     return camada(toponimia, [&] { return c; }, [](const LinhaLida& l) {
@@ -215,13 +209,9 @@ bool mostraPistasKml(const AbreBase& toponimia, const AbreBase& local, EstadoRot
     // Asked first: the window that shows the route may load now and open its map.
     const int pontos = rota.numeroPontos();
     const auto prepara = [&]() -> std::optional<Consulta> {
-        Consulta c;
-        c.tabela = QStringLiteral("pistas_geral");
+        Consulta c = consulta(QStringLiteral("pistas_geral"), {}, QStringLiteral("x"), QStringLiteral("y"),
+                              QStringLiteral("nome"), QStringLiteral("codigo pista"));
         c.filtro = filtroPistas(pistas, helipistas, soCma);
-        c.colunaX = QStringLiteral("x");
-        c.colunaY = QStringLiteral("y");
-        c.colunaNome = QStringLiteral("nome");
-        c.colunaChave = QStringLiteral("codigo pista");
         if (!distancias || pontos == 0) {
             c.colunas = QStringLiteral("nome, \"tipo de pista\", \"codigo pista\", x, y");
             c.ordem = QStringLiteral(" ORDER BY nome, rowid");
@@ -242,13 +232,8 @@ bool mostraPistasKml(const AbreBase& toponimia, const AbreBase& local, EstadoRot
 
 bool mostraPostosKml(const AbreBase& toponimia)
 {
-    Consulta c;
-    c.tabela = QStringLiteral("postos_vigia");
-    c.colunas = QStringLiteral("*");
-    c.colunaX = QStringLiteral("xx");
-    c.colunaY = QStringLiteral("yy");
-    c.colunaNome = QStringLiteral("indicativo");
-    c.colunaChave = QStringLiteral("designacao");
+    Consulta c = consulta(QStringLiteral("postos_vigia"), QStringLiteral("*"), QStringLiteral("xx"), QStringLiteral("yy"),
+                          QStringLiteral("indicativo"), QStringLiteral("designacao"));
     c.ordem = QStringLiteral(" ORDER BY rowid");
     return camada(toponimia, [&] { return c; }, descricaoDaLinha);
 }

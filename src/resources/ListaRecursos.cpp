@@ -86,6 +86,15 @@ QString textoSimNao(const QVariant& v)
     return v.toDouble() != 0 ? QStringLiteral("True") : QStringLiteral("False");
 }
 
+std::optional<double> numeroFinito(const QVariant& v)
+{
+    if (v.isNull()) return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
 QString nomeOuChave(const QVariant& nome, const QVariant& chave)
 {
     const QString n = textoValor(nome);

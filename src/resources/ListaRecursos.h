@@ -96,6 +96,8 @@ inline const QString ORDEM_DISTANCIA = QStringLiteral(" ORDER BY d2 NULLS LAST, 
 QString textoValor(const QVariant& v);
 // A Yes/No column: Null empty, 0 False, anything else True.
 QString textoSimNao(const QVariant& v);
+// A stored number: none for Null, a text that is no number or a non-finite value.
+std::optional<double> numeroFinito(const QVariant& v);
 // A row named in a notice: its name, else its key.
 QString nomeOuChave(const QVariant& nome, const QVariant& chave);
 

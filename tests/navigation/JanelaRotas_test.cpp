@@ -52,6 +52,13 @@ protected:
 
     QString mapa() const { return pasta->filePath(QStringLiteral("temp.kml")); }
 
+    // Types a point in the WGS 84 boxes of tab "Coord".
+    static void escreveWgs84(rotas* r, const QStringList& seis)
+    {
+        QLineEdit* caixas[] = {r->txtLatd, r->txtLatm, r->txtLats, r->txtLond, r->txtLonm, r->txtLons};
+        for (int i = 0; i < 6; ++i) caixas[i]->setText(seis.value(i));
+    }
+
     static void escolhe(QTreeWidget* lista, int linha)
     {
         ASSERT_LT(linha, lista->topLevelItemCount()) << lista->objectName().toStdString();
@@ -172,12 +179,7 @@ TEST_F(JanelaRotas, AWaypointFromEachTab)
     // P.Selecc.
     r->Command3->click();
     // Coord, in WGS 84.
-    r->txtLatd->setText("38");
-    r->txtLatm->setText("34");
-    r->txtLats->setText("10");
-    r->txtLond->setText("7");
-    r->txtLonm->setText("54");
-    r->txtLons->setText("30");
+    escreveWgs84(r, {"38", "34", "10", "7", "54", "30"});
     r->CmdOKCoord->click();
     EXPECT_FALSE(r->txtxx->text().isEmpty());
     // Locais: nothing chosen, the root, then a toponym.
@@ -230,10 +232,7 @@ TEST_F(JanelaRotas, EachMapReadsBack)
     rotas* r = abre();
     ASSERT_NE(r, nullptr);
     r->Command3->click();
-    r->txtLatd->setText("38");
-    r->txtLatm->setText("34");
-    r->txtLond->setText("7");
-    r->txtLonm->setText("54");
+    escreveWgs84(r, {"38", "34", "", "7", "54", ""});
     r->CmdOKCoord->click();
     ASSERT_EQ(r->LVRotas->topLevelItemCount(), 2);
     r->txtINE_intro->setText("0705");
