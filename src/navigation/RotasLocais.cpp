@@ -101,19 +101,18 @@ std::optional<std::pair<double, double>> rotas::converteCoordenadas(bool deWgs84
         txtxx->setText(gm.xx);
         txtyy->setText(gm.yy);
         if (!gm.convertido) {
-            platform::messages().show(QStringLiteral("As coordenadas WGS 84 escritas não têm conversão para "
-                                                         "Gauss Militar (latitude entre -90 e 90 graus, longitude "
-                                                         "até 180 graus)!..."),
-                                          platform::MsgKind::Warning);
+            platform::messages().show(QStringLiteral("As coordenadas WGS 84 escritas não têm conversão para Gauss "
+                                                     "Militar (latitude entre -90 e 90 graus, longitude até 180 "
+                                                     "graus)!..."),
+                                      platform::MsgKind::Warning);
             return std::nullopt;
         }
     } else {
         const std::optional<CaixasWGS84> w = passoG(txtxx->text(), txtyy->text());
         if (!w) {
             platform::messages().show(QStringLiteral("O ponto x = %1, y = %2 não tem posição em WGS 84!...")
-                                              .arg(numText(leadingNumber(txtxx->text())),
-                                                   numText(leadingNumber(txtyy->text()))),
-                                          platform::MsgKind::Warning);
+                                          .arg(numText(leadingNumber(txtxx->text())), numText(leadingNumber(txtyy->text()))),
+                                      platform::MsgKind::Warning);
             return std::nullopt;
         }
         txtLatd->setText(w->latd);

@@ -226,6 +226,35 @@ TEST_F(JanelaRotas, AWaypointFromEachTab)
     EXPECT_NE(r->LvPagua->topLevelItem(0)->text(0), primeiraAgua);
 }
 
+TEST_F(JanelaRotas, TheCoordinatesTabKeepsItsTwoSetsOfBoxesInStep)
+{
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    escreveWgs84(r, {"38", "34", "10.9", "-7", "54", "30"});
+    r->OptCoord2->click();
+    EXPECT_TRUE(r->Frame5->isHidden());
+    EXPECT_FALSE(r->Frame6->isHidden());
+    const QString x = r->txtxx->text(), y = r->txtyy->text();
+    EXPECT_FALSE(x.contains('.')) << "whole metres";
+    r->OptCoord1->click();
+    EXPECT_FALSE(r->Frame5->isHidden());
+    EXPECT_EQ((QStringList{r->txtLatd->text(), r->txtLond->text(), r->txtLonm->text()}), (QStringList{"38", "7", "54"}));
+    EXPECT_FALSE(r->txtLats->text().contains('.')) << "whole seconds";
+    EXPECT_EQ(r->txtxx->text(), x);
+    EXPECT_EQ(r->txtyy->text(), y);
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+
+    // A position with no conversion is told; nothing appended, no map.
+    escreveWgs84(r, {"95", "0", "0", "8", "0", "0"});
+    shell->opened.clear();
+    r->CmdOKCoord->click();
+    r->Command4->click();
+    EXPECT_EQ(mensagens->entries.size(), 2u);
+    EXPECT_EQ(r->txtxx->text(), "0");
+    EXPECT_EQ(r->LVRotas->topLevelItemCount(), 0);
+    EXPECT_TRUE(shell->opened.isEmpty());
+}
+
 TEST_F(JanelaRotas, EachMapReadsBack)
 {
     ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
