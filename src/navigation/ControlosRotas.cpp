@@ -27,6 +27,7 @@ QTreeWidget* criaLista(QWidget* pai, const char* nome, int l, int t, int w, int 
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
     v->setAllColumnsShowFocus(true);
     v->setUniformRowHeights(true);
+    v->setHeaderLabels({QString()});
     v->header()->setSectionsClickable(true);
     QObject::connect(v->header(), &QHeaderView::sectionClicked, v, [v](int coluna) { app::ordenaColunaLista(v, coluna); });
     return v;

@@ -135,10 +135,10 @@ void rotas::criaLocais(QWidget* pagina)
 
     F_DDCC = app::cria<QGroupBox>(FTopo, "F_DDCC", 60, 390, 2580, 1020, QString());
     criaRotulo(F_DDCC, QStringLiteral("Distrito:"), 60, 180, 800);
-    ComDistrito = app::criaComboEscrita(F_DDCC, "ComDistrito", 870, 150, 1650, 315);
-    CKConcelho = app::cria<QCheckBox>(F_DDCC, "CKConcelho", 60, 570, 800, 255, QStringLiteral("Concelho:"));
+    ComDistrito = app::criaComboEscrita(F_DDCC, "ComDistrito", 1140, 150, 1380, 315);
+    CKConcelho = app::cria<QCheckBox>(F_DDCC, "CKConcelho", 60, 570, 1080, 255, QStringLiteral("Concelho:"));
     CKConcelho->setChecked(true);
-    ComConcelho = app::criaComboEscrita(F_DDCC, "ComConcelho", 870, 540, 1650, 315);
+    ComConcelho = app::criaComboEscrita(F_DDCC, "ComConcelho", 1140, 540, 1380, 315);
 
     F_INE = app::cria<QGroupBox>(FTopo, "F_INE", 60, 390, 2580, 1020, QString());
     criaRotulo(F_INE, QStringLiteral("INE (DDCC)"), 60, 180, 900);

@@ -52,15 +52,15 @@ void rotas::criaSeleccionado(QWidget* pagina)
     }
     t = 60;
     for (const Caixa& c : direita) {
-        criaRotulo(pagina, QString::fromUtf8(c.rotulo), 2900, t + 15, 800);
-        *c.c = app::cria<QLineEdit>(pagina, c.nome, 3660, t, 1800, 285);
+        criaRotulo(pagina, QString::fromUtf8(c.rotulo), 2880, t + 15, 900);
+        *c.c = app::cria<QLineEdit>(pagina, c.nome, 3800, t, 1660, 285);
         t += LINHA;
     }
-    criaRotulo(pagina, QStringLiteral("A. Prot."), 2900, t + 15, 800);
-    TxtAps = app::cria<QPlainTextEdit>(pagina, "TxtAps", 3660, t, 1800, 555);
+    criaRotulo(pagina, QStringLiteral("A. Prot."), 2880, t + 15, 900);
+    TxtAps = app::cria<QPlainTextEdit>(pagina, "TxtAps", 3800, t, 1660, 555);
     t += 600;
-    criaRotulo(pagina, QStringLiteral("Perimetro:"), 2900, t + 15, 800);
-    txtPerimetro = app::cria<QPlainTextEdit>(pagina, "txtPerimetro", 3660, t, 1800, 555);
+    criaRotulo(pagina, QStringLiteral("Perimetro:"), 2880, t + 15, 900);
+    txtPerimetro = app::cria<QPlainTextEdit>(pagina, "txtPerimetro", 3800, t, 1660, 555);
 
     for (QLineEdit* c : {txtDistrito, txtConcelho, txtFreguesia, txtLocal, txtX, txtY, txtLat, txtLon, txtINE, txtNut,
                          TxtAfocelpa, txtNucleoFlorestal, txtRegiaoAgraria}) {
