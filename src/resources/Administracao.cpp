@@ -1,0 +1,208 @@
+#include "resources/Administracao.h"
+
+#include "resources/AdministracaoComum.h"
+
+#include "place/Localizacao.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+
+#include <QSqlQuery>
+
+namespace vorn::recursos {
+
+std::optional<double> coordenadaEditor(const QString& texto)
+{
+    const std::optional<double> v = wholeNumber(texto);
+    if (!v || *v == 0) return std::nullopt;
+    return v;
+}
+
+namespace administracao {
+
+bool recusa(const QString& mensagem)
+{
+    platform::messages().show(mensagem, platform::MsgKind::Plain);
+    return false;
+}
+
+bool operacao(const AbreBase& toponimia, const std::function<bool(const QSqlDatabase&)>& corpo)
+{
+    platform::Hourglass ampulheta;
+    try {
+        const QSqlDatabase bd = toponimia();
+        platform::Transaction tx(bd);
+        if (!corpo(bd)) return false;
+        tx.commit();
+        return true;
+    } catch (const std::exception& e) {
+        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+    }
+    return false;
+}
+
+bool existe(const QSqlDatabase& bd, const QString& sql, const QVariantList& valores)
+{
+    return platform::query(bd, sql, valores).next();
+}
+
+std::optional<Posicao> posicaoEditor(const QString& x, const QString& y)
+{
+    const auto px = coordenadaEditor(x);
+    if (!px) return recusa(MSG_SEM_X), std::nullopt;
+    const auto py = coordenadaEditor(y);
+    if (!py) return recusa(MSG_SEM_Y), std::nullopt;
+    return Posicao{*px, *py};
+}
+
+bool confirma(const QString& pergunta) { return platform::messages().ask(pergunta); }
+
+} // namespace administracao
+
+using namespace administracao;
+
+namespace {
+
+// Rows of posts other than the one of `id` (none: every post).
+const QString OUTRO_POSTO = QStringLiteral(" AND id IS NOT ?");
+
+// Refuses a post that would repeat another's indicativo, designation or
+// position; `id` is the post being rewritten (Null for a new one).
+bool semRepeticoes(const QSqlDatabase& bd, const EditorPosto& e, const Posicao& p, const QVariant& id)
+{
+    if (existe(bd, QStringLiteral("SELECT 1 FROM postos_vigia WHERE indicativo = ? COLLATE NOCASE") + OUTRO_POSTO,
+               {e.indicativo, id}))
+        return recusa(MSG_INDICATIVO_REPETIDO);
+    if (existe(bd, QStringLiteral("SELECT 1 FROM postos_vigia WHERE designacao = ? COLLATE NOCASE") + OUTRO_POSTO,
+               {e.designacao, id}))
+        return recusa(MSG_DESIGNACAO_REPETIDA);
+    if (existe(bd, QStringLiteral("SELECT 1 FROM postos_vigia WHERE xx = ? AND yy = ?") + OUTRO_POSTO, {p.x, p.y, id}))
+        return recusa(MSG_COORDENADAS_POSTO_REPETIDAS);
+    return true;
+}
+
+// The texts and the position of the editor, or the first refusal.
+std::optional<Posicao> camposPosto(const EditorPosto& e)
+{
+    if (e.indicativo.isEmpty()) return recusa(MSG_SEM_INDICATIVO), std::nullopt;
+    if (e.designacao.isEmpty()) return recusa(MSG_SEM_DESIGNACAO), std::nullopt;
+    return posicaoEditor(e.x, e.y);
+}
+
+// The id of the editor as a number; none when it is empty or not a number.
+std::optional<double> idEditor(const EditorPosto& e)
+{
+    return wholeNumber(e.id);
+}
+
+// rowid of the first post with that id, and its indicativo.
+std::optional<std::pair<qint64, QString>> postoDoId(const QSqlDatabase& bd, double id)
+{
+    QSqlQuery q = platform::query(
+        bd, QStringLiteral("SELECT rowid, indicativo FROM postos_vigia WHERE id = ? ORDER BY rowid LIMIT 1"), {id});
+    if (!q.next()) return std::nullopt;
+    return std::pair{q.value(0).toLongLong(), textoValor(q.value(1))};
+}
+
+} // namespace
+
+Lista listaPostosVigia(const AbreBase& toponimia)
+{
+    return preencheLista([&]() -> Lista {
+        QSqlQuery q = platform::query(
+            toponimia(), QStringLiteral("SELECT indicativo, designacao, xx, yy, id FROM postos_vigia ORDER BY rowid"));
+        Lista l;
+        l.efeito = Efeito::SemLinhas;
+        AvisoNull semIndicativo(QStringLiteral("postos sem indicativo"));
+        while (q.next()) {
+            if (q.value(0).isNull()) semIndicativo.junta(textoValor(q.value(1)));
+            l.linhas.push_back(
+                {q.value(4), textoValor(q.value(0)), {textoValor(q.value(1)), textoValor(q.value(2)), textoValor(q.value(3))}, {}});
+        }
+        if (!l.linhas.empty()) {
+            l.efeito = Efeito::Nova;
+            const Largura metade = Largura::parte(0.5);
+            l.colunas = {{QStringLiteral("Nome"), metade},
+                         {QStringLiteral("designacao"), metade},
+                         {QStringLiteral("xx"), metade},
+                         {QStringLiteral("yy"), metade}};
+        }
+        semIndicativo.mostra();
+        return l;
+    });
+}
+
+EditorPosto escolhePosto(const AbreBase& toponimia, const Linha& linha)
+{
+    EditorPosto e;
+    e.indicativo = linha.texto;
+    e.designacao = linha.subitens.value(0);
+    e.x = linha.subitens.value(1);
+    e.y = linha.subitens.value(2);
+    if (linha.tag.isNull() || !linha.tag.isValid()) return e;
+    platform::Hourglass ampulheta;
+    try {
+        QSqlQuery q = platform::query(toponimia(), QStringLiteral("SELECT id FROM postos_vigia WHERE id = ? LIMIT 1"),
+                                      {linha.tag});
+        if (q.next()) e.id = textoValor(q.value(0));
+    } catch (const std::exception& ex) {
+        platform::messages().show(place::textoFalha(ex), platform::MsgKind::Plain);
+    }
+    return e;
+}
+
+bool adicionaPosto(const AbreBase& toponimia, const EditorPosto& e)
+{
+    const std::optional<Posicao> p = camposPosto(e);
+    if (!p) return false;
+    return operacao(toponimia, [&](const QSqlDatabase& bd) {
+        if (!semRepeticoes(bd, e, *p, QVariant())) return false;
+        platform::exec(bd, QStringLiteral("INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, ?, ?)"),
+                       {e.indicativo, e.designacao, p->x, p->y});
+        // A table whose id is not numbered by the database gets the next one.
+        platform::exec(bd,
+                       QStringLiteral("UPDATE postos_vigia SET id = (SELECT COALESCE(MAX(id), 0) + 1 FROM postos_vigia) "
+                                      "WHERE rowid = last_insert_rowid() AND id IS NULL"));
+        return true;
+    });
+}
+
+bool editaPosto(const AbreBase& toponimia, const EditorPosto& e)
+{
+    if (e.id.isEmpty()) return recusa(MSG_SEM_REGISTO);
+    const std::optional<Posicao> p = camposPosto(e);
+    if (!p) return false;
+    return operacao(toponimia, [&](const QSqlDatabase& bd) {
+        const std::optional<double> id = idEditor(e);
+        const auto posto = id ? postoDoId(bd, *id) : std::nullopt;
+        if (!posto) return recusa(MSG_POSTO_INEXISTENTE);
+        if (!semRepeticoes(bd, e, *p, *id)) return false;
+        platform::exec(bd, QStringLiteral("UPDATE postos_vigia SET indicativo = ?, designacao = ?, xx = ?, yy = ? WHERE rowid = ?"),
+                       {e.indicativo, e.designacao, p->x, p->y, posto->first});
+        return true;
+    });
+}
+
+bool apagaPosto(const AbreBase& toponimia, const EditorPosto& e)
+{
+    if (e.id.isEmpty()) return recusa(MSG_SEM_REGISTO);
+    const std::optional<double> id = idEditor(e);
+    std::optional<std::pair<qint64, QString>> posto;
+    if (!operacao(toponimia, [&](const QSqlDatabase& bd) {
+            posto = id ? postoDoId(bd, *id) : std::nullopt;
+            return true;
+        }))
+        return false;
+    if (!posto) return recusa(MSG_POSTO_INEXISTENTE);
+    if (!confirma(QStringLiteral("Tem a certeza que quer eliminar o posto de vigia %1?").arg(posto->second)))
+        return false;
+    return operacao(toponimia, [&](const QSqlDatabase& bd) {
+        if (platform::exec(bd, QStringLiteral("DELETE FROM postos_vigia WHERE rowid = ? AND id = ?"),
+                           {posto->first, *id})
+            != 1)
+            return recusa(MSG_POSTO_INEXISTENTE);
+        return true;
+    });
+}
+
+} // namespace vorn::recursos

@@ -1,0 +1,204 @@
+#include "resources/Administracao.h"
+
+#include "resources/AdministracaoComum.h"
+
+#include "geo/Coordenadas.h"
+#include "place/Localizacao.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace vorn::recursos {
+
+using namespace administracao;
+
+namespace {
+
+// Decimal degrees are kept to this many places (about 0.1 m).
+constexpr double CASAS_GRAUS = 1e6;
+
+// Rows of strips other than the one of `rowid` (none: every strip).
+const QString OUTRA_PISTA = QStringLiteral(" AND rowid IS NOT ?");
+
+// Refuses a strip that would repeat another's code, name or position;
+// `chave` is the rowid of the strip being rewritten (Null for a new one).
+bool semRepeticoes(const QSqlDatabase& bd, const EditorPista& e, const Posicao& p, const QVariant& chave)
+{
+    if (existe(bd, QStringLiteral("SELECT 1 FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE") + OUTRA_PISTA,
+               {e.codigo, chave}))
+        return recusa(MSG_CODIGO_REPETIDO);
+    if (existe(bd, QStringLiteral("SELECT 1 FROM pistas_geral WHERE nome = ? COLLATE NOCASE") + OUTRA_PISTA,
+               {e.nome, chave}))
+        return recusa(MSG_NOME_REPETIDO);
+    if (existe(bd, QStringLiteral("SELECT 1 FROM pistas_geral WHERE x = ? AND y = ?") + OUTRA_PISTA, {p.x, p.y, chave}))
+        return recusa(MSG_COORDENADAS_PISTA_REPETIDAS);
+    return true;
+}
+
+std::optional<Posicao> camposPista(const EditorPista& e)
+{
+    if (e.codigo.isEmpty()) return recusa(MSG_SEM_CODIGO), std::nullopt;
+    if (e.nome.isEmpty()) return recusa(MSG_SEM_NOME), std::nullopt;
+    return posicaoEditor(e.x, e.y);
+}
+
+bool mesmoTipo(const QVariant& tipo, const QString& nome)
+{
+    return !tipo.isNull() && tipo.toString().compare(nome, Qt::CaseInsensitive) == 0;
+}
+
+// The first strip with the code, as stored.
+struct PistaGuardada {
+    qint64 rowid = 0;
+    QVariant nome, tipo, cma, x, y, lat, lon;
+};
+
+std::optional<PistaGuardada> pistaDoCodigo(const QSqlDatabase& bd, const QString& codigo)
+{
+    QSqlQuery q = platform::query(bd,
+                                  QStringLiteral("SELECT rowid, nome, \"tipo de pista\", cma, x, y, lat, lon "
+                                                 "FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE "
+                                                 "ORDER BY rowid LIMIT 1"),
+                                  {codigo});
+    if (!q.next()) return std::nullopt;
+    return PistaGuardada{q.value(0).toLongLong(), q.value(1), q.value(2), q.value(3),
+                         q.value(4),              q.value(5), q.value(6), q.value(7)};
+}
+
+bool igual(const QVariant& guardado, double v)
+{
+    bool ok = false;
+    const double g = guardado.toDouble(&ok);
+    return !guardado.isNull() && ok && g == v;
+}
+
+} // namespace
+
+FormaLatLon formaLatLon(const QSqlDatabase& bd)
+{
+    QSqlQuery q = platform::query(bd, QStringLiteral("SELECT lat, lon, typeof(lat) FROM pistas_geral "
+                                                     "WHERE trim(lat) <> '' AND trim(lon) <> '' ORDER BY rowid LIMIT 1"));
+    FormaLatLon f;
+    if (!q.next()) return f;
+    const QString lat = q.value(0).toString().trimmed(), lon = q.value(1).toString().trimmed();
+    const QString tipo = q.value(2).toString();
+    const std::optional<double> lonDecimal = wholeNumber(lon);
+    if (tipo == QLatin1String("integer") || tipo == QLatin1String("real") || (wholeNumber(lat) && lonDecimal)) {
+        f.tipo = tipo == QLatin1String("text") ? FormaLatLon::TextoDecimal : FormaLatLon::Numero;
+        f.oestePositiva = lonDecimal.value_or(0) > 0;
+    } else {
+        f.tipo = lat.startsWith(QLatin1Char('N'), Qt::CaseInsensitive) ? FormaLatLon::TextoGMS
+                                                                       : FormaLatLon::TextoGMSSemLetra;
+    }
+    return f;
+}
+
+std::pair<QVariant, QVariant> latLonDaPista(double x, double y, const FormaLatLon& forma)
+{
+    if (forma.tipo == FormaLatLon::TextoGMS || forma.tipo == FormaLatLon::TextoGMSSemLetra) {
+        double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+        if (!Coordenadas::GaussMilitarParaGMS(x, y, a, b, c, d, e, f)) return {};
+        const bool letras = forma.tipo == FormaLatLon::TextoGMS;
+        return {(letras ? QStringLiteral("N") : QString()) + gmsText(a, b, c),
+                (letras ? QStringLiteral("W") : QString()) + gmsText(d, e, f)};
+    }
+    double lonW = 0, lat = 0;
+    if (!Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat)) return {};
+    lat = std::round(lat * CASAS_GRAUS) / CASAS_GRAUS;
+    double lon = std::round(lonW * CASAS_GRAUS) / CASAS_GRAUS;
+    if (!forma.oestePositiva) lon = -lon;
+    if (lon == 0) lon = 0;  // never "-0"
+    if (forma.tipo == FormaLatLon::TextoDecimal) return {numText(lat), numText(lon)};
+    return {lat, lon};
+}
+
+EditorPista escolhePista(const AbreBase& toponimia, const QVariant& tag)
+{
+    EditorPista e;
+    e.codigo = textoValor(tag);
+    if (e.codigo.isEmpty()) return e;
+    platform::Hourglass ampulheta;
+    try {
+        const QSqlDatabase bd = toponimia();
+        QSqlQuery q = platform::query(bd,
+                                      QStringLiteral("SELECT \"codigo pista\", nome, \"tipo de pista\", cma, x, y "
+                                                     "FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE "
+                                                     "ORDER BY rowid LIMIT 1"),
+                                      {e.codigo});
+        if (q.next()) {
+            e.id = textoValor(q.value(0));
+            e.nome = textoValor(q.value(1));
+            e.helipista = mesmoTipo(q.value(2), TIPO_HELIPISTA);
+            e.pista = mesmoTipo(q.value(2), TIPO_PISTA);
+            e.cma = !q.value(3).isNull() && q.value(3).toDouble() != 0;
+            e.x = textoValor(q.value(4));
+            e.y = textoValor(q.value(5));
+        }
+    } catch (const std::exception& ex) {
+        platform::messages().show(place::textoFalha(ex), platform::MsgKind::Plain);
+    }
+    return e;
+}
+
+bool adicionaPista(const AbreBase& toponimia, const EditorPista& e)
+{
+    const std::optional<Posicao> p = camposPista(e);
+    if (!p) return false;
+    return operacao(toponimia, [&](const QSqlDatabase& bd) {
+        if (!semRepeticoes(bd, e, *p, QVariant())) return false;
+        const auto [lat, lon] = latLonDaPista(p->x, p->y, formaLatLon(bd));
+        platform::exec(bd,
+                       QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y, lat, lon) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                       {e.codigo, e.nome, e.helipista ? TIPO_HELIPISTA : TIPO_PISTA, e.cma ? 1 : 0, p->x, p->y, lat, lon});
+        return true;
+    });
+}
+
+bool editaPista(const AbreBase& toponimia, EditorPista& e)
+{
+    const std::optional<Posicao> p = camposPista(e);
+    if (!p) return false;
+    const bool escrita = operacao(toponimia, [&](const QSqlDatabase& bd) {
+        const auto guardada = e.id.isEmpty() ? std::nullopt : pistaDoCodigo(bd, e.id);
+        if (!guardada) return recusa(MSG_PISTA_INEXISTENTE);
+        if (!semRepeticoes(bd, e, *p, guardada->rowid)) return false;
+        const QVariant tipo = e.helipista ? QVariant(TIPO_HELIPISTA) : e.pista ? QVariant(TIPO_PISTA) : guardada->tipo;
+        QVariant lat = guardada->lat, lon = guardada->lon;
+        const bool noMesmoSitio = igual(guardada->x, p->x) && igual(guardada->y, p->y);
+        if (!noMesmoSitio || lat.isNull() || lon.isNull()) std::tie(lat, lon) = latLonDaPista(p->x, p->y, formaLatLon(bd));
+        platform::exec(bd,
+                       QStringLiteral("UPDATE pistas_geral SET \"codigo pista\" = ?, nome = ?, \"tipo de pista\" = ?, cma = ?, "
+                                      "x = ?, y = ?, lat = ?, lon = ? WHERE rowid = ?"),
+                       {e.codigo, e.nome, tipo, e.cma ? 1 : 0, p->x, p->y, lat, lon, guardada->rowid});
+        return true;
+    });
+    if (escrita) e.id = e.codigo;
+    return escrita;
+}
+
+bool apagaPista(const AbreBase& toponimia, const EditorPista& e)
+{
+    if (e.id.isEmpty()) return recusa(MSG_SEM_REGISTO);
+    std::optional<PistaGuardada> guardada;
+    if (!operacao(toponimia, [&](const QSqlDatabase& bd) {
+            guardada = pistaDoCodigo(bd, e.id);
+            return true;
+        }))
+        return false;
+    if (!guardada) return recusa(MSG_PISTA_INEXISTENTE);
+    if (!confirma(QStringLiteral("Tem a certeza que quer eliminar a pista %1?").arg(nomeOuChave(guardada->nome, e.id))))
+        return false;
+    return operacao(toponimia, [&](const QSqlDatabase& bd) {
+        if (platform::exec(bd, QStringLiteral("DELETE FROM pistas_geral WHERE rowid = ? AND \"codigo pista\" = ? COLLATE NOCASE"),
+                           {guardada->rowid, e.id})
+            != 1)
+            return recusa(MSG_PISTA_INEXISTENTE);
+        return true;
+    });
+}
+
+} // namespace vorn::recursos

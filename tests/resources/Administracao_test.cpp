@@ -1,0 +1,515 @@
+#include "resources/BaseRecursos.h"
+
+#include "geo/Coordenadas.h"
+#include "platform/NumText.h"
+#include "resources/Administracao.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+using namespace vorn;
+using namespace vorn::recursos;
+using vorn::testes::BaseRecursos;
+using vorn::testes::cabecalhos;
+using vorn::testes::celulas;
+using vorn::testes::tags;
+
+namespace {
+
+// Every row of a query, its values joined by "|" (Null as "<null>").
+QStringList linhas(const QSqlDatabase& bd, const QString& sql)
+{
+    QSqlQuery q = platform::query(bd, sql);
+    QStringList l;
+    while (q.next()) {
+        QStringList v;
+        for (int i = 0; i < q.record().count(); ++i)
+            v << (q.value(i).isNull() ? QStringLiteral("<null>") : textoValor(q.value(i)));
+        l << v.join(QLatin1Char('|'));
+    }
+    return l;
+}
+
+TEST(CoordenadaEditor, OnlyAWholeNumberOtherThanZeroPasses)
+{
+    struct Caso {
+        const char* texto;
+        std::optional<double> valor;
+    };
+    const Caso casos[] = {
+        {"", std::nullopt},      {"   ", std::nullopt},    {"0", std::nullopt},       {"0.0", std::nullopt},
+        {"abc", std::nullopt},   {"12abc", std::nullopt},  {"150000,5", std::nullopt}, {"1E400", std::nullopt},
+        {"-5", -5.0},            {" 150000 ", 150000.0},   {"1.5", 1.5},              {"2e5", 200000.0},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(coordenadaEditor(QString::fromUtf8(c.texto)), c.valor) << c.texto;
+}
+
+// ---- Lookout posts
+
+class Postos : public BaseRecursos {
+protected:
+    void SetUp() override
+    {
+        BaseRecursos::SetUp();
+        posto("PV01", "Monte Évora", 150000, 250000);
+        posto("PV02", "Serra d'Ossa", 160000, 260000);
+    }
+    void posto(const QVariant& indicativo, const QVariant& designacao, const QVariant& xx, const QVariant& yy)
+    {
+        insere(topo, "postos_vigia", "indicativo, designacao, xx, yy", {indicativo, designacao, xx, yy});
+    }
+    QStringList tabela() { return linhas(topo, "SELECT id, indicativo, designacao, xx, yy FROM postos_vigia ORDER BY rowid"); }
+    static EditorPosto novo(const QString& indicativo, const QString& designacao, const QString& x, const QString& y,
+                            const QString& id = {})
+    {
+        return {id, indicativo, designacao, x, y};
+    }
+};
+
+TEST_F(Postos, ListHasEveryPostInStoredOrderTaggedByItsId)
+{
+    posto(QVariant(), "Sem indicativo", QVariant(), 1);
+    const Lista l = listaPostosVigia(abreTopo());
+    EXPECT_EQ(l.efeito, Efeito::Nova);
+    EXPECT_EQ(cabecalhos(l), (QStringList{"Nome", "designacao", "xx", "yy"}));
+    for (const Coluna& c : l.colunas) EXPECT_EQ(c.largura.emTwips(2600), 1300);
+    EXPECT_EQ(celulas(l), (std::vector<QStringList>{{"PV01", "Monte Évora", "150000", "250000"},
+                                                    {"PV02", "Serra d'Ossa", "160000", "260000"},
+                                                    {"", "Sem indicativo", "", "1"}}));
+    EXPECT_EQ(tags(l), (QStringList{"1", "2", "3"}));
+    // The row without a code is named in one notice.
+    ASSERT_EQ(mensagens->texts().size(), 1);
+    EXPECT_TRUE(mensagens->texts()[0].startsWith("94 - ")) << mensagens->texts()[0].toStdString();
+}
+
+TEST_F(Postos, EmptyTableOrNoTableKeepsTheColumns)
+{
+    platform::exec(topo, "DELETE FROM postos_vigia");
+    EXPECT_EQ(listaPostosVigia(abreTopo()).efeito, Efeito::SemLinhas);
+    EXPECT_TRUE(mensagens->entries.empty());
+
+    const Lista falha = listaPostosVigia(abreFalta());
+    EXPECT_EQ(falha.efeito, Efeito::SemLinhas);
+    ASSERT_EQ(mensagens->texts().size(), 1);
+    EXPECT_TRUE(mensagens->texts()[0].startsWith("3024 - ")) << mensagens->texts()[0].toStdString();
+    EXPECT_FALSE(mensagens->busy);
+}
+
+TEST_F(Postos, PickTakesTheListedTextsAndTheIdWhileThePostExists)
+{
+    const Lista l = listaPostosVigia(abreTopo());
+    EXPECT_EQ(escolhePosto(abreTopo(), l.linhas[1]), novo("PV02", "Serra d'Ossa", "160000", "260000", "2"));
+    platform::exec(topo, "DELETE FROM postos_vigia WHERE id = 2");
+    EXPECT_EQ(escolhePosto(abreTopo(), l.linhas[1]), novo("PV02", "Serra d'Ossa", "160000", "260000"));
+}
+
+TEST_F(Postos, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
+{
+    struct Caso {
+        EditorPosto editor;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {novo("", "", "", ""), MSG_SEM_INDICATIVO},
+        {novo("PV03", "", "abc", ""), MSG_SEM_DESIGNACAO},
+        {novo("PV03", "Nova", "0", "1"), MSG_SEM_X},
+        {novo("PV03", "Nova", "   ", "1"), MSG_SEM_X},
+        {novo("PV03", "Nova", "12abc", "1"), MSG_SEM_X},
+        {novo("PV03", "Nova", "1", "0.0"), MSG_SEM_Y},
+        {novo("pv01", "Nova", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("PV03", "MONTE ÉVORA", "1", "1"), MSG_DESIGNACAO_REPETIDA},
+        {novo("PV03", "Nova", "150000", "250000.0"), MSG_COORDENADAS_POSTO_REPETIDAS},
+    };
+    const QStringList antes = tabela();
+    for (const Caso& c : casos) {
+        mensagens->entries.clear();
+        EXPECT_FALSE(adicionaPosto(abreTopo(), c.editor)) << c.mensagem.toStdString();
+        EXPECT_EQ(mensagens->texts(), QStringList{c.mensagem});
+        EXPECT_EQ(mensagens->entries[0].kind, platform::MsgKind::Plain);
+        EXPECT_EQ(tabela(), antes) << c.mensagem.toStdString();
+        EXPECT_FALSE(mensagens->busy);
+    }
+}
+
+TEST_F(Postos, AddWritesTheNumbersAndLetsTheTableNumberThePost)
+{
+    // Sharing only x, or only y, with another post is no repetition.
+    EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV'03", "Alto d'Ossa", " 150000 ", "-5")));
+    EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV04", "Cume", "1.5", "250000")));
+    EXPECT_TRUE(mensagens->entries.empty());
+    EXPECT_EQ(tabela().mid(2), (QStringList{"3|PV'03|Alto d'Ossa|150000|-5", "4|PV04|Cume|1.5|250000"}));
+    QSqlQuery q = platform::query(topo, "SELECT typeof(xx), typeof(yy) FROM postos_vigia WHERE id = 3");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "real");
+    EXPECT_EQ(q.value(1).toString(), "real");
+}
+
+TEST_F(Postos, ATableThatDoesNotNumberItsRowsGetsTheNextId)
+{
+    platform::exec(topo, "DROP TABLE postos_vigia");
+    platform::exec(topo, "CREATE TABLE postos_vigia (id INTEGER, indicativo TEXT COLLATE NOCASE, "
+                         "designacao TEXT COLLATE NOCASE, xx REAL, yy REAL)");
+    insere(topo, "postos_vigia", "id, indicativo, designacao, xx, yy", {7, "PV07", "Sete", 1, 1});
+    EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV08", "Oito", "2", "2")));
+    EXPECT_EQ(tabela(), (QStringList{"7|PV07|Sete|1|1", "8|PV08|Oito|2|2"}));
+}
+
+TEST_F(Postos, AWriteThatFailsIsToldAndLeavesTheTableAsItWas)
+{
+    // The id is set by a second statement: its failure takes the new row back.
+    platform::exec(topo, "DROP TABLE postos_vigia");
+    platform::exec(topo, "CREATE TABLE postos_vigia (id INTEGER, indicativo TEXT COLLATE NOCASE, "
+                         "designacao TEXT COLLATE NOCASE, xx REAL, yy REAL)");
+    insere(topo, "postos_vigia", "id, indicativo, designacao, xx, yy", {1, "PV01", "Um", 1, 1});
+    platform::exec(topo, "CREATE TRIGGER falha BEFORE UPDATE ON postos_vigia BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    const QStringList antes = tabela();
+
+    EXPECT_FALSE(adicionaPosto(abreTopo(), novo("PV02", "Dois", "2", "2")));
+    EXPECT_FALSE(editaPosto(abreTopo(), novo("PV01", "Um", "3", "3", "1")));
+    mensagens->answer = true;
+    platform::exec(topo, "CREATE TRIGGER falhaApagar BEFORE DELETE ON postos_vigia BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    EXPECT_FALSE(apagaPosto(abreTopo(), novo("PV01", "Um", "1", "1", "1")));
+
+    EXPECT_EQ(tabela(), antes);
+    const QStringList t = mensagens->texts();
+    ASSERT_EQ(t.size(), 4);  // two failures, the question, the third failure
+    for (int i : {0, 1, 3}) EXPECT_TRUE(t[i].contains(" - ") && t[i].contains("recusado")) << t[i].toStdString();
+    EXPECT_FALSE(mensagens->busy);
+}
+
+TEST_F(Postos, EditNeedsAPickedPostThatStillExists)
+{
+    EXPECT_FALSE(editaPosto(abreTopo(), novo("", "", "", "")));
+    EXPECT_FALSE(editaPosto(abreTopo(), novo("PV09", "Nove", "9", "9", "9")));
+    EXPECT_FALSE(editaPosto(abreTopo(), novo("", "Nove", "9", "9", "1")));
+    EXPECT_EQ(mensagens->texts(), (QStringList{MSG_SEM_REGISTO, MSG_POSTO_INEXISTENTE, MSG_SEM_INDICATIVO}));
+}
+
+TEST_F(Postos, EditRewritesThePickedPostAndRefusesAnotherPostsCodeNameOrPosition)
+{
+    struct Caso {
+        EditorPosto editor;
+        QString mensagem;  // empty: written
+    };
+    const Caso casos[] = {
+        {novo("pv02", "Outra", "1", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("PV01", "SERRA D'OSSA", "1", "1", "1"), MSG_DESIGNACAO_REPETIDA},
+        {novo("PV01", "Outra", "160000", "260000", "1"), MSG_COORDENADAS_POSTO_REPETIDAS},
+        // The post is no repetition of itself.
+        {novo("pv01", "monte évora", "150000", "250000", "1"), ""},
+        {novo("PV01", "Monte Novo", "151000", "-5", "1"), ""},
+    };
+    for (const Caso& c : casos) {
+        mensagens->entries.clear();
+        const QStringList antes = tabela();
+        EXPECT_EQ(editaPosto(abreTopo(), c.editor), c.mensagem.isEmpty()) << c.mensagem.toStdString();
+        EXPECT_EQ(mensagens->texts(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem});
+        if (!c.mensagem.isEmpty()) {
+            EXPECT_EQ(tabela(), antes);
+        }
+    }
+    EXPECT_EQ(tabela(), (QStringList{"1|PV01|Monte Novo|151000|-5", "2|PV02|Serra d'Ossa|160000|260000"}));
+}
+
+TEST_F(Postos, DeleteAsksAndTellsAPostThatIsGone)
+{
+    EXPECT_FALSE(apagaPosto(abreTopo(), novo("PV01", "x", "1", "1")));
+    EXPECT_EQ(mensagens->texts(), QStringList{MSG_SEM_REGISTO});
+
+    mensagens->entries.clear();
+    mensagens->answer = false;
+    const EditorPosto picado = novo("texto mudado", "", "", "", "1");
+    EXPECT_FALSE(apagaPosto(abreTopo(), picado));
+    ASSERT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_EQ(mensagens->entries[0].kind, platform::MsgKind::Question);
+    EXPECT_EQ(mensagens->entries[0].text, "Tem a certeza que quer eliminar o posto de vigia PV01?");
+    EXPECT_EQ(tabela().size(), 2);
+
+    mensagens->entries.clear();
+    mensagens->answer = true;
+    EXPECT_TRUE(apagaPosto(abreTopo(), picado));
+    EXPECT_EQ(tabela(), QStringList{"2|PV02|Serra d'Ossa|160000|260000"});
+    // Pressed again on the same pick.
+    EXPECT_FALSE(apagaPosto(abreTopo(), picado));
+    EXPECT_EQ(mensagens->texts().mid(1), QStringList{MSG_POSTO_INEXISTENTE});
+    EXPECT_EQ(tabela().size(), 1);
+}
+
+// ---- Airstrips
+
+class PistasAdmin : public BaseRecursos {
+protected:
+    void SetUp() override
+    {
+        BaseRecursos::SetUp();
+        pistaLatLon("EVR", "Aeródromo de Évora", "pista", 1, 221500, 176000, 38.5, -7.9);
+        pistaLatLon("hel", "Heliporto de Portel", "helipista", 0, 213000, 148000, 38.3, -7.7);
+        pistaLatLon("OUT", "Campo d'Outro", "hidro", QVariant(), 173000, 210000, QVariant(), QVariant());
+    }
+    void pistaLatLon(const QVariant& codigo, const QVariant& nome, const QVariant& tipo, const QVariant& cma,
+                     const QVariant& x, const QVariant& y, const QVariant& lat, const QVariant& lon)
+    {
+        insere(topo, "pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y, lat, lon",
+               {codigo, nome, tipo, cma, x, y, lat, lon});
+    }
+    QStringList tabela()
+    {
+        return linhas(topo, "SELECT \"codigo pista\", nome, \"tipo de pista\", cma, x, y FROM pistas_geral ORDER BY rowid");
+    }
+    QStringList latLon(const QString& codigo)
+    {
+        QSqlQuery q = platform::query(topo, "SELECT lat, lon FROM pistas_geral WHERE \"codigo pista\" = ?", {codigo});
+        if (!q.next()) return {};
+        return {textoValor(q.value(0)), textoValor(q.value(1))};
+    }
+    static EditorPista nova(const QString& codigo, const QString& nome, const QString& x, const QString& y,
+                            bool helipista = false, bool cma = false)
+    {
+        EditorPista e;
+        e.codigo = codigo;
+        e.nome = nome;
+        e.x = x;
+        e.y = y;
+        e.helipista = helipista;
+        e.pista = !helipista;
+        e.cma = cma;
+        return e;
+    }
+    EditorPista escolhe(const QString& tag) { return escolhePista(abreTopo(), tag); }
+};
+
+// Decimal degrees of a point, east-positive, to six places.
+QStringList grausDecimais(double x, double y)
+{
+    double lonW = 0, lat = 0;
+    EXPECT_TRUE(Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat));
+    return {numText(std::round(lat * 1e6) / 1e6), numText(-std::round(lonW * 1e6) / 1e6)};
+}
+
+TEST_F(PistasAdmin, PickShowsTheStoredStripWithItsKindInAnyCase)
+{
+    EditorPista helipista = escolhe("HEL");
+    EXPECT_EQ(helipista.id, "hel");
+    EXPECT_EQ(helipista.codigo, "HEL");
+    EXPECT_EQ(helipista.nome, "Heliporto de Portel");
+    EXPECT_TRUE(helipista.helipista);
+    EXPECT_FALSE(helipista.pista);
+    EXPECT_FALSE(helipista.cma);
+    EXPECT_EQ(helipista.x, "213000");
+
+    const EditorPista pista = escolhe("EVR");
+    EXPECT_TRUE(pista.pista && !pista.helipista && pista.cma);
+
+    // Another kind, or none, chooses neither option; a Null cma is not ticked.
+    const EditorPista outra = escolhe("OUT");
+    EXPECT_FALSE(outra.pista || outra.helipista || outra.cma);
+
+    EditorPista perdida;
+    perdida.codigo = "NADA";
+    EXPECT_EQ(escolhe("NADA"), perdida);
+    EXPECT_TRUE(mensagens->entries.empty());
+}
+
+TEST_F(PistasAdmin, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
+{
+    struct Caso {
+        EditorPista editor;
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {nova("", "", "", ""), MSG_SEM_CODIGO},
+        {nova("NOV", "", "", ""), MSG_SEM_NOME},
+        {nova("NOV", "Nova", "abc", "1"), MSG_SEM_X},
+        {nova("NOV", "Nova", "12abc", "1"), MSG_SEM_X},
+        {nova("NOV", "Nova", "1", ""), MSG_SEM_Y},
+        {nova("evr", "Nova", "1", "1"), MSG_CODIGO_REPETIDO},
+        {nova("NOV", "AERÓDROMO DE ÉVORA", "1", "1"), MSG_NOME_REPETIDO},
+        {nova("NOV", "Nova", "221500", "176000"), MSG_COORDENADAS_PISTA_REPETIDAS},
+    };
+    const QStringList antes = tabela();
+    for (const Caso& c : casos) {
+        mensagens->entries.clear();
+        EXPECT_FALSE(adicionaPista(abreTopo(), c.editor)) << c.mensagem.toStdString();
+        EXPECT_EQ(mensagens->texts(), QStringList{c.mensagem});
+        EXPECT_EQ(tabela(), antes);
+    }
+}
+
+TEST_F(PistasAdmin, AddWritesKindCmaAndAPositionInStep)
+{
+    EditorPista semTipo = nova("N'1", "Pista d'Água", "200000", "-5");
+    semTipo.pista = false;  // neither option: an airstrip
+    EXPECT_TRUE(adicionaPista(abreTopo(), semTipo));
+    EXPECT_TRUE(adicionaPista(abreTopo(), nova("N2", "Heli Novo", "190000.5", "220000", true, true)));
+    EXPECT_TRUE(mensagens->entries.empty());
+    EXPECT_EQ(tabela().mid(3), (QStringList{"N'1|Pista d'Água|PISTA|0|200000|-5", "N2|Heli Novo|HELIPISTA|1|190000.5|220000"}));
+    EXPECT_EQ(latLon("N2"), grausDecimais(190000.5, 220000));
+}
+
+TEST_F(PistasAdmin, EditRewritesOnlyThePickedStrip)
+{
+    // After "limpar" nothing is picked: a newly typed strip overwrites nothing.
+    EditorPista e = nova("NOV", "Nova", "1", "1");
+    EXPECT_FALSE(editaPista(abreTopo(), e));
+    EXPECT_EQ(mensagens->texts(), QStringList{MSG_PISTA_INEXISTENTE});
+
+    // The strip shown is the one written, its code changed; a second edit
+    // without a new pick goes on with it.
+    e = escolhe("EVR");
+    e.codigo = "EV2";
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_EQ(e.id, "EV2");
+    e.nome = "Aeródromo Municipal de Évora";
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_EQ(tabela()[0], "EV2|Aeródromo Municipal de Évora|PISTA|1|221500|176000");
+    EXPECT_EQ(tabela().size(), 3);
+
+    // A pick whose strip is gone since.
+    mensagens->entries.clear();
+    EditorPista velha = escolhe("HEL");
+    platform::exec(topo, "DELETE FROM pistas_geral WHERE \"codigo pista\" = 'hel'");
+    EXPECT_FALSE(editaPista(abreTopo(), velha));
+    EXPECT_EQ(mensagens->texts(), QStringList{MSG_PISTA_INEXISTENTE});
+}
+
+TEST_F(PistasAdmin, EditRefusesAnotherStripsCodeNameOrPosition)
+{
+    const EditorPista base = escolhe("EVR");
+    struct Caso {
+        void (*muda)(EditorPista&);
+        QString mensagem;
+    };
+    const Caso casos[] = {
+        {[](EditorPista& e) { e.codigo = "HEL"; }, MSG_CODIGO_REPETIDO},
+        {[](EditorPista& e) { e.nome = "heliporto de portel"; }, MSG_NOME_REPETIDO},
+        {[](EditorPista& e) { e.x = "213000"; e.y = "148000"; }, MSG_COORDENADAS_PISTA_REPETIDAS},
+        {[](EditorPista& e) { e.x = "0"; }, MSG_SEM_X},
+    };
+    const QStringList antes = tabela();
+    for (const Caso& c : casos) {
+        mensagens->entries.clear();
+        EditorPista e = base;
+        c.muda(e);
+        EXPECT_FALSE(editaPista(abreTopo(), e)) << c.mensagem.toStdString();
+        EXPECT_EQ(mensagens->texts(), QStringList{c.mensagem});
+        EXPECT_EQ(e.id, "EVR");
+    }
+    EXPECT_EQ(tabela(), antes);
+}
+
+TEST_F(PistasAdmin, EditKeepsTheKindThatThePickShows)
+{
+    // A helipad stored in small letters stays a helipad.
+    EditorPista e = escolhe("hel");
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    // Neither option chosen keeps a kind that is neither.
+    e = escolhe("OUT");
+    e.cma = true;
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_EQ(tabela().mid(1), (QStringList{"hel|Heliporto de Portel|HELIPISTA|0|213000|148000",
+                                            "OUT|Campo d'Outro|hidro|1|173000|210000"}));
+}
+
+TEST_F(PistasAdmin, EditKeepsLatLonInStepWithThePosition)
+{
+    // Unmoved: the stored position stays as it was.
+    EditorPista e = escolhe("EVR");
+    e.nome = "Évora";
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_EQ(latLon("EVR"), (QStringList{"38.5", "-7.9"}));
+    // Moved: computed again.
+    e.x = "222000";
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_EQ(latLon("EVR"), grausDecimais(222000, 176000));
+    // Unmoved but without a position: filled.
+    e = escolhe("OUT");
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_EQ(latLon("OUT"), grausDecimais(173000, 210000));
+}
+
+TEST_F(PistasAdmin, DeleteTakesThePickedStripNotTheTypedCode)
+{
+    EditorPista e = escolhe("EVR");
+    e.codigo = "HEL";
+    mensagens->answer = false;
+    EXPECT_FALSE(apagaPista(abreTopo(), e));
+    EXPECT_EQ(mensagens->texts(), QStringList{"Tem a certeza que quer eliminar a pista Aeródromo de Évora?"});
+    EXPECT_EQ(tabela().size(), 3);
+
+    mensagens->answer = true;
+    EXPECT_TRUE(apagaPista(abreTopo(), e));
+    EXPECT_EQ(tabela().size(), 2);
+    EXPECT_TRUE(tabela()[0].startsWith("hel|"));
+
+    mensagens->entries.clear();
+    EXPECT_FALSE(apagaPista(abreTopo(), e));
+    EXPECT_FALSE(apagaPista(abreTopo(), EditorPista{}));
+    EXPECT_EQ(mensagens->texts(), (QStringList{MSG_PISTA_INEXISTENTE, MSG_SEM_REGISTO}));
+    EXPECT_EQ(tabela().size(), 2);
+}
+
+TEST_F(PistasAdmin, AFailedWriteIsToldAndLeavesTheTableAsItWas)
+{
+    platform::exec(topo, "CREATE TRIGGER falha AFTER UPDATE ON pistas_geral BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    platform::exec(topo, "CREATE TRIGGER falhaI AFTER INSERT ON pistas_geral BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    const QStringList antes = tabela();
+    EditorPista e = escolhe("EVR");
+    e.codigo = "EV2";
+    EXPECT_FALSE(editaPista(abreTopo(), e));
+    EXPECT_EQ(e.id, "EVR");
+    EXPECT_FALSE(adicionaPista(abreTopo(), nova("NOV", "Nova", "1", "1")));
+    EXPECT_EQ(tabela(), antes);
+    ASSERT_EQ(mensagens->texts().size(), 2);
+    for (const QString& t : mensagens->texts()) EXPECT_TRUE(t.contains(" - ") && t.contains("recusado")) << t.toStdString();
+}
+
+TEST_F(PistasAdmin, LatLonFollowTheFormTheTableHolds)
+{
+    struct Caso {
+        QVariant lat, lon;
+        FormaLatLon forma;
+    };
+    const Caso casos[] = {
+        {38.5, -7.9, {FormaLatLon::Numero, false}},
+        {38.5, 7.9, {FormaLatLon::Numero, true}},
+        {"38.5", "-7.9", {FormaLatLon::TextoDecimal, false}},
+        {" N38º30'0'' ", "W7º54'0''", {FormaLatLon::TextoGMS, false}},
+        {"38º30'0''", "7º54'0''", {FormaLatLon::TextoGMSSemLetra, false}},
+    };
+    for (const Caso& c : casos) {
+        platform::exec(topo, "DELETE FROM pistas_geral");
+        pistaLatLon("SEM", "Sem", "pista", 0, 1, 1, QVariant(), "");  // passed over
+        pistaLatLon("A", "A", "pista", 0, 1, 1, c.lat, c.lon);
+        EXPECT_EQ(formaLatLon(topo), c.forma) << c.lat.toString().toStdString();
+    }
+    platform::exec(topo, "DELETE FROM pistas_geral");
+    EXPECT_EQ(formaLatLon(topo), (FormaLatLon{FormaLatLon::Numero, false}));
+
+    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, lonW = 0, lat = 0;
+    ASSERT_TRUE(Coordenadas::GaussMilitarParaGMS(200000, 200000, a, b, c, d, e, f));
+    ASSERT_TRUE(Coordenadas::GaussMilitarParaWGS84(200000, 200000, lonW, lat));
+    const double lat6 = std::round(lat * 1e6) / 1e6, lon6 = std::round(lonW * 1e6) / 1e6;
+    EXPECT_EQ(latLonDaPista(200000, 200000, {FormaLatLon::Numero, false}), (std::pair<QVariant, QVariant>{lat6, -lon6}));
+    EXPECT_EQ(latLonDaPista(200000, 200000, {FormaLatLon::Numero, true}), (std::pair<QVariant, QVariant>{lat6, lon6}));
+    EXPECT_EQ(latLonDaPista(200000, 200000, {FormaLatLon::TextoDecimal, false}),
+              (std::pair<QVariant, QVariant>{numText(lat6), numText(-lon6)}));
+    EXPECT_EQ(latLonDaPista(200000, 200000, {FormaLatLon::TextoGMS, false}),
+              (std::pair<QVariant, QVariant>{"N" + gmsText(a, b, c), "W" + gmsText(d, e, f)}));
+    EXPECT_EQ(latLonDaPista(200000, 200000, {FormaLatLon::TextoGMSSemLetra, false}),
+              (std::pair<QVariant, QVariant>{gmsText(a, b, c), gmsText(d, e, f)}));
+    // A point the conversion cannot take gets no position rather than a wrong one.
+    const auto longe = latLonDaPista(1e300, 1e300, {});
+    EXPECT_TRUE(longe.first.isNull() && longe.second.isNull());
+}
+
+TEST_F(PistasAdmin, AddedStripTakesTheTablesForm)
+{
+    platform::exec(topo, "UPDATE pistas_geral SET lat = 'N38º30''0''''', lon = 'W7º54''0'''''");
+    EXPECT_TRUE(adicionaPista(abreTopo(), nova("NOV", "Nova", "200000", "200000")));
+    double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+    ASSERT_TRUE(Coordenadas::GaussMilitarParaGMS(200000, 200000, a, b, c, d, e, f));
+    EXPECT_EQ(latLon("NOV"), (QStringList{"N" + gmsText(a, b, c), "W" + gmsText(d, e, f)}));
+}
+
+} // namespace
