@@ -426,6 +426,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
     connect(Calcular, &QPushButton::clicked, this, [this] { Calcular_Click(); });
     ligaCma();
     ligaRotas();
+    ligaSetup();
 
     ligaAutoCompletaCombo(CmbPvigia);
     ligaDeteccoes();
@@ -566,14 +567,16 @@ void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const 
         // The last search only saves typing: its failures are passed over.
     }
     passo([] { reabrePostos(); });
-    passo([this] {
-        encheCombo(CmbPvigia, globais().bdPostos,
-                   QStringLiteral("SELECT indicativo FROM postos_vigia ORDER BY rowid"),
-                   QStringLiteral("indicativo"));
-    });
+    passo([this] { enchePostosVigia(); });
     passo([this] { DTPDHPvigia->setDateTime(QDateTime::currentDateTime()); });
     passo([this, &codigo] { Command1->setProperty("Tag", codigo); });
     passo([this] { show(); });
+}
+
+void CartLocalizacaoOcorrencias_light::enchePostosVigia()
+{
+    encheCombo(CmbPvigia, globais().bdPostos, QStringLiteral("SELECT indicativo FROM postos_vigia ORDER BY rowid"),
+               QStringLiteral("indicativo"));
 }
 
 bool CartLocalizacaoOcorrencias_light::event(QEvent* e)

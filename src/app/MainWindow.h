@@ -66,6 +66,8 @@ public:
     void lerUltimaPesquisa();
     // Refills the council picker with the councils of the picked district.
     void preencheConcelhos();
+    // Refills the lookout-post picker from bdPostos, its text kept.
+    void enchePostosVigia();
 
     // What ends the program (the close box, "Sair"); tests replace it.
     static std::function<void()>& terminaPrograma();
@@ -235,6 +237,8 @@ private:
     void ligaCma();
     // "Rotas" (MainWindowRotas.cpp).
     void ligaRotas();
+    // "..." (MainWindowSetup.cpp).
+    void ligaSetup();
     void mantemTopo();
 
     bool aMostrar_ = false;

@@ -1,0 +1,33 @@
+// "...": the administration window, the main window hidden while it is open.
+#include "app/Globais.h"
+#include "app/ListHelpers.h"
+#include "app/MainWindow.h"
+#include "app/Setup.h"
+#include "platform/Janelas.h"
+
+#include <QPushButton>
+
+namespace vorn::app {
+
+void CartLocalizacaoOcorrencias_light::ligaSetup()
+{
+    connect(cmdsetup, &QPushButton::clicked, this, [this] {
+        const bool novo = !platform::Janelas::carregada<Setup>();
+        Setup* setup = platform::Janelas::carrega<Setup>();
+        if (novo)
+            connect(setup, &Setup::descarregada, this, [this] {
+                // The posts may have changed: the picker offers them as they are now.
+                try {
+                    reabrePostos();
+                    enchePostosVigia();
+                } catch (const std::exception& e) {
+                    mostraFalha(e);
+                }
+                show();
+            });
+        setup->show();
+        hide();
+    });
+}
+
+} // namespace vorn::app

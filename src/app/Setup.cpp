@@ -1,0 +1,337 @@
+#include "app/Setup.h"
+
+#include "app/Controlos.h"
+#include "app/Globais.h"
+#include "app/ListaVista.h"
+#include "app/RotaNavegacao.h"
+#include "platform/Janelas.h"
+#include "platform/Twips.h"
+#include "resources/Pistas.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+namespace vorn::app {
+
+namespace {
+
+// Client area at design, in twips (the outer size less a single border with
+// a caption), and the strip below the tabs that holds "Sair".
+constexpr int LARGURA_CLIENTE = 6045;
+constexpr int ALTURA_TABS = 2970;
+constexpr int ALTURA_BARRA_TABS = 300;
+// A tab's page under its bar: as tall as the post list.
+constexpr int ALTURA_PAGINA = 2595;
+
+// Editor frames: labels at the left, boxes beside them.
+constexpr int ESQUERDA_EDITOR = 2700;
+constexpr int LARGURA_EDITOR = 3255;
+constexpr int LARGURA_ROTULO = 1560;
+constexpr int ESQUERDA_CAIXA = 1650;
+constexpr int LARGURA_CAIXA = 1515;
+constexpr int ALTURA_LINHA = 255;
+// "refrescar" above "limpar" at the right of an editor frame.
+constexpr int ESQUERDA_REFRESCAR = 2130;
+constexpr int LARGURA_REFRESCAR = 1035;
+constexpr int ALTURA_REFRESCAR = 270;
+
+recursos::AbreBase toponimia()
+{
+    return [] { return reabreToponimia(); };
+}
+
+QLineEdit* caixa(QWidget* pai, const char* nome, const QString& rotulo, int t, int w = LARGURA_CAIXA)
+{
+    auto* r = new QLabel(rotulo, pai);
+    platform::setGeometryTwips(r, 90, t, LARGURA_ROTULO, ALTURA_LINHA);
+    return cria<QLineEdit>(pai, nome, ESQUERDA_CAIXA, t, w, ALTURA_LINHA);
+}
+
+// A text put in a box shows from its start.
+void poeTexto(QLineEdit* c, const QString& texto)
+{
+    c->setText(texto);
+    c->setCursorPosition(0);
+}
+
+// Disabled: shown, not editable, read as plainly as the others.
+void soLeitura(QLineEdit* c)
+{
+    c->setEnabled(false);
+    QPalette p = c->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+    c->setPalette(p);
+}
+
+QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, int l, int t, int w, int h = 300)
+{
+    return cria<QPushButton>(pai, nome, l, t, w, h, texto);
+}
+
+QTreeWidget* lista(QWidget* pai, const char* nome, int l, int t, int w, int h)
+{
+    auto* v = cria<QTreeWidget>(pai, nome, l, t, w, h);
+    v->setRootIsDecorated(false);
+    v->setSelectionMode(QAbstractItemView::SingleSelection);
+    v->setSelectionBehavior(QAbstractItemView::SelectRows);
+    v->setAllColumnsShowFocus(true);
+    v->setUniformRowHeights(true);
+    return v;
+}
+
+// "apagar", "adicionar" and "editar" left to right in a frame at the bottom
+// right of a tab, "mostra" between it and the list.
+QPushButton* botoesEscrita(QWidget* tab, int topo, QPushButton*& apagar, QPushButton*& adicionar,
+                           QPushButton*& editar, const char* nomeApagar, const char* nomeAdicionar,
+                           const char* nomeEditar)
+{
+    auto* f = cria<QGroupBox>(tab, "FrameBotoes", 3540, topo, 2415, ALTURA_PAGINA - topo);
+    const int t = (ALTURA_PAGINA - topo - ALTURA_LINHA) / 2;
+    apagar = botao(f, nomeApagar, QStringLiteral("apagar"), 60, t, 690, ALTURA_LINHA);
+    adicionar = botao(f, nomeAdicionar, QStringLiteral("adicionar"), 795, t, 840, ALTURA_LINHA);
+    editar = botao(f, nomeEditar, QStringLiteral("editar"), 1680, t, 690, ALTURA_LINHA);
+    return botao(tab, "mostra", QString(), ESQUERDA_EDITOR, topo + t, 780, ALTURA_LINHA);
+}
+
+// Sets both options; either, both or neither may end up chosen.
+void marcaTipo(QRadioButton* helipista, QRadioButton* pista, bool h, bool p)
+{
+    for (QRadioButton* o : {helipista, pista}) o->setAutoExclusive(false);
+    helipista->setChecked(h);
+    pista->setChecked(p);
+    for (QRadioButton* o : {helipista, pista}) o->setAutoExclusive(true);
+}
+
+// A row as the list shows it.
+recursos::Linha linhaDe(const QTreeWidgetItem* item)
+{
+    recursos::Linha l;
+    l.tag = tagDaLinha(item);
+    l.texto = item->text(0);
+    for (int i = 1; i < item->columnCount(); ++i) l.subitens << item->text(i);
+    return l;
+}
+
+// A pick when a row becomes current (mouse or keys) and when the current
+// row is clicked again; once per click.
+void ligaEscolha(QTreeWidget* lista, QObject* dono, const std::function<void(QTreeWidgetItem*)>& escolhe)
+{
+    auto acabado = std::make_shared<QTreeWidgetItem*>(nullptr);
+    QObject::connect(lista, &QTreeWidget::currentItemChanged, dono, [=](QTreeWidgetItem* item) {
+        *acabado = item;
+        if (item) escolhe(item);
+    });
+    QObject::connect(lista, &QTreeWidget::itemClicked, dono, [=](QTreeWidgetItem* item) {
+        if (item && item != *acabado) escolhe(item);
+        *acabado = nullptr;
+    });
+}
+
+} // namespace
+
+Setup::Setup()
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("Setup"));
+    setWindowTitle(QStringLiteral("Gestão de Postos Vigia e CMAs"));
+    QFont f = font();
+    f.setPointSizeF(8);
+    setFont(f);
+    setFixedSize(1, 1);
+    platform::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
+
+    SSTab1 = cria<QTabWidget>(this, "SSTab1", 0, 0, LARGURA_CLIENTE, ALTURA_TABS);
+    SSTab1->setDocumentMode(true);
+    SSTab1->tabBar()->setFixedHeight(platform::twipsToPixels(ALTURA_BARRA_TABS));
+    auto* postos = new QWidget;
+    auto* cmas = new QWidget;
+    SSTab1->addTab(postos, QStringLiteral("Postos Vigia"));
+    SSTab1->addTab(cmas, QStringLiteral("CMAs"));
+    criaPostos(postos);
+    criaCmas(cmas);
+    Command1 = botao(this, "Command1", QStringLiteral("Sair"), 5010, ALTURA_TABS + 15, 960, 240);
+    connect(Command1, &QPushButton::clicked, this, &QWidget::close);
+    ligaPostos();
+    ligaCmas();
+}
+
+void Setup::criaPostos(QWidget* tab)
+{
+    LVPostos = lista(tab, "LVPostos", 45, 0, 2595, 2595);
+    auto* f = cria<QGroupBox>(tab, "FramePosto", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2220);
+    txtID = caixa(f, "txtID", QStringLiteral("Id:"), 105);
+    soLeitura(txtID);
+    txtindicativo = caixa(f, "txtindicativo", QStringLiteral("Indicativo:"), 405);
+    txtDesignacao = caixa(f, "txtDesignacao", QStringLiteral("Designacao:"), 705);
+    txtx = caixa(f, "txtx", QStringLiteral("x (gauss-militar):"), 1005);
+    txty = caixa(f, "txty", QStringLiteral("y (gauss-militar):"), 1305);
+    Command5 = botao(f, "Command5", QStringLiteral("refrescar"), ESQUERDA_REFRESCAR, 1605, LARGURA_REFRESCAR,
+                     ALTURA_REFRESCAR);
+    cmdlimpar = botao(f, "cmdlimpar", QStringLiteral("limpar"), ESQUERDA_REFRESCAR, 1905, LARGURA_REFRESCAR,
+                      ALTURA_REFRESCAR);
+    Command12 = botoesEscrita(tab, 2250, Command4, Command3, Command2, "Command4", "Command3", "Command2");
+    Command12->setObjectName(QStringLiteral("Command12"));
+    Command12->setText(QStringLiteral("mostra"));
+}
+
+void Setup::criaCmas(QWidget* tab)
+{
+    auto* filtro = cria<QGroupBox>(tab, "FrameFiltro", 45, 0, 2595, 570);
+    Check1 = cria<QCheckBox>(filtro, "Check1", 90, 45, 1200, 240, QStringLiteral("Pistas"));
+    Check2 = cria<QCheckBox>(filtro, "Check2", 90, 285, 1200, 240, QStringLiteral("Helipistas"));
+    CkCMA = cria<QCheckBox>(filtro, "CkCMA", 1440, 45, 1000, 240, QStringLiteral("CMAs"));
+    for (QCheckBox* c : {Check1, Check2, CkCMA}) c->setChecked(true);
+    LVCMAs = lista(tab, "LVCMAs", 45, 630, 2595, 1965);
+
+    auto* f = cria<QGroupBox>(tab, "FramePista", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2235);
+    txtidpistas = caixa(f, "txtidpistas", QStringLiteral("Id:"), 90);
+    soLeitura(txtidpistas);
+    txtcodigo = caixa(f, "txtcodigo", QStringLiteral("Código:"), 360);
+    txtnomepista = caixa(f, "txtnomepista", QStringLiteral("Nome:"), 630);
+    FrameTipo = cria<QGroupBox>(f, "FrameTipo", 90, 885, 1980, 480, QStringLiteral("Tipo"));
+    opthelipista = cria<QRadioButton>(FrameTipo, "opthelipista", 90, 210, 1020, 240, QStringLiteral("Helipista"));
+    optpista = cria<QRadioButton>(FrameTipo, "optpista", 1140, 210, 780, 240, QStringLiteral("Pista"));
+    ckCMASimNao = cria<QCheckBox>(f, "ckCMASimNao", 90, 1395, 1200, 240, QStringLiteral("CMA"));
+    txtxpistas = caixa(f, "txtxpistas", QStringLiteral("x (gauss-militar):"), 1665);
+    txtypistas = caixa(f, "txtypistas", QStringLiteral("y (gauss-militar):"), 1935);
+    Command9 = botao(f, "Command9", QStringLiteral("refrescar"), ESQUERDA_REFRESCAR, 1005, LARGURA_REFRESCAR,
+                     ALTURA_REFRESCAR);
+    Command10 = botao(f, "Command10", QStringLiteral("limpar"), ESQUERDA_REFRESCAR, 1350, LARGURA_REFRESCAR,
+                      ALTURA_REFRESCAR);
+    Command11 = botoesEscrita(tab, 2265, Command6, Command7, Command8, "Command6", "Command7", "Command8");
+    Command11->setObjectName(QStringLiteral("Command11"));
+    Command11->setText(QStringLiteral("mostrar"));
+}
+
+void Setup::aoCarregar()
+{
+    for (QCheckBox* c : {Check1, Check2, CkCMA}) c->setChecked(true);
+    mostraEditorPista({});
+    mostraEditorPosto({});
+    SSTab1->setCurrentIndex(TAB_CMAS);
+    listaCmas();
+    listaPostos();
+}
+
+void Setup::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    platform::reapplyOuterSize(this);
+}
+
+void Setup::closeEvent(QCloseEvent* e)
+{
+    QWidget::closeEvent(e);
+    emit descarregada();
+    platform::Janelas::descarrega<Setup>();
+}
+
+// ---- lookout posts
+
+recursos::EditorPosto Setup::editorPosto() const
+{
+    return {txtID->text(), txtindicativo->text(), txtDesignacao->text(), txtx->text(), txty->text()};
+}
+
+void Setup::mostraEditorPosto(const recursos::EditorPosto& e)
+{
+    poeTexto(txtID, e.id);
+    poeTexto(txtindicativo, e.indicativo);
+    poeTexto(txtDesignacao, e.designacao);
+    poeTexto(txtx, e.x);
+    poeTexto(txty, e.y);
+}
+
+void Setup::listaPostos() { mostraLista(LVPostos, recursos::listaPostosVigia(toponimia())); }
+
+void Setup::ligaPostos()
+{
+    ligaEscolha(LVPostos, this,
+                [this](QTreeWidgetItem* item) { mostraEditorPosto(recursos::escolhePosto(toponimia(), linhaDe(item))); });
+    connect(Command3, &QPushButton::clicked, this, [this] {
+        if (recursos::adicionaPosto(toponimia(), editorPosto())) listaPostos();
+    });
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        if (recursos::editaPosto(toponimia(), editorPosto())) listaPostos();
+    });
+    connect(Command4, &QPushButton::clicked, this, [this] {
+        if (recursos::apagaPosto(toponimia(), editorPosto())) listaPostos();
+    });
+    connect(cmdlimpar, &QPushButton::clicked, this, [this] { mostraEditorPosto({}); });
+    connect(Command5, &QPushButton::clicked, this, [this] {
+        mostraEditorPosto({});
+        listaPostos();
+    });
+}
+
+// ---- airstrips
+
+recursos::EditorPista Setup::editorPista() const
+{
+    recursos::EditorPista e;
+    e.id = txtidpistas->text();
+    e.codigo = txtcodigo->text();
+    e.nome = txtnomepista->text();
+    e.helipista = opthelipista->isChecked();
+    e.pista = optpista->isChecked();
+    e.cma = ckCMASimNao->isChecked();
+    e.x = txtxpistas->text();
+    e.y = txtypistas->text();
+    return e;
+}
+
+void Setup::mostraEditorPista(const recursos::EditorPista& e)
+{
+    poeTexto(txtidpistas, e.id);
+    poeTexto(txtcodigo, e.codigo);
+    poeTexto(txtnomepista, e.nome);
+    marcaTipo(opthelipista, optpista, e.helipista, e.pista);
+    ckCMASimNao->setChecked(e.cma);
+    poeTexto(txtxpistas, e.x);
+    poeTexto(txtypistas, e.y);
+}
+
+void Setup::listaCmas()
+{
+    // Always by name here: no distances asked.
+    bool distancias = false;
+    mostraLista(LVCMAs, recursos::listaPistas(toponimia(), [] { return globais().bdConfiguracao; }, rotaNavegacao(),
+                                              Check1->isChecked(), Check2->isChecked(), distancias,
+                                              CkCMA->isChecked()));
+}
+
+void Setup::ligaCmas()
+{
+    for (QCheckBox* c : {Check1, Check2, CkCMA}) connect(c, &QCheckBox::clicked, this, [this] { listaCmas(); });
+    ligaEscolha(LVCMAs, this, [this](QTreeWidgetItem* item) {
+        mostraEditorPista(recursos::escolhePista(toponimia(), tagDaLinha(item)));
+    });
+    connect(Command7, &QPushButton::clicked, this, [this] {
+        if (recursos::adicionaPista(toponimia(), editorPista())) listaCmas();
+    });
+    connect(Command8, &QPushButton::clicked, this, [this] {
+        recursos::EditorPista e = editorPista();
+        if (!recursos::editaPista(toponimia(), e)) return;
+        txtidpistas->setText(e.id);
+        listaCmas();
+    });
+    connect(Command6, &QPushButton::clicked, this, [this] {
+        if (recursos::apagaPista(toponimia(), editorPista())) listaCmas();
+    });
+    connect(Command10, &QPushButton::clicked, this, [this] { mostraEditorPista({}); });
+    connect(Command9, &QPushButton::clicked, this, [this] {
+        mostraEditorPista({});
+        listaCmas();
+    });
+}
+
+} // namespace vorn::app
