@@ -6,6 +6,7 @@
 #include "app/RotaNavegacao.h"
 #include "platform/Janelas.h"
 #include "platform/Twips.h"
+#include "resources/Camadas.h"
 #include "resources/Pistas.h"
 
 #include <QCheckBox>
@@ -46,6 +47,12 @@ constexpr int ALTURA_REFRESCAR = 270;
 recursos::AbreBase toponimia()
 {
     return [] { return reabreToponimia(); };
+}
+
+// The local database, where the route lies.
+recursos::AbreBase local()
+{
+    return [] { return globais().bdConfiguracao; };
 }
 
 QLineEdit* caixa(QWidget* pai, const char* nome, const QString& rotulo, int t, int w = LARGURA_CAIXA)
@@ -271,6 +278,7 @@ void Setup::ligaPostos()
         mostraEditorPosto({});
         listaPostos();
     });
+    connect(Command12, &QPushButton::clicked, this, [] { recursos::mostraPostosKml(toponimia()); });
 }
 
 // ---- airstrips
@@ -304,7 +312,7 @@ void Setup::listaCmas()
 {
     // Always by name here: no distances asked.
     bool distancias = false;
-    mostraLista(LVCMAs, recursos::listaPistas(toponimia(), [] { return globais().bdConfiguracao; }, rotaNavegacao(),
+    mostraLista(LVCMAs, recursos::listaPistas(toponimia(), local(), rotaNavegacao(),
                                               Check1->isChecked(), Check2->isChecked(), distancias,
                                               CkCMA->isChecked()));
 }
@@ -331,6 +339,11 @@ void Setup::ligaCmas()
     connect(Command9, &QPushButton::clicked, this, [this] {
         mostraEditorPista({});
         listaCmas();
+    });
+    // By name, as the list beside it.
+    connect(Command11, &QPushButton::clicked, this, [this] {
+        recursos::mostraPistasKml(toponimia(), local(), rotaNavegacao(),
+                                  Check1->isChecked(), Check2->isChecked(), false, CkCMA->isChecked());
     });
 }
 

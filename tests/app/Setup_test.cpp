@@ -1,6 +1,8 @@
 // "..." on the demo program folder: the administration window opened over
 // the hidden main window, its two tabs at work on the demo's tables, and the
 // way back.
+#include "maps/LeituraOgr.h"
+
 #include "ProgramaTeste.h"
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
@@ -238,6 +240,35 @@ TEST_F(JanelaSetup, TheStripTabEditsOnlyThePickedStrip)
     QTest::mouseClick(s->Command6, Qt::LeftButton);
     EXPECT_EQ(s->LVCMAs->topLevelItemCount(), n);
     EXPECT_TRUE(coluna("SELECT nome FROM pistas_geral WHERE \"codigo pista\" = 'NOVA2'").isEmpty());
+}
+
+TEST_F(JanelaSetup, MostraAndMostrarMapThePostsAndTheStripsOfTheFilter)
+{
+    const QString mapa = pasta->filePath("temp.kml");
+    QTest::mouseClick(s->Command12, Qt::LeftButton);
+    ASSERT_EQ(shell->opened, QStringList{mapa});
+    LeituraOgr lido = leComOgr(mapa);
+    VORN_REQUIRE_OGR(lido);
+    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    QStringList nomes;
+    for (const MarcadorLido& m : lido.marcadores) nomes << m.nome;
+    EXPECT_EQ(nomes, coluna("SELECT indicativo FROM postos_vigia ORDER BY rowid"));
+
+    // Helipads only, CMAs or not: by name.
+    QTest::mouseClick(s->Check1, Qt::LeftButton);
+    QTest::mouseClick(s->CkCMA, Qt::LeftButton);
+    QTest::mouseClick(s->Command11, Qt::LeftButton);
+    ASSERT_EQ(shell->opened.size(), 2);
+    lido = leComOgr(mapa);
+    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    nomes.clear();
+    for (const MarcadorLido& m : lido.marcadores) nomes << m.nome;
+    const QStringList helipistas =
+        coluna("SELECT nome FROM pistas_geral WHERE \"tipo de pista\" = 'helipista' COLLATE NOCASE ORDER BY nome, rowid");
+    ASSERT_FALSE(helipistas.isEmpty());
+    EXPECT_EQ(nomes, helipistas);
+    EXPECT_EQ(textos(s->LVCMAs), helipistas);
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
 }
 
 } // namespace
