@@ -2,7 +2,7 @@
 #include "app/Globais.h"
 #include "app/ListHelpers.h"
 #include "app/MainWindow.h"
-#include "app/Setup.h"
+#include "resources/Setup.h"
 #include "platform/Janelas.h"
 
 #include <QPushButton>
@@ -12,10 +12,10 @@ namespace vorn::app {
 void CartLocalizacaoOcorrencias_light::ligaSetup()
 {
     connect(cmdsetup, &QPushButton::clicked, this, [this] {
-        const bool novo = !platform::Janelas::carregada<Setup>();
-        Setup* setup = platform::Janelas::carrega<Setup>();
+        const bool novo = !platform::Janelas::carregada<recursos::Setup>();
+        recursos::Setup* setup = platform::Janelas::carrega<recursos::Setup>();
         if (novo)
-            connect(setup, &Setup::descarregada, this, [this] {
+            connect(setup, &recursos::Setup::descarregada, this, [this] {
                 // The posts may have changed: the picker offers them as they are now.
                 try {
                     reabrePostos();

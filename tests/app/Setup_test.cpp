@@ -7,7 +7,7 @@
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
-#include "app/Setup.h"
+#include "resources/Setup.h"
 #include "geo/CodigoPV.h"
 #include "geo/Triangulacao.h"
 #include "platform/Database.h"
@@ -41,7 +41,7 @@ protected:
         shell->opened.clear();
         mensagens->entries.clear();
         QTest::mouseClick(w->cmdsetup, Qt::LeftButton);
-        s = platform::Janelas::instancia<app::Setup>();
+        s = platform::Janelas::instancia<recursos::Setup>();
         ASSERT_NE(s, nullptr);
     }
 
@@ -72,7 +72,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    app::Setup* s = nullptr;
+    recursos::Setup* s = nullptr;
 };
 
 TEST_F(JanelaSetup, OpensOverTheHiddenMainWindowWithBothListsFilled)
@@ -80,14 +80,14 @@ TEST_F(JanelaSetup, OpensOverTheHiddenMainWindowWithBothListsFilled)
     EXPECT_TRUE(s->isVisible());
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(s->windowTitle(), "Gestão de Postos Vigia e CMAs");
-    EXPECT_EQ(platform::outerSizeTwips(s), QSize(app::Setup::LARGURA, app::Setup::ALTURA));
-    EXPECT_EQ(s->SSTab1->currentIndex(), app::Setup::TAB_CMAS);
+    EXPECT_EQ(platform::outerSizeTwips(s), QSize(recursos::Setup::LARGURA, recursos::Setup::ALTURA));
+    EXPECT_EQ(s->SSTab1->currentIndex(), recursos::Setup::TAB_CMAS);
     EXPECT_EQ(s->SSTab1->tabText(0), "Postos Vigia");
     EXPECT_EQ(s->SSTab1->tabText(1), "CMAs");
     EXPECT_EQ(platform::geometryTwips(s->LVPostos).size(), QSize(2595, 2595));
     EXPECT_EQ(platform::geometryTwips(s->LVCMAs).size(), QSize(2595, 1965));
     // Every named control lies whole inside what holds it, on either tab.
-    for (int tab : {app::Setup::TAB_POSTOS, app::Setup::TAB_CMAS}) {
+    for (int tab : {recursos::Setup::TAB_POSTOS, recursos::Setup::TAB_CMAS}) {
         s->SSTab1->setCurrentIndex(tab);
         for (QWidget* c : s->findChildren<QWidget*>()) {
             if (c->objectName().isEmpty() || !c->isVisibleTo(s) || !c->parentWidget()->isVisible()) continue;
@@ -110,17 +110,17 @@ TEST_F(JanelaSetup, OpensOverTheHiddenMainWindowWithBothListsFilled)
 TEST_F(JanelaSetup, SairAndTheCloseBoxShowTheMainWindowAgain)
 {
     sai();
-    EXPECT_FALSE(platform::Janelas::carregada<app::Setup>());
+    EXPECT_FALSE(platform::Janelas::carregada<recursos::Setup>());
     EXPECT_TRUE(w->isVisible());
 
     // Opened again it starts afresh; its close box leads back too.
     QTest::mouseClick(w->cmdsetup, Qt::LeftButton);
-    s = platform::Janelas::instancia<app::Setup>();
+    s = platform::Janelas::instancia<recursos::Setup>();
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(w->isVisible());
     s->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(platform::Janelas::carregada<app::Setup>());
+    EXPECT_FALSE(platform::Janelas::carregada<recursos::Setup>());
     EXPECT_TRUE(w->isVisible());
 }
 
@@ -134,7 +134,7 @@ TEST_F(JanelaSetup, APostAddedHereIsTheOneTheTriangulationReads)
     const double alvoX = ox, alvoY = oy - 6000;
     const double nx = alvoX + 9000, ny = alvoY + 4000;
 
-    s->SSTab1->setCurrentIndex(app::Setup::TAB_POSTOS);
+    s->SSTab1->setCurrentIndex(recursos::Setup::TAB_POSTOS);
     s->mostraEditorPosto({"", "PV NOVO", "Posto Novo d'Ensaio", numText(nx), numText(ny)});
     QTest::mouseClick(s->Command3, Qt::LeftButton);
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
@@ -171,7 +171,7 @@ TEST_F(JanelaSetup, APostAddedHereIsTheOneTheTriangulationReads)
 
 TEST_F(JanelaSetup, APickedPostIsEditedAndDeletedFromTheTab)
 {
-    s->SSTab1->setCurrentIndex(app::Setup::TAB_POSTOS);
+    s->SSTab1->setCurrentIndex(recursos::Setup::TAB_POSTOS);
     const QStringList antes = textos(s->LVPostos);
     ASSERT_GE(antes.size(), 2);
     clica(s->LVPostos, 1);

@@ -17,7 +17,7 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace vorn::app {
+namespace vorn::recursos {
 
 class Setup : public QWidget {
     Q_OBJECT
@@ -35,10 +35,10 @@ public:
     void aoCarregar();
 
     // The editors as their boxes hold them, and back.
-    recursos::EditorPosto editorPosto() const;
-    void mostraEditorPosto(const recursos::EditorPosto& e);
-    recursos::EditorPista editorPista() const;
-    void mostraEditorPista(const recursos::EditorPista& e);
+    EditorPosto editorPosto() const;
+    void mostraEditorPosto(const EditorPosto& e);
+    EditorPista editorPista() const;
+    void mostraEditorPista(const EditorPista& e);
 
     // Refills of the two lists.
     void listaPostos();
@@ -97,4 +97,4 @@ private:
     void ligaCmas();
 };
 
-} // namespace vorn::app
+} // namespace vorn::recursos

@@ -1,4 +1,4 @@
-#include "app/Setup.h"
+#include "resources/Setup.h"
 
 #include "app/Controlos.h"
 #include "app/Globais.h"
@@ -20,7 +20,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 
-namespace vorn::app {
+namespace vorn::recursos {
 
 namespace {
 
@@ -44,22 +44,22 @@ constexpr int ESQUERDA_REFRESCAR = 2130;
 constexpr int LARGURA_REFRESCAR = 1035;
 constexpr int ALTURA_REFRESCAR = 270;
 
-recursos::AbreBase toponimia()
+AbreBase toponimia()
 {
-    return [] { return reabreToponimia(); };
+    return [] { return app::reabreToponimia(); };
 }
 
 // The local database, where the route lies.
-recursos::AbreBase local()
+AbreBase local()
 {
-    return [] { return globais().bdConfiguracao; };
+    return [] { return app::globais().bdConfiguracao; };
 }
 
 QLineEdit* caixa(QWidget* pai, const char* nome, const QString& rotulo, int t, int w = LARGURA_CAIXA)
 {
     auto* r = new QLabel(rotulo, pai);
     platform::setGeometryTwips(r, 90, t, LARGURA_ROTULO, ALTURA_LINHA);
-    return cria<QLineEdit>(pai, nome, ESQUERDA_CAIXA, t, w, ALTURA_LINHA);
+    return app::cria<QLineEdit>(pai, nome, ESQUERDA_CAIXA, t, w, ALTURA_LINHA);
 }
 
 // A text put in a box shows from its start.
@@ -80,12 +80,12 @@ void soLeitura(QLineEdit* c)
 
 QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, int l, int t, int w, int h = 300)
 {
-    return cria<QPushButton>(pai, nome, l, t, w, h, texto);
+    return app::cria<QPushButton>(pai, nome, l, t, w, h, texto);
 }
 
 QTreeWidget* lista(QWidget* pai, const char* nome, int l, int t, int w, int h)
 {
-    auto* v = cria<QTreeWidget>(pai, nome, l, t, w, h);
+    auto* v = app::cria<QTreeWidget>(pai, nome, l, t, w, h);
     v->setRootIsDecorated(false);
     v->setSelectionMode(QAbstractItemView::SingleSelection);
     v->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -100,7 +100,7 @@ QPushButton* botoesEscrita(QWidget* tab, int topo, QPushButton*& apagar, QPushBu
                            QPushButton*& editar, const char* nomeApagar, const char* nomeAdicionar,
                            const char* nomeEditar)
 {
-    auto* f = cria<QGroupBox>(tab, "FrameBotoes", 3540, topo, 2415, ALTURA_PAGINA - topo);
+    auto* f = app::cria<QGroupBox>(tab, "FrameBotoes", 3540, topo, 2415, ALTURA_PAGINA - topo);
     const int t = (ALTURA_PAGINA - topo - ALTURA_LINHA) / 2;
     apagar = botao(f, nomeApagar, QStringLiteral("apagar"), 60, t, 690, ALTURA_LINHA);
     adicionar = botao(f, nomeAdicionar, QStringLiteral("adicionar"), 795, t, 840, ALTURA_LINHA);
@@ -118,10 +118,10 @@ void marcaTipo(QRadioButton* helipista, QRadioButton* pista, bool h, bool p)
 }
 
 // A row as the list shows it.
-recursos::Linha linhaDe(const QTreeWidgetItem* item)
+Linha linhaDe(const QTreeWidgetItem* item)
 {
-    recursos::Linha l;
-    l.tag = tagDaLinha(item);
+    Linha l;
+    l.tag = app::tagDaLinha(item);
     l.texto = item->text(0);
     for (int i = 1; i < item->columnCount(); ++i) l.subitens << item->text(i);
     return l;
@@ -156,7 +156,7 @@ Setup::Setup()
     setFixedSize(1, 1);
     platform::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
 
-    SSTab1 = cria<QTabWidget>(this, "SSTab1", 0, 0, LARGURA_CLIENTE, ALTURA_TABS);
+    SSTab1 = app::cria<QTabWidget>(this, "SSTab1", 0, 0, LARGURA_CLIENTE, ALTURA_TABS);
     SSTab1->setDocumentMode(true);
     SSTab1->tabBar()->setFixedHeight(platform::twipsToPixels(ALTURA_BARRA_TABS));
     auto* postos = new QWidget;
@@ -174,7 +174,7 @@ Setup::Setup()
 void Setup::criaPostos(QWidget* tab)
 {
     LVPostos = lista(tab, "LVPostos", 45, 0, 2595, 2595);
-    auto* f = cria<QGroupBox>(tab, "FramePosto", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2220);
+    auto* f = app::cria<QGroupBox>(tab, "FramePosto", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2220);
     txtID = caixa(f, "txtID", QStringLiteral("Id:"), 105);
     soLeitura(txtID);
     txtindicativo = caixa(f, "txtindicativo", QStringLiteral("Indicativo:"), 405);
@@ -192,22 +192,22 @@ void Setup::criaPostos(QWidget* tab)
 
 void Setup::criaCmas(QWidget* tab)
 {
-    auto* filtro = cria<QGroupBox>(tab, "FrameFiltro", 45, 0, 2595, 570);
-    Check1 = cria<QCheckBox>(filtro, "Check1", 90, 45, 1200, 240, QStringLiteral("Pistas"));
-    Check2 = cria<QCheckBox>(filtro, "Check2", 90, 285, 1200, 240, QStringLiteral("Helipistas"));
-    CkCMA = cria<QCheckBox>(filtro, "CkCMA", 1440, 45, 1000, 240, QStringLiteral("CMAs"));
+    auto* filtro = app::cria<QGroupBox>(tab, "FrameFiltro", 45, 0, 2595, 570);
+    Check1 = app::cria<QCheckBox>(filtro, "Check1", 90, 45, 1200, 240, QStringLiteral("Pistas"));
+    Check2 = app::cria<QCheckBox>(filtro, "Check2", 90, 285, 1200, 240, QStringLiteral("Helipistas"));
+    CkCMA = app::cria<QCheckBox>(filtro, "CkCMA", 1440, 45, 1000, 240, QStringLiteral("CMAs"));
     for (QCheckBox* c : {Check1, Check2, CkCMA}) c->setChecked(true);
     LVCMAs = lista(tab, "LVCMAs", 45, 630, 2595, 1965);
 
-    auto* f = cria<QGroupBox>(tab, "FramePista", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2235);
+    auto* f = app::cria<QGroupBox>(tab, "FramePista", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2235);
     txtidpistas = caixa(f, "txtidpistas", QStringLiteral("Id:"), 90);
     soLeitura(txtidpistas);
     txtcodigo = caixa(f, "txtcodigo", QStringLiteral("Código:"), 360);
     txtnomepista = caixa(f, "txtnomepista", QStringLiteral("Nome:"), 630);
-    FrameTipo = cria<QGroupBox>(f, "FrameTipo", 90, 885, 1980, 480, QStringLiteral("Tipo"));
-    opthelipista = cria<QRadioButton>(FrameTipo, "opthelipista", 90, 210, 1020, 240, QStringLiteral("Helipista"));
-    optpista = cria<QRadioButton>(FrameTipo, "optpista", 1140, 210, 780, 240, QStringLiteral("Pista"));
-    ckCMASimNao = cria<QCheckBox>(f, "ckCMASimNao", 90, 1395, 1200, 240, QStringLiteral("CMA"));
+    FrameTipo = app::cria<QGroupBox>(f, "FrameTipo", 90, 885, 1980, 480, QStringLiteral("Tipo"));
+    opthelipista = app::cria<QRadioButton>(FrameTipo, "opthelipista", 90, 210, 1020, 240, QStringLiteral("Helipista"));
+    optpista = app::cria<QRadioButton>(FrameTipo, "optpista", 1140, 210, 780, 240, QStringLiteral("Pista"));
+    ckCMASimNao = app::cria<QCheckBox>(f, "ckCMASimNao", 90, 1395, 1200, 240, QStringLiteral("CMA"));
     txtxpistas = caixa(f, "txtxpistas", QStringLiteral("x (gauss-militar):"), 1665);
     txtypistas = caixa(f, "txtypistas", QStringLiteral("y (gauss-militar):"), 1935);
     Command9 = botao(f, "Command9", QStringLiteral("refrescar"), ESQUERDA_REFRESCAR, 1005, LARGURA_REFRESCAR,
@@ -244,12 +244,12 @@ void Setup::closeEvent(QCloseEvent* e)
 
 // ---- lookout posts
 
-recursos::EditorPosto Setup::editorPosto() const
+EditorPosto Setup::editorPosto() const
 {
     return {txtID->text(), txtindicativo->text(), txtDesignacao->text(), txtx->text(), txty->text()};
 }
 
-void Setup::mostraEditorPosto(const recursos::EditorPosto& e)
+void Setup::mostraEditorPosto(const EditorPosto& e)
 {
     poeTexto(txtID, e.id);
     poeTexto(txtindicativo, e.indicativo);
@@ -258,34 +258,34 @@ void Setup::mostraEditorPosto(const recursos::EditorPosto& e)
     poeTexto(txty, e.y);
 }
 
-void Setup::listaPostos() { mostraLista(LVPostos, recursos::listaPostosVigia(toponimia())); }
+void Setup::listaPostos() { app::mostraLista(LVPostos, listaPostosVigia(toponimia())); }
 
 void Setup::ligaPostos()
 {
     ligaEscolha(LVPostos, this,
-                [this](QTreeWidgetItem* item) { mostraEditorPosto(recursos::escolhePosto(toponimia(), linhaDe(item))); });
+                [this](QTreeWidgetItem* item) { mostraEditorPosto(escolhePosto(toponimia(), linhaDe(item))); });
     connect(Command3, &QPushButton::clicked, this, [this] {
-        if (recursos::adicionaPosto(toponimia(), editorPosto())) listaPostos();
+        if (adicionaPosto(toponimia(), editorPosto())) listaPostos();
     });
     connect(Command2, &QPushButton::clicked, this, [this] {
-        if (recursos::editaPosto(toponimia(), editorPosto())) listaPostos();
+        if (editaPosto(toponimia(), editorPosto())) listaPostos();
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
-        if (recursos::apagaPosto(toponimia(), editorPosto())) listaPostos();
+        if (apagaPosto(toponimia(), editorPosto())) listaPostos();
     });
     connect(cmdlimpar, &QPushButton::clicked, this, [this] { mostraEditorPosto({}); });
     connect(Command5, &QPushButton::clicked, this, [this] {
         mostraEditorPosto({});
         listaPostos();
     });
-    connect(Command12, &QPushButton::clicked, this, [] { recursos::mostraPostosKml(toponimia()); });
+    connect(Command12, &QPushButton::clicked, this, [] { mostraPostosKml(toponimia()); });
 }
 
 // ---- airstrips
 
-recursos::EditorPista Setup::editorPista() const
+EditorPista Setup::editorPista() const
 {
-    recursos::EditorPista e;
+    EditorPista e;
     e.id = txtidpistas->text();
     e.codigo = txtcodigo->text();
     e.nome = txtnomepista->text();
@@ -297,7 +297,7 @@ recursos::EditorPista Setup::editorPista() const
     return e;
 }
 
-void Setup::mostraEditorPista(const recursos::EditorPista& e)
+void Setup::mostraEditorPista(const EditorPista& e)
 {
     poeTexto(txtidpistas, e.id);
     poeTexto(txtcodigo, e.codigo);
@@ -312,7 +312,7 @@ void Setup::listaCmas()
 {
     // Always by name here: no distances asked.
     bool distancias = false;
-    mostraLista(LVCMAs, recursos::listaPistas(toponimia(), local(), rotaNavegacao(),
+    app::mostraLista(LVCMAs, listaPistas(toponimia(), local(), app::rotaNavegacao(),
                                               Check1->isChecked(), Check2->isChecked(), distancias,
                                               CkCMA->isChecked()));
 }
@@ -321,19 +321,19 @@ void Setup::ligaCmas()
 {
     for (QCheckBox* c : {Check1, Check2, CkCMA}) connect(c, &QCheckBox::clicked, this, [this] { listaCmas(); });
     ligaEscolha(LVCMAs, this, [this](QTreeWidgetItem* item) {
-        mostraEditorPista(recursos::escolhePista(toponimia(), tagDaLinha(item)));
+        mostraEditorPista(escolhePista(toponimia(), app::tagDaLinha(item)));
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
-        if (recursos::adicionaPista(toponimia(), editorPista())) listaCmas();
+        if (adicionaPista(toponimia(), editorPista())) listaCmas();
     });
     connect(Command8, &QPushButton::clicked, this, [this] {
-        recursos::EditorPista e = editorPista();
-        if (!recursos::editaPista(toponimia(), e)) return;
+        EditorPista e = editorPista();
+        if (!editaPista(toponimia(), e)) return;
         txtidpistas->setText(e.id);
         listaCmas();
     });
     connect(Command6, &QPushButton::clicked, this, [this] {
-        if (recursos::apagaPista(toponimia(), editorPista())) listaCmas();
+        if (apagaPista(toponimia(), editorPista())) listaCmas();
     });
     connect(Command10, &QPushButton::clicked, this, [this] { mostraEditorPista({}); });
     connect(Command9, &QPushButton::clicked, this, [this] {
@@ -342,9 +342,9 @@ void Setup::ligaCmas()
     });
     // By name, as the list beside it.
     connect(Command11, &QPushButton::clicked, this, [this] {
-        recursos::mostraPistasKml(toponimia(), local(), rotaNavegacao(),
+        mostraPistasKml(toponimia(), local(), app::rotaNavegacao(),
                                   Check1->isChecked(), Check2->isChecked(), false, CkCMA->isChecked());
     });
 }
 
-} // namespace vorn::app
+} // namespace vorn::recursos
