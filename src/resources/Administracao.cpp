@@ -46,6 +46,18 @@ bool existe(const QSqlDatabase& bd, const QString& sql, const QVariantList& valo
     return platform::query(bd, sql, valores).next();
 }
 
+bool semRepeticoes(const QSqlDatabase& bd, const QString& tabela, const QString& colunaChave, const QVariant& chave,
+                   const std::vector<Repeticao>& repeticoes)
+{
+    for (const Repeticao& r : repeticoes)
+        if (existe(bd,
+                   QStringLiteral("SELECT 1 FROM %1 WHERE (%2) AND %3 IS NOT ?")
+                       .arg(platform::quoteIdentifier(tabela), r.condicao, platform::quoteIdentifier(colunaChave)),
+                   r.valores + QVariantList{chave}))
+            return recusa(r.mensagem);
+    return true;
+}
+
 std::optional<Posicao> posicaoEditor(const QString& x, const QString& y)
 {
     const auto px = coordenadaEditor(x);
@@ -63,22 +75,14 @@ using namespace administracao;
 
 namespace {
 
-// Rows of posts other than the one of `id` (none: every post).
-const QString OUTRO_POSTO = QStringLiteral(" AND id IS NOT ?");
-
 // Refuses a post that would repeat another's indicativo, designation or
 // position; `id` is the post being rewritten (Null for a new one).
-bool semRepeticoes(const QSqlDatabase& bd, const EditorPosto& e, const Posicao& p, const QVariant& id)
+bool postoUnico(const QSqlDatabase& bd, const EditorPosto& e, const Posicao& p, const QVariant& id)
 {
-    if (existe(bd, QStringLiteral("SELECT 1 FROM postos_vigia WHERE indicativo = ? COLLATE NOCASE") + OUTRO_POSTO,
-               {e.indicativo, id}))
-        return recusa(MSG_INDICATIVO_REPETIDO);
-    if (existe(bd, QStringLiteral("SELECT 1 FROM postos_vigia WHERE designacao = ? COLLATE NOCASE") + OUTRO_POSTO,
-               {e.designacao, id}))
-        return recusa(MSG_DESIGNACAO_REPETIDA);
-    if (existe(bd, QStringLiteral("SELECT 1 FROM postos_vigia WHERE xx = ? AND yy = ?") + OUTRO_POSTO, {p.x, p.y, id}))
-        return recusa(MSG_COORDENADAS_POSTO_REPETIDAS);
-    return true;
+    return semRepeticoes(bd, QStringLiteral("postos_vigia"), QStringLiteral("id"), id,
+                         {{QStringLiteral("indicativo = ? COLLATE NOCASE"), {e.indicativo}, MSG_INDICATIVO_REPETIDO},
+                          {QStringLiteral("designacao = ? COLLATE NOCASE"), {e.designacao}, MSG_DESIGNACAO_REPETIDA},
+                          {QStringLiteral("xx = ? AND yy = ?"), {p.x, p.y}, MSG_COORDENADAS_POSTO_REPETIDAS}});
 }
 
 // The texts and the position of the editor, or the first refusal.
@@ -156,7 +160,7 @@ bool adicionaPosto(const AbreBase& toponimia, const EditorPosto& e)
     const std::optional<Posicao> p = camposPosto(e);
     if (!p) return false;
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
-        if (!semRepeticoes(bd, e, *p, QVariant())) return false;
+        if (!postoUnico(bd, e, *p, QVariant())) return false;
         platform::exec(bd, QStringLiteral("INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, ?, ?)"),
                        {e.indicativo, e.designacao, p->x, p->y});
         // A table whose id is not numbered by the database gets the next one.
@@ -176,7 +180,7 @@ bool editaPosto(const AbreBase& toponimia, const EditorPosto& e)
         const std::optional<double> id = idEditor(e);
         const auto posto = id ? postoDoId(bd, *id) : std::nullopt;
         if (!posto) return recusa(MSG_POSTO_INEXISTENTE);
-        if (!semRepeticoes(bd, e, *p, *id)) return false;
+        if (!postoUnico(bd, e, *p, *id)) return false;
         platform::exec(bd, QStringLiteral("UPDATE postos_vigia SET indicativo = ?, designacao = ?, xx = ?, yy = ? WHERE rowid = ?"),
                        {e.indicativo, e.designacao, p->x, p->y, posto->first});
         return true;

@@ -8,6 +8,7 @@
 #include <QVariantList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace vorn::recursos::administracao {
 
@@ -21,6 +22,19 @@ bool operacao(const AbreBase& toponimia, const std::function<bool(const QSqlData
 
 // True when the query gives a row.
 bool existe(const QSqlDatabase& bd, const QString& sql, const QVariantList& valores);
+
+// A value that no other row of a table may repeat: the condition on a row,
+// its values, and the refusal.
+struct Repeticao {
+    QString condicao;
+    QVariantList valores;
+    QString mensagem;
+};
+
+// Refuses with the message of the first repetition found in a row of
+// `tabela` other than the one whose `colunaChave` is `chave` (Null: any row).
+bool semRepeticoes(const QSqlDatabase& bd, const QString& tabela, const QString& colunaChave, const QVariant& chave,
+                   const std::vector<Repeticao>& repeticoes);
 
 struct Posicao {
     double x = 0, y = 0;

@@ -20,22 +20,14 @@ namespace {
 // Decimal degrees are kept to this many places (about 0.1 m).
 constexpr double CASAS_GRAUS = 1e6;
 
-// Rows of strips other than the one of `rowid` (none: every strip).
-const QString OUTRA_PISTA = QStringLiteral(" AND rowid IS NOT ?");
-
 // Refuses a strip that would repeat another's code, name or position;
 // `chave` is the rowid of the strip being rewritten (Null for a new one).
-bool semRepeticoes(const QSqlDatabase& bd, const EditorPista& e, const Posicao& p, const QVariant& chave)
+bool pistaUnica(const QSqlDatabase& bd, const EditorPista& e, const Posicao& p, const QVariant& chave)
 {
-    if (existe(bd, QStringLiteral("SELECT 1 FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE") + OUTRA_PISTA,
-               {e.codigo, chave}))
-        return recusa(MSG_CODIGO_REPETIDO);
-    if (existe(bd, QStringLiteral("SELECT 1 FROM pistas_geral WHERE nome = ? COLLATE NOCASE") + OUTRA_PISTA,
-               {e.nome, chave}))
-        return recusa(MSG_NOME_REPETIDO);
-    if (existe(bd, QStringLiteral("SELECT 1 FROM pistas_geral WHERE x = ? AND y = ?") + OUTRA_PISTA, {p.x, p.y, chave}))
-        return recusa(MSG_COORDENADAS_PISTA_REPETIDAS);
-    return true;
+    return semRepeticoes(bd, QStringLiteral("pistas_geral"), QStringLiteral("rowid"), chave,
+                         {{QStringLiteral("\"codigo pista\" = ? COLLATE NOCASE"), {e.codigo}, MSG_CODIGO_REPETIDO},
+                          {QStringLiteral("nome = ? COLLATE NOCASE"), {e.nome}, MSG_NOME_REPETIDO},
+                          {QStringLiteral("x = ? AND y = ?"), {p.x, p.y}, MSG_COORDENADAS_PISTA_REPETIDAS}});
 }
 
 std::optional<Posicao> camposPista(const EditorPista& e)
@@ -148,7 +140,7 @@ bool adicionaPista(const AbreBase& toponimia, const EditorPista& e)
     const std::optional<Posicao> p = camposPista(e);
     if (!p) return false;
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
-        if (!semRepeticoes(bd, e, *p, QVariant())) return false;
+        if (!pistaUnica(bd, e, *p, QVariant())) return false;
         const auto [lat, lon] = latLonDaPista(p->x, p->y, formaLatLon(bd));
         platform::exec(bd,
                        QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y, lat, lon) "
@@ -165,7 +157,7 @@ bool editaPista(const AbreBase& toponimia, EditorPista& e)
     const bool escrita = operacao(toponimia, [&](const QSqlDatabase& bd) {
         const auto guardada = e.id.isEmpty() ? std::nullopt : pistaDoCodigo(bd, e.id);
         if (!guardada) return recusa(MSG_PISTA_INEXISTENTE);
-        if (!semRepeticoes(bd, e, *p, guardada->rowid)) return false;
+        if (!pistaUnica(bd, e, *p, guardada->rowid)) return false;
         const QVariant tipo = e.helipista ? QVariant(TIPO_HELIPISTA) : e.pista ? QVariant(TIPO_PISTA) : guardada->tipo;
         QVariant lat = guardada->lat, lon = guardada->lon;
         const bool noMesmoSitio = igual(guardada->x, p->x) && igual(guardada->y, p->y);

@@ -31,6 +31,30 @@ QStringList linhas(const QSqlDatabase& bd, const QString& sql)
     return l;
 }
 
+// An editor and the message that refuses it.
+template <class Editor>
+struct Recusa {
+    Editor editor;
+    QString mensagem;
+};
+
+// Each case's editor refused with its message alone, the table left as it was.
+template <class Casos, class Escreve, class Tabela>
+void confereRecusas(platform::RecordingMessages& m, const Casos& casos, Escreve escreve, Tabela tabela)
+{
+    const QStringList antes = tabela();
+    for (const auto& c : casos) {
+        m.entries.clear();
+        EXPECT_FALSE(escreve(c.editor)) << c.mensagem.toStdString();
+        EXPECT_EQ(m.texts(), QStringList{c.mensagem});
+        if (!m.entries.empty()) {
+            EXPECT_EQ(m.entries[0].kind, platform::MsgKind::Plain);
+        }
+        EXPECT_EQ(tabela(), antes) << c.mensagem.toStdString();
+        EXPECT_FALSE(m.busy);
+    }
+}
+
 TEST(CoordenadaEditor, OnlyAWholeNumberOtherThanZeroPasses)
 {
     struct Caso {
@@ -106,11 +130,7 @@ TEST_F(Postos, PickTakesTheListedTextsAndTheIdWhileThePostExists)
 
 TEST_F(Postos, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
 {
-    struct Caso {
-        EditorPosto editor;
-        QString mensagem;
-    };
-    const Caso casos[] = {
+    const Recusa<EditorPosto> casos[] = {
         {novo("", "", "", ""), MSG_SEM_INDICATIVO},
         {novo("PV03", "", "abc", ""), MSG_SEM_DESIGNACAO},
         {novo("PV03", "Nova", "0", "1"), MSG_SEM_X},
@@ -121,15 +141,8 @@ TEST_F(Postos, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
         {novo("PV03", "MONTE ÉVORA", "1", "1"), MSG_DESIGNACAO_REPETIDA},
         {novo("PV03", "Nova", "150000", "250000.0"), MSG_COORDENADAS_POSTO_REPETIDAS},
     };
-    const QStringList antes = tabela();
-    for (const Caso& c : casos) {
-        mensagens->entries.clear();
-        EXPECT_FALSE(adicionaPosto(abreTopo(), c.editor)) << c.mensagem.toStdString();
-        EXPECT_EQ(mensagens->texts(), QStringList{c.mensagem});
-        EXPECT_EQ(mensagens->entries[0].kind, platform::MsgKind::Plain);
-        EXPECT_EQ(tabela(), antes) << c.mensagem.toStdString();
-        EXPECT_FALSE(mensagens->busy);
-    }
+    confereRecusas(*mensagens, casos, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
+                   [this] { return tabela(); });
 }
 
 TEST_F(Postos, AddWritesTheNumbersAndLetsTheTableNumberThePost)
@@ -313,11 +326,7 @@ TEST_F(PistasAdmin, PickShowsTheStoredStripWithItsKindInAnyCase)
 
 TEST_F(PistasAdmin, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
 {
-    struct Caso {
-        EditorPista editor;
-        QString mensagem;
-    };
-    const Caso casos[] = {
+    const Recusa<EditorPista> casos[] = {
         {nova("", "", "", ""), MSG_SEM_CODIGO},
         {nova("NOV", "", "", ""), MSG_SEM_NOME},
         {nova("NOV", "Nova", "abc", "1"), MSG_SEM_X},
@@ -327,13 +336,8 @@ TEST_F(PistasAdmin, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
         {nova("NOV", "AERÓDROMO DE ÉVORA", "1", "1"), MSG_NOME_REPETIDO},
         {nova("NOV", "Nova", "221500", "176000"), MSG_COORDENADAS_PISTA_REPETIDAS},
     };
-    const QStringList antes = tabela();
-    for (const Caso& c : casos) {
-        mensagens->entries.clear();
-        EXPECT_FALSE(adicionaPista(abreTopo(), c.editor)) << c.mensagem.toStdString();
-        EXPECT_EQ(mensagens->texts(), QStringList{c.mensagem});
-        EXPECT_EQ(tabela(), antes);
-    }
+    confereRecusas(*mensagens, casos, [this](const EditorPista& e) { return adicionaPista(abreTopo(), e); },
+                   [this] { return tabela(); });
 }
 
 TEST_F(PistasAdmin, AddWritesKindCmaAndAPositionInStep)
@@ -376,26 +380,23 @@ TEST_F(PistasAdmin, EditRewritesOnlyThePickedStrip)
 TEST_F(PistasAdmin, EditRefusesAnotherStripsCodeNameOrPosition)
 {
     const EditorPista base = escolhe("EVR");
-    struct Caso {
-        void (*muda)(EditorPista&);
-        QString mensagem;
-    };
-    const Caso casos[] = {
-        {[](EditorPista& e) { e.codigo = "HEL"; }, MSG_CODIGO_REPETIDO},
-        {[](EditorPista& e) { e.nome = "heliporto de portel"; }, MSG_NOME_REPETIDO},
-        {[](EditorPista& e) { e.x = "213000"; e.y = "148000"; }, MSG_COORDENADAS_PISTA_REPETIDAS},
-        {[](EditorPista& e) { e.x = "0"; }, MSG_SEM_X},
-    };
-    const QStringList antes = tabela();
-    for (const Caso& c : casos) {
-        mensagens->entries.clear();
-        EditorPista e = base;
-        c.muda(e);
-        EXPECT_FALSE(editaPista(abreTopo(), e)) << c.mensagem.toStdString();
-        EXPECT_EQ(mensagens->texts(), QStringList{c.mensagem});
-        EXPECT_EQ(e.id, "EVR");
-    }
-    EXPECT_EQ(tabela(), antes);
+    std::vector<Recusa<EditorPista>> casos(4, {base, {}});
+    casos[0].editor.codigo = "HEL";
+    casos[0].mensagem = MSG_CODIGO_REPETIDO;
+    casos[1].editor.nome = "heliporto de portel";
+    casos[1].mensagem = MSG_NOME_REPETIDO;
+    casos[2].editor.x = "213000";
+    casos[2].editor.y = "148000";
+    casos[2].mensagem = MSG_COORDENADAS_PISTA_REPETIDAS;
+    casos[3].editor.x = "0";
+    casos[3].mensagem = MSG_SEM_X;
+    confereRecusas(*mensagens, casos,
+                   [this](EditorPista e) {
+                       const bool escrita = editaPista(abreTopo(), e);
+                       EXPECT_EQ(e.id, "EVR");
+                       return escrita;
+                   },
+                   [this] { return tabela(); });
 }
 
 TEST_F(PistasAdmin, EditKeepsTheKindThatThePickShows)
