@@ -93,19 +93,13 @@ std::optional<Posicao> camposPosto(const EditorPosto& e)
     return posicaoEditor(e.x, e.y);
 }
 
-// The id of the editor as a number; none when it is empty or not a number.
-std::optional<double> idEditor(const EditorPosto& e)
-{
-    return wholeNumber(e.id);
-}
-
-// rowid of the first post with that id, and its indicativo.
+// rowid of the first post with that id, and its indicativo (else the id).
 std::optional<std::pair<qint64, QString>> postoDoId(const QSqlDatabase& bd, double id)
 {
     QSqlQuery q = platform::query(
         bd, QStringLiteral("SELECT rowid, indicativo FROM postos_vigia WHERE id = ? ORDER BY rowid LIMIT 1"), {id});
     if (!q.next()) return std::nullopt;
-    return std::pair{q.value(0).toLongLong(), textoValor(q.value(1))};
+    return std::pair{q.value(0).toLongLong(), nomeOuChave(q.value(1), id)};
 }
 
 } // namespace
@@ -177,7 +171,7 @@ bool editaPosto(const AbreBase& toponimia, const EditorPosto& e)
     const std::optional<Posicao> p = camposPosto(e);
     if (!p) return false;
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
-        const std::optional<double> id = idEditor(e);
+        const std::optional<double> id = wholeNumber(e.id);
         const auto posto = id ? postoDoId(bd, *id) : std::nullopt;
         if (!posto) return recusa(MSG_POSTO_INEXISTENTE);
         if (!postoUnico(bd, e, *p, *id)) return false;
@@ -190,7 +184,7 @@ bool editaPosto(const AbreBase& toponimia, const EditorPosto& e)
 bool apagaPosto(const AbreBase& toponimia, const EditorPosto& e)
 {
     if (e.id.isEmpty()) return recusa(MSG_SEM_REGISTO);
-    const std::optional<double> id = idEditor(e);
+    const std::optional<double> id = wholeNumber(e.id);
     std::optional<std::pair<qint64, QString>> posto;
     if (!operacao(toponimia, [&](const QSqlDatabase& bd) {
             posto = id ? postoDoId(bd, *id) : std::nullopt;
