@@ -3,7 +3,7 @@
 #include "app/Controlos.h"
 #include "app/Globais.h"
 #include "app/ListaVista.h"
-#include "app/RotaNavegacao.h"
+#include "navigation/Rotas.h"
 #include "platform/Janelas.h"
 #include "platform/Twips.h"
 #include "resources/Camadas.h"
@@ -312,7 +312,7 @@ void Setup::listaCmas()
 {
     // Always by name here: no distances asked.
     bool distancias = false;
-    app::mostraLista(LVCMAs, listaPistas(toponimia(), local(), app::rotaNavegacao(),
+    app::mostraLista(LVCMAs, listaPistas(toponimia(), local(), navegacao::rotaDaJanela(),
                                               Check1->isChecked(), Check2->isChecked(), distancias,
                                               CkCMA->isChecked()));
 }
@@ -342,7 +342,7 @@ void Setup::ligaCmas()
     });
     // By name, as the list beside it.
     connect(Command11, &QPushButton::clicked, this, [this] {
-        mostraPistasKml(toponimia(), local(), app::rotaNavegacao(),
+        mostraPistasKml(toponimia(), local(), navegacao::rotaDaJanela(),
                                   Check1->isChecked(), Check2->isChecked(), false, CkCMA->isChecked());
     });
 }

@@ -10,6 +10,7 @@
 #include "resources/Setup.h"
 #include "geo/CodigoPV.h"
 #include "geo/Triangulacao.h"
+#include "navigation/Rotas.h"
 #include "platform/Database.h"
 #include "platform/Janelas.h"
 #include "platform/NumText.h"
@@ -109,6 +110,13 @@ TEST_F(JanelaSetup, OpensOverTheHiddenMainWindowWithBothListsFilled)
 
 TEST_F(JanelaSetup, SairAndTheCloseBoxShowTheMainWindowAgain)
 {
+    // The airstrip list consulted the route: the navigation window loaded
+    // hidden and opened its route map.
+    const QString mapa = pasta->filePath("temp.kml");
+    ASSERT_TRUE(platform::Janelas::carregada<navegacao::rotas>());
+    EXPECT_FALSE(platform::Janelas::instancia<navegacao::rotas>()->isVisible());
+    EXPECT_EQ(shell->opened, QStringList{mapa});
+
     sai();
     EXPECT_FALSE(platform::Janelas::carregada<recursos::Setup>());
     EXPECT_TRUE(w->isVisible());
@@ -118,6 +126,7 @@ TEST_F(JanelaSetup, SairAndTheCloseBoxShowTheMainWindowAgain)
     s = platform::Janelas::instancia<recursos::Setup>();
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(shell->opened, QStringList{mapa});  // the navigation window stays loaded: no second route map
     s->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(platform::Janelas::carregada<recursos::Setup>());
@@ -245,6 +254,7 @@ TEST_F(JanelaSetup, TheStripTabEditsOnlyThePickedStrip)
 TEST_F(JanelaSetup, MostraAndMostrarMapThePostsAndTheStripsOfTheFilter)
 {
     const QString mapa = pasta->filePath("temp.kml");
+    shell->opened.clear();
     QTest::mouseClick(s->Command12, Qt::LeftButton);
     ASSERT_EQ(shell->opened, QStringList{mapa});
     LeituraOgr lido = leComOgr(mapa);
