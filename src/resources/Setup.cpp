@@ -3,6 +3,7 @@
 #include "app/Controlos.h"
 #include "app/Globais.h"
 #include "app/ListaVista.h"
+#include "navigation/ControlosRotas.h"
 #include "navigation/Rotas.h"
 #include "platform/Janelas.h"
 #include "platform/Twips.h"
@@ -12,7 +13,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGroupBox>
-#include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +22,9 @@
 #include <QTreeWidget>
 
 namespace vorn::recursos {
+
+using navegacao::abreLocal;
+using navegacao::abreToponimia;
 
 namespace {
 
@@ -44,22 +48,10 @@ constexpr int ESQUERDA_REFRESCAR = 2130;
 constexpr int LARGURA_REFRESCAR = 1035;
 constexpr int ALTURA_REFRESCAR = 270;
 
-AbreBase toponimia()
+QLineEdit* caixa(QWidget* pai, const char* nome, const QString& rotulo, int t)
 {
-    return [] { return app::reabreToponimia(); };
-}
-
-// The local database, where the route lies.
-AbreBase local()
-{
-    return [] { return app::globais().bdConfiguracao; };
-}
-
-QLineEdit* caixa(QWidget* pai, const char* nome, const QString& rotulo, int t, int w = LARGURA_CAIXA)
-{
-    auto* r = new QLabel(rotulo, pai);
-    platform::setGeometryTwips(r, 90, t, LARGURA_ROTULO, ALTURA_LINHA);
-    return app::cria<QLineEdit>(pai, nome, ESQUERDA_CAIXA, t, w, ALTURA_LINHA);
+    navegacao::criaRotulo(pai, rotulo, 90, t, LARGURA_ROTULO, ALTURA_LINHA);
+    return app::cria<QLineEdit>(pai, nome, ESQUERDA_CAIXA, t, LARGURA_CAIXA, ALTURA_LINHA);
 }
 
 // A text put in a box shows from its start.
@@ -83,14 +75,11 @@ QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, int l, 
     return app::cria<QPushButton>(pai, nome, l, t, w, h, texto);
 }
 
+// A report list whose header clicks do nothing.
 QTreeWidget* lista(QWidget* pai, const char* nome, int l, int t, int w, int h)
 {
-    auto* v = app::cria<QTreeWidget>(pai, nome, l, t, w, h);
-    v->setRootIsDecorated(false);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setAllColumnsShowFocus(true);
-    v->setUniformRowHeights(true);
+    QTreeWidget* v = navegacao::criaLista(pai, nome, l, t, w, h);
+    v->header()->setSectionsClickable(false);
     return v;
 }
 
@@ -258,27 +247,27 @@ void Setup::mostraEditorPosto(const EditorPosto& e)
     poeTexto(txty, e.y);
 }
 
-void Setup::listaPostos() { app::mostraLista(LVPostos, listaPostosVigia(toponimia())); }
+void Setup::listaPostos() { app::mostraLista(LVPostos, listaPostosVigia(abreToponimia())); }
 
 void Setup::ligaPostos()
 {
     ligaEscolha(LVPostos, this,
-                [this](QTreeWidgetItem* item) { mostraEditorPosto(escolhePosto(toponimia(), linhaDe(item))); });
+                [this](QTreeWidgetItem* item) { mostraEditorPosto(escolhePosto(abreToponimia(), linhaDe(item))); });
     connect(Command3, &QPushButton::clicked, this, [this] {
-        if (adicionaPosto(toponimia(), editorPosto())) listaPostos();
+        if (adicionaPosto(abreToponimia(), editorPosto())) listaPostos();
     });
     connect(Command2, &QPushButton::clicked, this, [this] {
-        if (editaPosto(toponimia(), editorPosto())) listaPostos();
+        if (editaPosto(abreToponimia(), editorPosto())) listaPostos();
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
-        if (apagaPosto(toponimia(), editorPosto())) listaPostos();
+        if (apagaPosto(abreToponimia(), editorPosto())) listaPostos();
     });
     connect(cmdlimpar, &QPushButton::clicked, this, [this] { mostraEditorPosto({}); });
     connect(Command5, &QPushButton::clicked, this, [this] {
         mostraEditorPosto({});
         listaPostos();
     });
-    connect(Command12, &QPushButton::clicked, this, [] { mostraPostosKml(toponimia()); });
+    connect(Command12, &QPushButton::clicked, this, [] { mostraPostosKml(abreToponimia()); });
 }
 
 // ---- airstrips
@@ -312,7 +301,7 @@ void Setup::listaCmas()
 {
     // Always by name here: no distances asked.
     bool distancias = false;
-    app::mostraLista(LVCMAs, listaPistas(toponimia(), local(), navegacao::rotaDaJanela(),
+    app::mostraLista(LVCMAs, listaPistas(abreToponimia(), abreLocal(), navegacao::rotaDaJanela(),
                                               Check1->isChecked(), Check2->isChecked(), distancias,
                                               CkCMA->isChecked()));
 }
@@ -321,19 +310,19 @@ void Setup::ligaCmas()
 {
     for (QCheckBox* c : {Check1, Check2, CkCMA}) connect(c, &QCheckBox::clicked, this, [this] { listaCmas(); });
     ligaEscolha(LVCMAs, this, [this](QTreeWidgetItem* item) {
-        mostraEditorPista(escolhePista(toponimia(), app::tagDaLinha(item)));
+        mostraEditorPista(escolhePista(abreToponimia(), app::tagDaLinha(item)));
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
-        if (adicionaPista(toponimia(), editorPista())) listaCmas();
+        if (adicionaPista(abreToponimia(), editorPista())) listaCmas();
     });
     connect(Command8, &QPushButton::clicked, this, [this] {
         EditorPista e = editorPista();
-        if (!editaPista(toponimia(), e)) return;
+        if (!editaPista(abreToponimia(), e)) return;
         txtidpistas->setText(e.id);
         listaCmas();
     });
     connect(Command6, &QPushButton::clicked, this, [this] {
-        if (apagaPista(toponimia(), editorPista())) listaCmas();
+        if (apagaPista(abreToponimia(), editorPista())) listaCmas();
     });
     connect(Command10, &QPushButton::clicked, this, [this] { mostraEditorPista({}); });
     connect(Command9, &QPushButton::clicked, this, [this] {
@@ -342,7 +331,7 @@ void Setup::ligaCmas()
     });
     // By name, as the list beside it.
     connect(Command11, &QPushButton::clicked, this, [this] {
-        mostraPistasKml(toponimia(), local(), navegacao::rotaDaJanela(),
+        mostraPistasKml(abreToponimia(), abreLocal(), navegacao::rotaDaJanela(),
                                   Check1->isChecked(), Check2->isChecked(), false, CkCMA->isChecked());
     });
 }
