@@ -114,14 +114,17 @@ Lista preencheLista(const std::function<Lista()>& fill)
     return vazia;
 }
 
+QString listaDeNomes(const QStringList& nomes)
+{
+    QString lista = nomes.mid(0, NOMES_NO_AVISO).join(QStringLiteral(", "));
+    if (nomes.size() > NOMES_NO_AVISO) lista += QStringLiteral(" e mais %1").arg(nomes.size() - NOMES_NO_AVISO);
+    return lista;
+}
+
 QString AvisoNull::texto() const
 {
-    QStringList mostrados = nomes_.mid(0, NOMES_NO_AVISO);
-    QString lista = mostrados.join(QStringLiteral(", "));
-    if (nomes_.size() > NOMES_NO_AVISO)
-        lista += QStringLiteral(" e mais %1").arg(nomes_.size() - NOMES_NO_AVISO);
     return platform::DbError(platform::dberro::UsoInvalidoNull,
-                             QStringLiteral("Utilização inválida de Null: %1: %2.").arg(motivo_, lista))
+                             QStringLiteral("Utilização inválida de Null: %1: %2.").arg(motivo_, listaDeNomes(nomes_)))
         .texto();
 }
 

@@ -107,6 +107,9 @@ QString nomeOuChave(const QVariant& nome, const QVariant& chave);
 // description") and the list loses its rows, keeping its columns.
 Lista preencheLista(const std::function<Lista()>& fill);
 
+// Names in a notice: the first ten joined by ", ", then how many more.
+QString listaDeNomes(const QStringList& nomes);
+
 // Rows of a fill that hold a Null where a value is needed (a position, a
 // name): named in one notice after the fill, not one box per row.
 class AvisoNull {

@@ -1,0 +1,279 @@
+#include "navigation/DistritosCDOS.h"
+
+#include "app/Globais.h"
+#include "place/Localizacao.h"
+#include "platform/Messages.h"
+#include "platform/Settings.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+
+namespace vorn::navegacao {
+
+const std::vector<DistritoCDOS>& distritosCDOS()
+{
+    static const std::vector<DistritoCDOS> d = {
+        {QStringLiteral("01"), QStringLiteral("Aveiro")},         {QStringLiteral("02"), QStringLiteral("Beja")},
+        {QStringLiteral("03"), QStringLiteral("Braga")},          {QStringLiteral("04"), QStringLiteral("Bragança")},
+        {QStringLiteral("05"), QStringLiteral("Castelo Branco")}, {QStringLiteral("06"), QStringLiteral("Coimbra")},
+        {QStringLiteral("07"), QStringLiteral("Évora")},          {QStringLiteral("08"), QStringLiteral("Faro")},
+        {QStringLiteral("09"), QStringLiteral("Guarda")},         {QStringLiteral("10"), QStringLiteral("Leiria")},
+        {QStringLiteral("11"), QStringLiteral("Lisboa")},         {QStringLiteral("12"), QStringLiteral("Portalegre")},
+        {QStringLiteral("13"), QStringLiteral("Porto")},          {QStringLiteral("14"), QStringLiteral("Santarém")},
+        {QStringLiteral("15"), QStringLiteral("Setúbal")},        {QStringLiteral("16"), QStringLiteral("Viana do Castelo")},
+        {QStringLiteral("17"), QStringLiteral("Vila Real")},      {QStringLiteral("18"), QStringLiteral("Viseu")},
+    };
+    return d;
+}
+
+std::optional<QString> nomeDistritoCDOS(const QString& codigo)
+{
+    for (const DistritoCDOS& d : distritosCDOS())
+        if (d.codigo == codigo) return d.nome;
+    return std::nullopt;
+}
+
+int indiceCDOSConfigurado(const QString& cpdCodigo)
+{
+    int n = 0;
+    bool algum = false;
+    for (QChar c : cpdCodigo) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('\t')) continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) break;
+        algum = true;
+        n = n * 10 + (c.unicode() - '0');
+        if (n > 18) return -1;
+    }
+    return algum && n >= 1 ? n - 1 : -1;
+}
+
+QString descricaoCDOS(const QString& codigo)
+{
+    const std::optional<QString> nome = nomeDistritoCDOS(codigo);
+    return nome ? codigo + QStringLiteral(" - ") + *nome : codigo;
+}
+
+// ---- Connection strings
+
+std::optional<std::vector<ParLigacao>> partesLigacao(const QString& ligacao)
+{
+    std::vector<ParLigacao> partes;
+    const qsizetype n = ligacao.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const qsizetype igual = ligacao.indexOf(QLatin1Char('='), i);
+        const qsizetype fim = ligacao.indexOf(QLatin1Char(';'), i);
+        if (igual < 0 || (fim >= 0 && fim < igual)) {
+            // A piece without "=": only blanks are let pass.
+            const QString resto = ligacao.mid(i, fim < 0 ? -1 : fim - i).trimmed();
+            if (!resto.isEmpty()) partes.push_back({resto, QString()});
+            if (fim < 0) break;
+            i = fim + 1;
+            continue;
+        }
+        ParLigacao p;
+        p.chave = ligacao.mid(i, igual - i).trimmed();
+        qsizetype j = igual + 1;
+        while (j < n && ligacao[j].isSpace()) ++j;
+        if (j < n && (ligacao[j] == QLatin1Char('"') || ligacao[j] == QLatin1Char('\'')
+                      || ligacao[j] == QLatin1Char('{'))) {
+            const QChar fecho = ligacao[j] == QLatin1Char('{') ? QLatin1Char('}') : ligacao[j];
+            ++j;
+            bool fechado = false;
+            while (j < n) {
+                if (ligacao[j] == fecho) {
+                    if (j + 1 < n && ligacao[j + 1] == fecho) {
+                        p.valor += fecho;
+                        j += 2;
+                        continue;
+                    }
+                    fechado = true;
+                    ++j;
+                    break;
+                }
+                p.valor += ligacao[j++];
+            }
+            if (!fechado) return std::nullopt;
+            while (j < n && ligacao[j].isSpace()) ++j;
+            if (j < n && ligacao[j] != QLatin1Char(';')) return std::nullopt;
+            i = j + 1;
+        } else {
+            const qsizetype f = ligacao.indexOf(QLatin1Char(';'), j);
+            p.valor = ligacao.mid(j, f < 0 ? -1 : f - j).trimmed();
+            i = f < 0 ? n : f + 1;
+        }
+        partes.push_back(std::move(p));
+    }
+    return partes;
+}
+
+QString valorOdbc(const QString& valor)
+{
+    const bool simples = !valor.contains(QLatin1Char(';')) && !valor.contains(QLatin1Char('{'))
+                         && !valor.contains(QLatin1Char('}')) && !valor.contains(QLatin1Char('='))
+                         && valor.trimmed() == valor;
+    if (simples) return valor;
+    QString v = valor;
+    return QLatin1Char('{') + v.replace(QLatin1Char('}'), QStringLiteral("}}")) + QLatin1Char('}');
+}
+
+namespace {
+
+bool chaveE(const ParLigacao& p, std::initializer_list<const char*> nomes)
+{
+    for (const char* n : nomes)
+        if (p.chave.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// The last value of any of the keys (a later key overrides an earlier one).
+std::optional<QString> valorDe(const std::vector<ParLigacao>& partes, std::initializer_list<const char*> nomes)
+{
+    std::optional<QString> v;
+    for (const ParLigacao& p : partes)
+        if (chaveE(p, nomes)) v = p.valor;
+    return v;
+}
+
+const std::initializer_list<const char*> CHAVES_PROPRIAS = {"Driver", "DSN", "FileDSN"};
+const std::initializer_list<const char*> CHAVES_SENHA = {"Password", "PWD"};
+
+} // namespace
+
+LigacaoOdbc ligacaoOdbc(const QString& ligacao)
+{
+    LigacaoOdbc r;
+    if (ligacao.trimmed().isEmpty()) {
+        r.erro = QStringLiteral("a ligação está vazia");
+        return r;
+    }
+    const std::optional<std::vector<ParLigacao>> partes = partesLigacao(ligacao);
+    if (!partes) {
+        r.erro = QStringLiteral("a ligação tem um valor entre aspas ou chavetas que não fecha");
+        return r;
+    }
+    for (const ParLigacao& p : *partes)
+        if (chaveE(p, CHAVES_PROPRIAS)) {
+            r.odbc = ligacao;
+            return r;
+        }
+    const QString fonte = valorDe(*partes, {"Data Source", "Server"}).value_or(QString()).trimmed();
+    if (fonte.isEmpty()) {
+        r.erro = QStringLiteral("a ligação não indica o servidor (Data Source)");
+        return r;
+    }
+    QString servidor = fonte;
+    QString porta;
+    if (const qsizetype virgula = fonte.lastIndexOf(QLatin1Char(',')); virgula >= 0) {
+        servidor = fonte.left(virgula).trimmed();
+        porta = fonte.mid(virgula + 1).trimmed();
+        // With a port the instance name is not needed.
+        if (const qsizetype barra = servidor.indexOf(QLatin1Char('\\')); barra >= 0) servidor.truncate(barra);
+        bool ok = false;
+        const int n = porta.toInt(&ok);
+        if (!ok || n < 1 || n > 65535 || porta.startsWith(QLatin1Char('+'))) {
+            r.erro = QStringLiteral("a porta do servidor (Data Source) não é um número de 1 a 65535");
+            return r;
+        }
+        porta = QString::number(n);
+    }
+    if (servidor.isEmpty() || servidor.startsWith(QLatin1Char('\\'))) {
+        r.erro = QStringLiteral("a ligação não indica o servidor (Data Source)");
+        return r;
+    }
+    QStringList s;
+    s << QStringLiteral("DRIVER={FreeTDS}") << QStringLiteral("SERVER=") + valorOdbc(servidor);
+    if (!porta.isEmpty()) s << QStringLiteral("PORT=") + porta;
+    if (const auto v = valorDe(*partes, {"Initial Catalog", "Database"}); v && !v->isEmpty())
+        s << QStringLiteral("DATABASE=") + valorOdbc(*v);
+    if (const auto v = valorDe(*partes, {"User ID", "UID", "User"}); v && !v->isEmpty())
+        s << QStringLiteral("UID=") + valorOdbc(*v);
+    if (const auto v = valorDe(*partes, CHAVES_SENHA)) s << QStringLiteral("PWD=") + valorOdbc(*v);
+    s << QStringLiteral("TDS_Version=") + QLatin1String(VERSAO_TDS) << QStringLiteral("ClientCharset=UTF-8");
+    r.odbc = s.join(QLatin1Char(';'));
+    return r;
+}
+
+QString semSegredos(const QString& texto, const QString& ligacao)
+{
+    QString r = texto;
+    if (!ligacao.isEmpty()) r.replace(ligacao, QStringLiteral("***"));
+    if (const auto partes = partesLigacao(ligacao))
+        for (const ParLigacao& p : *partes)
+            if (chaveE(p, CHAVES_SENHA) && !p.valor.isEmpty()) r.replace(p.valor, QStringLiteral("***"));
+    return r;
+}
+
+// ---- The current district
+
+void escolheCDOS(const QString& nome, const QString& codigo)
+{
+    app::Globais& g = app::globais();
+    try {
+        app::gravaConfiguracao(g.bdConfiguracao, QStringLiteral("CodigoCPD"), codigo);
+        app::gravaConfiguracao(g.bdConfiguracao, QStringLiteral("NomeCPD"), nome);
+    } catch (const std::exception& e) {
+        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+    }
+    g.cpdNome = nome;
+    g.cpdCodigo = codigo;
+    if (nomeDistritoCDOS(codigo)) g.ligacaoOcorrencias = platform::ligacaoCDOS(codigo);
+}
+
+ComboCDOS::ComboCDOS(QComboBox* cmbCDOS) : QObject(cmbCDOS), combo_(cmbCDOS)
+{
+    combo_->setEditable(true);
+    combo_->setInsertPolicy(QComboBox::NoInsert);
+    connect(combo_, &QComboBox::editTextChanged, this, [this] {
+        if (!iniciando_) passo();
+    });
+    combo_->installEventFilter(this);
+}
+
+bool ComboCDOS::eventFilter(QObject* alvo, QEvent* evento)
+{
+    // Leaving the combo, but not for its own drop-down list.
+    if (alvo == combo_ && evento->type() == QEvent::FocusOut && !iniciando_
+        && static_cast<QFocusEvent*>(evento)->reason() != Qt::PopupFocusReason)
+        passo();
+    return QObject::eventFilter(alvo, evento);
+}
+
+void ComboCDOS::iniciaCDOS()
+{
+    iniciando_ = true;
+    combo_->clear();
+    for (const DistritoCDOS& d : distritosCDOS()) combo_->addItem(d.codigo);
+    app::Globais& g = app::globais();
+    const int i = indiceCDOSConfigurado(g.cpdCodigo);
+    combo_->setCurrentIndex(i);
+    if (i < 0) combo_->setEditText(QString());
+    iniciando_ = false;
+    const QString texto = combo_->currentText();
+    if (nomeDistritoCDOS(texto)) {
+        g.ligacaoOcorrencias = platform::ligacaoCDOS(texto);
+        muda(texto);
+    }
+}
+
+void ComboCDOS::passo()
+{
+    const QString texto = combo_->currentText();
+    if (const std::optional<QString> nome = nomeDistritoCDOS(texto)) {
+        escolheCDOS(*nome, texto);
+        muda(texto);
+        return;
+    }
+    // Not a code (yet): no district is current until one is chosen.
+    app::globais().ligacaoOcorrencias.clear();
+    muda(QString());
+}
+
+void ComboCDOS::muda(const QString& codigo)
+{
+    if (codigo == actual_) return;
+    actual_ = codigo;
+    emit distritoMudou();
+}
+
+} // namespace vorn::navegacao

@@ -1,0 +1,122 @@
+#pragma once
+// The district commands (CDOS) and their occurrence servers: the fixed table
+// of the 18 districts, the connection of each district (the installation
+// setting ligacoesCDOS, in the form the centres hold: an OLE DB string for
+// SQL Server, or an ODBC string of its own), its translation to an ODBC
+// string for FreeTDS, and the current district: escolheCDOS, iniciaCDOS and
+// the district combo cmbCDOS.
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class QComboBox;
+
+namespace vorn::navegacao {
+
+struct DistritoCDOS {
+    QString codigo;  // "01" .. "18"
+    QString nome;    // "Aveiro" .. "Viseu"
+};
+
+// The 18 districts in code order (the alphabetical order of their names).
+const std::vector<DistritoCDOS>& distritosCDOS();
+
+// The name of the district whose code is exactly `codigo` (case and blanks
+// count: "5" and " 05" are no code); none for any other text.
+std::optional<QString> nomeDistritoCDOS(const QString& codigo);
+
+// Index 0..17 of the configured code read by its leading digits, blanks
+// ignored ("05", "5" and " 5x" give 4); -1 when it does not read 1 to 18.
+int indiceCDOSConfigurado(const QString& cpdCodigo);
+
+// "07 - Évora" (the code alone when it is none of the 18).
+QString descricaoCDOS(const QString& codigo);
+
+// ---- Connection strings
+
+// One key and value of a connection string, in the order written.
+struct ParLigacao {
+    QString chave;  // as written, without surrounding blanks
+    QString valor;  // unquoted
+};
+
+// Splits "key=value;key=value": values may be quoted with '"' or "'" (a
+// doubled quote inside stands for one) or, in ODBC strings, with braces ("}}"
+// inside stands for "}"); blanks around keys and unquoted values are dropped.
+// None when a quote or a brace is left open.
+std::optional<std::vector<ParLigacao>> partesLigacao(const QString& ligacao);
+
+// An ODBC value written safely: in braces, with "}" doubled, when it holds
+// ";", "{", "}", "=" or blanks at its ends; as it is otherwise.
+QString valorOdbc(const QString& valor);
+
+// TDS protocol version given to FreeTDS: with the automatic one it ignores
+// the login timeout.
+inline constexpr char VERSAO_TDS[] = "7.3";
+
+struct LigacaoOdbc {
+    QString odbc;  // the string for the ODBC driver manager; empty on failure
+    QString erro;  // why it cannot be used, in Portuguese, without any value
+};
+
+// The ODBC string of a district's connection. A string that names its own
+// driver or data source ("Driver=", "DSN=", "FileDSN=") is used as it is.
+// Otherwise it is an OLE DB string for SQL Server: its "Data Source" (or
+// "Server"), either "host,port" or "host\instance" (or a bare host), its
+// "Initial Catalog" (or "Database"), "User ID" (or "UID") and "Password"
+// (or "PWD") become FreeTDS's SERVER, PORT, DATABASE, UID and PWD, with the
+// fixed TDS version and ClientCharset=UTF-8; its other keys are not used.
+// Fails on an empty string, an unclosed quote, and a missing or empty data
+// source or a port that is not 1 to 65535.
+LigacaoOdbc ligacaoOdbc(const QString& ligacao);
+
+// `texto` (a driver's message) with every password of `ligacao` and the
+// connection string itself blotted out.
+QString semSegredos(const QString& texto, const QString& ligacao);
+
+// ---- The current district (cpdCodigo, cpdNome, ligacaoOcorrencias)
+
+// Stores the name and the code in the configuration rows "NomeCPD" and
+// "CodigoCPD" (rows that exist; none is added), sets cpdNome and cpdCodigo
+// and, for one of the 18 codes, makes that district's connection current. A
+// configuration that cannot be written is told to the operator ("number -
+// description"); the choice still holds for this run.
+void escolheCDOS(const QString& nome, const QString& codigo);
+
+// The district combo of the navigation window: iniciaCDOS fills it with the
+// 18 codes and selects the configured one; then every edit of its text and
+// its loss of focus runs the combo step: a whole code is chosen through
+// escolheCDOS, any other text clears the current connection and stores
+// nothing. `distritoMudou` tells when the current connection changed or was
+// cleared, so that rows read from another district leave the screen.
+class ComboCDOS : public QObject {
+    Q_OBJECT
+public:
+    explicit ComboCDOS(QComboBox* cmbCDOS);
+
+    // Fills the combo with "01".."18", selects the entry of cpdCodigo read by
+    // its leading digits (none, with an empty text, when it does not read 1
+    // to 18) and makes that district's connection current (an unselected
+    // combo leaves it as it was). Stores nothing and runs no combo step.
+    void iniciaCDOS();
+
+    // The combo step on the combo's current text.
+    void passo();
+
+signals:
+    void distritoMudou();
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override;
+
+private:
+    void muda(const QString& codigo);
+
+    QComboBox* combo_;
+    QString actual_;  // the code whose connection is current; empty for none
+    bool iniciando_ = false;
+};
+
+} // namespace vorn::navegacao

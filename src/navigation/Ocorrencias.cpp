@@ -1,0 +1,350 @@
+#include "navigation/Ocorrencias.h"
+
+#include "geo/Coordenadas.h"
+#include "maps/DocumentoKml.h"
+#include "maps/MapaPrincipal.h"
+#include "navigation/DistritosCDOS.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlResult>
+#include <QThread>
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+
+namespace vorn::navegacao {
+
+namespace {
+
+const QString FICHEIRO = QStringLiteral("temp.kml");
+// The occurrence map opens over them all, from 15 km up at least.
+constexpr double KM_VISTA = 15;
+
+void mostra(const QString& texto) { platform::messages().show(texto, platform::MsgKind::Plain); }
+
+// The query timeout of a prepared statement, set on its ODBC handle (Qt SQL
+// has no setting of its own for it).
+bool prazoConsulta(const QSqlQuery& q, int segundos)
+{
+    const QVariant h = q.result() ? q.result()->handle() : QVariant();
+    if (!h.isValid() || std::strcmp(h.typeName(), "SQLHANDLE") != 0) return false;
+    SQLHANDLE stmt = *static_cast<const SQLHANDLE*>(h.constData());
+    if (!stmt) return false;
+    const SQLRETURN r = SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(segundos)),
+                                       SQL_IS_UINTEGER);
+    return SQL_SUCCEEDED(r);
+}
+
+bool prepara(QSqlQuery& q, const QString& sql, int segundos)
+{
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) return false;
+    prazoConsulta(q, segundos);
+    return true;
+}
+
+// The message of a failed call, without the connection's secrets.
+QString textoErro(const QSqlError& e, const QString& ligacao)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty()) t = e.driverText().trimmed();
+    return semSegredos(t, ligacao);
+}
+
+std::vector<recursos::Coluna> colunasOcorrencias()
+{
+    std::vector<recursos::Coluna> c;
+    const std::pair<const char*, double> colunas[] = {{"Nº", 0.14},    {"Tipo", 0.14}, {"Concelho", 0.32},
+                                                      {"Local", 0.31}, {"x", 0.31},    {"y", 0.31}};
+    for (const auto& [cabecalho, parte] : colunas)
+        c.push_back({QString::fromUtf8(cabecalho), recursos::Largura::parte(parte)});
+    return c;
+}
+
+recursos::Lista listaVazia()
+{
+    recursos::Lista l;
+    l.efeito = recursos::Efeito::Nova;
+    l.colunas = colunasOcorrencias();
+    return l;
+}
+
+bool temMarcas(const QString& texto)
+{
+    const qsizetype grau = texto.indexOf(GRAU);
+    const qsizetype minuto = texto.indexOf(QLatin1Char('\''), grau + 1);
+    return grau >= 0 && minuto > grau && texto.indexOf(QStringLiteral("''"), minuto + 1) > minuto;
+}
+
+} // namespace
+
+QString condicaoNatureza(bool fogos, bool outros)
+{
+    const QString c = QStringLiteral("o.CODIGONATUREZAOCORRENCIA");
+    if (fogos && outros) return QString();
+    if (fogos) return c + QStringLiteral(" BETWEEN 1100 AND 1300");
+    if (outros) return QStringLiteral("(%1 < 1100 OR %1 > 1300)").arg(c);
+    return c + QStringLiteral(" = 0");
+}
+
+QString consultaOcorrencias(bool fogos, bool outros)
+{
+    QString sql = QStringLiteral(
+        "SELECT o.IDOCORRENCIA, o.CODIGONATUREZAOCORRENCIA, o.NOMECONCELHOOCORRENCIA, o.LOCALOCORRENCIA, "
+        "o.LATITUDEWGS84OCORRENCIA, o.LONGITUDEWGS84OCORRENCIA "
+        "FROM dbo.OCORRENCIA o "
+        "INNER JOIN dbo.ESTADO_OCORRENCIA e ON o.IDESTADOOCORRENCIA = e.IDESTADOOCORRENCIA "
+        "INNER JOIN dbo.GRAVIDADE_OCORRENCIA g ON o.IDGRAVIDADEACTUALOCORRENCIA = g.IDGRAVIDADEOCORRENCIA "
+        "WHERE o.DATAHORAFECHOOPERACIONAL IS NULL AND o.DATAHORAOCORRENCIA >= ? "
+        "AND o.OCORRENCIAANULADA = 0 AND o.FALSOALARME = 0");
+    const QString natureza = condicaoNatureza(fogos, outros);
+    if (!natureza.isEmpty()) sql += QStringLiteral(" AND ") + natureza;
+    return sql;
+}
+
+std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude)
+{
+    if (latitude.isNull() || longitude.isNull()) return std::nullopt;
+    const QString lat = latitude.toString().toUpper();
+    const QString lon = longitude.toString().toUpper();
+    if (!temMarcas(lat) || !temMarcas(lon)) return std::nullopt;
+    double g[6] = {};
+    double x = 0, y = 0;
+    if (Coordenadas::textoWGS84ParaGaussMilitar(lat, lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y)
+        != Coordenadas::ResultadoTexto::Ok)
+        return std::nullopt;
+    return std::make_pair(x, y);
+}
+
+LeituraOcorrencias leOcorrencias(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos)
+{
+    using Estado = LeituraOcorrencias::Estado;
+    LeituraOcorrencias r;
+    const LigacaoOdbc odbc = ligacaoOdbc(ligacao);
+    if (odbc.odbc.isEmpty()) {
+        r.estado = Estado::LigacaoInvalida;
+        r.erro = odbc.erro;
+        return r;
+    }
+    static std::atomic<int> contador{0};
+    const QString nome = QStringLiteral("vorn-ocorrencias-%1").arg(++contador);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nome);
+        db.setDatabaseName(odbc.odbc);
+        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(prazos.ligacao));
+        if (!db.open()) {
+            r.estado = Estado::Inacessivel;
+            r.erro = textoErro(db.lastError(), ligacao);
+        } else {
+            // The ten days are counted on the server's clock.
+            QSqlQuery agora(db);
+            QSqlQuery q(db);
+            QDateTime limite;
+            if (prepara(agora, QStringLiteral("SELECT {fn NOW()}"), prazos.consulta) && agora.exec() && agora.next()) {
+                const QDateTime t = agora.value(0).toDateTime();
+                // Field by field, whole seconds: no time zone enters.
+                limite = QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()),
+                                   Qt::UTC)
+                             .addDays(-DIAS_ACTIVAS);
+            }
+            if (!limite.isValid()) {
+                r.estado = Estado::ConsultaFalhou;
+                r.erro = agora.lastError().isValid() ? textoErro(agora.lastError(), ligacao)
+                                                     : QStringLiteral("o servidor não deu a sua hora");
+            } else if (!prepara(q, consultaOcorrencias(fogos, outros), prazos.consulta)
+                       || (q.addBindValue(limite), !q.exec())) {
+                r.estado = Estado::ConsultaFalhou;
+                r.erro = textoErro(q.lastError(), ligacao);
+            } else {
+                while (q.next()) {
+                    Ocorrencia o;
+                    o.numero = platform::textoValor(q.value(0));
+                    o.tipo = platform::textoValor(q.value(1));
+                    o.concelho = platform::textoValor(q.value(2));
+                    o.local = platform::textoValor(q.value(3));
+                    if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
+                        o.x = p->first;
+                        o.y = p->second;
+                    }
+                    r.ocorrencias.push_back(std::move(o));
+                }
+                // A read that broke off (a timeout while fetching) is no list.
+                if (q.lastError().isValid()) {
+                    r.estado = Estado::ConsultaFalhou;
+                    r.erro = textoErro(q.lastError(), ligacao);
+                    r.ocorrencias.clear();
+                }
+            }
+            q = QSqlQuery();
+            agora = QSqlQuery();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return r;
+}
+
+recursos::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias)
+{
+    recursos::Lista l = listaVazia();
+    l.linhas.reserve(ocorrencias.size());
+    for (const Ocorrencia& o : ocorrencias) {
+        const bool temPosicao = o.x && o.y;
+        l.linhas.push_back({QVariant(),
+                            o.numero,
+                            {o.tipo, o.concelho, o.local, temPosicao ? numText(*o.x) : QString(),
+                             temPosicao ? numText(*o.y) : QString()},
+                            QString()});
+    }
+    return l;
+}
+
+QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo)
+{
+    using Estado = LeituraOcorrencias::Estado;
+    const QString servidor = QStringLiteral("servidor de ocorrências do CDOS ") + descricaoCDOS(codigo);
+    switch (leitura.estado) {
+    case Estado::Lida: break;
+    case Estado::LigacaoInvalida:
+        return QStringLiteral("A ligação ao %1 não pode ser usada: %2!...").arg(servidor, leitura.erro);
+    case Estado::Inacessivel:
+        return QStringLiteral("Não foi possível ligar ao %1!...\n%2").arg(servidor, leitura.erro).trimmed();
+    case Estado::ConsultaFalhou:
+        return QStringLiteral("A consulta ao %1 falhou!...\n%2").arg(servidor, leitura.erro).trimmed();
+    }
+    QStringList semPosicao;
+    for (const Ocorrencia& o : leitura.ocorrencias)
+        if (!o.x || !o.y) semPosicao << o.numero;
+    if (semPosicao.isEmpty()) return QString();
+    return QStringLiteral("Ocorrências com a posição WGS84 ilegível, listadas sem x e y (não podem ir para a rota "
+                          "nem para o mapa): %1.")
+        .arg(recursos::listaDeNomes(semPosicao));
+}
+
+// ---- The refresh off the interface thread
+
+ListaOcorrenciasActivas::ListaOcorrenciasActivas(QObject* pai, Prazos prazos) : QObject(pai), prazos_(prazos) {}
+
+ListaOcorrenciasActivas::~ListaOcorrenciasActivas()
+{
+    if (!fio_) return;
+    // The read ends on its own (within its timeouts) and its thread then goes.
+    disconnect(fio_, nullptr, this, nullptr);
+    connect(fio_, &QThread::finished, fio_, &QObject::deleteLater);
+    if (fio_->isFinished()) fio_->deleteLater();
+    platform::messages().hourglass(false);
+}
+
+bool ListaOcorrenciasActivas::listaOcorrenciasActivas(const QString& codigo, const QString& ligacao, bool fogos,
+                                                      bool outros)
+{
+    if (emCurso_) return false;
+    if (!nomeDistritoCDOS(codigo) || ligacao.isEmpty()) {
+        emit terminou(listaVazia());
+        mostra(!nomeDistritoCDOS(codigo)
+                   ? QStringLiteral("Tem de escolher um CDOS de 01 a 18!...")
+                   : QStringLiteral("Não está definida a ligação ao servidor de ocorrências do CDOS %1 "
+                                    "(ligacoesCDOS/%2 em vorn.ini)!...")
+                         .arg(descricaoCDOS(codigo), codigo));
+        return true;
+    }
+    emCurso_ = true;
+    platform::messages().hourglass(true);
+    auto leitura = std::make_shared<LeituraOcorrencias>();
+    const Prazos prazos = prazos_;
+    fio_ = QThread::create([=] { *leitura = leOcorrencias(ligacao, fogos, outros, prazos); });
+    QThread* fio = fio_;
+    connect(fio, &QThread::finished, this, [this, fio, leitura, codigo] {
+        fio_ = nullptr;
+        fio->deleteLater();
+        acaba(*leitura, codigo);
+    });
+    fio->start();
+    return true;
+}
+
+void ListaOcorrenciasActivas::acaba(const LeituraOcorrencias& leitura, const QString& codigo)
+{
+    platform::messages().hourglass(false);
+    emit terminou(leitura.estado == LeituraOcorrencias::Estado::Lida ? listaOcorrencias(leitura.ocorrencias)
+                                                                     : listaVazia());
+    const QString mensagem = mensagemLeitura(leitura, codigo);
+    emCurso_ = false;
+    if (!mensagem.isEmpty()) mostra(mensagem);
+}
+
+// ---- The map and the waypoint
+
+namespace {
+
+std::optional<std::pair<double, double>> xyDaLinha(const recursos::Linha& l)
+{
+    if (l.subitens.size() < 5) return std::nullopt;
+    const std::optional<double> x = wholeNumber(l.subitens[3]);
+    const std::optional<double> y = wholeNumber(l.subitens[4]);
+    if (!x || !y) return std::nullopt;
+    return std::make_pair(*x, *y);
+}
+
+QString subitem(const recursos::Linha& l, int i) { return i < l.subitens.size() ? l.subitens[i] : QString(); }
+
+} // namespace
+
+bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas)
+{
+    using maps::escapaXml;
+    std::vector<std::pair<double, double>> pontos;
+    const maps::MapaEscrito r = maps::accaoMapa(FICHEIRO, [&](const QString& caminho, int) {
+        maps::MapaEscrito r = maps::escreveDocumento(caminho, [&](maps::DocumentoKml& kml) {
+            kml.cabecalhoKml(true);
+            for (const recursos::Linha& l : linhas) {
+                const auto xy = xyDaLinha(l);
+                if (!xy) continue;
+                pontos.push_back(*xy);
+                kml.marcadorPonto(maps::Layout::Indentado, subitem(l, 1),
+                                  {QStringLiteral("    <description>Nº:") + escapaXml(l.texto)
+                                   + QStringLiteral(" Tipo:") + escapaXml(subitem(l, 0))
+                                   + QStringLiteral(" Concelho:") + escapaXml(subitem(l, 1))
+                                   + QStringLiteral(" Local:") + escapaXml(subitem(l, 2))
+                                   + QStringLiteral("   </description>")},
+                                  xy->first, xy->second);
+            }
+            kml.rodapeKml(true);
+        });
+        r.vista = maps::vistaSobrePontos(pontos, KM_VISTA);
+        return r;
+    });
+    return r.resultado == maps::ResultadoMapa::Escrito;
+}
+
+std::optional<NovoPonto> pontoOcorrencia(const recursos::Linha& linha)
+{
+    const auto xy = xyDaLinha(linha);
+    double g[6] = {};
+    if (!xy || !Coordenadas::GaussMilitarParaGMS(xy->first, xy->second, g[0], g[1], g[2], g[3], g[4], g[5])) {
+        mostra(QStringLiteral("A ocorrência Nº %1 não tem posição (x, y): não pode ser acrescentada à rota!...")
+                   .arg(linha.texto));
+        return std::nullopt;
+    }
+    NovoPonto p;
+    p.nome = subitem(linha, 2);
+    p.tipo = QStringLiteral("Ocor.");
+    p.x = xy->first;
+    p.y = xy->second;
+    p.lat = gmsText(g[0], g[1], g[2]);
+    p.lon = gmsText(g[3], g[4], g[5]);
+    return p;
+}
+
+} // namespace vorn::navegacao

@@ -1,0 +1,121 @@
+#pragma once
+// The active occurrences of a district, read from its occurrence server:
+// the query, its reading on a connection of its own (off the interface
+// thread), the list LvFogos that it fills, the map of the listed occurrences
+// and the waypoint of a listed occurrence.
+#include "navigation/Rota.h"
+#include "resources/ListaRecursos.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QThread;
+
+namespace vorn::navegacao {
+
+// Seconds that a server has to accept the login, and to answer a query.
+inline constexpr int PRAZO_LIGACAO = 10;
+inline constexpr int PRAZO_CONSULTA = 60;
+
+struct Prazos {
+    int ligacao = PRAZO_LIGACAO;
+    int consulta = PRAZO_CONSULTA;
+};
+
+// Days back from the server's clock that an occurrence stays active.
+inline constexpr int DIAS_ACTIVAS = 10;
+
+// The nature condition of the "Tipos IF" and "Tipos Outros" boxes on
+// CODIGONATUREZAOCORRENCIA (with the table alias "o."): empty with both,
+// 1100 to 1300 with fires only, outside it with others only, 0 with neither.
+QString condicaoNatureza(bool fogos, bool outros);
+
+// The query text, one that SQL Server and PostgreSQL both take: the open,
+// not annulled, not false-alarm occurrences with a state and a severity row,
+// from the time bound as its one parameter on, of the nature asked, with the
+// six columns that the list shows (number, nature, council, place, WGS84
+// latitude and longitude texts), in the order the server gives.
+QString consultaOcorrencias(bool fogos, bool outros);
+
+struct Ocorrencia {
+    QString numero, tipo, concelho, local;  // Null read as empty
+    // Gauss-Militar whole metres; none when the WGS84 texts cannot be read.
+    std::optional<double> x, y;
+};
+
+// The Gauss-Militar point of an occurrence's WGS84 texts ("N39º40'12.5''",
+// "W8º7'59.182''"); none for a Null or empty text, one without its "º", "'"
+// or "''" marks, or one whose conversion fails.
+std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude);
+
+struct LeituraOcorrencias {
+    enum class Estado {
+        Lida,
+        LigacaoInvalida,  // the connection string cannot be used (erro says why)
+        Inacessivel,      // the server could not be reached or refused the login
+        ConsultaFalhou,   // the query failed or ran out of time
+    };
+    Estado estado = Estado::Lida;
+    std::vector<Ocorrencia> ocorrencias;
+    QString erro;  // the reason, every password blotted out
+};
+
+// Reads the active occurrences from the server of `ligacao` (see
+// ligacaoOdbc) on a connection that it opens and closes itself, so it may
+// run on any thread. The ten-day limit is taken from the server's own clock.
+// Never throws.
+LeituraOcorrencias leOcorrencias(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos = {});
+
+// The list LvFogos: columns "Nº", "Tipo", "Concelho", "Local", "x", "y"
+// (0.14, 0.14, 0.32, 0.31, 0.31, 0.31 of the list's width), one row per
+// occurrence without tag, x and y empty for an occurrence without position.
+recursos::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias);
+
+// What the operator is told after a read of district `codigo`; empty when
+// it was read.
+QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo);
+
+// listaOcorrenciasActivas: the refresh of LvFogos, read off the interface
+// thread with the hourglass shown. Only one runs at a time.
+class ListaOcorrenciasActivas : public QObject {
+    Q_OBJECT
+public:
+    explicit ListaOcorrenciasActivas(QObject* pai = nullptr, Prazos prazos = {});
+    ~ListaOcorrenciasActivas() override;
+
+    // Starts a refresh of district `codigo` (the combo's text) on its
+    // connection `ligacao`; false, doing nothing, while one is running. A
+    // text that is no code, or a district without a connection, is told to
+    // the operator at once and gives an empty list.
+    bool listaOcorrenciasActivas(const QString& codigo, const QString& ligacao, bool fogos, bool outros);
+    bool emCurso() const { return emCurso_; }
+
+signals:
+    // The list to show: the occurrences read, or columns without rows when
+    // the server could not be read (after the operator was told why).
+    void terminou(const vorn::recursos::Lista& lista);
+
+private:
+    void acaba(const LeituraOcorrencias& leitura, const QString& codigo);
+
+    Prazos prazos_;
+    bool emCurso_ = false;
+    QThread* fio_ = nullptr;
+};
+
+// The map of the listed occurrences ("Mostrar"): one placemark per row, in
+// the list's order, named after its council, every text escaped; a row
+// without x and y is left out. Written to "temp.kml" and handed to the
+// viewer (a list without rows gives a map without placemarks). False when
+// it was not written.
+bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas);
+
+// The waypoint of a listed occurrence (a row of LvFogos): named after its
+// place, kind "Ocor.", at its x and y, with the latitude and longitude texts
+// of that point. A row without a readable x and y is refused with a message.
+std::optional<NovoPonto> pontoOcorrencia(const recursos::Linha& linha);
+
+} // namespace vorn::navegacao
