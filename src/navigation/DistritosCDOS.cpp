@@ -224,6 +224,8 @@ ComboCDOS::ComboCDOS(QComboBox* cmbCDOS) : QObject(cmbCDOS), combo_(cmbCDOS)
 {
     combo_->setEditable(true);
     combo_->setInsertPolicy(QComboBox::NoInsert);
+    // No inline completion: typing "1" must not become "10".
+    combo_->setCompleter(nullptr);
     connect(combo_, &QComboBox::editTextChanged, this, [this] {
         if (!iniciando_) passo();
     });

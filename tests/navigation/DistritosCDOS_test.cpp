@@ -1,0 +1,307 @@
+#include "navigation/DistritosCDOS.h"
+
+#include "app/Globais.h"
+#include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/Schema.h"
+#include "platform/Settings.h"
+#include "support/TempHome.h"
+
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vorn;
+using namespace vorn::navegacao;
+
+namespace {
+
+TEST(DistritosCDOS, EighteenDistrictsMatchedByExactCode)
+{
+    ASSERT_EQ(distritosCDOS().size(), 18u);
+    EXPECT_EQ(distritosCDOS().front().nome, "Aveiro");
+    EXPECT_EQ(distritosCDOS().back().codigo, "18");
+    const std::pair<const char*, std::optional<QString>> casos[] = {
+        {"03", QStringLiteral("Braga")}, {"07", QStringLiteral("Évora")}, {"18", QStringLiteral("Viseu")},
+        {"5", std::nullopt},             {" 05", std::nullopt},           {"05 ", std::nullopt},
+        {"19", std::nullopt},            {"00", std::nullopt},            {"", std::nullopt},
+    };
+    for (const auto& [codigo, nome] : casos) EXPECT_EQ(nomeDistritoCDOS(QString::fromUtf8(codigo)), nome) << codigo;
+}
+
+TEST(DistritosCDOS, ConfiguredCodeReadByItsLeadingDigits)
+{
+    const std::pair<const char*, int> casos[] = {
+        {"07", 6}, {"7", 6},   {" 5", 4},  {"5x", 4}, {"1 8", 17}, {"18", 17}, {"0", -1},
+        {"19", -1}, {"25", -1}, {"abc", -1}, {"", -1},  {"-3", -1},  {"0001", 0}, {"99999999999", -1},
+    };
+    for (const auto& [codigo, indice] : casos)
+        EXPECT_EQ(indiceCDOSConfigurado(QString::fromUtf8(codigo)), indice) << codigo;
+}
+
+// ---- Connection strings
+
+struct CasoLigacao {
+    const char* nome;
+    QString ligacao;
+    QString odbc;  // empty: refused
+    QString erro;  // a part of the reason
+};
+
+TEST(DistritosCDOS, ConnectionsTranslatedForFreeTDS)
+{
+    const QString fim = QStringLiteral(";TDS_Version=7.3;ClientCharset=UTF-8");
+    const CasoLigacao casos[] = {
+        {"host and port",
+         "Provider=SQLOLEDB.1;Password=segredo;Persist Security Info=True;User ID=leitor;Initial Catalog=PCGO;"
+         "Data Source=10.1.2.3,1433",
+         "DRIVER={FreeTDS};SERVER=10.1.2.3;PORT=1433;DATABASE=PCGO;UID=leitor;PWD=segredo" + fim, {}},
+        {"host and instance",
+         "Provider=SQLOLEDB.1;Password=s;Persist Security Info=True;User ID=u;Initial Catalog=PCGO;"
+         "Data Source=cdos-faro\\SQLEXPRESS",
+         "DRIVER={FreeTDS};SERVER=cdos-faro\\SQLEXPRESS;DATABASE=PCGO;UID=u;PWD=s" + fim, {}},
+        {"instance and port: the port wins", "Data Source=h\\INST,1500",
+         "DRIVER={FreeTDS};SERVER=h;PORT=1500" + fim, {}},
+        {"keys in any case, blanks around", " data source = h , 1500 ; initial catalog = PCGO ;user id=u",
+         "DRIVER={FreeTDS};SERVER=h;PORT=1500;DATABASE=PCGO;UID=u" + fim, {}},
+        {"Server and Database as other names", "Server=h;Database=PCGO;UID=u;PWD=p",
+         "DRIVER={FreeTDS};SERVER=h;DATABASE=PCGO;UID=u;PWD=p" + fim, {}},
+        {"no catalog, user or password", "Provider=SQLOLEDB.1;Data Source=h", "DRIVER={FreeTDS};SERVER=h" + fim, {}},
+        {"an empty password is still given", "Data Source=h;User ID=u;Password=",
+         "DRIVER={FreeTDS};SERVER=h;UID=u;PWD=" + fim, {}},
+        {"password with ; quoted", "Password=\"a;b\";User ID=u;Data Source=h,1433",
+         "DRIVER={FreeTDS};SERVER=h;PORT=1433;UID=u;PWD={a;b}" + fim, {}},
+        {"password with }", "Password=a}b;Data Source=h", "DRIVER={FreeTDS};SERVER=h;PWD={a}}b}" + fim, {}},
+        {"password with a doubled quote and braces", "Password='it''s {x}';Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;PWD={it's {x}}}" + fim, {}},
+        {"password with = and end blanks", "Password=\" a=b \";Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;PWD={ a=b }" + fim, {}},
+        {"an ODBC string is kept", "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}",
+         "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}", {}},
+        {"a data source name is kept", "DSN=cdos07;UID=u;PWD=p", "DSN=cdos07;UID=u;PWD=p", {}},
+        {"no data source", "Provider=SQLOLEDB.1;User ID=u;Password=p;Initial Catalog=PCGO", {}, "Data Source"},
+        {"empty data source", "Data Source=;User ID=u", {}, "Data Source"},
+        {"only an instance", "Data Source=\\INST", {}, "Data Source"},
+        {"port not a number", "Data Source=h,abc", {}, "porta"},
+        {"port 0", "Data Source=h,0", {}, "porta"},
+        {"port too large", "Data Source=h,70000", {}, "porta"},
+        {"unclosed quote", "Password=\"abc;Data Source=h", {}, "não fecha"},
+        {"unclosed brace", "Driver={FreeTDS;Server=h", {}, "não fecha"},
+        {"empty", "", {}, "vazia"},
+        {"blanks", "   ", {}, "vazia"},
+    };
+    for (const CasoLigacao& c : casos) {
+        const LigacaoOdbc r = ligacaoOdbc(c.ligacao);
+        EXPECT_EQ(r.odbc, c.odbc) << c.nome;
+        if (c.odbc.isEmpty()) {
+            EXPECT_TRUE(r.erro.contains(c.erro)) << c.nome << ": " << r.erro.toStdString();
+            // The reason never repeats a value of the string.
+            EXPECT_FALSE(r.erro.contains(QStringLiteral("abc"))) << c.nome;
+        }
+    }
+}
+
+TEST(DistritosCDOS, OdbcValuesQuotedOnlyWhenNeeded)
+{
+    const std::pair<const char*, const char*> casos[] = {
+        {"simples", "simples"}, {"", ""},         {"a;b", "{a;b}"},   {"a}b", "{a}}b}"},
+        {"{a", "{{a}"},         {"a=b", "{a=b}"}, {" a", "{ a}"},     {"Évora", "Évora"},
+    };
+    for (const auto& [valor, escrito] : casos)
+        EXPECT_EQ(valorOdbc(QString::fromUtf8(valor)), QString::fromUtf8(escrito)) << valor;
+}
+
+TEST(DistritosCDOS, DriverMessagesLoseThePasswordAndTheString)
+{
+    const QString ligacao = QStringLiteral("Password=\"s3gr;edo\";User ID=u;Data Source=h");
+    EXPECT_EQ(semSegredos(QStringLiteral("Login failed: s3gr;edo"), ligacao), "Login failed: ***");
+    EXPECT_EQ(semSegredos(QStringLiteral("bad: ") + ligacao, ligacao), "bad: ***");
+    const QString odbc = QStringLiteral("DRIVER={FreeTDS};SERVER=h;PWD={a}}b}");
+    EXPECT_EQ(semSegredos(QStringLiteral("x a}b y"), odbc), "x *** y");
+}
+
+// ---- The current district
+
+class CDOSActual : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        app::reiniciaGlobais();
+        local = platform::createDatabase(home.filePath(QStringLiteral("local.sqlite")));
+        platform::criaTabelasLocais(local);
+        app::acrescentaConfiguracao(local, QStringLiteral("NomeCPD"), QStringLiteral("Évora"));
+        app::acrescentaConfiguracao(local, QStringLiteral("CodigoCPD"), QStringLiteral("07"));
+        app::globais().bdConfiguracao = local;
+        app::globais().cpdNome = QStringLiteral("Évora");
+        app::globais().cpdCodigo = QStringLiteral("07");
+        for (const DistritoCDOS& d : distritosCDOS())
+            platform::setInstallSetting(QStringLiteral("ligacoesCDOS/") + d.codigo, ligacao(d.codigo));
+    }
+    void TearDown() override
+    {
+        app::reiniciaGlobais();
+        local = QSqlDatabase();
+        platform::closeAllDatabases();
+    }
+
+    static QString ligacao(const QString& codigo)
+    {
+        return QStringLiteral("Provider=SQLOLEDB.1;Password=p%1;User ID=u;Initial Catalog=PCGO;Data Source=cdos%1,1433")
+            .arg(codigo);
+    }
+    QString config(const QString& nome) const { return app::leConfiguracao(local, nome).value_or("(sem linha)"); }
+
+    TempHome home;
+    QSqlDatabase local;
+    platform::ScopedRecordingMessages mensagens;
+};
+
+TEST_F(CDOSActual, ChoosingStoresTheRowsAndMakesTheConnectionCurrent)
+{
+    escolheCDOS(QStringLiteral("Braga"), QStringLiteral("03"));
+    EXPECT_EQ(config("CodigoCPD"), "03");
+    EXPECT_EQ(config("NomeCPD"), "Braga");
+    EXPECT_EQ(app::globais().cpdNome, "Braga");
+    EXPECT_EQ(app::globais().cpdCodigo, "03");
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("03"));
+    EXPECT_TRUE(mensagens->entries.empty());
+}
+
+TEST_F(CDOSActual, ChoosingWithARowMissingAddsNoRow)
+{
+    platform::exec(local, "DELETE FROM fileloc WHERE nome = 'NomeCPD'");
+    escolheCDOS(QStringLiteral("Faro"), QStringLiteral("08"));
+    EXPECT_EQ(config("CodigoCPD"), "08");
+    EXPECT_EQ(config("NomeCPD"), "(sem linha)");
+    EXPECT_EQ(app::globais().cpdNome, "Faro");
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("08"));
+}
+
+TEST_F(CDOSActual, AConfigurationThatCannotBeWrittenIsToldAndTheChoiceHolds)
+{
+    platform::exec(local, "DROP TABLE fileloc");
+    escolheCDOS(QStringLiteral("Faro"), QStringLiteral("08"));
+    ASSERT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_TRUE(mensagens->entries[0].text.contains(QStringLiteral(" - "))) << mensagens->entries[0].text.toStdString();
+    EXPECT_EQ(app::globais().cpdCodigo, "08");
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("08"));
+}
+
+TEST_F(CDOSActual, LoadSelectsTheConfiguredDistrictAndStoresNothing)
+{
+    struct Caso {
+        const char* configurado;
+        int indice;
+        const char* texto;
+        QString ligacao;  // from an empty one
+    };
+    const Caso casos[] = {
+        {"07", 6, "07", ligacao("07")}, {"7", 6, "07", ligacao("07")}, {" 5", 4, "05", ligacao("05")},
+        {"18", 17, "18", ligacao("18")}, {"0", -1, "", {}},           {"25", -1, "", {}},
+        {"Évora", -1, "", {}},           {"", -1, "", {}},
+    };
+    for (const Caso& c : casos) {
+        app::globais().cpdCodigo = QString::fromUtf8(c.configurado);
+        app::globais().ligacaoOcorrencias.clear();
+        QComboBox combo;
+        ComboCDOS cdos(&combo);
+        QSignalSpy mudou(&cdos, &ComboCDOS::distritoMudou);
+        cdos.iniciaCDOS();
+        EXPECT_EQ(combo.count(), 18);
+        EXPECT_EQ(combo.itemText(0), "01");
+        EXPECT_EQ(combo.currentIndex(), c.indice) << c.configurado;
+        EXPECT_EQ(combo.currentText(), QString::fromUtf8(c.texto)) << c.configurado;
+        EXPECT_EQ(app::globais().ligacaoOcorrencias, c.ligacao) << c.configurado;
+        EXPECT_EQ(mudou.count(), c.ligacao.isEmpty() ? 0 : 1) << c.configurado;
+        // Nothing is stored: the configuration keeps its text.
+        EXPECT_EQ(app::globais().cpdCodigo, QString::fromUtf8(c.configurado));
+        EXPECT_EQ(config("CodigoCPD"), "07");
+    }
+    // A configured code that reads as none keeps the connection there was.
+    app::globais().cpdCodigo = QStringLiteral("25");
+    app::globais().ligacaoOcorrencias = ligacao("11");
+    QComboBox combo;
+    ComboCDOS(&combo).iniciaCDOS();
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("11"));
+    EXPECT_TRUE(mensagens->entries.empty());
+}
+
+TEST_F(CDOSActual, TypingStoresOnlyAWholeCode)
+{
+    QComboBox combo;
+    ComboCDOS cdos(&combo);
+    cdos.iniciaCDOS();
+    QSignalSpy mudou(&cdos, &ComboCDOS::distritoMudou);
+    combo.lineEdit()->selectAll();
+
+    // "1": no code, so nothing stored and no district current.
+    QTest::keyClicks(combo.lineEdit(), "1");
+    EXPECT_EQ(combo.currentText(), "1");
+    EXPECT_EQ(config("CodigoCPD"), "07");
+    EXPECT_EQ(config("NomeCPD"), "Évora");
+    EXPECT_EQ(app::globais().cpdCodigo, "07");
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, "");
+    EXPECT_EQ(mudou.count(), 1);
+
+    // "13": Porto chosen and stored.
+    QTest::keyClicks(combo.lineEdit(), "3");
+    EXPECT_EQ(config("CodigoCPD"), "13");
+    EXPECT_EQ(config("NomeCPD"), "Porto");
+    EXPECT_EQ(app::globais().cpdNome, "Porto");
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("13"));
+    EXPECT_EQ(mudou.count(), 2);
+
+    // "139", then back to "13" and on to "19": only "13" was ever stored.
+    QTest::keyClicks(combo.lineEdit(), "9");
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, "");
+    QTest::keyClick(combo.lineEdit(), Qt::Key_Backspace);
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("13"));
+    QTest::keyClick(combo.lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(combo.lineEdit(), "9");
+    EXPECT_EQ(combo.currentText(), "19");
+    EXPECT_EQ(config("CodigoCPD"), "13");
+    EXPECT_EQ(config("NomeCPD"), "Porto");
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, "");
+
+    // Leaving it with a non-code stores nothing either.
+    QFocusEvent sai(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&combo, &sai);
+    EXPECT_EQ(config("CodigoCPD"), "13");
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, "");
+    EXPECT_TRUE(mensagens->entries.empty());
+}
+
+TEST_F(CDOSActual, PickingAndLeavingTheCombo)
+{
+    QComboBox combo;
+    ComboCDOS cdos(&combo);
+    cdos.iniciaCDOS();
+    QSignalSpy mudou(&cdos, &ComboCDOS::distritoMudou);
+
+    // Picking an entry makes it current at once.
+    combo.setCurrentIndex(4);
+    EXPECT_EQ(config("CodigoCPD"), "05");
+    EXPECT_EQ(config("NomeCPD"), "Castelo Branco");
+    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("05"));
+    EXPECT_EQ(mudou.count(), 1);
+
+    // Leaving without an edit stores the same again; the district did not change.
+    platform::exec(local, "UPDATE fileloc SET caminho = 'x'");
+    QFocusEvent sai(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(&combo, &sai);
+    EXPECT_EQ(config("CodigoCPD"), "05");
+    EXPECT_EQ(config("NomeCPD"), "Castelo Branco");
+    EXPECT_EQ(mudou.count(), 1);
+
+    // Opening its own list is no leaving.
+    platform::exec(local, "UPDATE fileloc SET caminho = 'x'");
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(&combo, &popup);
+    EXPECT_EQ(config("CodigoCPD"), "x");
+}
+
+} // namespace

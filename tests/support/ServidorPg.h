@@ -1,0 +1,97 @@
+#pragma once
+// The throwaway PostgreSQL server of the tests (tests/support/servidor-pg).
+// Under CTest a fixture starts one for the whole run and names its state file
+// in VORN_PG_ESTADO; a test binary run by hand starts its own on first use and
+// stops it when it ends.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+#include <cstdlib>
+#include <memory>
+
+namespace vorn::testes {
+
+struct ServidorPg {
+    QString porta, utilizador, senha;
+    QString erro;  // why there is no server; empty when there is one
+    bool valido() const { return erro.isEmpty(); }
+};
+
+namespace detalhe {
+
+inline ServidorPg leEstado(const QString& ficheiro)
+{
+    ServidorPg s;
+    QFile f(ficheiro);
+    if (!f.open(QIODevice::ReadOnly)) {
+        s.erro = QStringLiteral("sem o estado do servidor em ") + ficheiro;
+        return s;
+    }
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        const QString linha = QString::fromUtf8(l);
+        const qsizetype igual = linha.indexOf(QLatin1Char('='));
+        if (igual < 0) continue;
+        const QString chave = linha.left(igual), valor = linha.mid(igual + 1);
+        if (chave == QLatin1String("porta")) s.porta = valor;
+        else if (chave == QLatin1String("utilizador")) s.utilizador = valor;
+        else if (chave == QLatin1String("senha")) s.senha = valor;
+    }
+    if (s.porta.isEmpty()) s.erro = QStringLiteral("estado do servidor incompleto em ") + ficheiro;
+    return s;
+}
+
+// A server of this process, stopped at its end.
+class ServidorProprio {
+public:
+    ServidorProprio()
+    {
+        estado_ = pasta_.filePath(QStringLiteral("estado"));
+        QProcess p;
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("inicia"), estado_});
+        p.waitForFinished(120000);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            servidor_.erro = QStringLiteral("o servidor PostgreSQL não arrancou: ")
+                             + QString::fromUtf8(p.readAllStandardError()).trimmed();
+        else
+            servidor_ = leEstado(estado_);
+    }
+    ~ServidorProprio()
+    {
+        const QByteArray cmd = "bash '" + QFile::encodeName(script()) + "' para '" + QFile::encodeName(estado_) + "'";
+        [[maybe_unused]] const int r = std::system(cmd.constData());
+    }
+    const ServidorPg& servidor() const { return servidor_; }
+
+private:
+    static QString script() { return QStringLiteral(VORN_SOURCE_DIR "/tests/support/servidor-pg"); }
+    QTemporaryDir pasta_;
+    QString estado_;
+    ServidorPg servidor_;
+};
+
+} // namespace detalhe
+
+inline const ServidorPg& servidorPg()
+{
+    static const ServidorPg fixture = [] {
+        const QString estado = qEnvironmentVariable("VORN_PG_ESTADO");
+        return estado.isEmpty() ? ServidorPg{{}, {}, {}, QStringLiteral("-")} : detalhe::leEstado(estado);
+    }();
+    if (!qEnvironmentVariableIsEmpty("VORN_PG_ESTADO")) return fixture;
+    static const std::unique_ptr<detalhe::ServidorProprio> proprio = std::make_unique<detalhe::ServidorProprio>();
+    return proprio->servidor();
+}
+
+// The psqlODBC driver: its library where Debian puts it, else its registered name.
+inline QString driverPg()
+{
+    for (const QString& d : QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu*")}, QDir::Dirs)) {
+        const QString so = QStringLiteral("/usr/lib/%1/odbc/psqlodbcw.so").arg(d);
+        if (QFile::exists(so)) return so;
+    }
+    return QStringLiteral("{PostgreSQL Unicode}");
+}
+
+} // namespace vorn::testes
