@@ -9,11 +9,13 @@ function(vorn_module name)
   target_link_libraries(vorn_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vorn_test(DIR DEPS ...): one GoogleTest executable DIR_<stem> for every
-# <stem>_test.cpp in the calling folder (other .cpp files there are shared
-# fixtures linked into each), each test registered with CTest.
+# vorn_test(DIR DEPS ... [SERVIDOR_PG stem...]): one GoogleTest executable
+# DIR_<stem> for every <stem>_test.cpp in the calling folder (other .cpp files
+# there are shared fixtures linked into each), each test registered with
+# CTest. The tests of the stems named after SERVIDOR_PG run with the test
+# PostgreSQL server that the fixture servidor_pg starts (tests/CMakeLists.txt).
 function(vorn_test dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SERVIDOR_PG" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB fixtures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER fixtures EXCLUDE REGEX "_test\\.cpp$")
@@ -25,10 +27,17 @@ function(vorn_test dir)
     target_link_libraries(${target} PRIVATE vorn_testsupport ${ARG_DEPS})
     target_compile_definitions(${target} PRIVATE
       VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    if(stem IN_LIST ARG_SERVIDOR_PG)
+      # One environment entry only: a list value does not reach CTest whole
+      # through the discovery (main() sets the offscreen platform itself).
+      set(propriedades ENVIRONMENT "VORN_PG_ESTADO=${VORN_PG_ESTADO}" FIXTURES_REQUIRED servidor_pg)
+    else()
+      set(propriedades ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+      PROPERTIES ${propriedades})
   endforeach()
 endfunction()
 

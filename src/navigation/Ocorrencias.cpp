@@ -37,7 +37,9 @@ void mostra(const QString& texto) { platform::messages().show(texto, platform::M
 bool prazoConsulta(const QSqlQuery& q, int segundos)
 {
     const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    if (!h.isValid() || std::strcmp(h.typeName(), "SQLHANDLE") != 0) return false;
+    // Qt gives the statement handle as a void* (or under its ODBC name).
+    if (!h.isValid() || (h.metaType() != QMetaType::fromType<void*>() && std::strcmp(h.typeName(), "SQLHANDLE") != 0))
+        return false;
     SQLHANDLE stmt = *static_cast<const SQLHANDLE*>(h.constData());
     if (!stmt) return false;
     const SQLRETURN r = SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,

@@ -1,0 +1,261 @@
+// The active occurrences read from a real server (PostgreSQL, through the
+// same QODBC path and the same query text as the district servers).
+#include "BaseOcorrencias.h"
+
+#include "geo/Coordenadas.h"
+#include "maps/LeituraOgr.h"
+#include "navigation/ListaRota.h"
+#include "navigation/Ocorrencias.h"
+#include "platform/Database.h"
+#include "platform/NumText.h"
+#include "platform/Schema.h"
+#include "resources/BaseRecursos.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <set>
+
+using namespace vorn;
+using namespace vorn::navegacao;
+using vorn::testes::BaseOcorrencias;
+using vorn::testes::Oc;
+
+namespace {
+
+std::set<QString> numeros(const LeituraOcorrencias& l)
+{
+    std::set<QString> n;
+    for (const Ocorrencia& o : l.ocorrencias) n.insert(o.numero);
+    return n;
+}
+
+TEST_F(BaseOcorrencias, NatureBoxesChooseTheActiveOccurrences)
+{
+    auto oc = [](qint64 n, QVariant natureza) {
+        Oc o;
+        o.numero = n;
+        o.natureza = std::move(natureza);
+        return o;
+    };
+    Oc fechada = oc(107, 1200), anulada = oc(108, 1200), falso = oc(109, 1200), antiga = oc(110, 1200),
+       semEstado = oc(111, 1200), semGravidade = oc(112, 3101), nove = oc(102, 1100);
+    fechada.fechada = true;
+    anulada.anulada = true;
+    falso.falsoAlarme = true;
+    antiga.horas = 11 * 24;
+    nove.horas = 9 * 24;
+    semEstado.estado = 99;
+    semGravidade.gravidade = 99;
+    for (const Oc& o : {oc(101, 1200), nove, oc(103, 1300), oc(104, 1099), oc(105, 1301), oc(106, 0), fechada, anulada,
+                        falso, antiga, semEstado, semGravidade, oc(113, QVariant())})
+        ocorrencia(o);
+
+    struct Caso {
+        bool fogos, outros;
+        std::set<QString> esperados;
+    };
+    const Caso casos[] = {
+        {true, true, {"101", "102", "103", "104", "105", "106", "113"}},
+        {true, false, {"101", "102", "103"}},
+        {false, true, {"104", "105", "106"}},
+        {false, false, {"106"}},
+    };
+    for (const Caso& c : casos) {
+        const LeituraOcorrencias l = leOcorrencias(ligacao, c.fogos, c.outros);
+        EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
+        EXPECT_EQ(numeros(l), c.esperados) << c.fogos << c.outros;
+    }
+}
+
+TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
+{
+    Oc boa;
+    boa.numero = 2024070001;
+    boa.concelho = QStringLiteral("Vila Nova de Foz Côa & <Sé>");
+    boa.local = QStringLiteral("Largo 1º de Maio");
+    Oc semSegundos = boa, semLatitude = boa, semMarcas = boa, semConcelho = boa;
+    semSegundos.numero = 2;
+    semSegundos.latitude = QStringLiteral("N39º40'12.5");
+    semLatitude.numero = 3;
+    semLatitude.latitude = QVariant();
+    semMarcas.numero = 4;
+    semMarcas.longitude = QStringLiteral("8.13");
+    semConcelho.numero = 5;
+    semConcelho.concelho = QVariant();
+    semConcelho.natureza = QVariant();
+    semConcelho.latitude = QStringLiteral("n41º0'0''");
+    semConcelho.longitude = QStringLiteral("w6º30'0''");
+    for (const Oc& o : {boa, semSegundos, semLatitude, semMarcas, semConcelho}) ocorrencia(o);
+
+    const LeituraOcorrencias l = leOcorrencias(ligacao, true, true);
+    ASSERT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
+    const recursos::Lista lista = listaOcorrencias(l.ocorrencias);
+    EXPECT_EQ(testes::cabecalhos(lista), (QStringList{"Nº", "Tipo", "Concelho", "Local", "x", "y"}));
+    std::vector<QStringList> celulas = testes::celulas(lista);
+    std::sort(celulas.begin(), celulas.end(), [](const QStringList& a, const QStringList& b) {
+        return a[0].toLongLong() < b[0].toLongLong();
+    });
+    const QString concelho = QStringLiteral("Vila Nova de Foz Côa & <Sé>"), local = QStringLiteral("Largo 1º de Maio");
+    const std::vector<QStringList> esperadas = {
+        {"2", "1200", concelho, local, "", ""},
+        {"3", "1200", concelho, local, "", ""},
+        {"4", "1200", concelho, local, "", ""},
+        {"5", "", "", local, "337407", "449162"},
+        {"2024070001", "1200", concelho, local, "200000", "299999"},
+    };
+    EXPECT_EQ(celulas, esperadas);
+    for (const recursos::Linha& r : lista.linhas) EXPECT_FALSE(r.tag.isValid());
+    // The rows without a position are named in one notice.
+    const QString aviso = mensagemLeitura(l, QStringLiteral("07"));
+    EXPECT_TRUE(aviso.contains(QStringLiteral(": 2, 3, 4."))) << aviso.toStdString();
+}
+
+TEST_F(BaseOcorrencias, MapOfTheListedOccurrencesReadsBack)
+{
+    Oc a, b, semPosicao;
+    a.numero = 1;
+    a.concelho = QStringLiteral("Foz Côa & <Sé>");
+    a.local = QStringLiteral("Largo 1º de Maio");
+    b.numero = 2;
+    b.concelho = QVariant();
+    b.latitude = QStringLiteral("N41º0'0''");
+    b.longitude = QStringLiteral("W6º30'0''");
+    semPosicao.numero = 3;
+    semPosicao.latitude = QStringLiteral("N41º");
+    for (const Oc& o : {a, b, semPosicao}) ocorrencia(o);
+    recursos::Lista lista = listaOcorrencias(leOcorrencias(ligacao, true, true).ocorrencias);
+    std::sort(lista.linhas.begin(), lista.linhas.end(),
+              [](const recursos::Linha& x, const recursos::Linha& y) { return x.texto < y.texto; });
+
+    ASSERT_TRUE(mostraOcorrenciasKml(lista.linhas));
+    const QString mapa = home.filePath(QStringLiteral("temp.kml"));
+    ASSERT_EQ(shell->opened, QStringList{mapa});
+    QFile f(mapa);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString texto = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(texto.contains(QStringLiteral("    <name>Foz Côa &amp; &lt;Sé&gt;</name>\r\n")));
+    EXPECT_TRUE(texto.contains(QStringLiteral("    <description>Nº:1 Tipo:1200 Concelho:Foz Côa &amp; &lt;Sé&gt; "
+                                              "Local:Largo 1º de Maio   </description>\r\n")));
+
+    const LeituraOgr lido = leComOgr(mapa);
+    VORN_REQUIRE_OGR(lido);
+    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    ASSERT_EQ(lido.marcadores.size(), 2u) << lido.saida.toStdString();
+    EXPECT_EQ(lido.marcadores[0].nome, "Foz Côa & <Sé>");
+    EXPECT_EQ(lido.marcadores[1].nome, "");
+    const std::pair<double, double> xy[] = {{200000, 299999}, {337407, 449162}};
+    for (int i = 0; i < 2; ++i) {
+        double lonW = 0, lat = 0;
+        ASSERT_TRUE(Coordenadas::GaussMilitarParaWGS84(xy[i].first, xy[i].second, lonW, lat));
+        ASSERT_EQ(lido.marcadores[i].vertices.size(), 1u);
+        EXPECT_NEAR(lido.marcadores[i].vertices[0].first, -lonW, 1e-9);
+        EXPECT_NEAR(lido.marcadores[i].vertices[0].second, lat, 1e-9);
+    }
+
+    // An empty list still gives a map, without placemarks.
+    ASSERT_TRUE(mostraOcorrenciasKml({}));
+    EXPECT_EQ(shell->opened.size(), 2);
+    EXPECT_TRUE(leComOgr(mapa).marcadores.empty());
+    EXPECT_TRUE(mensagens->entries.empty());
+}
+
+TEST_F(BaseOcorrencias, AListedOccurrenceBecomesAWaypoint)
+{
+    Oc o;
+    o.numero = 77;
+    o.local = QStringLiteral("Mata Nacional & <Pinhal>");
+    o.latitude = QStringLiteral("N41º0'0''");
+    o.longitude = QStringLiteral("W6º30'0''");
+    ocorrencia(o);
+    Oc semPosicao = o;
+    semPosicao.numero = 78;
+    semPosicao.latitude = QStringLiteral("41");
+    ocorrencia(semPosicao);
+    recursos::Lista lista = listaOcorrencias(leOcorrencias(ligacao, true, true).ocorrencias);
+    ASSERT_EQ(lista.linhas.size(), 2u);
+    if (lista.linhas[0].texto != "77") std::swap(lista.linhas[0], lista.linhas[1]);
+
+    const std::optional<NovoPonto> p = pontoOcorrencia(lista.linhas[0]);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->nome, "Mata Nacional & <Pinhal>");
+    EXPECT_EQ(p->tipo, "Ocor.");
+    EXPECT_EQ(p->x, 337407);
+    EXPECT_EQ(p->y, 449162);
+    double g[6];
+    ASSERT_TRUE(Coordenadas::GaussMilitarParaGMS(337407, 449162, g[0], g[1], g[2], g[3], g[4], g[5]));
+    EXPECT_EQ(p->lat, gmsText(g[0], g[1], g[2]));
+    EXPECT_EQ(p->lon, gmsText(g[3], g[4], g[5]));
+    EXPECT_TRUE(p->lat.startsWith(QStringLiteral("40º59'"))) << p->lat.toStdString();
+
+    // Appended to the route as it stands.
+    QTemporaryDir pasta;
+    QSqlDatabase local = platform::createDatabase(pasta.filePath(QStringLiteral("local.sqlite")));
+    platform::criaTabelasLocais(local);
+    const recursos::AbreBase abre = [local] { return local; };
+    const recursos::Lista rota =
+        actualizaRota({abre, abre}, true, QString(), p->x, p->y, p->nome, p->tipo, p->lat, p->lon);
+    ASSERT_EQ(rota.linhas.size(), 1u);
+    EXPECT_EQ(rota.linhas[0].subitens.mid(0, 4), (QStringList{p->nome, "Ocor.", p->lat, p->lon}));
+    local = QSqlDatabase();
+    platform::closeAllDatabases();
+
+    // The one without a position is refused.
+    EXPECT_FALSE(pontoOcorrencia(lista.linhas[1]));
+    EXPECT_EQ(mensagens->texts().last(),
+              "A ocorrência Nº 78 não tem posição (x, y): não pode ser acrescentada à rota!...");
+}
+
+TEST_F(BaseOcorrencias, RefreshRunsOffTheInterfaceThreadOneAtATime)
+{
+    for (qint64 n = 1; n <= 3; ++n) {
+        Oc o;
+        o.numero = n;
+        ocorrencia(o);
+    }
+    ListaOcorrenciasActivas refresco;
+    QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
+    ASSERT_TRUE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false));
+    EXPECT_TRUE(refresco.emCurso());
+    EXPECT_TRUE(mensagens->busy);
+    // A second refresh while the first runs does nothing.
+    EXPECT_FALSE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, true));
+    ASSERT_TRUE(terminou.wait(30000));
+    EXPECT_FALSE(refresco.emCurso());
+    EXPECT_FALSE(mensagens->busy);
+    ASSERT_EQ(terminou.count(), 1);
+    const auto lista = terminou[0][0].value<recursos::Lista>();
+    EXPECT_EQ(lista.efeito, recursos::Efeito::Nova);
+    EXPECT_EQ(lista.linhas.size(), 3u);
+    EXPECT_TRUE(mensagens->entries.empty());
+}
+
+TEST_F(BaseOcorrencias, AQueryThatGetsNoAnswerEndsAtItsTimeout)
+{
+    ocorrencia(Oc{});
+    // Another session holds the table, so the query waits.
+    ASSERT_TRUE(dados.transaction());
+    executa(dados, QStringLiteral("LOCK TABLE dbo.OCORRENCIA IN ACCESS EXCLUSIVE MODE"));
+    const LeituraOcorrencias l = leOcorrencias(ligacao, true, true, Prazos{PRAZO_LIGACAO, 1});
+    dados.rollback();
+    EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::ConsultaFalhou);
+    EXPECT_TRUE(l.ocorrencias.empty());
+    const QString m = mensagemLeitura(l, QStringLiteral("07"));
+    EXPECT_TRUE(m.startsWith(QStringLiteral("A consulta ao servidor de ocorrências do CDOS 07 - Évora falhou!...")))
+        << m.toStdString();
+    EXPECT_FALSE(m.contains(SENHA_LEITOR));
+}
+
+TEST_F(BaseOcorrencias, AWrongPasswordIsToldWithoutIt)
+{
+    const QString errada = QStringLiteral("errada;}x");
+    const LeituraOcorrencias l = leOcorrencias(ligacaoPg(base, leitor, errada), true, true);
+    EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::Inacessivel);
+    const QString m = mensagemLeitura(l, QStringLiteral("13"));
+    EXPECT_TRUE(m.startsWith(QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 13 - Porto!...")))
+        << m.toStdString();
+    EXPECT_FALSE(m.contains(errada));
+    EXPECT_FALSE(m.contains(QStringLiteral("PWD")));
+}
+
+} // namespace
