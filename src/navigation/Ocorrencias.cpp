@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlResult>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QThread>
 
 #include <sql.h>
@@ -129,72 +131,112 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
     return std::make_pair(x, y);
 }
 
-LeituraOcorrencias leOcorrencias(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos)
+// ---- Reading a server
+
+LigacaoServidor::~LigacaoServidor() { fecha(); }
+
+void LigacaoServidor::fecha()
+{
+    if (nome_.isEmpty()) return;
+    QSqlDatabase::database(nome_, false).close();
+    QSqlDatabase::removeDatabase(nome_);
+    nome_.clear();
+    ligacao_.clear();
+}
+
+bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Prazos& prazos,
+                           LeituraOcorrencias& r)
+{
+    static std::atomic<int> contador{0};
+    nome_ = QStringLiteral("vorn-ocorrencias-%1").arg(++contador);
+    ligacao_ = ligacao;
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nome_);
+    db.setDatabaseName(odbc);
+    db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(prazos.ligacao));
+    if (db.open()) return true;
+    r.estado = LeituraOcorrencias::Estado::Inacessivel;
+    r.erro = textoErro(db.lastError(), ligacao);
+    db = QSqlDatabase();
+    fecha();
+    return false;
+}
+
+// The server's time less the ten days; invalid when it cannot be read.
+QDateTime LigacaoServidor::limite(const Prazos& prazos, LeituraOcorrencias& r)
+{
+    QSqlQuery agora(QSqlDatabase::database(nome_, false));
+    if (prepara(agora, QStringLiteral("SELECT {fn NOW()}"), prazos.consulta) && agora.exec() && agora.next()) {
+        const QDateTime t = agora.value(0).toDateTime();
+        // Field by field, whole seconds: no time zone enters.
+        const QDateTime l =
+            QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC)
+                .addDays(-DIAS_ACTIVAS);
+        if (l.isValid()) return l;
+    }
+    r.estado = LeituraOcorrencias::Estado::ConsultaFalhou;
+    r.erro = agora.lastError().isValid() ? textoErro(agora.lastError(), ligacao_)
+                                         : QStringLiteral("o servidor não deu a sua hora");
+    return QDateTime();
+}
+
+LeituraOcorrencias LigacaoServidor::le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos)
 {
     using Estado = LeituraOcorrencias::Estado;
     LeituraOcorrencias r;
     const LigacaoOdbc odbc = ligacaoOdbc(ligacao);
     if (odbc.odbc.isEmpty()) {
+        fecha();
         r.estado = Estado::LigacaoInvalida;
         r.erro = odbc.erro;
         return r;
     }
-    static std::atomic<int> contador{0};
-    const QString nome = QStringLiteral("vorn-ocorrencias-%1").arg(++contador);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nome);
-        db.setDatabaseName(odbc.odbc);
-        db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(prazos.ligacao));
-        if (!db.open()) {
-            r.estado = Estado::Inacessivel;
-            r.erro = textoErro(db.lastError(), ligacao);
+    const bool mantida = !nome_.isEmpty() && ligacao_ == ligacao;
+    if (!mantida) {
+        fecha();
+        if (!abre(ligacao, odbc.odbc, prazos, r)) return r;
+    }
+    QDateTime desde = limite(prazos, r);
+    if (!desde.isValid() && mantida) {
+        // A kept connection that the server has dropped: once more on a new one.
+        fecha();
+        r = LeituraOcorrencias();
+        if (!abre(ligacao, odbc.odbc, prazos, r)) return r;
+        desde = limite(prazos, r);
+    }
+    if (desde.isValid()) {
+        QSqlQuery q(QSqlDatabase::database(nome_, false));
+        if (!prepara(q, consultaOcorrencias(fogos, outros), prazos.consulta) || (q.addBindValue(desde), !q.exec())) {
+            r.estado = Estado::ConsultaFalhou;
+            r.erro = textoErro(q.lastError(), ligacao);
         } else {
-            // The ten days are counted on the server's clock.
-            QSqlQuery agora(db);
-            QSqlQuery q(db);
-            QDateTime limite;
-            if (prepara(agora, QStringLiteral("SELECT {fn NOW()}"), prazos.consulta) && agora.exec() && agora.next()) {
-                const QDateTime t = agora.value(0).toDateTime();
-                // Field by field, whole seconds: no time zone enters.
-                limite = QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()),
-                                   Qt::UTC)
-                             .addDays(-DIAS_ACTIVAS);
+            while (q.next()) {
+                Ocorrencia o;
+                o.numero = platform::textoValor(q.value(0));
+                o.tipo = platform::textoValor(q.value(1));
+                o.concelho = platform::textoValor(q.value(2));
+                o.local = platform::textoValor(q.value(3));
+                if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
+                    o.x = p->first;
+                    o.y = p->second;
+                }
+                r.ocorrencias.push_back(std::move(o));
             }
-            if (!limite.isValid()) {
-                r.estado = Estado::ConsultaFalhou;
-                r.erro = agora.lastError().isValid() ? textoErro(agora.lastError(), ligacao)
-                                                     : QStringLiteral("o servidor não deu a sua hora");
-            } else if (!prepara(q, consultaOcorrencias(fogos, outros), prazos.consulta)
-                       || (q.addBindValue(limite), !q.exec())) {
+            // A read that broke off (a timeout while fetching) is no list.
+            if (q.lastError().isValid()) {
                 r.estado = Estado::ConsultaFalhou;
                 r.erro = textoErro(q.lastError(), ligacao);
-            } else {
-                while (q.next()) {
-                    Ocorrencia o;
-                    o.numero = platform::textoValor(q.value(0));
-                    o.tipo = platform::textoValor(q.value(1));
-                    o.concelho = platform::textoValor(q.value(2));
-                    o.local = platform::textoValor(q.value(3));
-                    if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
-                        o.x = p->first;
-                        o.y = p->second;
-                    }
-                    r.ocorrencias.push_back(std::move(o));
-                }
-                // A read that broke off (a timeout while fetching) is no list.
-                if (q.lastError().isValid()) {
-                    r.estado = Estado::ConsultaFalhou;
-                    r.erro = textoErro(q.lastError(), ligacao);
-                    r.ocorrencias.clear();
-                }
+                r.ocorrencias.clear();
             }
-            q = QSqlQuery();
-            agora = QSqlQuery();
-            db.close();
         }
     }
-    QSqlDatabase::removeDatabase(nome);
+    // A failed read keeps no connection.
+    if (r.estado != Estado::Lida) fecha();
     return r;
+}
+
+LeituraOcorrencias leOcorrencias(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos)
+{
+    return LigacaoServidor().le(ligacao, fogos, outros, prazos);
 }
 
 recursos::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias)
@@ -236,15 +278,34 @@ QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo
 
 // ---- The refresh off the interface thread
 
-ListaOcorrenciasActivas::ListaOcorrenciasActivas(QObject* pai, Prazos prazos) : QObject(pai), prazos_(prazos) {}
+ListaOcorrenciasActivas::ListaOcorrenciasActivas(QObject* pai, Prazos prazos)
+    : QObject(pai), prazos_(prazos), fio_(new QThread), contexto_(new QObject), servidor_(new LigacaoServidor)
+{
+    fio_->setObjectName(QStringLiteral("ocorrencias"));
+    contexto_->moveToThread(fio_);
+    fio_->start();
+}
 
 ListaOcorrenciasActivas::~ListaOcorrenciasActivas()
 {
-    if (!fio_) return;
-    // The read ends on its own (within its timeouts) and its thread then goes.
-    disconnect(fio_, nullptr, this, nullptr);
-    connect(fio_, &QThread::finished, fio_, &QObject::deleteLater);
-    if (fio_->isFinished()) fio_->deleteLater();
+    // The connection is closed on its own thread, which then ends.
+    LigacaoServidor* servidor = servidor_;
+    QObject* contexto = contexto_;
+    QThread* fio = fio_;
+    QMetaObject::invokeMethod(
+        contexto, [servidor, contexto, fio] {
+            delete servidor;
+            contexto->deleteLater();
+            fio->quit();
+        },
+        Qt::QueuedConnection);
+    if (!emCurso_) {
+        fio->wait();
+        delete fio;
+        return;
+    }
+    // A read still running ends within its timeouts; its thread goes after it.
+    connect(fio, &QThread::finished, fio, &QObject::deleteLater);
     platform::messages().hourglass(false);
 }
 
@@ -263,16 +324,19 @@ bool ListaOcorrenciasActivas::listaOcorrenciasActivas(const QString& codigo, con
     }
     emCurso_ = true;
     platform::messages().hourglass(true);
-    auto leitura = std::make_shared<LeituraOcorrencias>();
     const Prazos prazos = prazos_;
-    fio_ = QThread::create([=] { *leitura = leOcorrencias(ligacao, fogos, outros, prazos); });
-    QThread* fio = fio_;
-    connect(fio, &QThread::finished, this, [this, fio, leitura, codigo] {
-        fio_ = nullptr;
-        fio->deleteLater();
-        acaba(*leitura, codigo);
-    });
-    fio->start();
+    LigacaoServidor* servidor = servidor_;
+    QPointer<ListaOcorrenciasActivas> eu(this);
+    QMetaObject::invokeMethod(
+        contexto_, [=] {
+            const LeituraOcorrencias leitura = servidor->le(ligacao, fogos, outros, prazos);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [eu, leitura, codigo] {
+                    if (eu) eu->acaba(leitura, codigo);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

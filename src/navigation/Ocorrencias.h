@@ -6,6 +6,7 @@
 #include "navigation/Rota.h"
 #include "resources/ListaRecursos.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -63,10 +64,32 @@ struct LeituraOcorrencias {
     QString erro;  // the reason, every password blotted out
 };
 
-// Reads the active occurrences from the server of `ligacao` (see
-// ligacaoOdbc) on a connection that it opens and closes itself, so it may
-// run on any thread. The ten-day limit is taken from the server's own clock.
-// Never throws.
+// A connection to a district's server, kept between reads on the thread
+// that made them (Qt SQL connections stay on their thread).
+class LigacaoServidor {
+public:
+    LigacaoServidor() = default;
+    ~LigacaoServidor();
+    LigacaoServidor(const LigacaoServidor&) = delete;
+    LigacaoServidor& operator=(const LigacaoServidor&) = delete;
+
+    // Reads the active occurrences from the server of `ligacao` (see
+    // ligacaoOdbc), the ten-day limit taken from the server's own clock. The
+    // connection of the last read is used again for the same `ligacao`
+    // (opened anew, once, when the server has dropped it); a failed read
+    // closes it. Never throws.
+    LeituraOcorrencias le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos = {});
+    void fecha();
+
+private:
+    bool abre(const QString& ligacao, const QString& odbc, const Prazos& prazos, LeituraOcorrencias& r);
+    QDateTime limite(const Prazos& prazos, LeituraOcorrencias& r);
+
+    QString nome_;     // Qt SQL connection name; empty when closed
+    QString ligacao_;  // the setting it was opened for
+};
+
+// One read on a connection of its own, closed before it returns.
 LeituraOcorrencias leOcorrencias(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos = {});
 
 // The list LvFogos: columns "Nº", "Tipo", "Concelho", "Local", "x", "y"
@@ -78,8 +101,9 @@ recursos::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias);
 // it was read.
 QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo);
 
-// listaOcorrenciasActivas: the refresh of LvFogos, read off the interface
-// thread with the hourglass shown. Only one runs at a time.
+// listaOcorrenciasActivas: the refresh of LvFogos, read on a thread of its
+// own (keeping the district's connection between refreshes) with the
+// hourglass shown. Only one runs at a time.
 class ListaOcorrenciasActivas : public QObject {
     Q_OBJECT
 public:
@@ -103,7 +127,9 @@ private:
 
     Prazos prazos_;
     bool emCurso_ = false;
-    QThread* fio_ = nullptr;
+    QThread* fio_;
+    QObject* contexto_;          // lives on fio_: what runs there
+    LigacaoServidor* servidor_;  // used on fio_ only
 };
 
 // The map of the listed occurrences ("Mostrar"): one placemark per row, in

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <set>
 
 using namespace vorn;
@@ -228,6 +229,30 @@ TEST_F(BaseOcorrencias, RefreshRunsOffTheInterfaceThreadOneAtATime)
     EXPECT_EQ(lista.efeito, recursos::Efeito::Nova);
     EXPECT_EQ(lista.linhas.size(), 3u);
     EXPECT_TRUE(mensagens->entries.empty());
+}
+
+TEST_F(BaseOcorrencias, TheConnectionIsKeptAndOpenedAgainWhenDropped)
+{
+    ocorrencia(Oc{});
+    auto sessoes = [this] {
+        QSqlQuery q(admin);
+        q.exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename = '%1'").arg(leitor));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    LigacaoServidor servidor;
+    EXPECT_EQ(servidor.le(ligacao, true, true).ocorrencias.size(), 1u);
+    EXPECT_EQ(sessoes(), 1);
+    EXPECT_EQ(servidor.le(ligacao, true, false).ocorrencias.size(), 1u);
+    EXPECT_EQ(sessoes(), 1);
+    // The server ends the session: the next read opens a new one.
+    executa(admin, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'")
+                       .arg(leitor));
+    const LeituraOcorrencias l = servidor.le(ligacao, true, true);
+    EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
+    EXPECT_EQ(l.ocorrencias.size(), 1u);
+    servidor.fecha();
+    for (int i = 0; i < 50 && sessoes() > 0; ++i) QThread::msleep(20);
+    EXPECT_EQ(sessoes(), 0);
 }
 
 TEST_F(BaseOcorrencias, AQueryThatGetsNoAnswerEndsAtItsTimeout)

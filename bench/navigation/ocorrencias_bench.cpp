@@ -1,0 +1,397 @@
+// One refresh of the active occurrences against a local PostgreSQL server
+// holding 50 000 occurrences of which 500 are active forest fires (the
+// "Tipos IF" list): the read off the interface thread through QODBC and
+// psqlODBC, the rows' positions converted and the list control filled.
+// The refresh keeps the district's connection between refreshes; the first
+// one, which opens it, is shown apart. Beside it a peer that does the same
+// work through libpq on a kept connection: by the same method (the server's
+// time, then the query with the limit bound) and by its best one (one
+// statement, the limit computed by the server). The rows are compared.
+// Usage: bench_ocorrencias (the server is started and stopped here).
+#include "GeraRecursos.h"
+
+#include "app/ListaVista.h"
+#include "geo/Coordenadas.h"
+#include "navigation/DistritosCDOS.h"
+#include "navigation/Ocorrencias.h"
+#include "platform/Messages.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace vorn;
+
+namespace {
+
+constexpr int OCORRENCIAS = 50000;
+constexpr int ACTIVAS = 500;
+constexpr int VOLTAS = 20;
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Thrown so that the server is still stopped.
+[[noreturn]] void falha(const char* o, PGconn* c = nullptr)
+{
+    throw std::runtime_error(std::string(o) + (c ? std::string(": ") + PQerrorMessage(c) : std::string()));
+}
+
+void executa(PGconn* c, const QString& sql, ExecStatusType esperado = PGRES_COMMAND_OK)
+{
+    PGresult* r = PQexec(c, sql.toUtf8().constData());
+    const ExecStatusType e = PQresultStatus(r);
+    PQclear(r);
+    if (e != esperado && e != PGRES_TUPLES_OK) falha("statement", c);
+}
+
+// The server of the tests, in a folder of its own, stopped at the end.
+class Servidor {
+public:
+    Servidor()
+    {
+        estado_ = pasta_.filePath(QStringLiteral("estado"));
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QStringLiteral("bash"), {script(), QStringLiteral("inicia"), estado_});
+        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "the PostgreSQL server did not start\n");
+            std::exit(1);
+        }
+        QFile f(estado_);
+        f.open(QIODevice::ReadOnly);
+        for (const QByteArray& l : f.readAll().split('\n')) {
+            if (l.startsWith("porta=")) porta = QString::fromUtf8(l.mid(6));
+            if (l.startsWith("senha=")) senha = QString::fromUtf8(l.mid(6));
+        }
+    }
+    ~Servidor()
+    {
+        QProcess::execute(QStringLiteral("bash"), {script(), QStringLiteral("para"), estado_});
+    }
+    QString libpq(const QString& base) const
+    {
+        return QStringLiteral("host=127.0.0.1 port=%1 user=vorn password=%2 dbname=%3").arg(porta, senha, base);
+    }
+    QString odbc(const QString& base) const
+    {
+        QString driver = QStringLiteral("{PostgreSQL Unicode}");
+        for (const QString& d : QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu*")}, QDir::Dirs))
+            if (QFile::exists(QStringLiteral("/usr/lib/%1/odbc/psqlodbcw.so").arg(d)))
+                driver = QStringLiteral("/usr/lib/%1/odbc/psqlodbcw.so").arg(d);
+        return QStringLiteral("DRIVER=%1;SERVER=127.0.0.1;PORT=%2;DATABASE=%3;UID=vorn;PWD=%4")
+            .arg(navegacao::valorOdbc(driver), porta, base, navegacao::valorOdbc(senha));
+    }
+    QString porta, senha;
+
+private:
+    static QString script() { return QStringLiteral(VORN_SOURCE_DIR "/tests/support/servidor-pg"); }
+    QTemporaryDir pasta_;
+    QString estado_;
+};
+
+const char* const CONCELHOS[] = {
+    "Vila Nova de Foz Côa", "Santa Maria da Feira", "Oliveira de Azeméis", "Castelo Branco", "Proença-a-Nova",
+    "Mação", "Sertã", "Vila de Rei", "Pedrógão Grande", "Figueiró dos Vinhos", "Castanheira de Pêra", "Góis",
+    "Arganil", "Pampilhosa da Serra", "Oliveira do Hospital", "Tábua", "Mortágua", "Santa Comba Dão", "Tondela",
+    "Vouzela", "São Pedro do Sul", "Oliveira de Frades", "Sever do Vouga", "Arouca", "Vale de Cambra",
+    "Ponte de Lima", "Arcos de Valdevez", "Monção", "Melgaço", "Vieira do Minho", "Terras de Bouro",
+    "Montalegre", "Boticas", "Chaves", "Valpaços", "Mirandela", "Macedo de Cavaleiros", "Bragança",
+    "Vinhais", "Monchique", "Loulé", "São Brás de Alportel", "Odemira", "Grândola", "Alcácer do Sal",
+};
+const char* const LOCAIS[] = {
+    "Largo 1º de Maio", "Quinta do Outeiro", "Casal da Ribeira", "Monte da Azinheira", "Serra da Lousã",
+    "Vale de Santarém", "Cabeço do Pião", "Póvoa de São Miguel", "Lugar da Várzea", "Ribeira de Alge",
+    "Mata Nacional do Buçaco", "Pinhal do Rei", "Cimo da Aldeia", "Fonte Fria", "Eira Velha",
+};
+
+QString gms(char letra, double graus)
+{
+    const double a = std::abs(graus);
+    const int g = int(a), m = int((a - g) * 60);
+    const double s = ((a - g) * 60 - m) * 60;
+    return QStringLiteral("%1%2º%3'%4''").arg(QChar(letra)).arg(g).arg(m).arg(s, 0, 'f', 4);
+}
+
+// Fills the occurrence database: ACTIVAS open fires of the last ten days,
+// the rest closed, annulled, false alarms or older, over the land.
+void enche(PGconn* c)
+{
+    for (const char* sql : {
+             "CREATE SCHEMA dbo",
+             "CREATE TABLE dbo.ESTADO_OCORRENCIA (IDESTADOOCORRENCIA integer PRIMARY KEY, "
+             "NOMEESTADOOCORRENCIA varchar(50))",
+             "CREATE TABLE dbo.GRAVIDADE_OCORRENCIA (IDGRAVIDADEOCORRENCIA integer PRIMARY KEY, "
+             "NOMEGRAVIDADEOCORRENCIA varchar(50))",
+             "INSERT INTO dbo.ESTADO_OCORRENCIA VALUES (1, 'Despacho'), (2, 'Em curso'), (3, 'Em resolução'), "
+             "(4, 'Em conclusão'), (5, 'Vigilância'), (6, 'Encerrada')",
+             "INSERT INTO dbo.GRAVIDADE_OCORRENCIA VALUES (1, 'Residual'), (2, 'Reduzida'), (3, 'Moderada'), "
+             "(4, 'Elevada'), (5, 'Muito elevada')",
+             "CREATE TABLE dbo.OCORRENCIA (IDENTITYOCORRENCIA serial PRIMARY KEY, IDOCORRENCIA bigint, "
+             "ANOOCORRENCIA integer, CODIGONATUREZAOCORRENCIA integer, NOMECODIGONATUREZAOCORRENCIA varchar(100), "
+             "NOMEDISTRITOOCORRENCIA varchar(50), NOMECONCELHOOCORRENCIA varchar(100), "
+             "NOMEFREGUESIAOCORRENCIA varchar(150), LOCALOCORRENCIA varchar(200), PONTOREFOCORRENCIA varchar(200), "
+             "LATITUDEWGS84OCORRENCIA varchar(50), LONGITUDEWGS84OCORRENCIA varchar(50), "
+             "DATAHORAOCORRENCIA timestamp, DATAHORAFECHOOPERACIONAL timestamp, OCORRENCIAANULADA smallint, "
+             "FALSOALARME smallint, IDESTADOOCORRENCIA integer, IDGRAVIDADEACTUALOCORRENCIA integer, "
+             "DESCRICAOOCORRENCIA text, OBSERVACOESFECHOOPERACIONAL text)",
+         })
+        executa(c, QString::fromUtf8(sql));
+
+    PGresult* r = PQexec(c, "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')");
+    const QDateTime agora = QDateTime::fromString(QString::fromUtf8(PQgetvalue(r, 0, 0)), Qt::ISODate);
+    PQclear(r);
+
+    const auto pontos = bench::pontosEmTerra(OCORRENCIAS, 2024);
+    std::mt19937 g(7);
+    std::uniform_int_distribution<int> uConc(0, std::size(CONCELHOS) - 1), uLocal(0, std::size(LOCAIS) - 1),
+        uHoras(0, 239), uDias(11, 1500), uEstado(1, 6), uGrav(1, 5), uTipo(0, 99), uFogo(1100, 1300);
+    const int outras[] = {2101, 2401, 3101, 3305, 4105, 9103};
+    auto texto = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+
+    executa(c, QStringLiteral("COPY dbo.OCORRENCIA (IDOCORRENCIA, ANOOCORRENCIA, CODIGONATUREZAOCORRENCIA, "
+                              "NOMECODIGONATUREZAOCORRENCIA, NOMEDISTRITOOCORRENCIA, NOMECONCELHOOCORRENCIA, "
+                              "NOMEFREGUESIAOCORRENCIA, LOCALOCORRENCIA, PONTOREFOCORRENCIA, LATITUDEWGS84OCORRENCIA, "
+                              "LONGITUDEWGS84OCORRENCIA, DATAHORAOCORRENCIA, DATAHORAFECHOOPERACIONAL, "
+                              "OCORRENCIAANULADA, FALSOALARME, IDESTADOOCORRENCIA, IDGRAVIDADEACTUALOCORRENCIA, "
+                              "DESCRICAOOCORRENCIA, OBSERVACOESFECHOOPERACIONAL) FROM STDIN"),
+            PGRES_COPY_IN);
+    QByteArray dados;
+    for (int i = 0; i < OCORRENCIAS; ++i) {
+        const bool activa = i % (OCORRENCIAS / ACTIVAS) == 0;
+        const int tipo = uTipo(g);
+        // Others: mostly older and closed; some recent but closed, annulled or false alarms.
+        const bool recente = activa || tipo < 20;
+        const QDateTime quando = recente ? agora.addSecs(-3600LL * uHoras(g)) : agora.addDays(-uDias(g));
+        const bool fechada = !activa && (tipo >= 10 || !recente);
+        const bool anulada = !activa && recente && tipo < 5;
+        const bool falso = !activa && recente && tipo >= 5 && tipo < 10;
+        const int natureza = activa || tipo % 3 ? uFogo(g) : outras[tipo % std::size(outras)];
+        double lonW = 0, lat = 0;
+        Coordenadas::GaussMilitarParaWGS84(pontos[std::size_t(i)].first, pontos[std::size_t(i)].second, lonW, lat);
+        const QString concelho = QString::fromUtf8(CONCELHOS[uConc(g)]);
+        const QStringList campos = {
+            QString::number(2008000001LL + i),
+            QString::number(quando.date().year()),
+            QString::number(natureza),
+            natureza <= 1300 ? QStringLiteral("Incêndio em povoamento florestal") : QStringLiteral("Outra ocorrência"),
+            QStringLiteral("Distrito"),
+            concelho,
+            QStringLiteral("União das freguesias de ") + concelho,
+            QString::fromUtf8(LOCAIS[uLocal(g)]),
+            QStringLiteral("Junto à estrada municipal, a norte da povoação"),
+            gms('N', lat),
+            gms('W', lonW),
+            texto(quando),
+            fechada ? texto(quando.addSecs(3600 * 5)) : QStringLiteral("\\N"),
+            anulada ? QStringLiteral("1") : QStringLiteral("0"),
+            falso ? QStringLiteral("1") : QStringLiteral("0"),
+            QString::number(fechada ? 6 : uEstado(g) % 5 + 1),
+            QString::number(uGrav(g)),
+            QStringLiteral("Coluna de fumo avistada pelo posto de vigia; meios terrestres e aéreos a caminho do local."),
+            fechada ? QStringLiteral("Extinto sem reacendimentos.") : QStringLiteral("\\N"),
+        };
+        dados += campos.join(QLatin1Char('\t')).toUtf8() + '\n';
+    }
+    if (PQputCopyData(c, dados.constData(), int(dados.size())) != 1 || PQputCopyEnd(c, nullptr) != 1)
+        falha("COPY", c);
+    r = PQgetResult(c);
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) falha("COPY", c);
+    PQclear(r);
+    executa(c, QStringLiteral("CREATE INDEX ON dbo.OCORRENCIA (DATAHORAOCORRENCIA)"));
+    executa(c, QStringLiteral("ANALYZE"));
+}
+
+// ---- The peer: libpq, the same query, the same conversions and list.
+
+QString emLibpq(QString sql)
+{
+    return sql.replace(QLatin1Char('?'), QStringLiteral("$1"));
+}
+
+std::vector<navegacao::Ocorrencia> linhasLibpq(PGresult* r)
+{
+    std::vector<navegacao::Ocorrencia> v;
+    const int n = PQntuples(r);
+    v.reserve(std::size_t(n));
+    auto campo = [&](int i, int j) {
+        return PQgetisnull(r, i, j) ? QVariant() : QVariant(QString::fromUtf8(PQgetvalue(r, i, j)));
+    };
+    for (int i = 0; i < n; ++i) {
+        navegacao::Ocorrencia o;
+        o.numero = campo(i, 0).toString();
+        o.tipo = campo(i, 1).toString();
+        o.concelho = campo(i, 2).toString();
+        o.local = campo(i, 3).toString();
+        if (const auto p = navegacao::posicaoOcorrencia(campo(i, 4), campo(i, 5))) {
+            o.x = p->first;
+            o.y = p->second;
+        }
+        v.push_back(std::move(o));
+    }
+    return v;
+}
+
+// Same method: the server's time, then the query with the limit bound.
+recursos::Lista parMesmoMetodo(PGconn* c)
+{
+    PGresult* t = PQexec(c, "SELECT to_char(now(), 'YYYY-MM-DD HH24:MI:SS')");
+    const QDateTime agora = QDateTime::fromString(QString::fromUtf8(PQgetvalue(t, 0, 0)), Qt::ISODate);
+    PQclear(t);
+    const QByteArray limite = agora.addDays(-navegacao::DIAS_ACTIVAS).toString(Qt::ISODate).toUtf8();
+    const char* valores[] = {limite.constData()};
+    PGresult* r = PQexecParams(c, emLibpq(navegacao::consultaOcorrencias(true, false)).toUtf8().constData(), 1,
+                               nullptr, valores, nullptr, nullptr, 0);
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) falha("query", c);
+    recursos::Lista l = navegacao::listaOcorrencias(linhasLibpq(r));
+    PQclear(r);
+    return l;
+}
+
+// Best method: one statement.
+recursos::Lista parMelhor(PGconn* c)
+{
+    const QString sql = navegacao::consultaOcorrencias(true, false)
+                            .replace(QLatin1Char('?'), QStringLiteral("LOCALTIMESTAMP - INTERVAL '10 days'"));
+    PGresult* r = PQexec(c, sql.toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) falha("query", c);
+    recursos::Lista l = navegacao::listaOcorrencias(linhasLibpq(r));
+    PQclear(r);
+    return l;
+}
+
+std::set<QStringList> conjunto(const recursos::Lista& l)
+{
+    std::set<QStringList> s;
+    for (const recursos::Linha& r : l.linhas) s.insert(QStringList{r.texto} + r.subitens);
+    return s;
+}
+
+int mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication qapp(argc, argv);
+    platform::ScopedRecordingMessages msgs;
+
+    std::printf("starting a PostgreSQL server and filling %d occurrences ...\n", OCORRENCIAS);
+    std::fflush(stdout);
+    Servidor servidor;
+    try {
+        return mede(servidor, msgs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+namespace {
+
+int mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs)
+{
+    {
+        PGconn* admin = PQconnectdb(servidor.libpq(QStringLiteral("postgres")).toUtf8().constData());
+        if (PQstatus(admin) != CONNECTION_OK) falha("libpq", admin);
+        executa(admin, QStringLiteral("CREATE DATABASE pcgo"));
+        PQfinish(admin);
+    }
+    const QByteArray conninfo = servidor.libpq(QStringLiteral("pcgo")).toUtf8();
+    PGconn* mantida = PQconnectdb(conninfo.constData());
+    if (PQstatus(mantida) != CONNECTION_OK) falha("libpq", mantida);
+    enche(mantida);
+    const QString ligacao = servidor.odbc(QStringLiteral("pcgo"));
+
+    QTreeWidget lvFogos, lvPar;
+    lvFogos.resize(600, 300);
+    lvPar.resize(600, 300);
+    navegacao::ListaOcorrenciasActivas refresco;
+    recursos::Lista ultima;
+    QEventLoop espera;
+    QObject::connect(&refresco, &navegacao::ListaOcorrenciasActivas::terminou, [&](const recursos::Lista& l) {
+        app::mostraLista(&lvFogos, l);
+        ultima = l;
+        espera.quit();
+    });
+
+    std::vector<double> nosso, leitura, mesmo, mesmoLista, melhor;
+    double primeiro = 0;
+    recursos::Lista listaLeitura, listaMesmo, listaMelhor;
+    for (int volta = 0; volta <= VOLTAS; ++volta) {  // the first round warms up
+        QElapsedTimer t;
+        t.start();
+        refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
+        espera.exec();
+        const double msNosso = double(t.nsecsElapsed()) / 1e6;
+
+        t.restart();
+        listaLeitura = navegacao::listaOcorrencias(navegacao::leOcorrencias(ligacao, true, false).ocorrencias);
+        const double msLeitura = double(t.nsecsElapsed()) / 1e6;
+
+        t.restart();
+        listaMesmo = parMesmoMetodo(mantida);
+        const double msMesmo = double(t.nsecsElapsed()) / 1e6;
+        app::mostraLista(&lvPar, listaMesmo);
+        const double msMesmoLista = double(t.nsecsElapsed()) / 1e6;
+
+        t.restart();
+        listaMelhor = parMelhor(mantida);
+        app::mostraLista(&lvPar, listaMelhor);
+        const double msMelhor = double(t.nsecsElapsed()) / 1e6;
+        if (volta == 0) {
+            primeiro = msNosso;
+            continue;
+        }
+        nosso.push_back(msNosso);
+        leitura.push_back(msLeitura);
+        mesmo.push_back(msMesmo);
+        mesmoLista.push_back(msMesmoLista);
+        melhor.push_back(msMelhor);
+    }
+    PQfinish(mantida);
+
+    const bool iguais = conjunto(ultima) == conjunto(listaMesmo) && conjunto(ultima) == conjunto(listaMelhor)
+                        && conjunto(ultima) == conjunto(listaLeitura);
+    int semPosicao = 0;
+    for (const recursos::Linha& l : ultima.linhas) semPosicao += l.subitens[3].isEmpty();
+    std::printf("%d occurrences, %d active fires; median of %d refreshes (ms); goal: one refresh under 200 ms\n",
+                OCORRENCIAS, ACTIVAS, VOLTAS);
+    std::printf("%-66s %8s %6s\n", "", "ms", "rows");
+    std::printf("%-66s %8.2f %6zu\n", "refresh (QODBC on its thread, connection kept), list control filled",
+                mediana(nosso), ultima.linhas.size());
+    std::printf("%-66s %8.2f\n", "  the first refresh, which opens the connection", primeiro);
+    std::printf("%-66s %8.2f %6zu\n", "  one read on a connection of its own (leOcorrencias), list model",
+                mediana(leitura), listaLeitura.linhas.size());
+    std::printf("%-66s %8.2f %6zu\n", "peer libpq, same method: server time, then the bound limit",
+                mediana(mesmo), listaMesmo.linhas.size());
+    std::printf("%-66s %8.2f\n", "  the same with the list control filled", mediana(mesmoLista));
+    std::printf("%-66s %8.2f %6zu\n", "peer libpq, best: one statement, list control filled",
+                mediana(melhor), listaMelhor.linhas.size());
+    std::printf("same rows in all: %s; rows without a position: %d; messages: %zu\n", iguais ? "yes" : "NO",
+                semPosicao, msgs->entries.size());
+    return iguais ? 0 : 1;
+}
+
+} // namespace
