@@ -15,6 +15,7 @@
 #include "navigation/DistritosCDOS.h"
 #include "navigation/Ocorrencias.h"
 #include "platform/Messages.h"
+#include "support/TabelasOcorrencias.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -137,25 +138,7 @@ QString gms(char letra, double graus)
 // the rest closed, annulled, false alarms or older, over the land.
 void enche(PGconn* c)
 {
-    for (const char* sql : {
-             "CREATE SCHEMA dbo",
-             "CREATE TABLE dbo.ESTADO_OCORRENCIA (IDESTADOOCORRENCIA integer PRIMARY KEY, "
-             "NOMEESTADOOCORRENCIA varchar(50))",
-             "CREATE TABLE dbo.GRAVIDADE_OCORRENCIA (IDGRAVIDADEOCORRENCIA integer PRIMARY KEY, "
-             "NOMEGRAVIDADEOCORRENCIA varchar(50))",
-             "INSERT INTO dbo.ESTADO_OCORRENCIA VALUES (1, 'Despacho'), (2, 'Em curso'), (3, 'Em resolução'), "
-             "(4, 'Em conclusão'), (5, 'Vigilância'), (6, 'Encerrada')",
-             "INSERT INTO dbo.GRAVIDADE_OCORRENCIA VALUES (1, 'Residual'), (2, 'Reduzida'), (3, 'Moderada'), "
-             "(4, 'Elevada'), (5, 'Muito elevada')",
-             "CREATE TABLE dbo.OCORRENCIA (IDENTITYOCORRENCIA serial PRIMARY KEY, IDOCORRENCIA bigint, "
-             "ANOOCORRENCIA integer, CODIGONATUREZAOCORRENCIA integer, NOMECODIGONATUREZAOCORRENCIA varchar(100), "
-             "NOMEDISTRITOOCORRENCIA varchar(50), NOMECONCELHOOCORRENCIA varchar(100), "
-             "NOMEFREGUESIAOCORRENCIA varchar(150), LOCALOCORRENCIA varchar(200), PONTOREFOCORRENCIA varchar(200), "
-             "LATITUDEWGS84OCORRENCIA varchar(50), LONGITUDEWGS84OCORRENCIA varchar(50), "
-             "DATAHORAOCORRENCIA timestamp, DATAHORAFECHOOPERACIONAL timestamp, OCORRENCIAANULADA smallint, "
-             "FALSOALARME smallint, IDESTADOOCORRENCIA integer, IDGRAVIDADEACTUALOCORRENCIA integer, "
-             "DESCRICAOOCORRENCIA text, OBSERVACOESFECHOOPERACIONAL text)",
-         })
+    for (const char* sql : testes::TABELAS_OCORRENCIAS)
         executa(c, QString::fromUtf8(sql));
 
     PGresult* r = PQexec(c, "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')");
@@ -206,7 +189,7 @@ void enche(PGconn* c)
             fechada ? texto(quando.addSecs(3600 * 5)) : QStringLiteral("\\N"),
             anulada ? QStringLiteral("1") : QStringLiteral("0"),
             falso ? QStringLiteral("1") : QStringLiteral("0"),
-            QString::number(fechada ? 6 : uEstado(g) % 5 + 1),
+            QString::number(uEstado(g) % 5 + 1),
             QString::number(uGrav(g)),
             QStringLiteral("Coluna de fumo avistada pelo posto de vigia; meios terrestres e aéreos a caminho do local."),
             fechada ? QStringLiteral("Extinto sem reacendimentos.") : QStringLiteral("\\N"),
@@ -218,7 +201,6 @@ void enche(PGconn* c)
     r = PQgetResult(c);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) falha("COPY", c);
     PQclear(r);
-    executa(c, QStringLiteral("CREATE INDEX ON dbo.OCORRENCIA (DATAHORAOCORRENCIA)"));
     executa(c, QStringLiteral("ANALYZE"));
 }
 

@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "support/ServidorPg.h"
+#include "support/TabelasOcorrencias.h"
 #include "support/TempHome.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ struct Oc {
     QVariant longitude = QStringLiteral("W8º7'59.182''");
     int horas = 1;  // before the server's clock
     bool fechada = false, anulada = false, falsoAlarme = false;
-    int estado = 1, gravidade = 1;  // rows 1 exist, others do not
+    int estado = 1, gravidade = 1;  // rows 1 to 5 exist, others do not
 };
 
 class BaseOcorrencias : public ::testing::Test {
@@ -46,21 +47,7 @@ protected:
         executa(admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(leitor, SENHA_LEITOR));
         dados = abre(base, s.utilizador, s.senha);
         ASSERT_TRUE(dados.isOpen()) << dados.lastError().text().toStdString();
-        for (const char* sql : {
-                 "CREATE SCHEMA dbo",
-                 "CREATE TABLE dbo.ESTADO_OCORRENCIA (IDESTADOOCORRENCIA integer PRIMARY KEY, "
-                 "NOMEESTADOOCORRENCIA varchar(50))",
-                 "CREATE TABLE dbo.GRAVIDADE_OCORRENCIA (IDGRAVIDADEOCORRENCIA integer PRIMARY KEY, "
-                 "NOMEGRAVIDADEOCORRENCIA varchar(50))",
-                 "CREATE TABLE dbo.OCORRENCIA (IDENTITYOCORRENCIA serial PRIMARY KEY, IDOCORRENCIA bigint, "
-                 "ANOOCORRENCIA integer, CODIGONATUREZAOCORRENCIA integer, NOMECONCELHOOCORRENCIA varchar(100), "
-                 "LOCALOCORRENCIA varchar(200), LATITUDEWGS84OCORRENCIA varchar(50), "
-                 "LONGITUDEWGS84OCORRENCIA varchar(50), DATAHORAOCORRENCIA timestamp, "
-                 "DATAHORAFECHOOPERACIONAL timestamp, OCORRENCIAANULADA smallint, FALSOALARME smallint, "
-                 "IDESTADOOCORRENCIA integer, IDGRAVIDADEACTUALOCORRENCIA integer, DESCRICAOOCORRENCIA text)",
-                 "INSERT INTO dbo.ESTADO_OCORRENCIA VALUES (1, 'Em curso')",
-                 "INSERT INTO dbo.GRAVIDADE_OCORRENCIA VALUES (1, 'Moderada')",
-             })
+        for (const char* sql : TABELAS_OCORRENCIAS)
             executa(dados, QString::fromUtf8(sql));
         executa(dados, QStringLiteral("GRANT USAGE ON SCHEMA dbo TO %1").arg(leitor));
         executa(dados, QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA dbo TO %1").arg(leitor));
