@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vorn::navegacao {
 
@@ -343,14 +344,19 @@ bool ListaOcorrenciasActivas::listaOcorrenciasActivas(const QString& codigo, con
 void ListaOcorrenciasActivas::acaba(const LeituraOcorrencias& leitura, const QString& codigo)
 {
     platform::messages().hourglass(false);
+    if (std::exchange(descartada_, false)) {
+        emCurso_ = false;
+        return;
+    }
+    // Done before the list is handed over, so that its receiver may refresh again.
+    emCurso_ = false;
     emit terminou(leitura.estado == LeituraOcorrencias::Estado::Lida ? listaOcorrencias(leitura.ocorrencias)
                                                                      : listaVazia());
     const QString mensagem = mensagemLeitura(leitura, codigo);
-    emCurso_ = false;
     if (!mensagem.isEmpty()) mostra(mensagem);
 }
 
-// ---- The map and the waypoint
+// ---- The map
 
 namespace {
 
@@ -366,6 +372,7 @@ std::optional<std::pair<double, double>> xyDaLinha(const recursos::Linha& l)
 QString subitem(const recursos::Linha& l, int i) { return i < l.subitens.size() ? l.subitens[i] : QString(); }
 
 } // namespace
+
 
 bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas)
 {
@@ -392,25 +399,6 @@ bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas)
         return r;
     });
     return r.resultado == maps::ResultadoMapa::Escrito;
-}
-
-std::optional<NovoPonto> pontoOcorrencia(const recursos::Linha& linha)
-{
-    const auto xy = xyDaLinha(linha);
-    double g[6] = {};
-    if (!xy || !Coordenadas::GaussMilitarParaGMS(xy->first, xy->second, g[0], g[1], g[2], g[3], g[4], g[5])) {
-        mostra(QStringLiteral("A ocorrência Nº %1 não tem posição (x, y): não pode ser acrescentada à rota!...")
-                   .arg(linha.texto));
-        return std::nullopt;
-    }
-    NovoPonto p;
-    p.nome = subitem(linha, 2);
-    p.tipo = QStringLiteral("Ocor.");
-    p.x = xy->first;
-    p.y = xy->second;
-    p.lat = gmsText(g[0], g[1], g[2]);
-    p.lon = gmsText(g[3], g[4], g[5]);
-    return p;
 }
 
 } // namespace vorn::navegacao

@@ -1,9 +1,7 @@
 #pragma once
 // The active occurrences of a district, read from its occurrence server:
-// the query, its reading on a connection of its own (off the interface
-// thread), the list LvFogos that it fills, the map of the listed occurrences
-// and the waypoint of a listed occurrence.
-#include "navigation/Rota.h"
+// the query, its reading off the interface thread, the list LvFogos that it
+// fills and the map of the listed occurrences.
 #include "resources/ListaRecursos.h"
 
 #include <QDateTime>
@@ -116,6 +114,9 @@ public:
     // the operator at once and gives an empty list.
     bool listaOcorrenciasActivas(const QString& codigo, const QString& ligacao, bool fogos, bool outros);
     bool emCurso() const { return emCurso_; }
+    // The refresh running now (of a district no longer current) ends without
+    // a list and without a message.
+    void descarta() { descartada_ = emCurso_; }
 
 signals:
     // The list to show: the occurrences read, or columns without rows when
@@ -127,6 +128,7 @@ private:
 
     Prazos prazos_;
     bool emCurso_ = false;
+    bool descartada_ = false;
     QThread* fio_;
     QObject* contexto_;          // lives on fio_: what runs there
     LigacaoServidor* servidor_;  // used on fio_ only
@@ -138,10 +140,5 @@ private:
 // viewer (a list without rows gives a map without placemarks). False when
 // it was not written.
 bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas);
-
-// The waypoint of a listed occurrence (a row of LvFogos): named after its
-// place, kind "Ocor.", at its x and y, with the latitude and longitude texts
-// of that point. A row without a readable x and y is refused with a message.
-std::optional<NovoPonto> pontoOcorrencia(const recursos::Linha& linha);
 
 } // namespace vorn::navegacao

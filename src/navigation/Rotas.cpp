@@ -6,6 +6,7 @@
 #include "app/ListaVista.h"
 #include "app/MainWindow.h"
 #include "navigation/ControlosRotas.h"
+#include "navigation/DistritosCDOS.h"
 #include "navigation/ListaRota.h"
 #include "navigation/MapaRota.h"
 #include "navigation/PontoSeleccionado.h"
@@ -63,6 +64,7 @@ rotas::rotas()
     }
     TabOcorrencias = paginas[Ocorrencias];
     TabOcorrencias->setObjectName(QStringLiteral("TabOcorrencias"));
+    criaOcorrencias(TabOcorrencias);
     criaCoord(paginas[Coord]);
     criaLocais(paginas[Locais]);
     criaRecursos(paginas[PAgua], paginas[Pistas], paginas[PScooping], paginas[Aeronaves]);
@@ -71,6 +73,7 @@ rotas::rotas()
     criaRota();
 
     ligaRota();
+    ligaOcorrencias();
     ligaCoord();
     ligaLocais();
     ligaRecursos();
@@ -152,6 +155,7 @@ void rotas::aoCarregar()
     actualizaRota(std::nullopt, QString(), 1);
     Frame5->setVisible(OptCoord1->isChecked());
     Frame6->setVisible(!OptCoord1->isChecked());
+    cdos_->iniciaCDOS();
 }
 
 void rotas::sai()

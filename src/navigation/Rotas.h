@@ -32,6 +32,8 @@ class QTreeWidgetItem;
 
 namespace vorn::navegacao {
 
+class ComboCDOS;
+class ListaOcorrenciasActivas;
 class Separadores;
 struct PedidoPonto;
 
@@ -50,7 +52,7 @@ public:
 
     // Load handling (Janelas::carrega): radius captions, district picker,
     // aircraft and airstrip lists, the route and its map, the frame of the
-    // coordinates' system.
+    // coordinates' system, and last the district command (iniciaCDOS).
     void aoCarregar();
     // "Localizações" and the close box: back to the main window, this one hidden.
     void sai();
@@ -83,9 +85,25 @@ public:
     QString painel(int n) const;
     void definePainel(int n, const QString& texto);
 
+    // "Refrescar" and the nature boxes: the active occurrences of the
+    // district in cmbCDOS read again (off the interface thread; a refresh
+    // asked while one runs: Refrescar nothing, a box once more after it).
+    void listaOcorrenciasActivas(bool deCaixa = false);
+
     // ---- tabs
     Separadores* SSTab1 = nullptr;
-    QWidget* TabOcorrencias = nullptr;  // "Ocorrências": the occurrence feed's controls go here
+    QWidget* TabOcorrencias = nullptr;
+
+    // "Ocorrências"
+    QComboBox* cmbCDOS = nullptr;      // "Nº CDOS"
+    QCheckBox* CKIncendios = nullptr;  // "Tipos IF"
+    QCheckBox* CKOutros = nullptr;     // "Tipos Outros"
+    QGroupBox* FrameFogos = nullptr;   // "Ocorrências Activas:"
+    QTreeWidget* LvFogos = nullptr;
+    QPushButton* Command11 = nullptr;   // "Refrescar"
+    QPushButton* Command20 = nullptr;   // "Mostrar"
+    QPushButton* CmdOkFogos = nullptr;  // "Aceitar"
+    ListaOcorrenciasActivas* refrescoOcorrencias = nullptr;
 
     // "Coord"
     QGroupBox* Frame4 = nullptr;  // "Sistema"
@@ -191,11 +209,13 @@ protected:
 
 private:
     void criaRota();
+    void criaOcorrencias(QWidget* pagina);
     void criaCoord(QWidget* pagina);
     void criaLocais(QWidget* pagina);
     void criaRecursos(QWidget* agua, QWidget* pistas, QWidget* scooping, QWidget* aeronaves);
     void criaSeleccionado(QWidget* pagina);
     void ligaRota();
+    void ligaOcorrencias();
     void ligaCoord();
     void ligaLocais();
     void ligaRecursos();
@@ -223,6 +243,8 @@ private:
     std::optional<std::pair<double, double>> converteCoordenadas(bool deWgs84);
     app::QuadroPesquisa quadroPesquisa() const;
 
+    ComboCDOS* cdos_ = nullptr;
+    bool refrescarDepois_ = false;  // a box clicked while a refresh ran
     bool aPorNoTopo_ = false;
     QList<QLabel*> paineis_;
 };

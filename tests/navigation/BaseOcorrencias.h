@@ -31,11 +31,12 @@ struct Oc {
     int estado = 1, gravidade = 1;  // rows 1 to 5 exist, others do not
 };
 
-class BaseOcorrencias : public ::testing::Test {
+// A database of its own on the test server, made by criaBase and dropped by
+// apagaBase.
+class DadosOcorrencias {
 protected:
-    void SetUp() override
+    void criaBase()
     {
-        ASSERT_TRUE(home.isValid());
         const ServidorPg& s = servidorPg();
         ASSERT_TRUE(s.valido()) << s.erro.toStdString();
         static int contador = 0;
@@ -54,7 +55,7 @@ protected:
         ligacao = ligacaoPg(base, leitor, SENHA_LEITOR);
     }
 
-    void TearDown() override
+    void apagaBase()
     {
         dados.close();
         dados = QSqlDatabase();
@@ -116,9 +117,21 @@ protected:
 
     static inline const QString SENHA_LEITOR = QStringLiteral("le;it}or{=1");
 
-    TempHome home;
     QString base, leitor, ligacao;
     QSqlDatabase admin, dados;
+};
+
+// The same with a program folder of its own, messages and opened files recorded.
+class BaseOcorrencias : public ::testing::Test, public DadosOcorrencias {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        criaBase();
+    }
+    void TearDown() override { apagaBase(); }
+
+    TempHome home;
     platform::ScopedRecordingMessages mensagens;
     platform::ScopedRecordingShell shell;
 };

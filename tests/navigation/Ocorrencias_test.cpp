@@ -4,16 +4,12 @@
 
 #include "geo/Coordenadas.h"
 #include "maps/LeituraOgr.h"
-#include "navigation/ListaRota.h"
 #include "navigation/Ocorrencias.h"
 #include "platform/Database.h"
-#include "platform/NumText.h"
-#include "platform/Schema.h"
 #include "resources/BaseRecursos.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QThread>
 #include <set>
 
@@ -159,52 +155,6 @@ TEST_F(BaseOcorrencias, MapOfTheListedOccurrencesReadsBack)
     EXPECT_EQ(shell->opened.size(), 2);
     EXPECT_TRUE(leComOgr(mapa).marcadores.empty());
     EXPECT_TRUE(mensagens->entries.empty());
-}
-
-TEST_F(BaseOcorrencias, AListedOccurrenceBecomesAWaypoint)
-{
-    Oc o;
-    o.numero = 77;
-    o.local = QStringLiteral("Mata Nacional & <Pinhal>");
-    o.latitude = QStringLiteral("N41º0'0''");
-    o.longitude = QStringLiteral("W6º30'0''");
-    ocorrencia(o);
-    Oc semPosicao = o;
-    semPosicao.numero = 78;
-    semPosicao.latitude = QStringLiteral("41");
-    ocorrencia(semPosicao);
-    recursos::Lista lista = listaOcorrencias(leOcorrencias(ligacao, true, true).ocorrencias);
-    ASSERT_EQ(lista.linhas.size(), 2u);
-    if (lista.linhas[0].texto != "77") std::swap(lista.linhas[0], lista.linhas[1]);
-
-    const std::optional<NovoPonto> p = pontoOcorrencia(lista.linhas[0]);
-    ASSERT_TRUE(p);
-    EXPECT_EQ(p->nome, "Mata Nacional & <Pinhal>");
-    EXPECT_EQ(p->tipo, "Ocor.");
-    EXPECT_EQ(p->x, 337407);
-    EXPECT_EQ(p->y, 449162);
-    double g[6];
-    ASSERT_TRUE(Coordenadas::GaussMilitarParaGMS(337407, 449162, g[0], g[1], g[2], g[3], g[4], g[5]));
-    EXPECT_EQ(p->lat, gmsText(g[0], g[1], g[2]));
-    EXPECT_EQ(p->lon, gmsText(g[3], g[4], g[5]));
-    EXPECT_TRUE(p->lat.startsWith(QStringLiteral("40º59'"))) << p->lat.toStdString();
-
-    // Appended to the route as it stands.
-    QTemporaryDir pasta;
-    QSqlDatabase local = platform::createDatabase(pasta.filePath(QStringLiteral("local.sqlite")));
-    platform::criaTabelasLocais(local);
-    const recursos::AbreBase abre = [local] { return local; };
-    const recursos::Lista rota =
-        actualizaRota({abre, abre}, true, QString(), p->x, p->y, p->nome, p->tipo, p->lat, p->lon);
-    ASSERT_EQ(rota.linhas.size(), 1u);
-    EXPECT_EQ(rota.linhas[0].subitens.mid(0, 4), (QStringList{p->nome, "Ocor.", p->lat, p->lon}));
-    local = QSqlDatabase();
-    platform::closeAllDatabases();
-
-    // The one without a position is refused.
-    EXPECT_FALSE(pontoOcorrencia(lista.linhas[1]));
-    EXPECT_EQ(mensagens->texts().last(),
-              "A ocorrência Nº 78 não tem posição (x, y): não pode ser acrescentada à rota!...");
 }
 
 TEST_F(BaseOcorrencias, RefreshRunsOffTheInterfaceThreadOneAtATime)
