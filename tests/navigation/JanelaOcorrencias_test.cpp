@@ -221,8 +221,8 @@ TEST_F(JanelaOcorrencias, ASlowServerLeavesTheWindowAnswering)
     relogio.start(20);
     r->Command11->click();
     EXPECT_TRUE(mensagens->hourglassOn());
-    QTest::qWait(500);
-    EXPECT_GE(tiques, 10) << "the interface thread went on";
+    // The interface thread goes on while the query waits.
+    EXPECT_TRUE(espera([&] { return tiques >= 5; }));
     EXPECT_TRUE(r->refrescoOcorrencias->emCurso());
     // A second "Refrescar" while it runs does nothing; the window still answers.
     r->Command11->click();

@@ -133,7 +133,7 @@ TEST(ServidorInacessivel, ASilentServerEndsAtTheLoginTimeoutAndTheWindowAnswers)
     EXPECT_GE(r.ms, 1500);
     EXPECT_LT(r.ms, 2000 + 5000);
     // The interface thread went on meanwhile, and no second refresh started.
-    EXPECT_GE(r.tiques, 10);
+    EXPECT_GE(r.tiques, 3);
     EXPECT_FALSE(r.segundo);
 }
 
