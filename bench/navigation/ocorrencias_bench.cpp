@@ -15,16 +15,13 @@
 #include "navigation/DistritosCDOS.h"
 #include "navigation/Ocorrencias.h"
 #include "platform/Messages.h"
+#include "support/ServidorPg.h"
 #include "support/TabelasOcorrencias.h"
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 
 #include <libpq-fe.h>
@@ -71,44 +68,28 @@ class Servidor {
 public:
     Servidor()
     {
-        estado_ = pasta_.filePath(QStringLiteral("estado"));
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedChannels);
-        p.start(QStringLiteral("bash"), {script(), QStringLiteral("inicia"), estado_});
-        if (!p.waitForFinished(120000) || p.exitCode() != 0) {
-            std::fprintf(stderr, "the PostgreSQL server did not start\n");
+        const testes::ServidorPg& s = proprio_.servidor();
+        if (!s.valido()) {
+            std::fprintf(stderr, "%s\n", qPrintable(s.erro));
             std::exit(1);
         }
-        QFile f(estado_);
-        f.open(QIODevice::ReadOnly);
-        for (const QByteArray& l : f.readAll().split('\n')) {
-            if (l.startsWith("porta=")) porta = QString::fromUtf8(l.mid(6));
-            if (l.startsWith("senha=")) senha = QString::fromUtf8(l.mid(6));
-        }
-    }
-    ~Servidor()
-    {
-        QProcess::execute(QStringLiteral("bash"), {script(), QStringLiteral("para"), estado_});
     }
     QString libpq(const QString& base) const
     {
-        return QStringLiteral("host=127.0.0.1 port=%1 user=vorn password=%2 dbname=%3").arg(porta, senha, base);
+        const testes::ServidorPg& s = proprio_.servidor();
+        return QStringLiteral("host=127.0.0.1 port=%1 user=%2 password=%3 dbname=%4")
+            .arg(s.porta, s.utilizador, s.senha, base);
     }
     QString odbc(const QString& base) const
     {
-        QString driver = QStringLiteral("{PostgreSQL Unicode}");
-        for (const QString& d : QDir(QStringLiteral("/usr/lib")).entryList({QStringLiteral("*-linux-gnu*")}, QDir::Dirs))
-            if (QFile::exists(QStringLiteral("/usr/lib/%1/odbc/psqlodbcw.so").arg(d)))
-                driver = QStringLiteral("/usr/lib/%1/odbc/psqlodbcw.so").arg(d);
-        return QStringLiteral("DRIVER=%1;SERVER=127.0.0.1;PORT=%2;DATABASE=%3;UID=vorn;PWD=%4")
-            .arg(navegacao::valorOdbc(driver), porta, base, navegacao::valorOdbc(senha));
+        const testes::ServidorPg& s = proprio_.servidor();
+        return QStringLiteral("DRIVER=%1;SERVER=127.0.0.1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+            .arg(navegacao::valorOdbc(testes::driverPg()), s.porta, base, navegacao::valorOdbc(s.utilizador),
+                 navegacao::valorOdbc(s.senha));
     }
-    QString porta, senha;
 
 private:
-    static QString script() { return QStringLiteral(VORN_SOURCE_DIR "/tests/support/servidor-pg"); }
-    QTemporaryDir pasta_;
-    QString estado_;
+    testes::detalhe::ServidorProprio proprio_;
 };
 
 const char* const CONCELHOS[] = {

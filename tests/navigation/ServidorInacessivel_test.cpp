@@ -70,8 +70,9 @@ struct Refresco {
     QString mensagem;
     recursos::Lista lista;
     qint64 ms = 0;
-    int tiques = 0;       // interface-thread timer ticks meanwhile
-    bool segundo = true;  // whether a second refresh started meanwhile
+    int tiques = 0;        // interface-thread timer ticks meanwhile
+    bool segundo = true;   // whether a second refresh started meanwhile
+    bool deFundo = false;  // the call returned at once, the read still running, the hourglass shown
 };
 
 Refresco refresca(const QString& codigo, const QString& lig, Prazos prazos = {})
@@ -89,6 +90,7 @@ Refresco refresca(const QString& codigo, const QString& lig, Prazos prazos = {})
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(refresco.listaOcorrenciasActivas(codigo, lig, true, false));
+    r.deFundo = refresco.emCurso() && terminou.isEmpty() && mensagens->busy;
     if (terminou.isEmpty()) EXPECT_TRUE(terminou.wait(60000));
     r.ms = t.elapsed();
     if (!terminou.isEmpty()) r.lista = terminou[0][0].value<recursos::Lista>();
@@ -119,6 +121,8 @@ TEST(ServidorInacessivel, AClosedPortIsToldAndTheListEmptied)
     EXPECT_FALSE(r.mensagem.contains(QStringLiteral("leitor")));
     listaVazia(r.lista);
     EXPECT_LT(r.ms, PRAZO_LIGACAO * 1000);
+    // The window is not held meanwhile: the answer comes through its event loop.
+    EXPECT_TRUE(r.deFundo);
 }
 
 TEST(ServidorInacessivel, ASilentServerEndsAtTheLoginTimeoutAndTheWindowAnswers)
@@ -133,6 +137,7 @@ TEST(ServidorInacessivel, ASilentServerEndsAtTheLoginTimeoutAndTheWindowAnswers)
     EXPECT_GE(r.ms, 1500);
     EXPECT_LT(r.ms, 2000 + 5000);
     // The interface thread went on meanwhile, and no second refresh started.
+    EXPECT_TRUE(r.deFundo);
     EXPECT_GE(r.tiques, 3);
     EXPECT_FALSE(r.segundo);
 }
