@@ -91,7 +91,9 @@ Refresco refresca(const QString& codigo, const QString& lig, Prazos prazos = {})
     t.start();
     EXPECT_TRUE(refresco.listaOcorrenciasActivas(codigo, lig, true, false));
     r.deFundo = refresco.emCurso() && terminou.isEmpty() && mensagens->busy;
-    if (terminou.isEmpty()) EXPECT_TRUE(terminou.wait(60000));
+    if (terminou.isEmpty()) {
+        EXPECT_TRUE(terminou.wait(60000));
+    }
     r.ms = t.elapsed();
     if (!terminou.isEmpty()) r.lista = terminou[0][0].value<recursos::Lista>();
     EXPECT_EQ(terminou.count(), 1);
