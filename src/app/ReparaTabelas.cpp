@@ -2,8 +2,16 @@
 
 #include "platform/Messages.h"
 
+#include <QHash>
+#include <QSqlError>
+#include <QStringList>
 #include <QSqlQuery>
+#include <QUuid>
 #include <QVariant>
+
+#include <sqlite3.h>
+
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -70,6 +78,103 @@ bool podeEscrever(const QSqlDatabase& db, Verificacao& v, const RelatoErro& rela
     return *v.integra;
 }
 
+// A stored value exactly as the engine holds it: its type and its bytes
+// (1 and 1.0, or "Faro" and "FARO", are different values here).
+struct Valor {
+    int tipo = SQLITE_NULL;
+    qint64 inteiro = 0;
+    double real = 0;
+    QByteArray bytes;
+    bool operator==(const Valor&) const = default;
+};
+using Linhas = std::vector<std::vector<Valor>>;
+
+// Every row of a statement, with the engine's own calls so that nothing of
+// the stored type is lost. False when the statement fails.
+bool leExactas(sqlite3* h, const QString& sql, Linhas& linhas)
+{
+    sqlite3_stmt* st = nullptr;
+    const QByteArray texto = sql.toUtf8();
+    if (!h || sqlite3_prepare_v2(h, texto.constData(), int(texto.size()), &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> fim(st, sqlite3_finalize);
+    const int colunas = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        std::vector<Valor> linha;
+        linha.resize(std::size_t(colunas));
+        for (int i = 0; i < colunas; ++i) {
+            Valor& v = linha[std::size_t(i)];
+            v.tipo = sqlite3_column_type(st, i);
+            if (v.tipo == SQLITE_INTEGER)
+                v.inteiro = sqlite3_column_int64(st, i);
+            else if (v.tipo == SQLITE_FLOAT)
+                v.real = sqlite3_column_double(st, i);
+            else if (v.tipo != SQLITE_NULL)
+                v.bytes = QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i));
+        }
+        linhas.push_back(std::move(linha));
+    }
+    return rc == SQLITE_DONE;
+}
+
+// Whether the rebuild would leave the table's rows exactly as they are: the
+// new rows are stored into a scratch table in memory, with the same column
+// types, and read back beside the table's own (stored order). Nothing is
+// written through the file's connection. False on any doubt.
+bool mesmasLinhas(const QSqlDatabase& db, const QString& tabela, const Tabela& t,
+                  const std::vector<std::pair<QVariant, QVariant>>& origem)
+{
+    const QString colunas = QStringLiteral("%1, desig").arg(QString::fromLatin1(t.colunaCodigo));
+    Linhas actuais;
+    if (!leExactas(platform::sqliteHandle(db), QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(colunas, tabela),
+                   actuais)
+        || actuais.size() != origem.size())
+        return false;
+    // The declared types give the stored types (the engine's affinity).
+    QStringList tipos;
+    try {
+        QSqlQuery q = platform::query(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {tabela});
+        QHash<QString, QString> porNome;
+        while (q.next())
+            porNome.insert(q.value(0).toString().toLower(), q.value(1).toString());
+        for (const QString& c : {QString::fromLatin1(t.colunaCodigo), QStringLiteral("desig")}) {
+            const auto it = porNome.constFind(c.toLower());
+            if (it == porNome.cend())
+                return false;
+            tipos << (it->isEmpty() ? QString() : platform::quoteIdentifier(*it));
+        }
+    } catch (const DbError&) {
+        return false;
+    }
+    const QString nome = QStringLiteral("vorn-repara-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    bool iguais = false;
+    {
+        QSqlDatabase rascunho = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+        rascunho.setDatabaseName(QStringLiteral(":memory:"));
+        if (rascunho.open()) {
+            QSqlQuery q(rascunho);
+            Linhas novas;
+            iguais = q.exec(QStringLiteral("CREATE TABLE t (a %1, b %2)").arg(tipos[0], tipos[1]))
+                     && q.prepare(QStringLiteral("INSERT INTO t (a, b) VALUES (?, ?)"));
+            for (std::size_t i = 0; iguais && i < origem.size(); ++i) {
+                q.bindValue(0, origem[i].first);
+                q.bindValue(1, origem[i].second);
+                iguais = q.exec();
+            }
+            q.finish();
+            iguais = iguais && leExactas(platform::sqliteHandle(rascunho), QStringLiteral("SELECT a, b FROM t ORDER BY rowid"),
+                                         novas)
+                     && novas == actuais;
+            rascunho.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(nome);
+    return iguais;
+}
+
 void repara(const QSqlDatabase& db, const Tabela& t, Verificacao& verificacao, const RelatoErro& relata)
 {
     const QString tabela = QString::fromLatin1(t.nome);
@@ -101,12 +206,16 @@ void repara(const QSqlDatabase& db, const Tabela& t, Verificacao& verificacao, c
         relata(e);
         return;
     }
-    if (origem.empty() || !podeEscrever(db, verificacao, relata))
+    // A rebuild that would change nothing writes nothing (a read-only file
+    // stays quiet, and the file needs no check).
+    if (origem.empty() || mesmasLinhas(db, tabela, t, origem))
         return;
 
-    // The whole rebuild or nothing.
+    // The check and the whole rebuild in one transaction, or nothing.
     try {
         platform::Transaction tx(db);
+        if (!podeEscrever(db, verificacao, relata))
+            return;
         platform::exec(db, QStringLiteral("DELETE FROM %1").arg(tabela));
         const QString insere = QStringLiteral("INSERT INTO %1 (%2, desig) VALUES (?, ?)")
                                    .arg(tabela, QString::fromLatin1(t.colunaCodigo));

@@ -14,9 +14,11 @@ using RelatoErro = std::function<void(const platform::DbError&)>;
 
 // Examines the three tables in turn and rebuilds each one that is empty or
 // breaks its row-count rule (distritos > 18, concelhos > 278,
-// freguesias != 4037). Each rebuild runs in one transaction. Before the first
-// write the file is checked (PRAGMA quick_check): a damaged file is reported
-// once (3343) and nothing is written into it.
+// freguesias != 4037). A rebuild whose rows would be exactly the table's
+// rows (values, types and order) writes nothing. Otherwise the file is
+// checked (PRAGMA quick_check, once) and the table rebuilt in one
+// transaction; a damaged file is reported once (3343) and nothing is written
+// into it.
 void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& relata = {});
 
 } // namespace vorn::app

@@ -206,3 +206,64 @@ TEST_F(ReparaTabelasTest, ADamagedFileIsNeverWritten)
     EXPECT_EQ(conta("concelhos"), 0);
     EXPECT_EQ(conta("freguesias"), 0);
 }
+
+// The parish table never holds 4037 rows here, so its rule asks for a
+// rebuild at every start: one whose rows would be the table's own writes
+// nothing, and a real difference is still rebuilt.
+TEST_F(ReparaTabelasTest, ARebuildThatChangesNothingWritesNothing)
+{
+    fregCart(70101, "Évora", "Alandroal", "Nossa Senhora da Conceição");
+    fregCart(70102, "Évora", "Alandroal", "São Brás dos Matos");
+    fregCart(80103, "Faro", "Albufeira", "Guia");
+    ASSERT_TRUE(repara().isEmpty());
+    const auto antes = linhas("freguesias", "DDCCFF");
+    ASSERT_EQ(antes.size(), 3);
+
+    const qint64 escritas = dataVersion(db).changes;
+    EXPECT_TRUE(repara().isEmpty());
+    EXPECT_EQ(dataVersion(db).changes, escritas);
+    EXPECT_EQ(linhas("freguesias", "DDCCFF"), antes);
+
+    // A connection that may not write: the start-up stays quiet.
+    exec(db, "PRAGMA query_only = ON");
+    EXPECT_TRUE(repara().isEmpty());
+    exec(db, "PRAGMA query_only = OFF");
+
+    // Each difference in the stored rows brings the rebuild back.
+    struct Caso { const char* nome; QStringList sql; };
+    const Caso casos[] = {
+        {"letter case of a name", {"UPDATE freguesias SET desig = 'GUIA' WHERE DDCCFF = 80103"}},
+        {"a code stored as text", {"UPDATE freguesias SET DDCCFF = 'x' WHERE DDCCFF = 80103"}},
+        {"a row missing", {"DELETE FROM freguesias WHERE DDCCFF = 70102"}},
+        {"a row too many", {"INSERT INTO freguesias (DDCCFF, desig) VALUES (90101, 'Sé')"}},
+        {"rows out of order",
+         {"DELETE FROM freguesias WHERE DDCCFF = 70101",
+          "INSERT INTO freguesias (DDCCFF, desig) VALUES (70101, 'Nossa Senhora da Conceição')"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        for (const QString& sql : c.sql)
+            exec(db, sql);
+        ASSERT_NE(linhas("freguesias", "DDCCFF"), antes);
+        EXPECT_TRUE(repara().isEmpty());
+        EXPECT_EQ(linhas("freguesias", "DDCCFF"), antes);
+    }
+
+    // A source row changed: the table follows it.
+    exec(db, "UPDATE FregCart SET Freguesia = 'Guia (Albufeira)' WHERE CodINE = 80103");
+    EXPECT_TRUE(repara().isEmpty());
+    EXPECT_EQ(linhas("freguesias", "DDCCFF").back().second, "Guia (Albufeira)");
+}
+
+// A table whose rows would be rebuilt into a file that may not be written
+// reports the refusal, and keeps its rows.
+TEST_F(ReparaTabelasTest, ARealChangeToAReadOnlyFileIsReported)
+{
+    fregCart(70101, "Évora", "Alandroal", "Conceição");
+    ASSERT_TRUE(repara().isEmpty());
+    exec(db, "UPDATE freguesias SET desig = 'antigo'");
+    exec(db, "PRAGMA query_only = ON");
+    EXPECT_EQ(repara(), QList<int>{dberro::FicheiroBloqueado});
+    exec(db, "PRAGMA query_only = OFF");
+    EXPECT_EQ(linhas("freguesias", "DDCCFF").front().second, "antigo");
+}
