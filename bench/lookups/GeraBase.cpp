@@ -30,6 +30,46 @@ constexpr int CMAS = 40;
 using escrita::Insercao;
 using escrita::insereAnel;
 
+// A place name of the kinds the mainland's map is full of: "Casal do
+// Pinheiro", "Monte da Azinheira de Baixo", "São Brás", "Vale de Éguas".
+QString nomeDeLugar(escrita::Aleatorio& rnd)
+{
+    static const char* const tipos[] = {
+        "Casal", "Monte", "Quinta", "Vale", "Herdade", "Moinho", "Cabeço", "Fonte", "Outeiro", "Alto",
+        "Cerro", "Courela", "Portela", "Covão", "Chão", "Tapada", "Eira", "Azenha", "Lameira", "Barroca",
+        "Póvoa", "Sítio", "Cruz", "Ponte", "Poço", "Corga", "Cimo", "Fundo", "Lomba", "Rechã"};
+    static const char* const complementos[] = {
+        "do Pinheiro", "da Azinheira", "dos Carvalhos", "das Eiras", "de São João", "de Santo António",
+        "do Sobreiro", "da Oliveira", "do Castanheiro", "da Nogueira", "da Figueira", "do Freixo",
+        "da Amendoeira", "do Barreiro", "da Pedreira", "do Ferreiro", "do Moleiro", "do Mouro", "do Conde",
+        "do Bispo", "do Padre", "da Ribeira", "do Açude", "da Lagoa", "da Cruz", "da Serra", "do Meão",
+        "da Calçada", "do Gavião", "do Falcão", "do Lobo", "da Raposa", "de João Gordo", "de Pêro Viegas",
+        "de Álvaro", "da Inês", "da Luzia", "do Estêvão", "de Brás", "do Gonçalo", "das Éguas",
+        "dos Açores", "do Tojal", "das Estevas", "do Mato", "do Poço Novo", "da Fonte Santa",
+        "de Vale Grande", "do Carriço", "da Boiça", "do Fojo", "da Chã", "do Castelo", "da Atalaia",
+        "de Nossa Senhora", "dos Mártires", "do Sapateiro", "da Várzea", "do Rossio", "da Malhada"};
+    static const char* const simples[] = {
+        "Carvalhal", "Azinhal", "Souto", "Sobral", "Pinhal", "Freixial", "Olival", "Vinhais", "Granja",
+        "Boavista", "Aldeia Nova", "Vila Verde", "São Brás", "Santa Luzia", "São Miguel", "Santo Amaro",
+        "Pereiro", "Amieira", "Cortiçada", "Fundão", "Gândara", "Várzea", "Lousã", "Lagoaça", "Alcaria",
+        "Açoteias", "Barrocal", "Corval", "Mértola", "Tojeira"};
+    static const char* const apostos[] = {"de Cima", "de Baixo", "do Meio", "Grande"};
+    const auto um = [&](const auto& lista) {
+        return QString::fromUtf8(lista[rnd.inteiro(0, int(std::size(lista)))]);
+    };
+    QString nome;
+    const int forma = rnd.inteiro(0, 10);
+    if (forma < 6)
+        nome = um(tipos) + u' ' + um(complementos);
+    else if (forma < 8)
+        nome = um(simples);
+    else
+        nome = um(tipos) + u' ' + um(simples);
+    if (rnd.inteiro(0, 5) == 0)
+        nome += u' ' + um(apostos);
+    return nome;
+}
+
 } // namespace
 
 void geraBaseSintetica(const QString& path)
@@ -110,24 +150,32 @@ void geraBaseSintetica(const QString& path)
             }
         }
     }
-    // Toponyms, spread evenly over the land, each in its parish.
+    // Toponyms, unevenly spread: each parish holds about as many places
+    // whatever its size, so the small parishes of the north are dense and the
+    // large ones of the south sparse (the largest district, Braga, about
+    // 17 000). Names as the map has them: accents, spaces, repeats.
     {
         Insercao ct(bd, QStringLiteral("INSERT INTO continente (id, nome, xx, yy, Ine, \"descrição\", folha) "
                                        "VALUES (?,?,?,?,?,?,?)"));
         const QStringList tipos{"Lugar", "Casal", "Monte", "Quinta", "Serra", "Ribeira", "Aldeia"};
-        const mapa::IndiceMapa terra(mapa);
-        std::uniform_real_distribution<double> x(GERA_X0, GERA_X1), y(GERA_Y0, GERA_Y1);
+        escrita::Aleatorio rnd(20261215);
+        std::vector<double> acumulado;
+        double total = 0;
+        for (const mapa::Freguesia& f : mapa.freguesias) {
+            total += std::pow(std::max(f.area(), 1.0), 0.05) * rnd.entre(0.5, 1.5);
+            acumulado.push_back(total);
+        }
         for (int i = 0; i < TOPONIMOS; ++i) {
-            double px, py;
-            int f;
-            do {
-                px = std::round(x(g));
-                py = std::round(y(g));
-                f = terra.freguesia(px, py);
-            } while (f < 0);
-            const int fi = std::min(CT_NX - 1, int((px - GERA_X0) / fw));
-            const int fj = std::min(CT_NY - 1, int((py - GERA_Y0) / fh));
-            ct({i + 1, QStringLiteral("Lugar %1").arg(i + 1), px, py, mapa.freguesias[std::size_t(f)].ine,
+            const double u = rnd.entre(0, total);
+            const std::size_t f = std::min<std::size_t>(
+                std::size_t(std::upper_bound(acumulado.begin(), acumulado.end(), u) - acumulado.begin()),
+                acumulado.size() - 1);
+            const mapa::Freguesia& freguesia = mapa.freguesias[f];
+            const escrita::Ponto p = freguesia.pontoAleatorio(rnd);
+            const double px = std::round(p.x), py = std::round(p.y);
+            const int fi = std::clamp(int((px - GERA_X0) / fw), 0, CT_NX - 1);
+            const int fj = std::clamp(int((py - GERA_Y0) / fh), 0, CT_NY - 1);
+            ct({i + 1, nomeDeLugar(rnd), px, py, freguesia.ine,
                 i % 11 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(tipos[i % tipos.size()]),
                 fj * CT_NX + fi + 1});
         }

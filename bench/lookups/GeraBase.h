@@ -5,7 +5,8 @@
 // synthetic data of the real row counts over the mainland's Gauss-Militar
 // box: 80 protected areas and 300 forest perimeters of thousands of vertices;
 // 1 200 Afocelca squares; 640 1:25000 sheets; about 90 000 QO squares of
-// 1 km over the land; 150 000 toponyms over the land; 40 aerial-means
+// 1 km over the land; 150 000 toponyms with place names, about as many in
+// each parish (Braga, the largest district, about 17 000); 40 aerial-means
 // centres. Deterministic: the same file every time.
 #include <QString>
 
