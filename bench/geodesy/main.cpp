@@ -1,6 +1,12 @@
-// Time per point of our conversions and of PROJ's proj_trans doing the same
-// transformation, over the same 100 000 points of mainland Portugal.
+// Time per point of our conversions beside PROJ's proj_trans doing the same
+// transformation over the same 100 000 points of the mainland's box, by two
+// methods: PROJ's exact one (its default transformation) and ours (the
+// approximate transverse Mercator series, "+approx", and the abridged
+// Molodensky shift). Every result of ours is checked against both: within
+// 0.15 m of the exact method and 1 mm of the same method, or the run fails.
+// PROJ is timed anew beside each of our rows, the three interleaved.
 #include "geo/Coordenadas.h"
+#include "platform/NumText.h"
 
 #include <proj.h>
 
@@ -9,15 +15,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <random>
 #include <vector>
 
 using namespace vorn::Coordenadas;
+using vorn::PI;
 
 namespace {
 
 constexpr int PONTOS = 100000;
-constexpr int REPETICOES = 5;
+constexpr int REPETICOES = 7;
+constexpr double TOLERANCIA_EXACTO = 0.15;   // metres
+constexpr double TOLERANCIA_MESMO = 0.001;   // metres
 
 constexpr const char* GAUSS_MILITAR =
     "+proj=tmerc +lat_0=39.6666666666667 +lon_0=-8.131906111111112 +k=1 +x_0=200000 +y_0=300000 "
@@ -25,20 +36,46 @@ constexpr const char* GAUSS_MILITAR =
 constexpr const char* WGS84 = "+proj=longlat +datum=WGS84 +no_defs +type=crs";
 constexpr const char* UTM29 = "+proj=utm +zone=29 +datum=WGS84 +units=m +no_defs +type=crs";
 
-PJ* transformacao(PJ_CONTEXT* ctx, const char* de, const char* para)
+// Our method in PROJ's words: Gauss-Militar (x, y) to WGS84 (lon, lat) in degrees.
+constexpr const char* GM_WGS84_MESMO =
+    "+proj=pipeline "
+    "+step +inv +proj=tmerc +approx +lat_0=39.6666666666667 +lon_0=-8.131906111111112 +k=1 +x_0=200000 "
+    "+y_0=300000 +ellps=intl "
+    "+step +proj=molodensky +ellps=intl +dx=-304.046 +dy=-60.576 +dz=103.64 +da=-251 +df=-1.41927e-5 +abridged "
+    "+step +proj=unitconvert +xy_in=rad +xy_out=deg";
+// WGS84 (lon, lat) in degrees to UTM zone 29.
+constexpr const char* UTM29_MESMO =
+    "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+    "+step +proj=utm +zone=29 +approx +ellps=WGS84";
+
+PJ_CONTEXT* contexto = nullptr;
+
+PJ* exacta(const char* de, const char* para)
 {
-    PJ* raw = proj_create_crs_to_crs(ctx, de, para, nullptr);
+    PJ* raw = proj_create_crs_to_crs(contexto, de, para, nullptr);
     if (!raw) {
         std::fprintf(stderr, "PROJ: %s -> %s not available\n", de, para);
         std::exit(1);
     }
-    PJ* pj = proj_normalize_for_visualization(ctx, raw);
+    PJ* pj = proj_normalize_for_visualization(contexto, raw);
     proj_destroy(raw);
+    return pj;
+}
+
+PJ* pipeline(const char* definicao)
+{
+    PJ* pj = proj_create(contexto, definicao);
+    if (!pj) {
+        std::fprintf(stderr, "PROJ: pipeline not available: %s\n", definicao);
+        std::exit(1);
+    }
     return pj;
 }
 
 struct Dms {
     double latG, latM, latS, lonG, lonM, lonS;
+    double lat() const { return latG + latM / 60 + latS / 3600; }
+    double lonE() const { return -(lonG + lonM / 60 + lonS / 3600); }
 };
 
 Dms paraDms(double lat, double lonW, bool arredonda)
@@ -59,105 +96,237 @@ Dms paraDms(double lat, double lonW, bool arredonda)
 
 volatile double sumidouro;
 
-// Best of REPETICOES runs of `ponto` over every point, in nanoseconds per
-// point; the sum of what it returns keeps the work from being left out.
-template <typename F>
-double mede(F&& ponto)
+// Nanoseconds per point of one pass of `ponto` over every point; the sum of
+// what it returns keeps the work from being left out.
+double umaPassagem(const std::function<double(int)>& ponto)
 {
-    double melhor = 1e300;
+    const auto t0 = std::chrono::steady_clock::now();
+    double s = 0;
+    for (int i = 0; i < PONTOS; ++i)
+        s += ponto(i);
+    sumidouro = s;
+    const auto t1 = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(t1 - t0).count() / PONTOS;
+}
+
+// Best of REPETICOES passes of each, the three taking turns.
+struct Tempos {
+    double nosso = 1e300, exacto = 1e300, mesmo = 1e300;
+};
+
+Tempos mede(const std::function<double(int)>& nosso, const std::function<double(int)>& exacto,
+            const std::function<double(int)>& mesmo)
+{
+    Tempos t;
     for (int r = 0; r < REPETICOES; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        double s = 0;
-        for (int i = 0; i < PONTOS; ++i)
-            s += ponto(i);
-        sumidouro = s;
-        const auto t1 = std::chrono::steady_clock::now();
-        melhor = std::min(melhor, std::chrono::duration<double, std::nano>(t1 - t0).count() / PONTOS);
+        t.nosso = std::min(t.nosso, umaPassagem(nosso));
+        t.exacto = std::min(t.exacto, umaPassagem(exacto));
+        t.mesmo = std::min(t.mesmo, umaPassagem(mesmo));
     }
-    return melhor;
+    return t;
 }
 
-// PROJ's time for the same points through `pj`.
-double medeProj(PJ* pj, const std::vector<double>& a, const std::vector<double>& b)
+// PROJ on one point; the sum of its outputs.
+double trans(PJ* pj, double a, double b, PJ_COORD* fora = nullptr)
 {
-    return mede([&](int i) {
-        const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(a[i], b[i], 0, 0));
-        return c.xy.x + c.xy.y;
-    });
+    const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(a, b, 0, 0));
+    if (fora)
+        *fora = c;
+    return c.xy.x + c.xy.y;
 }
 
-void linha(const char* nome, double nosso, double proj)
+// Worst disagreement of a row, in metres, against each method.
+struct Desvio {
+    double exacto = 0, mesmo = 0;
+};
+
+void linha(const char* nome, const Tempos& t, const Desvio& d, double objectivo)
 {
-    std::printf("%-46s %10.1f %10.1f %8.2f\n", nome, nosso, proj, nosso / proj);
+    std::printf("%-42s %8.1f %8.1f %8.1f %7.2f %7.2f %6.2f   %7.3f %7.4f\n", nome, t.nosso, t.exacto, t.mesmo,
+                t.nosso / t.exacto, t.nosso / t.mesmo, objectivo, d.exacto, d.mesmo);
+}
+
+void falha(const char* nome, int i, const char* metodo, double desvio)
+{
+    std::fprintf(stderr, "%s: point %d differs from PROJ (%s) by %.4f m\n", nome, i, metodo, desvio);
+    std::exit(1);
+}
+
+// Metres between two positions in degrees (lon, lat), a few metres apart at most.
+double metrosGraus(double lon1, double lat1, double lon2, double lat2)
+{
+    const double m = 111320.0;
+    return std::hypot((lon1 - lon2) * m * std::cos(lat1 * PI / 180), (lat1 - lat2) * m);
+}
+
+// How far `v` lies outside the metre that `corte` (a value cut toward zero)
+// stands for.
+double foraDoCorte(double corte, double v)
+{
+    const double lo = corte > 0 ? corte : (corte < 0 ? corte - 1 : -1);
+    const double hi = corte < 0 ? corte : corte + 1;
+    return v < lo ? lo - v : (v > hi ? v - hi : 0);
 }
 
 } // namespace
 
 int main()
 {
-    PJ_CONTEXT* ctx = proj_context_create();
-    PJ* gmWgs = transformacao(ctx, GAUSS_MILITAR, WGS84);
-    PJ* wgsGm = transformacao(ctx, WGS84, GAUSS_MILITAR);
-    PJ* wgsUtm = transformacao(ctx, WGS84, UTM29);
+    contexto = proj_context_create();
+    PJ* gmWgs = exacta(GAUSS_MILITAR, WGS84);
+    PJ* wgsGm = exacta(WGS84, GAUSS_MILITAR);
+    PJ* wgsUtm = exacta(WGS84, UTM29);
+    PJ* gmWgsMesmo = pipeline(GM_WGS84_MESMO);
+    PJ* utmMesmo = pipeline(UTM29_MESMO);
 
     // The same points for every conversion: Gauss-Militar points spread over
-    // the mainland's extent and their WGS84 positions.
+    // the mainland's box and their WGS84 positions.
     std::mt19937_64 gerador(20261214);
     std::vector<double> xs(PONTOS), ys(PONTOS), lats(PONTOS), lonsE(PONTOS);
     std::vector<Dms> dms(PONTOS), dmsTeclado(PONTOS);
     for (int i = 0; i < PONTOS; ++i) {
-        xs[i] = 80000 + double(gerador() % 280000000) / 1000;
-        ys[i] = -10000 + double(gerador() % 590000000) / 1000;
-        const PJ_COORD c = proj_trans(gmWgs, PJ_FWD, proj_coord(xs[i], ys[i], 0, 0));
+        xs[i] = 80000 + double(gerador() % 283000000) / 1000;
+        ys[i] = -1000 + double(gerador() % 578000000) / 1000;
+        PJ_COORD c;
+        trans(gmWgs, xs[i], ys[i], &c);
         lonsE[i] = c.lp.lam;
         lats[i] = c.lp.phi;
         dms[i] = paraDms(lats[i], -lonsE[i], false);
         dmsTeclado[i] = paraDms(lats[i], -lonsE[i], true);
     }
 
-    std::printf("%d points, best of %d runs, ns per point\n", PONTOS, REPETICOES);
-    std::printf("%-46s %10s %10s %8s\n", "conversion", "ours", "PROJ", "ours/PROJ");
+    std::printf("%d points over the mainland's box, best of %d interleaved passes, ns per point;\n", PONTOS,
+                REPETICOES);
+    std::printf("PROJ exact: its default transformation; PROJ same: +approx series and abridged Molodensky.\n");
+    std::printf("%-42s %8s %8s %8s %7s %7s %6s   %7s %7s\n", "conversion", "ours", "PROJ", "PROJ", "ours/", "ours/",
+                "goal", "max m", "max m");
+    std::printf("%-42s %8s %8s %8s %7s %7s %6s   %7s %7s\n", "", "", "exact", "same", "exact", "same", "/same",
+                "exact", "same");
 
-    const double projGm = medeProj(gmWgs, xs, ys);
-    const double nossoGm = mede([&](int i) {
-        double lonW = 0, lat = 0;
-        GaussMilitarParaWGS84(xs[i], ys[i], lonW, lat);
-        return lonW + lat;
-    });
-    linha("GM -> WGS84 (GaussMilitarParaWGS84)", nossoGm, projGm);
+    // Gauss-Militar -> WGS84.
+    {
+        Desvio d;
+        for (int i = 0; i < PONTOS; ++i) {
+            double lonW = 0, lat = 0;
+            if (!GaussMilitarParaWGS84(xs[i], ys[i], lonW, lat))
+                falha("GM -> WGS84", i, "no result", 0);
+            PJ_COORD m;
+            trans(gmWgsMesmo, xs[i], ys[i], &m);
+            d.exacto = std::max(d.exacto, metrosGraus(-lonW, lat, lonsE[i], lats[i]));
+            d.mesmo = std::max(d.mesmo, metrosGraus(-lonW, lat, m.lp.lam, m.lp.phi));
+            if (d.exacto > TOLERANCIA_EXACTO) falha("GM -> WGS84", i, "exact", d.exacto);
+            if (d.mesmo > TOLERANCIA_MESMO) falha("GM -> WGS84", i, "same method", d.mesmo);
+        }
+        const Tempos t = mede(
+            [&](int i) {
+                double lonW = 0, lat = 0;
+                GaussMilitarParaWGS84(xs[i], ys[i], lonW, lat);
+                return lonW + lat;
+            },
+            [&](int i) { return trans(gmWgs, xs[i], ys[i]); },
+            [&](int i) { return trans(gmWgsMesmo, xs[i], ys[i]); });
+        linha("GM -> WGS84 (GaussMilitarParaWGS84)", t, d, 1.0);
+    }
 
-    const double projWgs = medeProj(wgsGm, lonsE, lats);
-    const double nossoWgsGraus = mede([&](int i) {
-        double x = 0, y = 0;
-        WGS84ParaHayfordGauss(lats[i], lonsE[i], x, y);
-        return x + y;
-    });
-    const auto wgsDms = [&](const std::vector<Dms>& v) {
-        return mede([&](int i) {
-            const Dms& d = v[i];
-            double x = 0, y = 0;
-            WGS84ParaGaussMilitar(d.latG, d.latM, d.latS, d.lonG, d.lonM, d.lonS, x, y);
-            return x + y;
-        });
-    };
-    linha("WGS84 -> GM, degrees (WGS84ParaHayfordGauss)", nossoWgsGraus, projWgs);
-    linha("WGS84 -> GM, DMS, seconds to 4 decimals", wgsDms(dmsTeclado), projWgs);
-    linha("WGS84 -> GM, DMS, seconds at full precision", wgsDms(dms), projWgs);
+    // WGS84 -> Gauss-Militar: the degrees and the two DMS forms. PROJ is
+    // given the degrees that the row's input stands for.
+    {
+        struct Linha {
+            const char* nome;
+            const std::vector<Dms>* dms; // null: decimal degrees
+        };
+        const Linha linhas[] = {
+            {"WGS84 -> GM, degrees (WGS84ParaHayfordGauss)", nullptr},
+            {"WGS84 -> GM, DMS, seconds to 4 decimals", &dmsTeclado},
+            {"WGS84 -> GM, DMS, seconds at full precision", &dms},
+        };
+        for (const Linha& l : linhas) {
+            std::vector<double> la(PONTOS), lo(PONTOS);
+            for (int i = 0; i < PONTOS; ++i) {
+                la[i] = l.dms ? (*l.dms)[i].lat() : lats[i];
+                lo[i] = l.dms ? (*l.dms)[i].lonE() : lonsE[i];
+            }
+            Desvio d;
+            for (int i = 0; i < PONTOS; ++i) {
+                double x = 0, y = 0;
+                bool ok;
+                if (l.dms) {
+                    const Dms& g = (*l.dms)[i];
+                    ok = WGS84ParaGaussMilitar(g.latG, g.latM, g.latS, g.lonG, g.lonM, g.lonS, x, y);
+                } else {
+                    ok = WGS84ParaHayfordGauss(la[i], lo[i], x, y);
+                }
+                if (!ok)
+                    falha(l.nome, i, "no result", 0);
+                PJ_COORD e, m;
+                trans(wgsGm, lo[i], la[i], &e);
+                m = proj_trans(gmWgsMesmo, PJ_INV, proj_coord(lo[i], la[i], 0, 0));
+                const auto desvio = [&](const PJ_COORD& c) {
+                    return l.dms ? std::max(foraDoCorte(x, c.xy.x), foraDoCorte(y, c.xy.y))
+                                 : std::hypot(x - c.xy.x, y - c.xy.y);
+                };
+                d.exacto = std::max(d.exacto, desvio(e));
+                d.mesmo = std::max(d.mesmo, desvio(m));
+                if (d.exacto > TOLERANCIA_EXACTO) falha(l.nome, i, "exact", d.exacto);
+                if (d.mesmo > TOLERANCIA_MESMO) falha(l.nome, i, "same method", d.mesmo);
+            }
+            const Tempos t = mede(
+                [&](int i) {
+                    double x = 0, y = 0;
+                    if (l.dms) {
+                        const Dms& g = (*l.dms)[i];
+                        WGS84ParaGaussMilitar(g.latG, g.latM, g.latS, g.lonG, g.lonM, g.lonS, x, y);
+                    } else {
+                        WGS84ParaHayfordGauss(la[i], lo[i], x, y);
+                    }
+                    return x + y;
+                },
+                [&](int i) { return trans(wgsGm, lo[i], la[i]); },
+                [&](int i) {
+                    const PJ_COORD c = proj_trans(gmWgsMesmo, PJ_INV, proj_coord(lo[i], la[i], 0, 0));
+                    return c.xy.x + c.xy.y;
+                });
+            linha(l.nome, t, d, 0.8);
+        }
+    }
 
-    const double projUtm = medeProj(wgsUtm, lonsE, lats);
-    const double nossoUtm = mede([&](int i) {
-        const Dms& d = dms[i];
-        double e = 0, n = 0;
-        std::int16_t zona = 0;
-        QChar banda;
-        WGS84ParaUTM(d.latG, d.latM, d.latS, d.lonG, d.lonM, d.lonS, u"N", u"W", e, n, zona, banda);
-        return e + n;
-    });
-    linha("WGS84 -> UTM (WGS84ParaUTM)", nossoUtm, projUtm);
+    // WGS84 -> UTM.
+    {
+        Desvio d;
+        for (int i = 0; i < PONTOS; ++i) {
+            const Dms& g = dms[i];
+            double e = 0, n = 0;
+            std::int16_t zona = 0;
+            QChar banda;
+            if (!WGS84ParaUTM(g.latG, g.latM, g.latS, g.lonG, g.lonM, g.lonS, u"N", u"W", e, n, zona, banda)
+                || zona != 29)
+                falha("WGS84 -> UTM", i, "no result in zone 29", 0);
+            PJ_COORD ex, m;
+            trans(wgsUtm, lonsE[i], lats[i], &ex);
+            trans(utmMesmo, lonsE[i], lats[i], &m);
+            d.exacto = std::max(d.exacto, std::hypot(e - ex.xy.x, n - ex.xy.y));
+            d.mesmo = std::max(d.mesmo, std::hypot(e - m.xy.x, n - m.xy.y));
+            if (d.exacto > TOLERANCIA_EXACTO) falha("WGS84 -> UTM", i, "exact", d.exacto);
+            if (d.mesmo > TOLERANCIA_MESMO) falha("WGS84 -> UTM", i, "same method", d.mesmo);
+        }
+        const Tempos t = mede(
+            [&](int i) {
+                const Dms& g = dms[i];
+                double e = 0, n = 0;
+                std::int16_t zona = 0;
+                QChar banda;
+                WGS84ParaUTM(g.latG, g.latM, g.latS, g.lonG, g.lonM, g.lonS, u"N", u"W", e, n, zona, banda);
+                return e + n;
+            },
+            [&](int i) { return trans(wgsUtm, lonsE[i], lats[i]); },
+            [&](int i) { return trans(utmMesmo, lonsE[i], lats[i]); });
+        linha("WGS84 -> UTM (WGS84ParaUTM)", t, d, 0.8);
+    }
+    std::printf("every result agrees with PROJ: within %.2f m of the exact method and %.3f m of the same method\n",
+                TOLERANCIA_EXACTO, TOLERANCIA_MESMO);
 
-    proj_destroy(gmWgs);
-    proj_destroy(wgsGm);
-    proj_destroy(wgsUtm);
-    proj_context_destroy(ctx);
+    for (PJ* pj : {gmWgs, wgsGm, wgsUtm, gmWgsMesmo, utmMesmo})
+        proj_destroy(pj);
+    proj_context_destroy(contexto);
     return 0;
 }

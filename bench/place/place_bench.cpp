@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace vorn;
@@ -69,29 +70,55 @@ int main(int argc, char** argv)
     w->OptTopo->setChecked(true);
     w->ComDistrito->setEditText(distrito);
     w->ComConcelho->setEditText(QString());
-    w->letras->clear();
-    w->OptmeioPalavra->setChecked(true);
 
+    // Every toponym of the district, by both patterns; a few letters with an
+    // accent inside the names; letters that no name holds. The rounds of the
+    // cases alternate, so that each case meets the same machine state.
+    struct Caso {
+        const char* nome;
+        QString letras;
+        bool meio;
+        double objectivo;
+        std::vector<double> pesquisa, soConsulta;
+        int nos = 0;
+    };
+    Caso casos[] = {
+        {"all, \"Meio\"", QString(), true, 30},
+        {"all, \"Ini.\"", QString(), false, 30},
+        {"\"ão d\", \"Meio\"", QStringLiteral("ão d"), true, 30},
+        {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30},
+        {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10},
+    };
     constexpr int voltas = 9;
-    std::vector<double> pesquisa, soConsulta;
-    int nos = 0;
-    for (int i = 0; i < voltas; ++i) {
-        QElapsedTimer t;
-        t.start();
-        w->Command9->click();
-        qapp.processEvents();
-        pesquisa.push_back(t.nsecsElapsed() / 1e6);
-        nos = w->TVLocais->topLevelItemCount() ? w->TVLocais->topLevelItem(0)->childCount() : 0;
+    for (int i = 0; i < voltas; ++i)
+        for (Caso& c : casos) {
+            w->letras->setText(c.letras);
+            (c.meio ? w->OptmeioPalavra : w->OptInicioPalavra)->setChecked(true);
+            QElapsedTimer t;
+            t.start();
+            w->Command9->click();
+            qapp.processEvents();
+            c.pesquisa.push_back(t.nsecsElapsed() / 1e6);
+            QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
+            c.nos = raiz ? raiz->childCount() : -1;
 
-        t.restart();
-        const auto r = place::pesquisaToponimos(bd, {distrito, QString(), false, QString(), true});
-        soConsulta.push_back(t.nsecsElapsed() / 1e6);
-    }
-    if (nos != toponimos || !msgs->entries.empty()) {
-        std::fprintf(stderr, "the search listed %d of %d toponyms\n%s\n", nos, toponimos,
-                     qPrintable(msgs->texts().join(QLatin1Char('\n'))));
+            t.restart();
+            const auto r = place::pesquisaToponimos(bd, {distrito, QString(), false, c.letras, c.meio});
+            c.soConsulta.push_back(t.nsecsElapsed() / 1e6);
+            if (int(r.nos.size()) != c.nos) {
+                std::fprintf(stderr, "%s: the tree holds %d nodes, the search gave %zu\n", c.nome, c.nos,
+                             r.nos.size());
+                return 1;
+            }
+        }
+    if (casos[0].nos != toponimos || casos[1].nos != toponimos || casos[4].nos != 0 || !msgs->entries.empty()) {
+        std::fprintf(stderr, "the search listed %d and %d of %d toponyms, %d for no match\n%s\n", casos[0].nos,
+                     casos[1].nos, toponimos, casos[4].nos, qPrintable(msgs->texts().join(QLatin1Char('\n'))));
         return 1;
     }
+    w->letras->clear();
+    w->OptmeioPalavra->setChecked(true);
+    w->Command9->click();
 
     // One click on a toponym, spread over the tree.
     QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
@@ -122,12 +149,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("district %s: %d toponyms\n", qPrintable(distrito), toponimos);
-    std::printf("search into TVLocais (tree filled): median %.1f ms  (goal < 100 ms)\n", mediana(pesquisa));
-    std::printf("  of which the query and node texts: median %.1f ms\n", mediana(soConsulta));
+    std::printf("district %s: %d toponyms; \"Pesquisar\" into TVLocais (tree filled), median of %d:\n",
+                qPrintable(distrito), toponimos, voltas);
+    std::printf("  %-22s %7s %9s %14s %6s\n", "letters", "nodes", "ms", "query+texts ms", "goal");
+    for (const Caso& c : casos)
+        std::printf("  %-22s %7d %9.1f %14.1f %6.0f\n", c.nome, c.nos, mediana(c.pesquisa), mediana(c.soConsulta),
+                    c.objectivo);
     std::printf("panel fill of one click:            median %.2f ms  (goal < 5 ms)\n", mediana(clique));
     std::printf("  row read by id: median %.2f ms, lookups and nearest CMA: median %.2f ms\n", mediana(leitura),
                 mediana(consultas));
+
+    rusage uso{};
+    getrusage(RUSAGE_SELF, &uso);
+    std::printf("peak memory of this process (the program's windows, layers and searches): %.1f MB  (goal < 100 MB)\n",
+                uso.ru_maxrss / 1024.0);
 
     platform::Janelas::descarregaTodas();
     return 0;
