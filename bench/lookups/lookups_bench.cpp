@@ -1,15 +1,22 @@
 // Lookup benchmark on the full-scale toponymy database (real parish layer):
 //  - opening the database and making the four boundary layers ready;
 //  - the parish layer's point lookup, side by side with GEOS (STRtree of
-//    prepared polygons) answering the same question on the same points;
-//  - the whole chain of one location (parish and its FregCart data, three
-//    area layers, QO square, nearest toponym), median time per point.
+//    prepared polygons) answering the same question on the same points, both
+//    timed after a pass over the same points has built their indexes; every
+//    answer that differs must lie within a metre of a ring's edge (where the
+//    layer's rule of floored vertices and GEOS's differ), or the run fails;
+//  - the whole panel fill of one point (its 19 fields: parish and FregCart
+//    data, three area layers, QO square, nearest toponym, latitude and
+//    longitude texts, nearest aerial-means centre), median time per point.
 // Usage: bench_lookups [database path] (generated there when absent).
 #include "GeraBase.h"
 
+#include "geo/Coordenadas.h"
 #include "geo/LimitesAdmin.h"
 #include "geo/Locator.h"
+#include "place/Localizacao.h"
 #include "platform/Database.h"
+#include "platform/NumText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -109,6 +116,23 @@ struct Geos {
         for (auto* g : geoms) GEOSGeom_destroy_r(ctx, g);
         GEOS_finish_r(ctx);
     }
+    // Metres from the point to the nearest edge of the rings of a parish.
+    double aoContorno(std::int32_t id, double x, double y)
+    {
+        GEOSGeometry* pt = GEOSGeom_createPointFromXY_r(ctx, x, y);
+        double melhor = 1e300;
+        for (std::size_t i = 0; i < geoms.size(); ++i) {
+            if (ids[i] != id)
+                continue;
+            GEOSGeometry* borda = GEOSBoundary_r(ctx, geoms[i]);
+            double d = 1e300;
+            if (GEOSDistance_r(ctx, borda, pt, &d) == 1)
+                melhor = std::min(melhor, d);
+            GEOSGeom_destroy_r(ctx, borda);
+        }
+        GEOSGeom_destroy_r(ctx, pt);
+        return melhor;
+    }
     std::int32_t procura(double x, double y)
     {
         GEOSGeometry* pt = GEOSGeom_createPointFromXY_r(ctx, x, y);
@@ -160,7 +184,7 @@ int main(int argc, char** argv)
         }
         const double primeira = aberturas.front();
         std::sort(aberturas.begin(), aberturas.end());
-        std::printf("\nabrir a base e preparar as 4 camadas: primeira %.1f ms, mediana %.1f ms (objectivo < 300 ms)\n",
+        std::printf("\nabrir a base e preparar as 4 camadas: primeira %.1f ms, mediana %.1f ms (objectivo < 100 ms)\n",
                     primeira, aberturas[aberturas.size() / 2]);
 
         std::mt19937 g(42);
@@ -172,44 +196,88 @@ int main(int argc, char** argv)
         for (const auto& [x, y] : pontos)
             inteiros.emplace_back(std::int32_t(std::lround(x)), std::int32_t(std::lround(y)));
 
-        // retiraID against GEOS.
+        // retiraID against GEOS, each after a pass over the same points.
         std::vector<std::int32_t> nossos(PONTOS), deles(PONTOS);
-        auto t0 = Relogio::now();
         for (int i = 0; i < PONTOS; ++i)
             nossos[std::size_t(i)] = c->freguesias.retiraID(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
-        const double tNosso = us(Relogio::now() - t0) / PONTOS;
-
-        t0 = Relogio::now();
+        auto t0 = Relogio::now();
         Geos geos(c->bd);
-        geos.procura(0, 0); // the tree is built on its first query
         const double tGeosPrep = ms(Relogio::now() - t0);
-        t0 = Relogio::now();
         for (int i = 0; i < PONTOS; ++i)
             deles[std::size_t(i)] = geos.procura(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
-        const double tGeos = us(Relogio::now() - t0) / PONTOS;
-        int iguais = 0, achados = 0;
-        for (int i = 0; i < PONTOS; ++i) {
-            iguais += nossos[std::size_t(i)] == deles[std::size_t(i)];
-            achados += nossos[std::size_t(i)] != 0;
+        double tNosso = 1e300, tGeos = 1e300;
+        for (int r = 0; r < 3; ++r) {
+            t0 = Relogio::now();
+            for (int i = 0; i < PONTOS; ++i)
+                nossos[std::size_t(i)] =
+                    c->freguesias.retiraID(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
+            tNosso = std::min(tNosso, us(Relogio::now() - t0) / PONTOS);
+            t0 = Relogio::now();
+            for (int i = 0; i < PONTOS; ++i)
+                deles[std::size_t(i)] = geos.procura(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
+            tGeos = std::min(tGeos, us(Relogio::now() - t0) / PONTOS);
         }
-        std::printf("\nretiraID, camada das freguesias (%d pontos, %d numa freguesia):\n", PONTOS, achados);
+        int iguais = 0, achados = 0;
+        double foraMaximo = 0;
+        for (int i = 0; i < PONTOS; ++i) {
+            const std::int32_t a = nossos[std::size_t(i)], b = deles[std::size_t(i)];
+            iguais += a == b;
+            achados += a != 0;
+            if (a == b)
+                continue;
+            const auto [x, y] = inteiros[std::size_t(i)];
+            const double d = std::min(a ? geos.aoContorno(a, x, y) : 1e300, b ? geos.aoContorno(b, x, y) : 1e300);
+            foraMaximo = std::max(foraMaximo, d);
+            if (d > 1.0) {
+                std::fprintf(stderr, "point (%d, %d): retiraID %d, GEOS %d, %.3f m from their edges\n", x, y, a, b, d);
+                return 1;
+            }
+        }
+        std::printf("\nretiraID, camada das freguesias (%d pontos, %d numa freguesia), melhor de 3:\n", PONTOS, achados);
         std::printf("  VORN retiraID          %8.3f us/ponto\n", tNosso);
-        std::printf("  GEOS STRtree+prepared  %8.3f us/ponto  (preparação %.0f ms)\n", tGeos, tGeosPrep);
+        std::printf("  GEOS STRtree+prepared  %8.3f us/ponto  (preparação %.0f ms, índices feitos antes)\n", tGeos,
+                    tGeosPrep);
         std::printf("  razão VORN/GEOS        %8.3f  (objectivo <= 1)\n", tNosso / tGeos);
-        std::printf("  respostas iguais       %d de %d\n", iguais, PONTOS);
+        std::printf("  respostas iguais       %d de %d; as outras a %.3f m ou menos de uma aresta\n", iguais, PONTOS,
+                    foraMaximo);
 
-        // The whole chain of one location.
+        // The whole panel fill of one point.
+        const place::FontesLocal fontes{c->bd, &c->freguesias, &c->aps, &c->perimetros, &c->afocelca};
+        {
+            place::Localizacao l;
+            t0 = Relogio::now();
+            place::preencheLocalizacao(l, pontos.front().first, pontos.front().second, fontes);
+            std::printf("\npreenchimento do painel, primeiro ponto %.1f ms (lê QO, Cartas25 e continente)\n",
+                        ms(Relogio::now() - t0));
+        }
         std::vector<double> tempos;
         tempos.reserve(PONTOS);
         std::size_t soma = 0;
+        for (const auto& [x, y] : pontos) {
+            place::Localizacao l;
+            const auto m0 = Relogio::now();
+            place::preencheLocalizacao(l, x, y, fontes);
+            tempos.push_back(us(Relogio::now() - m0));
+            soma += std::size_t(l.txtFreguesia.size() + l.txtLocal.size() + l.TxtQO.size() + l.txtLat.size()
+                                + l.txtcmaprox.size());
+        }
+        std::vector<double> ord = tempos;
+        std::sort(ord.begin(), ord.end());
+        const double media = std::accumulate(ord.begin(), ord.end(), 0.0) / double(ord.size());
+        std::printf("preenchimento do painel, 19 campos (%d pontos):\n", PONTOS);
+        std::printf("  mediana %.1f us, p90 %.1f us, p99 %.1f us, média %.1f us (objectivo mediana < 20 us) [%zu]\n",
+                    ord[ord.size() / 2], ord[ord.size() * 9 / 10], ord[ord.size() * 99 / 100], media, soma);
+
+        // The same steps one by one.
         const char* passos[] = {"freguesiaDoPonto", "dadosAdministrativosINE", "perimetroFlorestalDoPonto",
                                 "quadriculaAfocelcaDoPonto", "areaProtegidaDoPonto", "quadriculaQODoPonto",
-                                "localMaisProximo"};
-        double porPasso[7] = {};
+                                "localMaisProximo", "GaussMilitarParaGMS e textos", "cmaMaisProximo"};
+        constexpr int N = int(std::size(passos));
+        double porPasso[N] = {};
         for (const auto& [x, y] : pontos) {
-            Relogio::time_point m[8];
+            Relogio::time_point m[N + 1];
             m[0] = Relogio::now();
-            QString distrito, concelho, freguesia, nut, regiao, nucleo, perimetro, afocelca, ap, classe, qo;
+            QString distrito, concelho, freguesia, nut, regiao, nucleo, perimetro, afocelca, ap, classe, qo, cma;
             std::int32_t ine = 0, bombeiros = 0, postal = 0;
             Locator::freguesiaDoPonto(c->bd, c->freguesias, x, y, distrito, concelho, freguesia, ine, bombeiros);
             m[1] = Relogio::now();
@@ -225,21 +293,20 @@ int main(int argc, char** argv)
             m[6] = Relogio::now();
             const QString local = Locator::localMaisProximo(c->bd, x, y);
             m[7] = Relogio::now();
-            for (int k = 0; k < 7; ++k)
+            double latG = 0, latM = 0, latS = 0, lonG = 0, lonM = 0, lonS = 0;
+            Coordenadas::GaussMilitarParaGMS(x, y, latG, latM, latS, lonG, lonM, lonS);
+            const QString textos = gmsText(latG, latM, latS) + gmsText(lonG, lonM, lonS) + numText(x) + numText(y);
+            m[8] = Relogio::now();
+            double distancia = 0, rumo = 0;
+            place::cmaMaisProximo(c->bd, x, y, cma, distancia, rumo);
+            m[9] = Relogio::now();
+            for (int k = 0; k < N; ++k)
                 porPasso[k] += us(m[k + 1] - m[k]);
-            tempos.push_back(us(m[7] - m[0]));
-            soma += std::size_t(freguesia.size() + local.size() + qo.size() + perimetro.size() + ap.size());
+            soma += std::size_t(local.size() + textos.size() + cma.size());
         }
-        std::vector<double> ord = tempos;
-        std::sort(ord.begin(), ord.end());
-        const double media = std::accumulate(ord.begin(), ord.end(), 0.0) / double(ord.size());
-        std::printf("\ncadeia completa de uma localização (%d pontos):\n", PONTOS);
-        std::printf("  mediana %.1f us, p90 %.1f us, p99 %.1f us, média %.1f us (objectivo mediana < 200 us) [%zu]\n",
-                    ord[ord.size() / 2], ord[ord.size() * 9 / 10], ord[ord.size() * 99 / 100], media, soma);
-        std::printf("  primeiro ponto %.1f ms (lê QO, Cartas25 e continente para as procuras por zona)\n",
-                    tempos.front() / 1000);
-        for (int k = 0; k < 7; ++k)
-            std::printf("    %-26s média %7.1f us\n", passos[k], porPasso[k] / PONTOS);
+        std::printf("  passo a passo [%zu]:\n", soma);
+        for (int k = 0; k < N; ++k)
+            std::printf("    %-30s média %7.1f us\n", passos[k], porPasso[k] / PONTOS);
     } catch (const platform::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.texto()));
         return 1;
