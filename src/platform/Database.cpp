@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <memory>
 #include <vector>
 
 namespace vorn::platform {
@@ -121,7 +123,7 @@ struct PatternToken {
 
 // Wildcard match without exponential backtracking: on a mismatch only the
 // last run of "any characters" is stretched by one.
-bool matchTokens(const std::vector<PatternToken>& t, const QString& str)
+bool matchTokens(const std::vector<PatternToken>& t, QStringView str)
 {
     size_t p = 0;
     int s = 0;
@@ -204,6 +206,51 @@ std::vector<PatternToken> jetTokens(const QString& pat)
     return t;
 }
 
+} // namespace
+
+// The common shapes ("*", "*abc*", "abc*", "abc") are answered by a plain
+// search for their letters; the others by the wildcard walk.
+struct PadraoJet::Tokens {
+    enum Forma { Todos, Contem, Comeca, Igual, Geral } forma = Geral;
+    std::vector<PatternToken> t;
+    QString letras;
+};
+
+PadraoJet::PadraoJet(const QString& padrao)
+{
+    auto k = std::make_shared<Tokens>();
+    for (PatternToken& p : jetTokens(folded(padrao)))
+        if (!(p.kind == PatternToken::Star && !k->t.empty() && k->t.back().kind == PatternToken::Star))
+            k->t.push_back(std::move(p));
+    const std::size_t n = k->t.size();
+    const bool estrelaInicio = n > 0 && k->t.front().kind == PatternToken::Star;
+    const bool estrelaFim = n > 0 && k->t.back().kind == PatternToken::Star;
+    const std::size_t a = estrelaInicio ? 1 : 0, b = estrelaFim && n > a ? n - 1 : n;
+    bool soLetras = true;
+    for (std::size_t i = a; i < b; ++i) {
+        soLetras = soLetras && k->t[i].kind == PatternToken::Literal;
+        k->letras += k->t[i].c;
+    }
+    if (soLetras)
+        k->forma = estrelaInicio ? (b == a ? Tokens::Todos : (estrelaFim ? Tokens::Contem : Tokens::Geral))
+                                 : (estrelaFim ? Tokens::Comeca : Tokens::Igual);
+    tokens_ = std::move(k);
+}
+
+bool PadraoJet::casaDobrado(QStringView dobrado) const
+{
+    switch (tokens_->forma) {
+    case Tokens::Todos: return true;
+    case Tokens::Contem: return dobrado.contains(tokens_->letras);
+    case Tokens::Comeca: return dobrado.startsWith(tokens_->letras);
+    case Tokens::Igual: return dobrado == tokens_->letras;
+    case Tokens::Geral: break;
+    }
+    return matchTokens(tokens_->t, dobrado);
+}
+
+namespace {
+
 QString argText(sqlite3_value* v)
 {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
@@ -211,12 +258,18 @@ QString argText(sqlite3_value* v)
 
 void jetLikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
-    // jetlike(pattern, string)
+    // jetlike(pattern, string); the pattern compiled once per statement.
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
         sqlite3_result_null(ctx);
         return;
     }
-    const bool m = matchTokens(jetTokens(folded(argText(argv[0]))), folded(argText(argv[1])));
+    const auto* guardado = static_cast<const PadraoJet*>(sqlite3_get_auxdata(ctx, 0));
+    std::unique_ptr<PadraoJet> novo;
+    if (!guardado)
+        novo = std::make_unique<PadraoJet>(argText(argv[0]));
+    const bool m = (guardado ? guardado : novo.get())->casaDobrado(folded(argText(argv[1])));
+    if (novo)
+        sqlite3_set_auxdata(ctx, 0, novo.release(), [](void* p) { delete static_cast<PadraoJet*>(p); });
     sqlite3_result_int(ctx, m ? 1 : 0);
 }
 
@@ -369,6 +422,66 @@ sqlite3* sqliteHandle(const QSqlDatabase& db)
     return nullptr;
 }
 
+namespace {
+
+void liga(sqlite3_stmt* st, int i, const QVariant& v)
+{
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Bool: sqlite3_bind_int64(st, i, v.toLongLong()); break;
+    case QMetaType::Double: sqlite3_bind_double(st, i, v.toDouble()); break;
+    default:
+        if (v.isNull()) {
+            sqlite3_bind_null(st, i);
+        } else {
+            const QString t = v.toString();
+            sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+        }
+    }
+}
+
+} // namespace
+
+void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
+              const std::function<void(sqlite3_stmt*)>& linha)
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h || !db.isOpen())
+        throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
+    const auto erro = [&] {
+        return errorFrom(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError));
+    };
+    sqlite3_stmt* st = nullptr;
+    const QByteArray texto = sql.toUtf8();
+    const int preparado = sqlite3_prepare_v2(h, texto.constData(), int(texto.size()), &st, nullptr);
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> fim(st, sqlite3_finalize);
+    if (preparado != SQLITE_OK)
+        throw erro();
+    for (int i = 0; i < valores.size(); ++i)
+        liga(st, i + 1, valores[i]);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        linha(st);
+    if (rc != SQLITE_DONE)
+        throw erro();
+}
+
+QVariant valorDaColuna(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, i));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+    case SQLITE_NULL: return QVariant();
+    default:
+        return QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)),
+                                sqlite3_column_bytes16(st, i) / 2));
+    }
+}
+
 DataVersion dataVersion(const QSqlDatabase& db)
 {
     DataVersion v;
@@ -431,6 +544,35 @@ QSqlDatabase createDatabase(const QString& path)
     return connect(QFileInfo(path).canonicalFilePath());
 }
 
+namespace {
+
+struct Guardado {
+    DataVersion versao;
+    std::shared_ptr<const void> dados;
+};
+
+// Connection name -> what is kept for it, by name.
+std::map<QString, std::map<QString, Guardado>>& guardados()
+{
+    static std::map<QString, std::map<QString, Guardado>> g;
+    return g;
+}
+
+} // namespace
+
+std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave,
+                                              const std::function<std::shared_ptr<const void>()>& carrega)
+{
+    Guardado& g = guardados()[db.connectionName()][chave];
+    if (!g.dados || !(g.versao == dataVersion(db))) {
+        g.dados.reset();
+        std::shared_ptr<const void> novos = carrega();
+        g.versao = dataVersion(db);
+        g.dados = std::move(novos);
+    }
+    return g.dados;
+}
+
 void closeDatabase(const QString& path)
 {
     QString file;
@@ -442,6 +584,7 @@ void closeDatabase(const QString& path)
     const QString name = openNames().take(file);
     if (name.isEmpty())
         return;
+    guardados().erase(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();
@@ -453,6 +596,7 @@ void closeAllDatabases()
 {
     const auto names = openNames().values();
     openNames().clear();
+    guardados().clear();
     for (const QString& name : names) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);

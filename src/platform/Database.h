@@ -22,9 +22,12 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace vorn::platform {
 
@@ -65,6 +68,18 @@ DbError capacidadeExcedida();
 // case ignored, accented letters beside their base letter ("Évora" among
 // the E's). Negative, 0 or positive as a sorts before, with or after b.
 int comparaTexto(const QString& a, const QString& b);
+
+// A pattern in Jet form compiled once: casaDobrado(t) answers as
+// jetlike(pattern, text) does, for t = text.toCaseFolded().
+class PadraoJet {
+public:
+    explicit PadraoJet(const QString& padrao);
+    bool casaDobrado(QStringView dobrado) const;
+
+private:
+    struct Tokens;
+    std::shared_ptr<const Tokens> tokens_;
+};
 
 // The one long-lived connection of a database file; same path -> same
 // connection (a reopen gives the open one back). An Access path is imported
@@ -113,6 +128,13 @@ double campoNumero(const QSqlQuery& q, const QString& coluna);
 // (numText), anything else as it stands.
 QString textoValor(const QVariant& v);
 
+// Bulk reads with the engine's own calls: runs the statement with the values
+// bound in order and calls `linha` for each row. Failures as query() throws.
+void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
+              const std::function<void(sqlite3_stmt*)>& linha);
+// A column of the current row as a query through Qt gives it.
+QVariant valorDaColuna(sqlite3_stmt* st, int coluna);
+
 // The SQLite engine's handle under a connection, for direct use of the
 // engine; null when it is not an open SQLite connection.
 sqlite3* sqliteHandle(const QSqlDatabase& db);
@@ -131,6 +153,19 @@ struct DataVersion {
     bool operator==(const DataVersion&) const = default;
 };
 DataVersion dataVersion(const QSqlDatabase& db);
+
+// Data read from a connection's file and kept in memory under `chave`:
+// `carrega` runs on first use and again once the file has changed (its
+// DataVersion moved) or the connection was reopened; closing the connection
+// lets it go. What `carrega` throws reaches the caller and nothing is kept.
+std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave,
+                                              const std::function<std::shared_ptr<const void>()>& carrega);
+template <class T, class F>
+std::shared_ptr<const T> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave, F&& carrega)
+{
+    return std::static_pointer_cast<const T>(guardadoDaLigacao(
+        db, chave, std::function<std::shared_ptr<const void>()>([&] { return std::shared_ptr<const void>(carrega()); })));
+}
 
 // True when the table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);

@@ -190,3 +190,82 @@ TEST_F(Pesquisa, OrdemDosNomesIgualAODaBase)
     for (const auto& n : r.nos) ids.push_back(n.id);
     EXPECT_EQ(ids, esperado);
 }
+
+// The search answers as the statement "WHERE Ine >= ? AND Ine < ? AND
+// jetlike(?, nome)" ordered by name (the collation) and stored order would,
+// whatever the stored types: names and codes that are numbers, a name kept
+// as bytes (ordered as its text), letters beyond the Latin ones, an accent
+// typed apart.
+TEST_F(Pesquisa, MesmasLinhasQueAInstrucaoDaBase)
+{
+    const QVariantList linhas[] = {
+        {200, "Ωμέγα", 70800, "Lugar"},
+        {201, QString::fromUtf8("e\xCC\x81vora"), 70801, "Lugar"},
+        {202, "Straße", 70802, "Monte"},
+        {203, "strasse", 70802, "Monte"},
+        {204, 1234, 70802, "Lugar"},               // a number in the name column
+        {205, 12.5, 70803, QVariant()},
+        {206, QByteArray("Casal em bytes"), 70803, "Lugar"},
+        {207, "Código real", 70803.0, "Lugar"},    // a parish code stored as a real
+        {208, "Código em texto", "70803", "Lugar"}, // stored as a number by the column's type
+        {209, "Código que não é número", "x70803", "Lugar"},
+        {"210", "Id em texto", 70804, "Lugar"},
+        {211, "Évora", 70805, "Lugar"},
+        {212, "evora", 70805, "Lugar"},
+        {213, "Ǖnico", 70805, "Lugar"},
+        {214, "Æsir", 70805, "Lugar"},
+    };
+    for (const QVariantList& l : linhas)
+        insere("continente", "id, nome, Ine, \"descrição\"", l);
+    insere("concelhos", "DDCC, desig", {"0708", "Montemor"});
+    insere("freguesias", "DDCCFF, desig", {70802, "Cortiçadas"});
+
+    for (const char* letras : {"", "s", "ra", "?vora", "[a-e]*", "1", "*em*", "zz"}) {
+        for (const bool meio : {true, false}) {
+            SCOPED_TRACE(std::string(letras) + (meio ? " meio" : " ini"));
+            const QString padrao = meio ? "*" + QString::fromUtf8(letras) + "*" : QString::fromUtf8(letras) + "*";
+            QSqlQuery q = vorn::platform::query(
+                db,
+                "SELECT c.id, c.nome, c.\"descrição\", f.desig FROM continente c "
+                "LEFT JOIN freguesias f ON f.DDCCFF = c.Ine "
+                "WHERE c.Ine >= 70800 AND c.Ine < 70900 AND jetlike(?, c.nome) "
+                "ORDER BY CAST(c.nome AS TEXT) COLLATE NOCASE, c.rowid",
+                {padrao});
+            std::vector<qint64> ids;
+            std::vector<QString> esperados;
+            while (q.next()) {
+                ids.push_back(q.value(0).toLongLong());
+                const QString descricao = q.value(2).isNull() ? QString() : q.value(2).toString();
+                esperados.push_back(q.value(3).isNull()
+                                        ? q.value(1).toString() + " / " + descricao
+                                        : q.value(1).toString() + " / " + q.value(3).toString() + "(" + descricao + ")");
+            }
+            const ResultadoPesquisa r = pesquisaToponimos(db, {"", "Montemor", true, QString::fromUtf8(letras), meio});
+            std::vector<qint64> obtidos;
+            for (const auto& n : r.nos) obtidos.push_back(n.id);
+            EXPECT_EQ(obtidos, ids);
+            EXPECT_EQ(textos(r), esperados);
+        }
+    }
+}
+
+// The names are kept in memory between searches; a change to the table, by
+// this connection or by another program, is in the next search.
+TEST_F(Pesquisa, UmaAlteracaoDaTabelaEntraNaPesquisaSeguinte)
+{
+    const PedidoPesquisa pedido{"Évora", "", false, "vale", true};
+    ASSERT_EQ(pesquisaToponimos(db, pedido).nos.size(), 2u);
+    toponimo(30, "Vale de Éguas", 70101, "Lugar");
+    EXPECT_EQ(pesquisaToponimos(db, pedido).nos.size(), 3u);
+
+    {
+        QSqlDatabase outra = QSqlDatabase::addDatabase("QSQLITE", "outro-programa");
+        outra.setDatabaseName(caminho);
+        ASSERT_TRUE(outra.open());
+        QSqlQuery q(outra);
+        ASSERT_TRUE(q.exec("UPDATE continente SET nome = 'Monte' WHERE id = 30"));
+        outra.close();
+    }
+    QSqlDatabase::removeDatabase("outro-programa");
+    EXPECT_EQ(pesquisaToponimos(db, pedido).nos.size(), 2u);
+}
