@@ -8,6 +8,8 @@
 #include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
+#include <QStringList>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -63,6 +65,9 @@ struct Tabelas {
     std::vector<Toponimo> toponimos;                     // stored order
     QHash<qint64, std::vector<std::uint32_t>> porFolha;  // sheet's rowid -> toponyms
     Grelha grelhaToponimos;
+    // Table name -> the columns a lookup reads of the first row (stored
+    // order) that "id column = ?" finds for each whole number.
+    std::map<QString, QHash<qint32, QSqlRecord>> porNumero;
 };
 
 struct Contexto {
@@ -227,16 +232,111 @@ void leFolhas(Contexto& c, const QSqlDatabase& bd, Tabelas& t)
     t.temFolhas = true;
 }
 
+// The type a column's declared type gives its values (the engine's rule).
+enum class Afinidade { Inteiro, Texto, Nenhuma, Real, Numerica };
+
+Afinidade afinidade(const char* declarado)
+{
+    const QByteArray t = QByteArray(declarado ? declarado : "").toUpper();
+    if (t.contains("INT")) return Afinidade::Inteiro;
+    if (t.contains("CHAR") || t.contains("CLOB") || t.contains("TEXT")) return Afinidade::Texto;
+    if (t.contains("BLOB") || t.isEmpty()) return Afinidade::Nenhuma;
+    if (t.contains("REAL") || t.contains("FLOA") || t.contains("DOUB")) return Afinidade::Real;
+    return Afinidade::Numerica;
+}
+
+// The whole number n (32 bits) for which "coluna = n" holds on the stored
+// value, as the engine compares a column with a bound whole number.
+std::optional<qint32> numeroQueCasa(sqlite3_stmt* st, int i, Afinidade a)
+{
+    constexpr double lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER: {
+        const qint64 v = sqlite3_column_int64(st, i);
+        if (v >= lo && v <= hi) return qint32(v);
+        return std::nullopt;
+    }
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(st, i);
+        if (v >= lo && v <= hi && v == std::trunc(v)) return qint32(v);
+        return std::nullopt;
+    }
+    case SQLITE_TEXT: {
+        // Only a text column compares as text: the number's own digits.
+        if (a != Afinidade::Texto) return std::nullopt;
+        const QByteArray t(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i));
+        bool ok = false;
+        const qint32 v = t.toInt(&ok);
+        if (ok && QByteArray::number(v) == t) return v;
+        return std::nullopt;
+    }
+    default: return std::nullopt;
+    }
+}
+
+// The first row (stored order) of `tabela` for each whole number that
+// "coluna = ?" finds, with the columns named in `colunas` that it has. The
+// lookup's own statement is run once first, so that a missing table or
+// column fails as that statement does.
+const QHash<qint32, QSqlRecord>& porNumero(Contexto& c, const QSqlDatabase& bd, const QString& tabela,
+                                           const QString& coluna, const QString& instrucao,
+                                           const QStringList& colunas)
+{
+    Tabelas& t = tabelas(c);
+    const auto ja = t.porNumero.find(tabela);
+    if (ja != t.porNumero.end())
+        return ja->second;
+    {
+        QSqlQuery& q = executa(c, bd, instrucao, {0});
+        q.finish();
+    }
+    QHash<qint32, QSqlRecord> linhas;
+    QSqlRecord molde;
+    std::vector<int> origem; // column of the row for each field of the record
+    int chave = -1;
+    Afinidade tipoChave = Afinidade::Nenhuma;
+    platform::percorre(bd, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela)), {},
+                       [&](sqlite3_stmt* st) {
+        if (chave < 0) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const QString nome = QString::fromUtf8(sqlite3_column_name(st, i));
+                if (chave < 0 && nome.compare(coluna, Qt::CaseInsensitive) == 0) {
+                    chave = i;
+                    tipoChave = afinidade(sqlite3_column_decltype(st, i));
+                }
+                if (colunas.contains(nome, Qt::CaseInsensitive) && molde.indexOf(nome) < 0) {
+                    molde.append(QSqlField(nome));
+                    origem.push_back(i);
+                }
+            }
+            if (chave < 0)
+                throw platform::DbError(platform::dberro::ItemNaoEncontrado,
+                                        QStringLiteral("Item não encontrado nesta colecção: coluna '%1'.").arg(coluna));
+        }
+        const std::optional<qint32> n = numeroQueCasa(st, chave, tipoChave);
+        if (!n || linhas.contains(*n))
+            return;
+        QSqlRecord r = molde;
+        for (int k = 0; k < int(origem.size()); ++k)
+            r.setValue(k, platform::valorDaColuna(st, origem[std::size_t(k)]));
+        linhas.insert(*n, r);
+    });
+    return t.porNumero.emplace(tabela, std::move(linhas)).first->second;
+}
+
 // First row of FregCart for a parish code: calls f with it when found.
 template <class F>
 void fregCart(const QSqlDatabase& bd, std::int32_t codigo, F&& f)
 {
     Contexto& c = contexto(bd);
-    QSqlQuery& q = executa(c, bd, QStringLiteral("SELECT * FROM FregCart WHERE CodINE = ? ORDER BY rowid LIMIT 1"),
-                           {codigo});
-    Termina fim{q};
-    if (q.next())
-        f(static_cast<const QSqlQuery&>(q));
+    static const QStringList colunas{"Concelho", "Freguesia", "Distrito", "CodINE", "CBOMB", "Nut",
+                                     "RegiaoAgraria", "NucleoFlorestal", "CodPostal"};
+    const auto& linhas = porNumero(c, bd, QStringLiteral("FregCart"), QStringLiteral("CodINE"),
+                                   QStringLiteral("SELECT * FROM FregCart WHERE CodINE = ? ORDER BY rowid LIMIT 1"),
+                                   colunas);
+    const auto it = linhas.constFind(codigo);
+    if (it != linhas.cend())
+        f(*it);
 }
 
 // Name (and class) of an area by its id in the area's polygon table.
@@ -252,27 +352,37 @@ void nomeDaArea(const QSqlDatabase& bd, LimitesAdmin& camada, const QString& tab
     if (id <= 0)
         return;
     Contexto& c = contexto(bd);
-    QSqlQuery& q = executa(
-        c, bd,
-        QStringLiteral("SELECT * FROM \"%1\" WHERE id = ? ORDER BY rowid LIMIT 1").arg(tabela), {id});
-    Termina fim{q};
-    if (!q.next())
+    static const QStringList colunas{"Nome", "Classificacao"};
+    const auto& linhas = porNumero(c, bd, tabela, QStringLiteral("id"),
+                                   QStringLiteral("SELECT * FROM \"%1\" WHERE id = ? ORDER BY rowid LIMIT 1").arg(tabela),
+                                   colunas);
+    const auto it = linhas.constFind(id);
+    if (it == linhas.cend())
         return;
-    const QVariant n = campo(q, QStringLiteral("Nome"));
+    const QVariant n = campo(*it, QStringLiteral("Nome"));
     if (n.isNull())
         return;
     nome = n.toString();
     if (!classificacao)
         return;
-    const QVariant cl = campo(q, QStringLiteral("Classificacao"));
+    const QVariant cl = campo(*it, QStringLiteral("Classificacao"));
     if (!cl.isNull())
         *classificacao = cl.toString();
 }
 
-QString textoDoLocal(const QSqlQuery& q)
+// "name \\ kind" of the toponym with this rowid; nothing when there is none.
+std::optional<QString> textoDoLocal(const QSqlDatabase& bd, qint64 rowid)
 {
-    QString texto = semBrancos(campoTexto(q, QStringLiteral("nome")));
-    const QVariant d = campo(q, QStringLiteral("descrição"));
+    const platform::InstrucaoGuardada st(bd, QStringLiteral("SELECT nome, \"descrição\" FROM continente WHERE rowid = ?"));
+    sqlite3_bind_int64(st, 1, rowid);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE)
+        return std::nullopt;
+    if (rc != SQLITE_ROW)
+        throw erroDoMotor(sqlite3_db_handle(st));
+    const QString nome = QStringLiteral("nome");
+    QString texto = semBrancos(platform::campoTextoDe(platform::valorDaColuna(st, 0), nome));
+    const QVariant d = platform::valorDaColuna(st, 1);
     if (!d.isNull())
         texto += QStringLiteral(" \\ ") + semBrancos(d.toString());
     return texto;
@@ -289,7 +399,7 @@ void dadosAdministrativosINE(const QSqlDatabase& bd, std::int32_t codigoINE, QSt
     distrito = DESCONHECE_DISTRITO;
     nut = QStringLiteral("0");
     codPostal = 0;
-    fregCart(bd, codigoINE, [&](const QSqlQuery& q) {
+    fregCart(bd, codigoINE, [&](const QSqlRecord& q) {
         concelho = campoTexto(q, QStringLiteral("Concelho"));
         freguesia = campoTexto(q, QStringLiteral("Freguesia"));
         distrito = campoTexto(q, QStringLiteral("Distrito"));
@@ -315,7 +425,7 @@ void freguesiaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesFreguesias, d
     concelho = DESCONHECE_CONCELHO;
     freguesia = DESCONHECE_FREGUESIA;
     distrito = DESCONHECE_DISTRITO;
-    fregCart(bd, id, [&](const QSqlQuery& q) {
+    fregCart(bd, id, [&](const QSqlRecord& q) {
         concelho = campoTexto(q, QStringLiteral("Concelho"));
         freguesia = campoTexto(q, QStringLiteral("Freguesia"));
         distrito = campoTexto(q, QStringLiteral("Distrito"));
@@ -365,11 +475,14 @@ void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& co
     });
     if (achado == std::numeric_limits<std::uint32_t>::max())
         return;
-    QSqlQuery& q = executa(c, bd, QStringLiteral("SELECT * FROM QO WHERE rowid = ?"), {t.qo[achado].rowid});
-    Termina fim{q};
-    if (!q.next())
+    const platform::InstrucaoGuardada st(bd, QStringLiteral("SELECT qo FROM QO WHERE rowid = ?"));
+    sqlite3_bind_int64(st, 1, t.qo[achado].rowid);
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_DONE)
         return;
-    const QVariant qo = campo(q, QStringLiteral("qo"));
+    if (rc != SQLITE_ROW)
+        throw erroDoMotor(sqlite3_db_handle(st));
+    const QVariant qo = platform::valorDaColuna(st, 0);
     if (!qo.isNull())
         codigo = qo.toString();
 }
@@ -407,14 +520,7 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
             }
         }
     };
-    auto texto = [&](qint64 rowid) {
-        QSqlQuery& q = executa(c, bd, QStringLiteral("SELECT nome, \"descrição\" FROM continente WHERE rowid = ?"),
-                               {rowid});
-        Termina fim{q};
-        if (!q.next())
-            return DESCONHECE_LOCAL;
-        return textoDoLocal(q);
-    };
+    auto texto = [&](qint64 rowid) { return textoDoLocal(bd, rowid).value_or(DESCONHECE_LOCAL); };
 
     // The sheet that holds the point strictly inside: its nearest toponym,
     // however far.

@@ -11,6 +11,12 @@
 #include <QSqlQuery>
 #include <QVariant>
 
+#include <sqlite3.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
 namespace vorn::place {
 
 bool Localizacao::localizado() const { return leadingNumber(txtX) > 0 && leadingNumber(txtY) > 0; }
@@ -37,23 +43,63 @@ void limpaLocalizacao(Localizacao& l, bool incluiCma)
     if (incluiCma) limpaCma(l);
 }
 
+namespace {
+
+// The aerial-means centres, in stored order: the numbers the engine's
+// arithmetic reads in x and y (what it orders the distances by), and the
+// position and name as a query gives them. Kept while the file does not
+// change.
+struct Centros {
+    struct Centro {
+        double ordemX, ordemY, x, y;
+        QString nome;
+    };
+    std::vector<Centro> centros;
+};
+
+std::shared_ptr<const Centros> centros(const QSqlDatabase& db)
+{
+    return platform::guardadoDaLigacao<Centros>(db, QStringLiteral("cma:pistas_geral"), [&] {
+        auto c = std::make_shared<Centros>();
+        platform::percorre(db,
+                           QStringLiteral("SELECT nome, x, y, x + 0.0, y + 0.0 FROM pistas_geral "
+                                          "WHERE cma <> 0 AND x IS NOT NULL AND y IS NOT NULL ORDER BY rowid"),
+                           {}, [&](sqlite3_stmt* st) {
+            const QVariant nome = platform::valorDaColuna(st, 0);
+            c->centros.push_back({sqlite3_column_double(st, 3), sqlite3_column_double(st, 4),
+                                  platform::valorDaColuna(st, 1).toDouble(), platform::valorDaColuna(st, 2).toDouble(),
+                                  nome.isNull() ? QString() : nome.toString()});
+        });
+        return std::shared_ptr<const Centros>(std::move(c));
+    });
+}
+
+} // namespace
+
 void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, double& distancia, double& rumo)
 {
     platform::Hourglass ampulheta;
     // Plane distance order; among equals the first stored row wins.
-    QSqlQuery q = platform::query(db,
-                                  QStringLiteral("SELECT nome, x, y FROM pistas_geral WHERE cma <> 0 AND x IS NOT NULL AND y IS NOT NULL "
-                                                 "ORDER BY (x - ?) * (x - ?) + (y - ?) * (y - ?), rowid LIMIT 1"),
-                                  {x, x, y, y});
-    if (!q.next()) {
+    const std::shared_ptr<const Centros> c = centros(db);
+    const Centros::Centro* melhor = nullptr;
+    double menor = 0;
+    for (const Centros::Centro& k : c->centros) {
+        const double dx = k.ordemX - x, dy = k.ordemY - y;
+        const double xx = dx * dx, yy = dy * dy;
+        const double d = xx + yy;
+        if (!melhor || d < menor) {
+            melhor = &k;
+            menor = d;
+        }
+    }
+    if (!melhor) {
         nome.clear();
         return;
     }
-    nome = q.value(0).isNull() ? QString() : q.value(0).toString();
-    const double cx = q.value(1).toDouble(), cy = q.value(2).toDouble();
-    const double dx = cx - x, dy = cy - y;
+    nome = melhor->nome;
+    const double dx = melhor->x - x, dy = melhor->y - y;
     distancia = leadingNumber(formatMask(std::sqrt(dx * dx + dy * dy) / 1000, u"##0.00"));
-    rumo = leadingNumber(formatMask(CodigoPV::calculaRumo(cx, cy, x, y), u"000.0"));
+    rumo = leadingNumber(formatMask(CodigoPV::calculaRumo(melhor->x, melhor->y, x, y), u"000.0"));
 }
 
 namespace {

@@ -38,13 +38,20 @@ bool gravaUltimaPesquisa(const QString& pasta, const QString& distrito, const QS
                          const QString& nome, const QString& codigo)
 {
     platform::Hourglass ampulheta;
-    QSaveFile f(QDir(pasta).filePath(FICHEIRO_ULTIMA_PESQUISA));
-    if (!f.open(QIODevice::WriteOnly)) return false;
     QByteArray bytes;
     for (const QString* linha : {&nome, &codigo, &distrito, &concelho}) {
         bytes += linha->toUtf8();
         bytes += "\r\n";
     }
+    // A file that already says this is left as it is (no write to wait for).
+    const QString caminho = QDir(pasta).filePath(FICHEIRO_ULTIMA_PESQUISA);
+    {
+        QFile antigo(caminho);
+        if (antigo.open(QIODevice::ReadOnly) && antigo.size() == bytes.size() && antigo.readAll() == bytes)
+            return true;
+    }
+    QSaveFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly)) return false;
     if (f.write(bytes) != bytes.size()) {
         f.cancelWriting();
         return false;

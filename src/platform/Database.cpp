@@ -573,6 +573,46 @@ std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QStr
     return g.dados;
 }
 
+namespace {
+
+using Instrucao = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// Connection name -> its statements kept prepared, by text.
+std::map<QString, std::map<QString, Instrucao>>& instrucoes()
+{
+    static std::map<QString, std::map<QString, Instrucao>> i;
+    return i;
+}
+
+} // namespace
+
+InstrucaoGuardada::InstrucaoGuardada(const QSqlDatabase& db, const QString& sql)
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h || !db.isOpen())
+        throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
+    auto& daLigacao = instrucoes()[db.connectionName()];
+    auto it = daLigacao.find(sql);
+    if (it != daLigacao.end() && sqlite3_db_handle(it->second.get()) != h) {
+        daLigacao.erase(it); // from a connection since reopened
+        it = daLigacao.end();
+    }
+    if (it == daLigacao.end()) {
+        sqlite3_stmt* st = nullptr;
+        const QByteArray texto = sql.toUtf8();
+        if (sqlite3_prepare_v3(h, texto.constData(), int(texto.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr)
+            != SQLITE_OK) {
+            sqlite3_finalize(st);
+            throw errorFrom(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError));
+        }
+        it = daLigacao.emplace(sql, Instrucao(st, sqlite3_finalize)).first;
+    }
+    st_ = it->second.get();
+    sqlite3_clear_bindings(st_);
+}
+
+InstrucaoGuardada::~InstrucaoGuardada() { sqlite3_reset(st_); }
+
 void closeDatabase(const QString& path)
 {
     QString file;
@@ -585,6 +625,7 @@ void closeDatabase(const QString& path)
     if (name.isEmpty())
         return;
     guardados().erase(name);
+    instrucoes().erase(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();
@@ -597,6 +638,7 @@ void closeAllDatabases()
     const auto names = openNames().values();
     openNames().clear();
     guardados().clear();
+    instrucoes().clear();
     for (const QString& name : names) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -668,22 +710,27 @@ QVariant campo(const QSqlQuery& q, const QString& coluna)
     return q.value(i);
 }
 
-namespace {
-QVariant notNull(const QSqlQuery& q, const QString& coluna)
+QVariant campo(const QSqlRecord& r, const QString& coluna)
 {
-    QVariant v = campo(q, coluna);
+    const int i = r.indexOf(coluna);
+    if (i < 0)
+        throw DbError(dberro::ItemNaoEncontrado,
+                      QStringLiteral("Item não encontrado nesta colecção: coluna '%1'.").arg(coluna));
+    return r.value(i);
+}
+
+namespace {
+
+QVariant notNull(const QVariant& v, const QString& coluna)
+{
     if (v.isNull())
         throw DbError(dberro::UsoInvalidoNull,
                       QStringLiteral("Utilização inválida de Null (coluna '%1').").arg(coluna));
     return v;
 }
-} // namespace
 
-QString campoTexto(const QSqlQuery& q, const QString& coluna) { return notNull(q, coluna).toString(); }
-
-qint32 campoInteiro(const QSqlQuery& q, const QString& coluna)
+qint32 inteiroDe(const QVariant& v, const QString& coluna)
 {
-    const QVariant v = notNull(q, coluna);
     bool ok = false;
     // A whole value as it stands; a fraction is rounded half to even.
     const bool inteiro = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
@@ -706,15 +753,23 @@ qint32 campoInteiro(const QSqlQuery& q, const QString& coluna)
     }
 }
 
-double campoNumero(const QSqlQuery& q, const QString& coluna)
+double numeroDe(const QVariant& v, const QString& coluna)
 {
-    const QVariant v = notNull(q, coluna);
     bool ok = false;
     const double d = v.toDouble(&ok);
     if (!ok)
         throw DbError(dberro::TipoIncompativel, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
     return d;
 }
+
+} // namespace
+
+QString campoTexto(const QSqlQuery& q, const QString& coluna) { return notNull(campo(q, coluna), coluna).toString(); }
+qint32 campoInteiro(const QSqlQuery& q, const QString& coluna) { return inteiroDe(notNull(campo(q, coluna), coluna), coluna); }
+double campoNumero(const QSqlQuery& q, const QString& coluna) { return numeroDe(notNull(campo(q, coluna), coluna), coluna); }
+QString campoTextoDe(const QVariant& v, const QString& coluna) { return notNull(v, coluna).toString(); }
+QString campoTexto(const QSqlRecord& r, const QString& coluna) { return notNull(campo(r, coluna), coluna).toString(); }
+qint32 campoInteiro(const QSqlRecord& r, const QString& coluna) { return inteiroDe(notNull(campo(r, coluna), coluna), coluna); }
 
 QString textoValor(const QVariant& v)
 {

@@ -342,3 +342,42 @@ TEST_F(LocatorTest, BaseSemTabelasOuFechada)
 }
 
 } // namespace
+
+// The names of the areas and parishes are kept in memory; each is the row
+// that "id = ?" finds first, as the engine compares the stored id with the
+// number: a text id column compares the number's own digits ("07" is not 7).
+TEST_F(LocatorTest, NomesGuardadosComoABaseOsEncontra)
+{
+    sql(QStringLiteral("DROP TABLE geodataperimetros02"));
+    sql(QStringLiteral("CREATE TABLE geodataperimetros02 (id TEXT, Nvertices INTEGER, Xmin REAL, Xmax REAL, "
+                       "Ymin REAL, Ymax REAL, vx BLOB, vy BLOB, Nome TEXT)"));
+    insereAnel(QStringLiteral("geodataperimetros02"), QStringLiteral("id"),
+               Anel{.id = "07", .pontos = quadrado(0, 0, 100, 100), .nome = "Zero sete"});
+    insereAnel(QStringLiteral("geodataperimetros02"), QStringLiteral("id"),
+               Anel{.id = "7", .pontos = quadrado(200, 0, 300, 100), .nome = "Sete"});
+    abre(perimetros, "geodataperimetros02", "id");
+    QString esperado;
+    {
+        QSqlQuery q = platform::query(bd, QStringLiteral("SELECT Nome FROM geodataperimetros02 WHERE id = ? "
+                                                         "ORDER BY rowid LIMIT 1"), {7});
+        ASSERT_TRUE(q.next());
+        esperado = q.value(0).toString();
+    }
+    QString nome;
+    Locator::perimetroFlorestalDoPonto(bd, perimetros, 50, 50, nome); // the ring of "07" reads id 7
+    EXPECT_EQ(nome, esperado);
+    EXPECT_EQ(nome, "Sete");
+
+    // A change reaches the next lookup.
+    sql(QStringLiteral("UPDATE geodataperimetros02 SET Nome = 'Sete novo' WHERE id = '7'"));
+    Locator::perimetroFlorestalDoPonto(bd, perimetros, 50, 50, nome);
+    EXPECT_EQ(nome, "Sete novo");
+    fregCart({10101, "Aveiro", "Águeda", "Agadão", "161", Nulo, Nulo, Nulo, Nulo});
+    QString d, c, f, nut, regiao, nucleo;
+    std::int32_t postal = 0;
+    Locator::dadosAdministrativosINE(bd, 10101, d, c, f, nut, postal, regiao, nucleo);
+    ASSERT_EQ(f, "Agadão");
+    sql(QStringLiteral("UPDATE FregCart SET Freguesia = 'Agadão de Cima'"));
+    Locator::dadosAdministrativosINE(bd, 10101, d, c, f, nut, postal, regiao, nucleo);
+    EXPECT_EQ(f, "Agadão de Cima");
+}

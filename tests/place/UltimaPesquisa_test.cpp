@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -37,8 +38,17 @@ TEST(UltimaPesquisa, GravaQuatroLinhasELeAsDuasUltimas)
     EXPECT_EQ(r.distrito, QStringLiteral("  Évora, \"centro\""));
     EXPECT_EQ(r.concelho, QString());
 
-    // A second search replaces the file whole.
+    // The same search again leaves the file as it is; another replaces it whole.
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(dir.filePath(FICHEIRO_ULTIMA_PESQUISA)).constData(), &st) == 0 ? st.st_ino
+                                                                                                       : ino_t(0);
+    };
+    const ino_t antes = inode();
+    ASSERT_TRUE(gravaUltimaPesquisa(dir.path(), "  Évora, \"centro\"", "", "CDOS Évora", "07"));
+    EXPECT_EQ(inode(), antes);
     ASSERT_TRUE(gravaUltimaPesquisa(dir.path(), "Faro", "Loulé", "x", "08"));
+    EXPECT_NE(inode(), antes);
     EXPECT_EQ(lerUltimaPesquisa(dir.path()).concelho, QStringLiteral("Loulé"));
 }
 
