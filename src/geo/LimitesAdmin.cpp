@@ -9,8 +9,11 @@
 #include <QPolygon>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QtEndian>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +29,8 @@ namespace dberro = platform::dberro;
 namespace {
 
 // n float32 little-endian values from the start of a field.
-void leFloats(const QByteArray& bytes, std::int32_t n, float* destino)
+void leFloats(const char* p, std::int32_t n, float* destino)
 {
-    const char* p = bytes.constData();
     for (std::int32_t k = 0; k < n; ++k) {
         std::uint32_t bits;
         std::memcpy(&bits, p + 4 * std::size_t(k), 4);
@@ -187,12 +189,15 @@ struct LimitesAdmin::Indice {
         if (arestas < 16)
             return;
         const float* py = vy.data() + a.v0;
+        // Each edge's start floored, once.
+        chao.resize(std::size_t(arestas));
         double lo = std::numeric_limits<double>::infinity();
         double hi = -lo;
         double alturas = 0;
         for (int k = 0; k < arestas; ++k) {
             const double ay = std::floor(py[k]);
             const double by = py[k + 1];
+            chao[std::size_t(k)] = ay;
             lo = std::min({lo, ay, by});
             hi = std::max({hi, ay, by});
             alturas += std::fabs(by - ay);
@@ -209,19 +214,22 @@ struct LimitesAdmin::Indice {
         a.fy0 = lo;
         a.fInv = a.nFaixas / (hi - lo);
         a.faixa0 = faixaInicio.size();
+        // The bands of each edge, once; a level edge is in none.
+        deFaixa.resize(std::size_t(arestas));
+        ateFaixa.resize(std::size_t(arestas));
         std::vector<std::size_t> conta(std::size_t(a.nFaixas) + 1, 0);
-        auto faixas = [&](int k, int& f0, int& f1) {
-            const double ay = std::floor(py[k]);
-            const double by = py[k + 1];
-            f0 = Grelha::celula(std::min(ay, by), a.fy0, a.fInv, a.nFaixas);
-            f1 = Grelha::celula(std::max(ay, by), a.fy0, a.fInv, a.nFaixas);
-            return ay != by;
-        };
         for (int k = 0; k < arestas; ++k) {
-            int f0, f1;
-            if (faixas(k, f0, f1))
+            const double ay = chao[std::size_t(k)];
+            const double by = py[k + 1];
+            int f0 = 0, f1 = -1;
+            if (ay != by) {
+                f0 = Grelha::celula(std::min(ay, by), a.fy0, a.fInv, a.nFaixas);
+                f1 = Grelha::celula(std::max(ay, by), a.fy0, a.fInv, a.nFaixas);
                 for (int f = f0; f <= f1; ++f)
                     ++conta[std::size_t(f) + 1];
+            }
+            deFaixa[std::size_t(k)] = f0;
+            ateFaixa[std::size_t(k)] = f1;
         }
         for (int f = 0; f < a.nFaixas; ++f)
             conta[std::size_t(f) + 1] += conta[std::size_t(f)];
@@ -229,14 +237,15 @@ struct LimitesAdmin::Indice {
         faixaArestas.resize(base + conta.back());
         for (std::size_t c : conta)
             faixaInicio.push_back(base + c);
-        std::vector<std::size_t> pos(conta.begin(), conta.end() - 1);
-        for (int k = 0; k < arestas; ++k) {
-            int f0, f1;
-            if (faixas(k, f0, f1))
-                for (int f = f0; f <= f1; ++f)
-                    faixaArestas[base + pos[std::size_t(f)]++] = std::uint16_t(k);
-        }
+        std::vector<std::size_t>& pos = conta; // the start of each band, advanced as it fills
+        for (int k = 0; k < arestas; ++k)
+            for (int f = deFaixa[std::size_t(k)]; f <= ateFaixa[std::size_t(k)]; ++f)
+                faixaArestas[base + pos[std::size_t(f)]++] = std::uint16_t(k);
     }
+
+    // Scratch space of constroiFaixas, kept between rings.
+    std::vector<double> chao;
+    std::vector<int> deFaixa, ateFaixa;
 
     void constroiGrelha()
     {
@@ -257,36 +266,41 @@ struct LimitesAdmin::Indice {
     static Indice carrega(const QSqlDatabase& db, const QString& tabela, const QString& colId,
                           const QString& colX, const QString& colY)
     {
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela))))
-            throw platform::errorFrom(q.lastError());
-        const QSqlRecord rec = q.record();
+        // Read with the engine's own calls (the vertex fields straight from
+        // its pages); each value that is not a vertex field as a query
+        // through Qt gives it.
+        QSqlRecord rec;
+        Indice ix;
+        int iXmin = -1, iXmax = -1, iYmin = -1, iYmax = -1, iId = -1, iN = -1, iVx = -1, iVy = -1;
         auto falta = [&](const QString& nome) {
             return DbError(dberro::ItemNaoEncontrado,
                            QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
                                .arg(nome, tabela));
         };
-        auto coluna = [&](const QString& nome, bool obrigatoria) {
-            const int i = rec.indexOf(nome);
-            if (i < 0 && obrigatoria)
-                throw falta(nome);
-            return i;
+        const auto colunas = [&](sqlite3_stmt* st) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                rec.append(QSqlField(QString::fromUtf8(sqlite3_column_name(st, i))));
+            auto coluna = [&](const QString& nome, bool obrigatoria) {
+                const int i = rec.indexOf(nome);
+                if (i < 0 && obrigatoria)
+                    throw falta(nome);
+                return i;
+            };
+            iXmin = coluna(QStringLiteral("Xmin"), true);
+            iXmax = coluna(QStringLiteral("Xmax"), true);
+            iYmin = coluna(QStringLiteral("Ymin"), true);
+            iYmax = coluna(QStringLiteral("Ymax"), true);
+            iId = coluna(colId, false);
+            iN = coluna(QStringLiteral("Nvertices"), false);
+            iVx = coluna(colX, false);
+            iVy = coluna(colY, false);
         };
-        const int iXmin = coluna(QStringLiteral("Xmin"), true);
-        const int iXmax = coluna(QStringLiteral("Xmax"), true);
-        const int iYmin = coluna(QStringLiteral("Ymin"), true);
-        const int iYmax = coluna(QStringLiteral("Ymax"), true);
-        const int iId = coluna(colId, false);
-        const int iN = coluna(QStringLiteral("Nvertices"), false);
-        const int iVx = coluna(colX, false);
-        const int iVy = coluna(colY, false);
 
-        Indice ix;
+        sqlite3_stmt* st = nullptr;
         // A box side: Null makes no candidate; anything but a finite number
         // within the float range is damage.
         auto lado = [&](int i, double& v) {
-            const QVariant valor = q.value(i);
+            const QVariant valor = platform::valorDaColuna(st, i);
             v = std::nan("");
             if (valor.isNull())
                 return true;
@@ -298,15 +312,36 @@ struct LimitesAdmin::Indice {
             return true;
         };
         auto textoLado = [&](int i) {
-            const QVariant valor = q.value(i);
+            const QVariant valor = platform::valorDaColuna(st, i);
             return valor.isNull() ? QStringLiteral("Null") : valor.toString();
+        };
+        // A whole number of the row as campoInteiro reads it.
+        auto inteiro = [&](int i, const QString& nome) {
+            QSqlRecord r;
+            r.append(QSqlField(nome));
+            r.setValue(0, platform::valorDaColuna(st, i));
+            return platform::campoInteiro(r, nome);
+        };
+        // A vertex field's bytes: a blob or a text as stored, anything else
+        // as its value's bytes.
+        auto bytes = [&](int i, QByteArray& copia, qsizetype& tamanho) -> const char* {
+            const int tipo = sqlite3_column_type(st, i);
+            if (tipo == SQLITE_BLOB || tipo == SQLITE_TEXT) {
+                const char* p = static_cast<const char*>(sqlite3_column_blob(st, i));
+                tamanho = sqlite3_column_bytes(st, i);
+                return p;
+            }
+            copia = platform::valorDaColuna(st, i).toByteArray();
+            tamanho = copia.size();
+            return copia.constData();
         };
         auto marcaErro = [&](Anel& a, DbError e) {
             a.erro = std::int32_t(ix.erros.size());
             ix.erros.push_back(std::move(e));
         };
         constexpr double infinito = std::numeric_limits<double>::infinity();
-        while (q.next()) {
+        const auto linha = [&](sqlite3_stmt* estado) {
+            st = estado;
             Anel a;
             const bool caixaBoa = lado(iXmin, a.xmin) & lado(iXmax, a.xmax) & lado(iYmin, a.ymin) & lado(iYmax, a.ymax);
             if (!caixaBoa) {
@@ -318,7 +353,7 @@ struct LimitesAdmin::Indice {
             a.v0 = ix.vx.size();
             try {
                 if (iId < 0) throw falta(colId);
-                a.id = platform::campoInteiro(q, colId);
+                a.id = inteiro(iId, colId);
                 if (!caixaBoa)
                     throw DbError(dberro::ErroGeral,
                                   QStringLiteral("Polígono %1 da tabela '%2': a caixa envolvente não é válida "
@@ -326,21 +361,23 @@ struct LimitesAdmin::Indice {
                                       .arg(a.id).arg(tabela)
                                       .arg(textoLado(iXmin), textoLado(iXmax), textoLado(iYmin), textoLado(iYmax)));
                 if (iN < 0) throw falta(QStringLiteral("Nvertices"));
-                const std::int32_t n = platform::campoInteiro(q, QStringLiteral("Nvertices"));
+                const std::int32_t n = inteiro(iN, QStringLiteral("Nvertices"));
                 if (n < 0 || n > MAX_VERTICES)
                     throw DbError(dberro::ErroGeral,
                                   QStringLiteral("Polígono %1 da tabela '%2' com %3 vértices: o máximo é %4.")
                                       .arg(a.id).arg(tabela).arg(n).arg(MAX_VERTICES));
                 if (iVx < 0) throw falta(colX);
                 if (iVy < 0) throw falta(colY);
-                const QByteArray bx = q.value(iVx).toByteArray();
-                const QByteArray by = q.value(iVy).toByteArray();
+                qsizetype tx = 0, ty = 0;
+                QByteArray copiaX, copiaY;
+                const char* bx = bytes(iVx, copiaX, tx);
+                const char* by = bytes(iVy, copiaY, ty);
                 const qsizetype precisa = qsizetype(n) * 4;
-                if (bx.size() < precisa || by.size() < precisa)
+                if (tx < precisa || ty < precisa)
                     throw DbError(dberro::ErroGeral,
                                   QStringLiteral("Polígono %1 da tabela '%2': os vértices ocupam %3 e %4 bytes, "
                                                  "menos do que os %5 de %6 vértices.")
-                                      .arg(a.id).arg(tabela).arg(bx.size()).arg(by.size())
+                                      .arg(a.id).arg(tabela).arg(tx).arg(ty)
                                       .arg(precisa).arg(n));
                 ix.vx.resize(a.v0 + std::size_t(n));
                 ix.vy.resize(a.v0 + std::size_t(n));
@@ -363,12 +400,15 @@ struct LimitesAdmin::Indice {
                 marcaErro(a, e);
             }
             ix.aneis.push_back(a);
-        }
-        if (q.lastError().isValid())
-            throw platform::errorFrom(q.lastError());
+        };
+        platform::percorre(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela)),
+                           {}, linha, colunas);
         for (Anel& a : ix.aneis)
             if (a.erro < 0)
                 ix.constroiFaixas(a);
+        ix.chao = {};
+        ix.deFaixa = {};
+        ix.ateFaixa = {};
         ix.constroiGrelha();
         return ix;
     }
@@ -479,8 +519,8 @@ bool LimitesAdmin::pintaLinha(const QSqlQuery& q)
     // bytes rounds up to k + 1 vertices, the last of which is not there).
     const std::int32_t n = std::min<std::int32_t>(nx, std::int32_t(std::min(bx.size(), by.size()) / 4));
     std::vector<float> X(std::size_t(std::max(n, 0))), Y(X.size());
-    leFloats(bx, n, X.data());
-    leFloats(by, n, Y.data());
+    leFloats(bx.constData(), n, X.data());
+    leFloats(by.constData(), n, Y.data());
 
     const double left = j.scaleLeft, right = j.scaleLeft + j.scaleWidth;
     const double top = j.scaleTop, bottom = j.scaleTop + j.scaleHeight;

@@ -445,7 +445,7 @@ void liga(sqlite3_stmt* st, int i, const QVariant& v)
 } // namespace
 
 void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
-              const std::function<void(sqlite3_stmt*)>& linha)
+              const std::function<void(sqlite3_stmt*)>& linha, const std::function<void(sqlite3_stmt*)>& preparada)
 {
     sqlite3* h = sqliteHandle(db);
     if (!h || !db.isOpen())
@@ -461,6 +461,8 @@ void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& va
         throw erro();
     for (int i = 0; i < valores.size(); ++i)
         liga(st, i + 1, valores[i]);
+    if (preparada)
+        preparada(st);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         linha(st);

@@ -136,9 +136,12 @@ QString campoTextoDe(const QVariant& v, const QString& coluna);
 QString textoValor(const QVariant& v);
 
 // Bulk reads with the engine's own calls: runs the statement with the values
-// bound in order and calls `linha` for each row. Failures as query() throws.
+// bound in order and calls `linha` for each row (`preparada` first, once,
+// before any row: the columns' names are known then). Failures as query()
+// throws.
 void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
-              const std::function<void(sqlite3_stmt*)>& linha);
+              const std::function<void(sqlite3_stmt*)>& linha,
+              const std::function<void(sqlite3_stmt*)>& preparada = {});
 // A statement kept prepared on the connection, its values unbound: bind,
 // step and read it with the engine's own calls while this object lives (it
 // is reset when it goes, so that it holds no table). The statement lives
