@@ -2,6 +2,7 @@
 
 #include "geo/Grelha.h"
 #include "geo/LimitesAdmin.h"
+#include "geo/TabelaToponimos.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
@@ -60,8 +61,16 @@ struct Tabelas {
 
     bool temQO = false, temFolhas = false;
     std::vector<Quadricula> qo;
+    // The codes of the squares (stored order), one run of text; a Null code
+    // is marked. A table whose codes cannot be read keeps the failure for
+    // the lookup that finds a square.
+    QString codigosQO;
+    std::vector<std::uint32_t> fimCodigoQO;
+    std::vector<bool> codigoQONulo;
+    std::optional<platform::DbError> falhaCodigosQO;
     Grelha grelhaQO;
     std::vector<Folha> folhas;
+    Grelha grelhaFolhas;
     std::vector<Toponimo> toponimos;                     // stored order
     QHash<qint64, std::vector<std::uint32_t>> porFolha;  // sheet's rowid -> toponyms
     Grelha grelhaToponimos;
@@ -196,6 +205,23 @@ void leQO(Contexto& c, const QSqlDatabase& bd, Tabelas& t)
     for (const auto& q : t.qo)
         caixas.push_back({q.x0, q.x1, q.y0, q.y1});
     t.grelhaQO.constroi(caixas, 1.0);
+    t.codigosQO.clear();
+    t.fimCodigoQO.clear();
+    t.codigoQONulo.clear();
+    t.falhaCodigosQO.reset();
+    try {
+        platform::percorre(bd, QStringLiteral("SELECT qo FROM QO ORDER BY rowid"), {}, [&](sqlite3_stmt* st) {
+            const QVariant v = platform::valorDaColuna(st, 0);
+            t.codigoQONulo.push_back(v.isNull());
+            t.codigosQO += v.toString();
+            t.fimCodigoQO.push_back(std::uint32_t(t.codigosQO.size()));
+        });
+        if (t.fimCodigoQO.size() != t.qo.size())
+            throw platform::DbError(platform::dberro::ErroGeral, QStringLiteral("A tabela QO mudou durante a leitura."));
+    } catch (const platform::DbError& e) {
+        t.falhaCodigosQO = e;
+    }
+    t.codigosQO.squeeze();
     t.temQO = true;
 }
 
@@ -224,6 +250,12 @@ void leFolhas(Contexto& c, const QSqlDatabase& bd, Tabelas& t)
                if (sqlite3_column_type(st, 3) != SQLITE_NULL)
                    t.porFolha[sqlite3_column_int64(st, 3)].push_back(std::uint32_t(t.toponimos.size() - 1));
            });
+    {
+        std::vector<Grelha::Caixa> folhas;
+        for (const auto& f : t.folhas)
+            folhas.push_back({f.x0, f.x1, f.y0, f.y1});
+        t.grelhaFolhas.constroi(folhas, 1.0);
+    }
     std::vector<Grelha::Caixa> caixas;
     caixas.reserve(t.toponimos.size());
     for (const auto& p : t.toponimos)
@@ -373,18 +405,15 @@ void nomeDaArea(const QSqlDatabase& bd, LimitesAdmin& camada, const QString& tab
 // "name \\ kind" of the toponym with this rowid; nothing when there is none.
 std::optional<QString> textoDoLocal(const QSqlDatabase& bd, qint64 rowid)
 {
-    const platform::InstrucaoGuardada st(bd, QStringLiteral("SELECT nome, \"descrição\" FROM continente WHERE rowid = ?"));
-    sqlite3_bind_int64(st, 1, rowid);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE)
+    const std::shared_ptr<const TabelaToponimos> t = TabelaToponimos::de(bd);
+    const std::size_t i = t->porRowid(rowid);
+    if (i >= t->linhas())
         return std::nullopt;
-    if (rc != SQLITE_ROW)
-        throw erroDoMotor(sqlite3_db_handle(st));
-    const QString nome = QStringLiteral("nome");
-    QString texto = semBrancos(platform::campoTextoDe(platform::valorDaColuna(st, 0), nome));
-    const QVariant d = platform::valorDaColuna(st, 1);
-    if (!d.isNull())
-        texto += QStringLiteral(" \\ ") + semBrancos(d.toString());
+    if (!t->temNome(i))
+        platform::campoTextoDe(QVariant(), QStringLiteral("nome")); // throws, as for any Null name
+    QString texto = semBrancos(t->nome(i).toString());
+    if (t->descricao(i) != TabelaToponimos::SEM_DESCRICAO)
+        texto += QStringLiteral(" \\ ") + semBrancos(t->descricoes()[t->descricao(i)]);
     return texto;
 }
 
@@ -475,16 +504,12 @@ void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& co
     });
     if (achado == std::numeric_limits<std::uint32_t>::max())
         return;
-    const platform::InstrucaoGuardada st(bd, QStringLiteral("SELECT qo FROM QO WHERE rowid = ?"));
-    sqlite3_bind_int64(st, 1, t.qo[achado].rowid);
-    const int rc = sqlite3_step(st);
-    if (rc == SQLITE_DONE)
-        return;
-    if (rc != SQLITE_ROW)
-        throw erroDoMotor(sqlite3_db_handle(st));
-    const QVariant qo = platform::valorDaColuna(st, 0);
-    if (!qo.isNull())
-        codigo = qo.toString();
+    if (t.falhaCodigosQO)
+        throw *t.falhaCodigosQO;
+    if (!t.codigoQONulo[achado]) {
+        const std::uint32_t de = achado ? t.fimCodigoQO[achado - 1] : 0;
+        codigo = t.codigosQO.mid(de, t.fimCodigoQO[achado] - de);
+    }
 }
 
 std::optional<QSqlRecord> quadriculaQOPorCodigo(const QSqlDatabase& bd, const QString& codigo)
@@ -525,15 +550,16 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
     // The sheet that holds the point strictly inside: its nearest toponym,
     // however far.
     Melhor m;
-    for (const auto& f : t.folhas) {
+    t.grelhaFolhas.candidatos(px, py, [&](std::uint32_t k) {
+        const auto& f = t.folhas[k];
         if (!(f.x0 < px && f.x1 > px && f.y0 < py && f.y1 > py))
-            continue;
+            return false;
         const auto it = t.porFolha.constFind(f.rowid);
-        if (it == t.porFolha.cend())
-            continue;
-        for (std::uint32_t i : it.value())
-            m.considera(t.toponimos[i], px, py);
-    }
+        if (it != t.porFolha.cend())
+            for (std::uint32_t i : it.value())
+                m.considera(t.toponimos[i], px, py);
+        return false;
+    });
     if (m.achou)
         return texto(m.rowid);
 

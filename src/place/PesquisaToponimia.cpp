@@ -1,5 +1,7 @@
 #include "place/PesquisaToponimia.h"
 
+#include "geo/TabelaToponimos.h"
+
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
@@ -16,46 +18,6 @@
 namespace vorn::place {
 
 namespace {
-
-// The database's order of names: first by the letters without their accents
-// and without regard to case ("Évora" among the E's), then by the case-folded
-// text. `dobrado` is already case folded. Plain ASCII is its own base; Latin
-// letters lose their marks one by one (the same as the canonical
-// decomposition of the whole text without its marks); any other text is
-// decomposed whole.
-QStringView letrasBase(QStringView dobrado, QString& espaco)
-{
-    qsizetype i = 0;
-    while (i < dobrado.size() && dobrado[i].unicode() < 0x80)
-        ++i;
-    if (i == dobrado.size()) return dobrado;
-    espaco.resize(0);
-    espaco.append(dobrado.left(i));
-    const auto junta = [&](auto&& proprio, QChar c) -> bool {
-        if (c.unicode() < 0x80) {
-            espaco.append(c);
-            return true;
-        }
-        if (c.category() == QChar::Mark_NonSpacing) return true;
-        if (c.unicode() >= 0x250) return false;
-        if (c.decompositionTag() == QChar::Canonical) {
-            for (QChar d : c.decomposition())
-                if (!proprio(proprio, d)) return false;
-            return true;
-        }
-        espaco.append(c);
-        return true;
-    };
-    for (; i < dobrado.size(); ++i)
-        if (!junta(junta, dobrado[i])) {
-            const QString d = dobrado.toString().normalized(QString::NormalizationForm_D);
-            espaco.resize(0);
-            for (QChar c : d)
-                if (c.category() != QChar::Mark_NonSpacing) espaco.append(c);
-            break;
-        }
-    return espaco;
-}
 
 QString textoCampo(const QVariant& v) { return v.isNull() ? QString() : v.toString(); }
 
@@ -78,121 +40,6 @@ QString primeiro(const QSqlDatabase& db, const QString& sql, const QVariant& val
 
 } // namespace
 
-namespace {
-
-// Table continente as the search reads it, kept while the file does not
-// change: each row's id, parish code and kind as a query gives them, its name
-// and the name case folded (in two runs of text, each row's ending where the
-// next one's starts), in stored order.
-struct Toponimos {
-    struct Linha {
-        qint64 rowid = 0, id = 0, ine = 0;
-        quint32 nome = 0, dobrado = 0;
-        quint32 descricao = 0;  // in descricoes
-        quint32 ordem = 0;      // the name's place in the database's order of names
-        bool comNome = false;   // a Null name matches no pattern
-    };
-    std::vector<Linha> linhas;
-    QString nomes, dobrados;
-    std::vector<QString> descricoes;
-    // A name that is not stored as text: the engine's own text of it, case
-    // folded, as jetlike sees it.
-    QHash<quint32, QString> dobradoDoMotor;
-
-    QStringView nome(std::size_t i) const
-    {
-        const quint32 fim = i + 1 < linhas.size() ? linhas[i + 1].nome : quint32(nomes.size());
-        return QStringView(nomes).mid(linhas[i].nome, fim - linhas[i].nome);
-    }
-    QStringView dobrado(std::size_t i) const
-    {
-        const quint32 fim = i + 1 < linhas.size() ? linhas[i + 1].dobrado : quint32(dobrados.size());
-        return QStringView(dobrados).mid(linhas[i].dobrado, fim - linhas[i].dobrado);
-    }
-    std::size_t porRowid(qint64 rowid) const
-    {
-        // Rows numbered from 1 without gaps are where their number says.
-        if (rowid >= 1 && std::size_t(rowid) <= linhas.size() && linhas[std::size_t(rowid - 1)].rowid == rowid)
-            return std::size_t(rowid - 1);
-        return std::size_t(std::lower_bound(linhas.begin(), linhas.end(), rowid,
-                                            [](const Linha& l, qint64 r) { return l.rowid < r; })
-                           - linhas.begin());
-    }
-};
-
-std::shared_ptr<const Toponimos> toponimos(const QSqlDatabase& db)
-{
-    return platform::guardadoDaLigacao<Toponimos>(db, QStringLiteral("pesquisa:continente"), [&] {
-        auto t = std::make_shared<Toponimos>();
-        QHash<QString, quint32> descricoes;
-        platform::percorre(db, QStringLiteral("SELECT rowid, id, nome, Ine, \"descrição\" FROM continente ORDER BY rowid"),
-                           {}, [&](sqlite3_stmt* st) {
-            Toponimos::Linha l;
-            l.rowid = sqlite3_column_int64(st, 0);
-            l.id = platform::valorDaColuna(st, 1).toLongLong();
-            l.ine = platform::valorDaColuna(st, 3).toLongLong();
-            l.nome = quint32(t->nomes.size());
-            l.dobrado = quint32(t->dobrados.size());
-            const int tipo = sqlite3_column_type(st, 2);
-            l.comNome = tipo != SQLITE_NULL;
-            const QString nome = platform::valorDaColuna(st, 2).toString();
-            t->nomes += nome;
-            t->dobrados += nome.toCaseFolded();
-            if (l.comNome && tipo != SQLITE_TEXT)
-                t->dobradoDoMotor.insert(quint32(t->linhas.size()),
-                                         QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
-                                                           sqlite3_column_bytes(st, 2))
-                                             .toCaseFolded());
-            const QString descricao = textoCampo(platform::valorDaColuna(st, 4));
-            auto it = descricoes.constFind(descricao);
-            if (it == descricoes.cend()) {
-                it = descricoes.insert(descricao, quint32(t->descricoes.size()));
-                t->descricoes.push_back(descricao);
-            }
-            l.descricao = *it;
-            t->linhas.push_back(l);
-        });
-        t->nomes.squeeze();
-        t->dobrados.squeeze();
-        t->linhas.shrink_to_fit();
-        // Every distinct name ranked once in the database's order (see
-        // letrasBase): a search then sorts its rows by rank and stored order.
-        {
-            QHash<QStringView, quint32> distintos;
-            std::vector<quint32> primeiraLinha;
-            for (std::size_t i = 0; i < t->linhas.size(); ++i) {
-                const auto it = distintos.constFind(t->dobrado(i));
-                if (it != distintos.cend()) {
-                    t->linhas[i].ordem = *it;
-                } else {
-                    t->linhas[i].ordem = quint32(primeiraLinha.size());
-                    distintos.insert(t->dobrado(i), t->linhas[i].ordem);
-                    primeiraLinha.push_back(quint32(i));
-                }
-            }
-            std::vector<QString> bases(primeiraLinha.size());
-            QString espaco;
-            for (std::size_t k = 0; k < primeiraLinha.size(); ++k)
-                bases[k] = letrasBase(t->dobrado(primeiraLinha[k]), espaco).toString();
-            std::vector<quint32> porOrdem(primeiraLinha.size());
-            for (quint32 k = 0; k < porOrdem.size(); ++k)
-                porOrdem[k] = k;
-            std::sort(porOrdem.begin(), porOrdem.end(), [&](quint32 a, quint32 b) {
-                if (const int c = bases[a].compare(bases[b])) return c < 0;
-                return t->dobrado(primeiraLinha[a]).compare(t->dobrado(primeiraLinha[b])) < 0;
-            });
-            std::vector<quint32> posto(porOrdem.size());
-            for (quint32 k = 0; k < porOrdem.size(); ++k)
-                posto[porOrdem[k]] = k;
-            for (Toponimos::Linha& l : t->linhas)
-                l.ordem = posto[l.ordem];
-        }
-        return std::shared_ptr<const Toponimos>(std::move(t));
-    });
-}
-
-} // namespace
-
 ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido)
 {
     const QString codigo = pedido.porConcelho
@@ -208,7 +55,7 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
 
     // The rows of the range as the engine picks them (through the index on
     // Ine), then their names matched in memory.
-    const std::shared_ptr<const Toponimos> t = toponimos(db);
+    const std::shared_ptr<const TabelaToponimos> t = TabelaToponimos::de(db);
     std::vector<std::size_t> linhas;
     platform::percorre(db, QStringLiteral("SELECT rowid FROM continente WHERE Ine >= ? AND Ine < ?"), {de, ate},
                        [&](sqlite3_stmt* st) { linhas.push_back(std::size_t(sqlite3_column_int64(st, 0))); });
@@ -219,12 +66,8 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
         i = t->porRowid(qint64(i));
     linhas.erase(std::remove_if(linhas.begin(), linhas.end(),
                                 [&](std::size_t i) {
-                                    if (i >= t->linhas.size() || !t->linhas[i].comNome) return true;
-                                    const auto motor = t->dobradoDoMotor.isEmpty()
-                                                           ? t->dobradoDoMotor.cend()
-                                                           : t->dobradoDoMotor.constFind(quint32(i));
-                                    return !padrao.casaDobrado(motor != t->dobradoDoMotor.cend() ? QStringView(*motor)
-                                                                                                 : t->dobrado(i));
+                                    return i >= t->linhas() || !t->temNome(i)
+                                           || !padrao.casaDobrado(t->dobradoDoMotor(i));
                                 }),
                  linhas.end());
     // By name as the database orders names, among equal names in stored
@@ -233,7 +76,7 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
         std::vector<std::pair<quint32, std::size_t>> chaves;
         chaves.reserve(linhas.size());
         for (std::size_t i : linhas)
-            chaves.emplace_back(t->linhas[i].ordem, i);
+            chaves.emplace_back(t->ordem(i), i);
         std::stable_sort(chaves.begin(), chaves.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (std::size_t k = 0; k < chaves.size(); ++k)
@@ -262,13 +105,14 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
         }
     }
     const QString barra = QStringLiteral(" / ");
+    const QString nada;
     for (const std::size_t i : linhas) {
-        const Toponimos::Linha& linha = t->linhas[i];
         const QStringView nome = t->nome(i);
-        const QString& descricao = t->descricoes[linha.descricao];
+        const std::uint32_t d = t->descricao(i);
+        const QString& descricao = d == TabelaToponimos::SEM_DESCRICAO ? nada : t->descricoes()[d];
         NoToponimo no;
-        no.id = linha.id;
-        const auto f = freguesias.constFind(linha.ine);
+        no.id = t->id(i);
+        const auto f = freguesias.constFind(t->ine(i));
         if (f != freguesias.cend()) {
             no.texto.reserve(nome.size() + barra.size() + f->size() + descricao.size() + 2);
             no.texto.append(nome).append(barra).append(*f).append(u'(').append(descricao).append(u')');

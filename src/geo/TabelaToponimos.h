@@ -1,0 +1,74 @@
+#pragma once
+// Table continente kept in memory while the file does not change: for each
+// row (stored order) its id, parish code, name and kind as a query through
+// Qt gives them, the name case folded, and the name's rank in the database's
+// order of names. The toponymy search and the nearest toponym's text read it.
+#include <QHash>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringView>
+
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace vorn {
+
+// Letters of a case-folded text without their accents: the database's order
+// of names compares these first ("Évora" among the E's), then the folded
+// text. The result may view `dobrado` itself or `espaco`.
+QStringView letrasBase(QStringView dobrado, QString& espaco);
+
+class TabelaToponimos {
+public:
+    // The table of the connection's file, read on first use and again once
+    // the file has changed. Throws platform::DbError.
+    static std::shared_ptr<const TabelaToponimos> de(const QSqlDatabase& db);
+
+    static constexpr std::uint32_t SEM_DESCRICAO = std::numeric_limits<std::uint32_t>::max();
+
+    std::size_t linhas() const { return linhas_.size(); }
+    // Index of the row with this rowid; linhas() when there is none.
+    std::size_t porRowid(qint64 rowid) const;
+    qint64 rowid(std::size_t i) const { return rowids_.empty() ? qint64(i) + 1 : rowids_[i]; }
+    qint64 id(std::size_t i) const { return grande(linhas_[i].id, idsGrandes_, i); }
+    qint64 ine(std::size_t i) const { return grande(linhas_[i].ine, inesGrandes_, i); }
+    // A Null name: no pattern matches it and it has no text.
+    bool temNome(std::size_t i) const { return linhas_[i].comNome; }
+    QStringView nome(std::size_t i) const;
+    QStringView dobrado(std::size_t i) const;
+    // The name case folded as the engine's text of it (a name stored as a
+    // number or bytes reads otherwise through the engine).
+    QStringView dobradoDoMotor(std::size_t i) const;
+    // Index in descricoes(), SEM_DESCRICAO for Null.
+    std::uint32_t descricao(std::size_t i) const { return linhas_[i].descricao; }
+    const std::vector<QString>& descricoes() const { return descricoes_; }
+    // Rank of the name in the database's order of names (equal names, equal ranks).
+    std::uint32_t ordem(std::size_t i) const { return linhas_[i].ordem; }
+
+private:
+    struct Linha {
+        std::int32_t id = 0, ine = 0; // GRANDE: in the side table
+        std::uint32_t nome = 0, dobrado = 0;
+        std::uint32_t descricao = SEM_DESCRICAO;
+        std::uint32_t ordem = 0;
+        bool comNome = false;
+    };
+    static constexpr std::int32_t GRANDE = std::numeric_limits<std::int32_t>::min();
+    static qint64 grande(std::int32_t v, const QHash<std::uint32_t, qint64>& lado, std::size_t i)
+    {
+        return v == GRANDE ? lado.value(std::uint32_t(i)) : v;
+    }
+    static std::int32_t pequeno(qint64 v, QHash<std::uint32_t, qint64>& lado, std::size_t i);
+    void carrega(const QSqlDatabase& db);
+
+    std::vector<Linha> linhas_;
+    std::vector<qint64> rowids_; // empty while the rows are numbered 1, 2, 3 ...
+    QHash<std::uint32_t, qint64> idsGrandes_, inesGrandes_;
+    QString nomes_, dobrados_;
+    std::vector<QString> descricoes_;
+    QHash<std::uint32_t, QString> dobradoDoMotor_;
+};
+
+} // namespace vorn
