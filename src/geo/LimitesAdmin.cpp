@@ -401,8 +401,25 @@ struct LimitesAdmin::Indice {
             }
             ix.aneis.push_back(a);
         };
+        // Room for every vertex at once (when the counts can be read), so the
+        // arrays are not moved as they grow.
+        try {
+            QSqlQuery q = platform::query(
+                db, QStringLiteral("SELECT count(*), sum(Nvertices) FROM %1").arg(platform::quoteIdentifier(tabela)));
+            if (q.next()) {
+                const qint64 aneis = q.value(0).toLongLong(), vertices = q.value(1).toLongLong();
+                if (aneis > 0 && aneis < (qint64(1) << 24))
+                    ix.aneis.reserve(std::size_t(aneis));
+                if (vertices > 0 && vertices < (qint64(1) << 26)) {
+                    ix.vx.reserve(std::size_t(vertices));
+                    ix.vy.reserve(std::size_t(vertices));
+                }
+            }
+        } catch (const DbError&) {
+        }
         platform::percorre(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela)),
                            {}, linha, colunas);
+        ix.faixaArestas.reserve(ix.vx.size() * 4); // the most the bands can take
         for (Anel& a : ix.aneis)
             if (a.erro < 0)
                 ix.constroiFaixas(a);
