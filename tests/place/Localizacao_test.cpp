@@ -5,6 +5,7 @@
 #include "place/PesquisaToponimia.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
+#include "resources/Administracao.h"
 
 #include <stdexcept>
 
@@ -206,6 +207,65 @@ TEST_F(Painel, CmaMaisProximo)
     EXPECT_EQ(nome, "");
     EXPECT_EQ(d, 3);  // the caller's values stay
     EXPECT_EQ(r, 4);
+}
+
+// The strips and posts are edited in the administration window while the
+// panel's data is kept in memory: each write is in the next fill and search.
+TEST_F(Painel, EdicaoNaAdministracaoEntraNoPreenchimentoSeguinte)
+{
+    using namespace vorn::recursos;
+    vorn::platform::ScopedRecordingMessages mensagens;
+    mensagens->answer = true;
+    const AbreBase topo = [this] { return db; };
+    const FontesLocal fontes = abreCamadas();
+    const PedidoPesquisa pedido{"Évora", "", false, "", true};
+    auto cma = [&] {
+        Localizacao l;
+        preencheLocalizacao(l, 250000, 200000, fontes);
+        return l.txtcmaprox + " " + l.txtcmadist;
+    };
+    auto ids = [&] {
+        std::vector<qint64> v;
+        for (const auto& n : pesquisaToponimos(db, pedido).nos) v.push_back(n.id);
+        return v;
+    };
+    ASSERT_EQ(cma(), "CMA Évora 10.00");
+    const std::vector<qint64> antes = ids();
+    ASSERT_EQ(antes.size(), 2u);
+
+    EditorPista nova;
+    nova.codigo = "C3";
+    nova.nome = "CMA Novo";
+    nova.pista = nova.cma = true;
+    nova.x = "250000";
+    nova.y = "201000";
+    ASSERT_TRUE(adicionaPista(topo, nova));
+    EXPECT_EQ(cma(), "CMA Novo 1.00");
+
+    EditorPista e = escolhePista(topo, "C3");
+    e.nome = "CMA Renomeado";
+    e.y = "202000";
+    ASSERT_TRUE(editaPista(topo, e));
+    EXPECT_EQ(cma(), "CMA Renomeado 2.00");
+    e.cma = false;
+    ASSERT_TRUE(editaPista(topo, e));
+    EXPECT_EQ(cma(), "CMA Évora 10.00");
+    e.cma = true;
+    ASSERT_TRUE(editaPista(topo, e));
+    EXPECT_EQ(cma(), "CMA Renomeado 2.00");
+    ASSERT_TRUE(apagaPista(topo, escolhePista(topo, "C3")));
+    EXPECT_EQ(cma(), "CMA Évora 10.00");
+
+    // A post written: what is read again after it is the same.
+    ASSERT_TRUE(adicionaPosto(topo, {"", "PV09", "Monte Novo", "250500", "200500"}));
+    EXPECT_EQ(cma(), "CMA Évora 10.00");
+    EXPECT_EQ(ids(), antes);
+    Localizacao l;
+    preencheLocalizacao(l, 250000, 200000, fontes);
+    EXPECT_EQ(l.txtLocal, "Vale Grande \\ Lugar");
+    EXPECT_EQ(l.TxtQO, "QO 1234");
+    EXPECT_EQ(l.txtFreguesia, "Bacelo");
+    EXPECT_EQ(mensagens->texts().size(), 1);  // the delete's question
 }
 
 TEST(TextoFalha, NumeroEDescricaoEmPortugues)
