@@ -92,6 +92,7 @@ struct LimitesAdmin::Indice {
         std::int32_t n = 0;             // stored vertices
         std::size_t v0 = 0;             // first vertex in vx / vy
         std::int32_t erro = -1;         // index in erros: raised when reached
+        bool comFaixas = false;         // the bands below worked out (on first test)
         std::int32_t nFaixas = 0;       // 0: plain walk
         std::size_t faixa0 = 0;         // first entry in faixaInicio
         double fy0 = 0, fInv = 0;       // band of y = (y - fy0) * fInv
@@ -152,13 +153,17 @@ struct LimitesAdmin::Indice {
         return x >= a.xmin && x < a.xmax && y <= a.ymax && y > a.ymin;
     }
 
-    std::int32_t testa(std::uint32_t i, double x, double y, bool& achou) const
+    std::int32_t testa(std::uint32_t i, double x, double y, bool& achou)
     {
-        const Anel& a = aneis[i];
+        Anel& a = aneis[i];
         if (!candidato(a, x, y))
             return 0;
         if (a.erro >= 0)
             throw erros[std::size_t(a.erro)];
+        if (!a.comFaixas) {
+            constroiFaixas(a);
+            a.comFaixas = true;
+        }
         if (contem(a, x, y)) {
             achou = true;
             return a.id;
@@ -166,7 +171,7 @@ struct LimitesAdmin::Indice {
         return 0;
     }
 
-    std::int32_t procura(std::int32_t xi, std::int32_t yi) const
+    std::int32_t procura(std::int32_t xi, std::int32_t yi)
     {
         const double x = xi, y = yi;
         std::int32_t id = 0;
@@ -243,7 +248,9 @@ struct LimitesAdmin::Indice {
                 faixaArestas[base + pos[std::size_t(f)]++] = std::uint16_t(k);
     }
 
-    // Scratch space of constroiFaixas, kept between rings.
+    // Scratch space of constroiFaixas, kept between rings. A ring's bands
+    // are worked out when a point first falls in its box: most rings of a
+    // layer are never reached in a session.
     std::vector<double> chao;
     std::vector<int> deFaixa, ateFaixa;
 
@@ -419,13 +426,6 @@ struct LimitesAdmin::Indice {
         }
         platform::percorre(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela)),
                            {}, linha, colunas);
-        ix.faixaArestas.reserve(ix.vx.size() * 4); // the most the bands can take
-        for (Anel& a : ix.aneis)
-            if (a.erro < 0)
-                ix.constroiFaixas(a);
-        ix.chao = {};
-        ix.deFaixa = {};
-        ix.ateFaixa = {};
         ix.constroiGrelha();
         return ix;
     }
@@ -448,7 +448,7 @@ void LimitesAdmin::setBdCaminho(const QString& v)
     invalidaIndice();
 }
 
-const LimitesAdmin::Indice& LimitesAdmin::indice()
+LimitesAdmin::Indice& LimitesAdmin::indice()
 {
     // The layer's connection, else the file's open one (no AbrirBD, or the
     // connection was closed since). The rings are read again when the file

@@ -109,7 +109,7 @@ private:
     struct Indice;
     struct Moldura;
 
-    const Indice& indice();
+    Indice& indice();
     void invalidaIndice();
     JanelaDesenho& janelaOuErro() const;
     bool pintaLinha(const QSqlQuery& q);

@@ -481,6 +481,7 @@ TEST_F(LimitesAdminTest, IndiceCresceComOsVertices)
                       retiraIDReferencia(bd, QStringLiteral("geodatafreg98"), QStringLiteral("INE"), x, y))
                 << "(" << x << ", " << y << ")";
         }
+        EXPECT_LE(l.bytesIndice(), limite); // the bands worked out by the lookups too
     }
 }
 
