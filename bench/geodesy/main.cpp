@@ -109,21 +109,27 @@ double umaPassagem(const std::function<double(int)>& ponto)
     return std::chrono::duration<double, std::nano>(t1 - t0).count() / PONTOS;
 }
 
-// Best of REPETICOES passes of each, the three taking turns.
+// Median of REPETICOES passes of each, the three taking turns.
 struct Tempos {
-    double nosso = 1e300, exacto = 1e300, mesmo = 1e300;
+    double nosso = 0, exacto = 0, mesmo = 0;
 };
+
+double mediana(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 Tempos mede(const std::function<double(int)>& nosso, const std::function<double(int)>& exacto,
             const std::function<double(int)>& mesmo)
 {
-    Tempos t;
+    std::vector<double> n, e, m;
     for (int r = 0; r < REPETICOES; ++r) {
-        t.nosso = std::min(t.nosso, umaPassagem(nosso));
-        t.exacto = std::min(t.exacto, umaPassagem(exacto));
-        t.mesmo = std::min(t.mesmo, umaPassagem(mesmo));
+        n.push_back(umaPassagem(nosso));
+        e.push_back(umaPassagem(exacto));
+        m.push_back(umaPassagem(mesmo));
     }
-    return t;
+    return {mediana(n), mediana(e), mediana(m)};
 }
 
 // PROJ on one point; the sum of its outputs.
@@ -195,7 +201,7 @@ int main()
         dmsTeclado[i] = paraDms(lats[i], -lonsE[i], true);
     }
 
-    std::printf("%d points over the mainland's box, best of %d interleaved passes, ns per point;\n", PONTOS,
+    std::printf("%d points over the mainland's box, median of %d interleaved passes, ns per point;\n", PONTOS,
                 REPETICOES);
     std::printf("PROJ exact: its default transformation; PROJ same: +approx series and abridged Molodensky.\n");
     std::printf("%-42s %8s %8s %8s %7s %7s %6s   %7s %7s\n", "conversion", "ours", "PROJ", "PROJ", "ours/", "ours/",

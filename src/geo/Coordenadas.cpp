@@ -513,15 +513,16 @@ bool WGS84ParaUTM(double latG, double latM, double latS, double lonG, double lon
     const double lambda0 = meridiano * PI / 180;
     const double falsoNorte = lat < 0 ? 10000000 : 0;
 
-    const double s = std::sin(phi), c = std::cos(phi), tn = std::tan(phi);
+    const double s = std::sin(phi), c = std::cos(phi), tn = s / c;
+    const Multiplos mult = multiplos(s, c);
     const double N = UTM_A / std::sqrt(1 - UTM_E2 * s * s);
     const double T = tn * tn;
     const double C = UTM_EP2 * c * c;
     const double A = (lambda - lambda0) * c;
     const double M = UTM_A * ((1 - UTM_E2 / 4 - 3 * UTM_E4 / 64 - 5 * UTM_E6 / 256) * phi
-                              - (3 * UTM_E2 / 8 + 3 * UTM_E4 / 32 + 45 * UTM_E6 / 1024) * std::sin(2 * phi)
-                              + (15 * UTM_E4 / 256 + 45 * UTM_E6 / 1024) * std::sin(4 * phi)
-                              - (35 * UTM_E6 / 3072) * std::sin(6 * phi));
+                              - (3 * UTM_E2 / 8 + 3 * UTM_E4 / 32 + 45 * UTM_E6 / 1024) * mult.s2
+                              + (15 * UTM_E4 / 256 + 45 * UTM_E6 / 1024) * mult.s4
+                              - (35 * UTM_E6 / 3072) * mult.s6);
     const double A2 = A * A, A3 = A2 * A, A4 = A2 * A2, A5 = A4 * A, A6 = A4 * A2;
     const double e = UTM_K0 * N * (A + (1 - T + C) * A3 / 6 + (5 - 18 * T + T * T + 72 * C - 58 * UTM_EP2) * A5 / 120)
                      + 500000;

@@ -262,6 +262,27 @@ double numTextValue(double v)
     // digits come back unchanged; only the others need the real rounding.
     if (std::fabs(v) < 1e15 && v == std::trunc(v))
         return v;
+    // v * 10^k scaled into [1E14, 1E15): its nearest whole number is the 15
+    // digits, unless the product (exact within 1/16) lies too near a half.
+    // The digits over 10^k, both exact, divide to the double nearest the
+    // decimal, as reading the text does.
+    {
+        static constexpr double potencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const double a = std::fabs(v);
+        if (a >= 1e-7) {
+            int k = 14;
+            for (double limite = 1; a >= limite * 10 && k > 0; limite *= 10) --k;
+            for (double limite = 1; a < limite && k < 22; limite /= 10) ++k;
+            const double p = a * potencias[k];
+            if (p >= 1e14 && p < 1e15) {
+                const double m = std::floor(p + 0.5); // p + 0.5 is exact here
+                if (std::fabs(std::fabs(p - m) - 0.5) > 0.125)
+                    return std::copysign(m / potencias[k], v);
+            }
+        }
+    }
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     int digits = 0;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
+#include <vector>
 
 using namespace vorn;
 
@@ -160,6 +162,23 @@ TEST(NumText, NumTextValueIsTheReadBackOfTheText)
                      1e15 + 1, 12345678901234567.0, 1e-300, 7.0})
         EXPECT_EQ(numTextValue(v), leadingNumber(numText(v))) << numText(v).toStdString();
     EXPECT_EQ(numTextValue(std::numeric_limits<double>::infinity()), 0.0);
+
+    // Every magnitude, values near a power of ten, at a half of the 15th
+    // digit and between, seconds as typed and as computed.
+    std::mt19937_64 gen(15);
+    std::uniform_real_distribution<double> mantissa(1.0, 10.0);
+    std::uniform_int_distribution<int> expoente(-12, 17);
+    std::vector<double> valores;
+    for (int i = 0; i < 20000; ++i) {
+        const double v = mantissa(gen) * std::pow(10.0, expoente(gen));
+        valores.push_back(v);
+        valores.push_back(-v);
+        valores.push_back(std::nextafter(std::pow(10.0, expoente(gen)), (i % 2) ? 0.0 : 1e300));
+        valores.push_back(std::round(mantissa(gen) * 1e14) / 1e14 + 0.5e-14);       // a half of the 15th digit
+        valores.push_back(std::round(mantissa(gen) * 6e5) / 1e5 * (i % 2 ? 1 : 10)); // seconds to 4 decimals
+    }
+    for (double v : valores)
+        ASSERT_EQ(numTextValue(v), leadingNumber(numText(v))) << numText(v).toStdString();
 }
 
 TEST(NumText, NumberTextReadsBack)
