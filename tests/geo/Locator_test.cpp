@@ -51,6 +51,14 @@ protected:
         sql(QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX) VALUES (?,?,?,?,?)"),
             {codigo, x0, x1, y0, y1});
     }
+    // The parish name that dadosAdministrativosINE gives for a code.
+    QString freguesiaINE(std::int32_t ine)
+    {
+        QString d, c, f, nut, regiao, nucleo;
+        std::int32_t postal = 0;
+        Locator::dadosAdministrativosINE(bd, ine, d, c, f, nut, postal, regiao, nucleo);
+        return f;
+    }
     LimitesAdmin freguesias, perimetros, afocelca, aps;
     int ultimoId = 0;
 };
@@ -324,10 +332,7 @@ TEST_F(LocatorTest, MudancasNaBaseSaoVistas)
     Locator::quadriculaQODoPonto(bd, 5, 50, codigo);
     EXPECT_EQ(codigo, "Q1");
     fregCart({10101, "Aveiro", "Águeda", "Agadão", "161", Nulo, Nulo, Nulo, Nulo});
-    QString d, c, f, nut, regiao, nucleo;
-    std::int32_t postal = 0;
-    Locator::dadosAdministrativosINE(bd, 10101, d, c, f, nut, postal, regiao, nucleo);
-    EXPECT_EQ(f, "Agadão");
+    EXPECT_EQ(freguesiaINE(10101), "Agadão");
 }
 
 TEST_F(LocatorTest, BaseSemTabelasOuFechada)
@@ -373,11 +378,7 @@ TEST_F(LocatorTest, NomesGuardadosComoABaseOsEncontra)
     Locator::perimetroFlorestalDoPonto(bd, perimetros, 50, 50, nome);
     EXPECT_EQ(nome, "Sete novo");
     fregCart({10101, "Aveiro", "Águeda", "Agadão", "161", Nulo, Nulo, Nulo, Nulo});
-    QString d, c, f, nut, regiao, nucleo;
-    std::int32_t postal = 0;
-    Locator::dadosAdministrativosINE(bd, 10101, d, c, f, nut, postal, regiao, nucleo);
-    ASSERT_EQ(f, "Agadão");
+    ASSERT_EQ(freguesiaINE(10101), "Agadão");
     sql(QStringLiteral("UPDATE FregCart SET Freguesia = 'Agadão de Cima'"));
-    Locator::dadosAdministrativosINE(bd, 10101, d, c, f, nut, postal, regiao, nucleo);
-    EXPECT_EQ(f, "Agadão de Cima");
+    EXPECT_EQ(freguesiaINE(10101), "Agadão de Cima");
 }
