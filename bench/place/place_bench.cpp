@@ -110,6 +110,13 @@ int main(int argc, char** argv)
                              r.nos.size());
                 return 1;
             }
+            // The rows the operator sees: the search's texts, in its order.
+            for (int k = 0; k < c.nos; ++k)
+                if (raiz->child(k)->text(0) != r.nos[std::size_t(k)].texto) {
+                    std::fprintf(stderr, "%s: node %d reads \"%s\", the search gave \"%s\"\n", c.nome, k,
+                                 qPrintable(raiz->child(k)->text(0)), qPrintable(r.nos[std::size_t(k)].texto));
+                    return 1;
+                }
         }
     if (casos[0].nos != toponimos || casos[1].nos != toponimos || casos[4].nos != 0 || !msgs->entries.empty()) {
         std::fprintf(stderr, "the search listed %d and %d of %d toponyms, %d for no match\n%s\n", casos[0].nos,

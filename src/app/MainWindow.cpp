@@ -193,6 +193,7 @@ void CartLocalizacaoOcorrencias_light::criaTopo()
     // it) and scrolls sideways: places of one name differ only at the end.
     TVLocais->header()->setStretchLastSection(false);
     TVLocais->setSelectionMode(QAbstractItemView::SingleSelection);
+    TVLocais->setUniformRowHeights(true);
 }
 
 void CartLocalizacaoOcorrencias_light::criaCoordenadas()

@@ -69,14 +69,35 @@ private:
     std::function<void()> saiuDistrito_;
 };
 
-QTreeWidgetItem* no(const QString& texto, const QString& chave, int tag, const QIcon& icone)
-{
-    auto* n = new QTreeWidgetItem(QStringList{texto});
-    n->setData(0, PAPEL_CHAVE, chave);
-    n->setData(0, PAPEL_TAG, tag);
-    n->setIcon(0, icone);
-    return n;
-}
+// A results node answers its text, picture, Key and Tag from its own
+// fields: a district lists thousands of them, and the item's general role
+// storage costs several allocations each to fill and to free.
+class NoLocal final : public QTreeWidgetItem {
+public:
+    NoLocal(QString texto, qint64 id, int tag, const QIcon& icone)
+        : QTreeWidgetItem(UserType), texto_(std::move(texto)), icone_(icone), id_(id), tag_(tag)
+    {
+    }
+
+    QVariant data(int coluna, int papel) const override
+    {
+        if (coluna != 0) return QTreeWidgetItem::data(coluna, papel);
+        switch (papel) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: return texto_;
+        case Qt::DecorationRole: return icone_;
+        case PAPEL_CHAVE: return tag_ == 2 ? place::NoToponimo{id_, {}}.chave() : CHAVE_RAIZ;
+        case PAPEL_TAG: return tag_;
+        default: return QTreeWidgetItem::data(coluna, papel);
+        }
+    }
+
+private:
+    QString texto_;
+    QIcon icone_;
+    qint64 id_;
+    int tag_;
+};
 
 } // namespace
 
@@ -178,10 +199,10 @@ void pesquisaLocais(const QuadroPesquisa& q)
     t->setUpdatesEnabled(false);
     t->clear();
     const QIcon raiz = q.ImageList1->value(8), toponimo = q.ImageList1->value(9);
-    QTreeWidgetItem* topo = no(r.textoRaiz, CHAVE_RAIZ, 1, raiz);
+    QTreeWidgetItem* topo = new NoLocal(r.textoRaiz, 0, 1, raiz);
     QList<QTreeWidgetItem*> filhos;
     filhos.reserve(static_cast<qsizetype>(r.nos.size()));
-    for (const place::NoToponimo& n : r.nos) filhos << no(n.texto, n.chave(), 2, toponimo);
+    for (place::NoToponimo& n : r.nos) filhos << new NoLocal(std::move(n.texto), n.id, 2, toponimo);
     topo->addChildren(filhos);
     t->addTopLevelItem(topo);
     if (r.encontrou) topo->setExpanded(true);

@@ -163,6 +163,7 @@ void rotas::criaLocais(QWidget* pagina)
     TVLocais->setColumnCount(1);
     TVLocais->header()->setStretchLastSection(false);
     TVLocais->setSelectionMode(QAbstractItemView::SingleSelection);
+    TVLocais->setUniformRowHeights(true);
     Command9 = botaoMostrar(FTopo, "Command9");
     CmdOKLocais = botaoAceitar(FTopo, "CmdOKLocais");
 }
