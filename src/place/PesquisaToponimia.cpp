@@ -110,17 +110,24 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
         const QStringView nome = t->nome(i);
         const std::uint32_t d = t->descricao(i);
         const QString& descricao = d == TabelaToponimos::SEM_DESCRICAO ? nada : t->descricoes()[d];
-        NoToponimo no;
-        no.id = t->id(i);
         const auto f = freguesias.constFind(t->ine(i));
-        if (f != freguesias.cend()) {
-            no.texto.reserve(nome.size() + barra.size() + f->size() + descricao.size() + 2);
-            no.texto.append(nome).append(barra).append(*f).append(u'(').append(descricao).append(u')');
+        const bool comFreguesia = f != freguesias.cend();
+        // Written straight into a text of its final length.
+        QString texto(nome.size() + barra.size() + descricao.size() + (comFreguesia ? f->size() + 2 : 0),
+                      Qt::Uninitialized);
+        QChar* p = texto.data();
+        const auto poe = [&p](QStringView v) { p = std::copy(v.begin(), v.end(), p); };
+        poe(nome);
+        poe(barra);
+        if (comFreguesia) {
+            poe(*f);
+            *p++ = u'(';
+            poe(descricao);
+            *p++ = u')';
         } else {
-            no.texto.reserve(nome.size() + barra.size() + descricao.size());
-            no.texto.append(nome).append(barra).append(descricao);
+            poe(descricao);
         }
-        r.nos.push_back(std::move(no));
+        r.nos.push_back({t->id(i), std::move(texto)});
     }
     return r;
 }
