@@ -86,6 +86,10 @@ struct Gauss {
     Arco arco;
     double lambda0;
     double lat0Iter, lon0Iter;
+    // Footpoint latitude from the rectifying latitude: the arc at the origin
+    // over K, and the coefficients of sin 2μ .. sin 8μ.
+    double mu0;
+    double d2, d4, d6, d8;
 };
 
 const Gauss& gauss()
@@ -96,9 +100,44 @@ const Gauss& gauss()
         r.lambda0 = GMSParaRadianos(-8, -7, -54.862);
         r.lat0Iter = GMSParaRadianos(40, 0, 0);
         r.lon0Iter = GMSParaRadianos(-9, -8, 0);
+        const Arco& k = r.arco;
+        const Multiplos& o = k.origem;
+        r.mu0 = k.phi0 - k.c2 * o.s2 + k.c4 * o.s4 - k.c6 * o.s6 + k.c8 * o.s8;
+        const double b = HAYFORD_A * std::sqrt(1 - HAYFORD_E2);
+        const double n = (HAYFORD_A - b) / (HAYFORD_A + b);
+        const double n2 = n * n, n3 = n2 * n, n4 = n2 * n2;
+        r.d2 = 3.0 / 2.0 * n - 27.0 / 32.0 * n3;
+        r.d4 = 21.0 / 16.0 * n2 - 55.0 / 32.0 * n4;
+        r.d6 = 151.0 / 96.0 * n3;
+        r.d8 = 1097.0 / 512.0 * n4;
         return r;
     }();
     return g;
+}
+
+// Where the inverse passes start from the footpoint series: a box well
+// around the mainland, in metres from the false origin. Elsewhere they start
+// from the fixed point near the origin, as they always have.
+constexpr double PARTIDA_SERIE_X = 500000, PARTIDA_SERIE_Y = 1000000;
+
+// Latitude and longitude of (xl, yl) about the false origin by the inverse
+// series from the footpoint latitude: within a few 1E-13 rad of where the
+// passes settle in the box above.
+void partidaSerie(const Gauss& g, double xl, double yl, double& phi, double& lambda)
+{
+    constexpr double a = HAYFORD_A, e2 = HAYFORD_E2, ep2 = e2 / (1 - e2);
+    const double mu = yl / g.arco.K + g.mu0;
+    const Multiplos m = multiplos(std::sin(mu), std::cos(mu));
+    const double phi1 = mu + g.d2 * m.s2 + g.d4 * m.s4 + g.d6 * m.s6 + g.d8 * m.s8;
+    const double s = std::sin(phi1), c = std::cos(phi1), t = s / c;
+    const double w = 1 - e2 * s * s, r = std::sqrt(w);
+    const double nu = a / r, rho = a * (1 - e2) / (w * r);
+    const double C = ep2 * c * c, T = t * t;
+    const double D = xl / nu, D2 = D * D, D4 = D2 * D2;
+    phi = phi1 - (nu * t / rho) * (D2 / 2 - (5 + 3 * T + 10 * C - 4 * C * C - 9 * ep2) * D4 / 24
+                                   + (61 + 90 * T + 298 * C + 45 * T * T - 252 * ep2 - 3 * C * C) * D4 * D2 / 720);
+    lambda = g.lambda0 + D * (1 - (1 + 2 * T + C) * D2 / 6
+                              + (5 - 2 * C + 28 * T - 3 * C * C + 8 * ep2 + 24 * T * T) * D4 / 120) / c;
 }
 
 // Datum shift (abridged Molodensky) between Lisboa and WGS84, on the
@@ -181,6 +220,8 @@ bool hayfordGaussParaGeograficas(double x, double y, double& lat, double& lon, i
     constexpr double a = HAYFORD_A, e2 = HAYFORD_E2;
     const double xl = x - 200000, yl = y - 300000;
     double phi = g.lat0Iter, lambda = g.lon0Iter;
+    if (std::fabs(xl) <= PARTIDA_SERIE_X && std::fabs(yl) <= PARTIDA_SERIE_Y)
+        partidaSerie(g, xl, yl, phi, lambda);
     for (int pass = 1; pass <= MAX_PASSAGENS; ++pass) {
         const double s = std::sin(phi), c = std::cos(phi), t = s / c;
         const double r = std::sqrt(1 - e2 * s * s);

@@ -19,8 +19,9 @@ inline constexpr double HAYFORD_A = 6378388.0;
 inline constexpr double HAYFORD_E2 = 0.00672267;
 
 // Upper bound on the passes of the Gauss-Militar inverse. Points within
-// 2500 km of the origin settle in at most 40, those of mainland Portugal in
-// at most 12; a point that needs more is reported as a failure.
+// 2500 km of the origin settle in at most 40, those of mainland Portugal
+// (started from the footpoint series) in at most 4; a point that needs more
+// is reported as a failure.
 inline constexpr int MAX_PASSAGENS = 500;
 
 // ---- Building blocks of the projection (angles in radians, east positive)
@@ -38,6 +39,8 @@ void geograficasParaHayfordGauss(double a, double e2, double lat, double lon, do
 
 // Inverse of the projection by iteration on Datum Lisboa: latitude and
 // longitude (radians, east positive) of the Gauss-Militar point (x, y).
+// Passes of the forward series until a step is at most 1E-14 rad, started
+// from the inverse series near the mainland, else from 40º N 9º08' W.
 // `passagens`, when given, receives the number of passes evaluated.
 bool hayfordGaussParaGeograficas(double x, double y, double& lat, double& lon,
                                  int* passagens = nullptr);

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <utility>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::Coordenadas;
@@ -105,7 +108,7 @@ TEST(GaussMilitar, InverseSettlesWithinItsPasses)
             ASSERT_TRUE(hayfordGaussParaGeograficas(x, y, lat, lon, &passes)) << x << "," << y;
             worstPortugal = std::max(worstPortugal, passes);
         }
-    EXPECT_LE(worstPortugal, 12);
+    EXPECT_LE(worstPortugal, 4);
 
     int worstFar = 0;
     for (int k = 0; k < 36; ++k) {
@@ -117,6 +120,59 @@ TEST(GaussMilitar, InverseSettlesWithinItsPasses)
         worstFar = std::max(worstFar, passes);
     }
     EXPECT_LE(worstFar, 40);
+}
+
+// The inverse as plain passes of the forward series from one fixed point
+// near the origin (40º N, 9º08' W), with the same stopping test.
+bool inversaDePontoFixo(double x, double y, double& lat, double& lon)
+{
+    double phi = GMSParaRadianos(40, 0, 0), lambda = GMSParaRadianos(-9, -8, 0);
+    for (int pass = 1; pass <= MAX_PASSAGENS; ++pass) {
+        double E, N;
+        geograficasParaHayfordGauss(HAYFORD_A, HAYFORD_E2, phi, lambda, E, N);
+        const double dphi = (y - 300000 - N) / raioMeridiano(HAYFORD_A, HAYFORD_E2, phi);
+        const double dlambda = (x - 200000 - E) / (raioPrimeiroVertical(HAYFORD_A, HAYFORD_E2, phi) * std::cos(phi));
+        if (!std::isfinite(dphi) || !std::isfinite(dlambda))
+            return false;
+        if (std::fabs(dphi) <= 1e-14 && std::fabs(dlambda) <= 1e-14) {
+            lat = phi;
+            lon = lambda;
+            return std::fabs(phi) <= PI / 2 && std::fabs(lambda) <= PI;
+        }
+        phi += dphi;
+        lambda += dlambda;
+    }
+    return false;
+}
+
+TEST(GaussMilitar, InverseSettlesWhereThePassesFromAFixedPointDo)
+{
+    // The mainland's 10 km grid (edges included) and a 1 km one over a
+    // corner of it: the same point within the stopping tolerance, so the same
+    // cut seconds on Datum Lisboa.
+    std::vector<std::pair<double, double>> pontos;
+    for (double x = 60000; x <= 400000; x += 10000)
+        for (double y = -20000; y <= 600000; y += 10000)
+            pontos.push_back({x, y});
+    for (double x = 300000; x <= 400000; x += 1000)
+        for (double y = 500000; y <= 600000; y += 1000)
+            pontos.push_back({x, y});
+    double pior = 0;
+    for (const auto& [x, y] : pontos) {
+        double lat = 0, lon = 0, latRef = 0, lonRef = 0;
+        ASSERT_TRUE(hayfordGaussParaGeograficas(x, y, lat, lon)) << x << "," << y;
+        ASSERT_TRUE(inversaDePontoFixo(x, y, latRef, lonRef)) << x << "," << y;
+        pior = std::max({pior, std::fabs(lat - latRef), std::fabs(lon - lonRef)});
+        double g[3], gRef[3];
+        radianosParaGMS(lat, g[0], g[1], g[2]);
+        radianosParaGMS(latRef, gRef[0], gRef[1], gRef[2]);
+        EXPECT_EQ(std::vector<double>(g, g + 3), std::vector<double>(gRef, gRef + 3)) << x << "," << y;
+        radianosParaGMS(lon, g[0], g[1], g[2]);
+        radianosParaGMS(lonRef, gRef[0], gRef[1], gRef[2]);
+        EXPECT_EQ(std::vector<double>(g, g + 3), std::vector<double>(gRef, gRef + 3)) << x << "," << y;
+    }
+    // Each stops within one step of 1E-14 of the same fixed point.
+    EXPECT_LE(pior, 2e-14);
 }
 
 TEST(GaussMilitar, BadPointsFailAndLeaveOutputsAlone)
