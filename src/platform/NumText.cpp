@@ -263,9 +263,12 @@ double numTextValue(double v)
     if (std::fabs(v) < 1e15 && v == std::trunc(v))
         return v;
     // v * 10^k scaled into [1E14, 1E15): its nearest whole number is the 15
-    // digits, unless the product (exact within 1/16) lies too near a half.
-    // The digits over 10^k, both exact, divide to the double nearest the
-    // decimal, as reading the text does.
+    // digits. The product p and its rounding error e (exact by a fused
+    // multiply-add, 10^k being exact) sum to the exact decimal product, so
+    // the side of each half next to p is known for certain; only a product
+    // exactly at a half is left to the text's own rounding. The digits over
+    // 10^k, both exact, divide to the double nearest the decimal, as reading
+    // the text does.
     {
         static constexpr double potencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -277,9 +280,16 @@ double numTextValue(double v)
             for (double limite = 1; a < limite && k < 22; limite /= 10) ++k;
             const double p = a * potencias[k];
             if (p >= 1e14 && p < 1e15) {
-                const double m = std::floor(p + 0.5); // p + 0.5 is exact here
-                if (std::fabs(std::fabs(p - m) - 0.5) > 0.125)
+                const double e = std::fma(a, potencias[k], -p);
+                double m = std::floor(p + 0.5); // p + 0.5 is exact here
+                const double d = p - m;         // in [-0.5, 0.5), exact
+                // Signs of (p + e) - (m + 1/2) and (p + e) - (m - 1/2): a
+                // rounded sum is zero only when the exact one is.
+                const double acima = (d - 0.5) + e, abaixo = (d + 0.5) + e;
+                if (acima != 0 && abaixo != 0) {
+                    m += acima > 0 ? 1 : (abaixo < 0 ? -1 : 0);
                     return std::copysign(m / potencias[k], v);
+                }
             }
         }
     }

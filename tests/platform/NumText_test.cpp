@@ -159,7 +159,11 @@ TEST(NumText, WholeNumber)
 TEST(NumText, NumTextValueIsTheReadBackOfTheText)
 {
     for (double v : {0.0, 5.7274, 59.182, 1.0 / 3.0, 0.1 + 0.2, 2.0 / 3.0 * 1e20, -123456789.123456789,
-                     1e15 + 1, 12345678901234567.0, 1e-300, 7.0})
+                     1e15 + 1, 12345678901234567.0, 1e-300, 7.0,
+                     // exactly at a half of the 15th digit, and a bit either side of it
+                     1 + std::ldexp(1.0, -15), std::nextafter(1 + std::ldexp(1.0, -15), 2.0),
+                     std::nextafter(1 + std::ldexp(1.0, -15), 0.0), 3 + 3 * std::ldexp(1.0, -15),
+                     10 + std::ldexp(1.0, -14), 9.999999999999995, 9.9999999999999947})
         EXPECT_EQ(numTextValue(v), leadingNumber(numText(v))) << numText(v).toStdString();
     EXPECT_EQ(numTextValue(std::numeric_limits<double>::infinity()), 0.0);
 
