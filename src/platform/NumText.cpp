@@ -1,5 +1,6 @@
 #include "platform/NumText.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -252,7 +253,7 @@ std::optional<double> wholeNumber(QStringView text)
     return v;
 }
 
-double numTextValue(double v)
+double numTextValueNotWhole(double v)
 {
     if (!std::isfinite(v))
         return 0.0;
@@ -273,16 +274,25 @@ double numTextValue(double v)
         static constexpr double potencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        // 10^d for d = -8 .. 15, exact from 1 up.
+        static constexpr double decadas[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
+                                             1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
         const double a = std::fabs(v);
-        if (a >= 1e-7) {
-            int k = 14;
-            for (double limite = 1; a >= limite * 10 && k > 0; limite *= 10) --k;
-            for (double limite = 1; a < limite && k < 22; limite /= 10) ++k;
+        if (a >= 1e-7 && a < 1e15) {
+            // The decimal exponent d from the binary one (d or one below it),
+            // then one comparison; a near a negative power of ten may come out
+            // one off, which the range test below sends the text's way.
+            const int e2 = int((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7ff) - 1023;
+            int d = (e2 * 1233) >> 12;
+            d += a >= decadas[d + 9];
+            const int k = 14 - d;
             const double p = a * potencias[k];
             if (p >= 1e14 && p < 1e15) {
                 const double e = std::fma(a, potencias[k], -p);
-                double m = std::floor(p + 0.5); // p + 0.5 is exact here
-                const double d = p - m;         // in [-0.5, 0.5), exact
+                // p's nearest whole number by adding and taking away 2^52.
+                double m = (p + 0x1p52) - 0x1p52;
+                const double d = p - m; // in [-0.5, 0.5], exact
                 // Signs of (p + e) - (m + 1/2) and (p + e) - (m - 1/2): a
                 // rounded sum is zero only when the exact one is.
                 const double acima = (d - 0.5) + e, abaixo = (d + 0.5) + e;

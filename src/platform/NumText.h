@@ -4,6 +4,7 @@
 #include <QChar>
 #include <QString>
 #include <QStringView>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -54,9 +55,18 @@ bool startsWithNumber(QStringView text);
 // characters, beyond the range of a double) there is none.
 std::optional<double> wholeNumber(QStringView text);
 
+// numTextValue of a value that is not a whole number below 1E15.
+double numTextValueNotWhole(double v);
+
 // The value that numText(v) reads back as by the leading-number rule: v
 // rounded to 15 significant digits (0 for a non-finite v). No allocation.
-double numTextValue(double v);
+// Whole values below 1E15 come back unchanged (zero as +0) without a call.
+inline double numTextValue(double v)
+{
+    if (std::fabs(v) < 1e15 && v == std::trunc(v))
+        return v + 0.0;
+    return numTextValueNotWhole(v);
+}
 
 // Whole rounding, half to even (100.5 -> 100, 101.5 -> 102).
 // Throws OverflowError outside the 32-bit range or for a non-finite value.
