@@ -307,34 +307,36 @@ bool GaussMilitarParaWGS84(double x, double y, double& lonW, double& lat)
 
 namespace {
 
+// The parts give their values through a plain double: an optional one,
+// written and read whole, would stall on its way through memory.
+
 // A latitude part: its number text (or the text itself) read by the
-// leading-number rule. Empty when a number is not finite or a text's number
+// leading-number rule. False when a number is not finite or a text's number
 // lies beyond the range of a double.
-std::optional<double> parteLatitude(const ParteGMS& p)
+bool parteLatitude(const ParteGMS& p, double& valor)
 {
-    if (p.eTexto())
-        return leadingNumberInRange(p.texto());
-    if (!finito(p.numero()))
-        return std::nullopt;
-    return numTextValue(p.numero());
+    if (p.eTexto()) {
+        const std::optional<double> n = leadingNumberInRange(p.texto());
+        valor = n.value_or(0);
+        return n.has_value();
+    }
+    valor = numTextValue(p.numero());
+    return finito(p.numero());
 }
 
 // A longitude part: the whole of it as a number, made absolute, then its
-// number text read back. Empty when it is not a number as a whole.
-std::optional<double> parteLongitude(const ParteGMS& p)
+// number text read back. False when it is not a number as a whole.
+bool parteLongitude(const ParteGMS& p, double& valor)
 {
-    double v;
+    double v = p.numero();
     if (p.eTexto()) {
         const std::optional<double> n = wholeNumber(p.texto());
         if (!n)
-            return std::nullopt;
+            return false;
         v = *n;
-    } else {
-        v = p.numero();
     }
-    if (!finito(v))
-        return std::nullopt;
-    return numTextValue(std::fabs(v));
+    valor = numTextValue(std::fabs(v));
+    return finito(v);
 }
 
 struct Serie103 {
@@ -412,14 +414,13 @@ bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
 bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG,
                            ParteGMS lonM, ParteGMS lonS, double& x, double& y)
 {
-    const auto g = parteLatitude(latG), m = parteLatitude(latM), s = parteLatitude(latS);
-    if (!g || !m || !s)
+    double g, m, s, G, M, S;
+    if (!parteLatitude(latG, g) || !parteLatitude(latM, m) || !parteLatitude(latS, s))
         return false;
-    const auto G = parteLongitude(lonG), M = parteLongitude(lonM), S = parteLongitude(lonS);
-    if (!G || !M || !S)
+    if (!parteLongitude(lonG, G) || !parteLongitude(lonM, M) || !parteLongitude(lonS, S))
         return false;
-    const double lat = *g + *m / 60 + *s / 3600;
-    const double lon = -(*G + *M / 60 + *S / 3600);
+    const double lat = g + m / 60 + s / 3600;
+    const double lon = -(G + M / 60 + S / 3600);
     double xr, yr;
     if (!WGS84ParaHayfordGauss(lat, lon, xr, yr))
         return false;
