@@ -344,10 +344,10 @@ struct Serie103 {
     double phi0, lambda0, m0;
 };
 
-inline double meridiano103(const Serie103& k, double phi)
+// The arc at φ given sin 2φ .. sin 8φ.
+inline double meridiano103(const Serie103& k, double phi, const Multiplos& m)
 {
-    return HAYFORD_A * (k.A0 * phi - k.A2 * std::sin(2 * phi) + k.A4 * std::sin(4 * phi)
-                        - k.A6 * std::sin(6 * phi) + k.A8 * std::sin(8 * phi));
+    return HAYFORD_A * (k.A0 * phi - k.A2 * m.s2 + k.A4 * m.s4 - k.A6 * m.s6 + k.A8 * m.s8);
 }
 
 const Serie103& serie103()
@@ -362,7 +362,8 @@ const Serie103& serie103()
         r.A8 = -315.0 / 131072.0 * e8;
         r.phi0 = 39.66666667 * PI / 180;
         r.lambda0 = -8.1319061111 * PI / 180;
-        r.m0 = meridiano103(r, r.phi0);
+        const double p0 = r.phi0;
+        r.m0 = meridiano103(r, p0, {std::sin(2 * p0), std::sin(4 * p0), std::sin(6 * p0), std::sin(8 * p0)});
         return r;
     }();
     return k;
@@ -380,11 +381,11 @@ bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
     constexpr double a = DATUM_A, e2d = DATUM_E2;
     const double s = std::sin(phi), c = std::cos(phi);
     const double sl = std::sin(lambda), cl = std::cos(lambda);
-    const double w = 1 - e2d * s * s;
-    const double nuL = a / std::sqrt(w);
-    const double rhoL = a * (1 - e2d) / std::pow(w, 1.5);
+    const double w = 1 - e2d * s * s, rw = std::sqrt(w);
+    const double nuL = a / rw;
+    const double rhoL = a * (1 - e2d) / (w * rw);
     const double dphi = (-304.046 * s * cl - 60.576 * s * sl - 103.64 * c
-                         + (a * 1.41927e-5 + 251.0 / 297.0) * std::sin(2 * phi)) / rhoL;
+                         + (a * 1.41927e-5 + 251.0 / 297.0) * (2 * s * c)) / rhoL;
     const double dlambda = (60.576 * cl - 304.046 * sl) / (nuL * c);
     const double phiL = phi + dphi, lambdaL = lambda + dlambda;
 
@@ -392,7 +393,7 @@ bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
     const Serie103& k = serie103();
     constexpr double e2 = HAYFORD_E2, ep2 = 0.006768171;
     const double om = lambdaL - k.lambda0;
-    const double sL = std::sin(phiL), cL = std::cos(phiL), t = std::tan(phiL);
+    const double sL = std::sin(phiL), cL = std::cos(phiL), t = sL / cL;
     const double nu = HAYFORD_A / std::sqrt(1 - e2 * sL * sL);
     const double eta2 = ep2 * cL * cL, eta4 = eta2 * eta2;
     const double t2 = t * t, t4 = t2 * t2;
@@ -400,7 +401,7 @@ bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
     const double c3 = cL * cL * cL, c5 = c3 * cL * cL;
     const double E = om * nu * cL + om3 * (nu / 6) * c3 * (1 - t2 + eta2)
                      + om5 * (nu / 120) * c5 * (5 - 18 * t2 + t4 + 14 * eta2 - 58 * t2 * eta2);
-    const double N = meridiano103(k, phiL) - k.m0 + om2 * (nu / 2) * sL * cL
+    const double N = meridiano103(k, phiL, multiplos(sL, cL)) - k.m0 + om2 * (nu / 2) * sL * cL
                      + om4 * (nu / 24) * sL * c3 * (5 - t2 + 9 * eta2 + 4 * eta4)
                      + om6 * (nu / 720) * sL * c5 * (61 - 58 * t2 + t4);
     const double xr = 200000 + E, yr = 300000 + N;
@@ -414,10 +415,11 @@ bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
 bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG,
                            ParteGMS lonM, ParteGMS lonS, double& x, double& y)
 {
-    double g, m, s, G, M, S;
-    if (!parteLatitude(latG, g) || !parteLatitude(latM, m) || !parteLatitude(latS, s))
-        return false;
-    if (!parteLongitude(lonG, G) || !parteLongitude(lonM, M) || !parteLongitude(lonS, S))
+    // All six read before any is checked, so their reading overlaps.
+    double g = 0, m = 0, s = 0, G = 0, M = 0, S = 0;
+    const bool lidos = parteLatitude(latG, g) & parteLatitude(latM, m) & parteLatitude(latS, s)
+                       & parteLongitude(lonG, G) & parteLongitude(lonM, M) & parteLongitude(lonS, S);
+    if (!lidos)
         return false;
     const double lat = g + m / 60 + s / 3600;
     const double lon = -(G + M / 60 + S / 3600);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <iomanip>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -246,6 +247,94 @@ TEST(WGS84, NumbersGoThroughTheirNumberText)
     ASSERT_TRUE(WGS84ParaGaussMilitar(u"39", u"40", u"5.7274", u"8", u"7", u"59.182", x2, y2));
     EXPECT_EQ(x1, x2);
     EXPECT_EQ(y1, y2);
+}
+
+// The projection written out with one library call for each sine, tangent
+// and power, and the parts joined as the number texts read.
+bool hayfordGaussDeReferencia(double lat, double lon, double& x, double& y)
+{
+    constexpr double a = 6378388.0, f = 1.0 / 297.0, e2d = 2 * f - f * f;
+    const double phi = lat * PI / 180, lambda = lon * PI / 180;
+    const double s = std::sin(phi), c = std::cos(phi);
+    const double sl = std::sin(lambda), cl = std::cos(lambda);
+    const double w = 1 - e2d * s * s;
+    const double nuL = a / std::sqrt(w);
+    const double rhoL = a * (1 - e2d) / std::pow(w, 1.5);
+    const double dphi = (-304.046 * s * cl - 60.576 * s * sl - 103.64 * c
+                         + (a * 1.41927e-5 + 251.0 / 297.0) * std::sin(2 * phi)) / rhoL;
+    const double dlambda = (60.576 * cl - 304.046 * sl) / (nuL * c);
+    const double phiL = phi + dphi, lambdaL = lambda + dlambda;
+
+    constexpr double e2 = HAYFORD_E2, e4 = e2 * e2, e6 = e2 * e4, e8 = e4 * e4, ep2 = 0.006768171;
+    const double A0 = 1 - e2 / 4 - 3 * e4 / 64 - 5 * e6 / 256 - 175 * e8 / 16384;
+    const double A2 = 3.0 / 8.0 * (e2 + e4 / 4 + 15 * e6 / 128 - 455 * e8 / 4096);
+    const double A4 = 15.0 / 256.0 * (e4 + 3 * e6 / 4 - 77 * e8 / 128);
+    const double A6 = 35.0 / 3072.0 * (e6 - 41 * e8 / 32);
+    const double A8 = -315.0 / 131072.0 * e8;
+    const auto arco = [&](double p) {
+        return HAYFORD_A * (A0 * p - A2 * std::sin(2 * p) + A4 * std::sin(4 * p) - A6 * std::sin(6 * p)
+                            + A8 * std::sin(8 * p));
+    };
+    const double phi0 = 39.66666667 * PI / 180, lambda0 = -8.1319061111 * PI / 180;
+    const double om = lambdaL - lambda0;
+    const double sL = std::sin(phiL), cL = std::cos(phiL), t = std::tan(phiL);
+    const double nu = HAYFORD_A / std::sqrt(1 - e2 * sL * sL);
+    const double eta2 = ep2 * cL * cL, eta4 = eta2 * eta2;
+    const double t2 = t * t, t4 = t2 * t2;
+    const double om2 = om * om, om3 = om2 * om, om4 = om2 * om2, om5 = om4 * om, om6 = om4 * om2;
+    const double c3 = cL * cL * cL, c5 = c3 * cL * cL;
+    x = 200000 + (om * nu * cL + om3 * (nu / 6) * c3 * (1 - t2 + eta2)
+                  + om5 * (nu / 120) * c5 * (5 - 18 * t2 + t4 + 14 * eta2 - 58 * t2 * eta2));
+    y = 300000 + (arco(phiL) - arco(phi0) + om2 * (nu / 2) * sL * cL
+                  + om4 * (nu / 24) * sL * c3 * (5 - t2 + 9 * eta2 + 4 * eta4)
+                  + om6 * (nu / 720) * sL * c5 * (61 - 58 * t2 + t4));
+    return std::isfinite(x) && std::isfinite(y);
+}
+
+TEST(WGS84, ProjectionGivesTheWholeMetresOfItsReferenceForm)
+{
+    // Positions of the mainland's 10 km grid (edges included) and a dense
+    // random sample of its box, as decimal degrees and as degrees, minutes
+    // and seconds (to 4 decimals, as typed, and at full precision): the
+    // same whole metres, and metres within a few units in the last place.
+    std::vector<std::pair<double, double>> pontos; // latitude, longitude west
+    for (double x = 60000; x <= 400000; x += 10000)
+        for (double y = -20000; y <= 600000; y += 10000) {
+            double lonW = 0, lat = 0;
+            ASSERT_TRUE(GaussMilitarParaWGS84(x, y, lonW, lat)) << x << "," << y;
+            pontos.push_back({lat, lonW});
+        }
+    std::mt19937_64 gerador(20261214);
+    std::uniform_real_distribution<double> la(36.9, 42.2), lo(6.1, 9.6);
+    for (int i = 0; i < 200000; ++i)
+        pontos.push_back({la(gerador), lo(gerador)});
+
+    double pior = 0;
+    for (const auto& [lat, lonW] : pontos) {
+        double x = 0, y = 0, xr = 0, yr = 0;
+        ASSERT_TRUE(WGS84ParaHayfordGauss(lat, -lonW, x, y)) << lat << "," << lonW;
+        ASSERT_TRUE(hayfordGaussDeReferencia(lat, -lonW, xr, yr)) << lat << "," << lonW;
+        pior = std::max({pior, std::fabs(x - xr), std::fabs(y - yr)});
+        ASSERT_EQ(std::trunc(x), std::trunc(xr)) << std::setprecision(17) << lat << "," << lonW;
+        ASSERT_EQ(std::trunc(y), std::trunc(yr)) << std::setprecision(17) << lat << "," << lonW;
+        for (const bool teclado : {true, false}) {
+            double p[6];
+            for (const auto& [v, k] : {std::pair{lat, 0}, std::pair{lonW, 3}}) {
+                p[k] = std::trunc(v);
+                p[k + 1] = std::trunc((v - p[k]) * 60);
+                p[k + 2] = ((v - p[k]) * 60 - p[k + 1]) * 60;
+                if (teclado)
+                    p[k + 2] = std::round(p[k + 2] * 1e4) / 1e4;
+            }
+            ASSERT_TRUE(WGS84ParaGaussMilitar(p[0], p[1], p[2], p[3], p[4], p[5], x, y));
+            ASSERT_TRUE(hayfordGaussDeReferencia(p[0] + p[1] / 60 + numTextValue(p[2]) / 3600,
+                                                 -(p[3] + p[4] / 60 + numTextValue(p[5]) / 3600), xr, yr));
+            ASSERT_EQ(x, std::trunc(xr)) << std::setprecision(17) << lat << "," << lonW << " " << teclado;
+            ASSERT_EQ(y, std::trunc(yr)) << std::setprecision(17) << lat << "," << lonW << " " << teclado;
+        }
+    }
+    EXPECT_LE(pior, 1e-8); // a few units in the last place of the radians
+    RecordProperty("worst_metres_from_reference", testing::PrintToString(pior));
 }
 
 TEST(WGS84, BadPartsFailAndLeaveXYAlone)
