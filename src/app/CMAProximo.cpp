@@ -7,7 +7,6 @@
 #include "app/MainWindow.h"
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
-#include "platform/NumText.h"
 #include "platform/Twips.h"
 #include "resources/Pistas.h"
 
@@ -68,14 +67,13 @@ void CMAProximo::aoCarregar()
 void CMAProximo::listaProximas()
 {
     auto* principal = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
-    const double x = principal ? leadingNumber(principal->txtX->text()) : 0;
-    const double y = principal ? leadingNumber(principal->txtY->text()) : 0;
-    if (x <= 0 || y <= 0) {
+    const auto local = principal ? principal->localLocalizado() : std::nullopt;
+    if (!local) {
         LvPistas->clear();
         platform::messages().show(MSG_SEM_LOCAL, platform::MsgKind::Plain);
         return;
     }
-    mostraLista(LvPistas, recursos::listaPistasProximas([] { return reabreToponimia(); }, x, y,
+    mostraLista(LvPistas, recursos::listaPistasProximas([] { return reabreToponimia(); }, local->first, local->second,
                                                         CKPistas->isChecked(), CKHelipistas->isChecked(),
                                                         CkCMA->isChecked(), CKMilhasNauticas->isChecked()));
 }

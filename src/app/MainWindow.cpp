@@ -7,6 +7,7 @@
 #include "app/QuadroPesquisa.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
+#include "platform/NumText.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -578,6 +577,13 @@ void CartLocalizacaoOcorrencias_light::enchePostosVigia()
 {
     encheCombo(CmbPvigia, globais().bdPostos, QStringLiteral("SELECT indicativo FROM postos_vigia ORDER BY rowid"),
                QStringLiteral("indicativo"));
+}
+
+std::optional<std::pair<double, double>> CartLocalizacaoOcorrencias_light::localLocalizado() const
+{
+    const double x = leadingNumber(txtX->text()), y = leadingNumber(txtY->text());
+    if (x > 0 && y > 0) return std::pair{x, y};
+    return std::nullopt;
 }
 
 bool CartLocalizacaoOcorrencias_light::event(QEvent* e)

@@ -16,6 +16,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 class QCheckBox;
 class QComboBox;
@@ -68,6 +70,8 @@ public:
     void preencheConcelhos();
     // Refills the lookout-post picker from bdPostos, its text kept.
     void enchePostosVigia();
+    // The panel's place, when both its x and y read as numbers above 0.
+    std::optional<std::pair<double, double>> localLocalizado() const;
 
     // What ends the program (the close box, "Sair"); tests replace it.
     static std::function<void()>& terminaPrograma();

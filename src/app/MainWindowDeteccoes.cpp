@@ -124,14 +124,6 @@ std::vector<sightings::PostoVigia> lePostosVigia(const QSqlDatabase& bd, QString
     return postos;
 }
 
-// The located place of the panel, when both its x and y are above 0.
-std::optional<std::pair<double, double>> localizado(const Janela& j)
-{
-    const double x = leadingNumber(j.txtX->text()), y = leadingNumber(j.txtY->text());
-    if (x > 0 && y > 0) return std::pair{x, y};
-    return std::nullopt;
-}
-
 // The bearing and the km from the cached post to the place, into TxtRumo and txtDist.
 void rumoParaLocal(Janela& j, double x, double y)
 {
@@ -333,7 +325,7 @@ void CmbPvigia_Click(Janela& j)
     if (!temPosicao(escolhido)) return;
     guardaPosto(j, *escolhido);
 
-    if (const auto local = localizado(j)) {
+    if (const auto local = j.localLocalizado()) {
         rumoParaLocal(j, local->first, local->second);
         return;
     }
@@ -470,7 +462,7 @@ void analisa(Janela& j, Analise qual)
         return;
     }
     guardaPosto(j, *detector);
-    if (const auto local = localizado(j)) {
+    if (const auto local = j.localLocalizado()) {
         rumoParaLocal(j, local->first, local->second);
         return;
     }
