@@ -9,7 +9,6 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <cstdlib>
-#include <memory>
 
 namespace vorn::testes {
 
@@ -75,13 +74,12 @@ private:
 
 inline const ServidorPg& servidorPg()
 {
-    static const ServidorPg fixture = [] {
-        const QString estado = qEnvironmentVariable("VORN_PG_ESTADO");
-        return estado.isEmpty() ? ServidorPg{{}, {}, {}, QStringLiteral("-")} : detalhe::leEstado(estado);
-    }();
-    if (!qEnvironmentVariableIsEmpty("VORN_PG_ESTADO")) return fixture;
-    static const std::unique_ptr<detalhe::ServidorProprio> proprio = std::make_unique<detalhe::ServidorProprio>();
-    return proprio->servidor();
+    if (const QString estado = qEnvironmentVariable("VORN_PG_ESTADO"); !estado.isEmpty()) {
+        static const ServidorPg fixture = detalhe::leEstado(estado);
+        return fixture;
+    }
+    static const detalhe::ServidorProprio proprio;
+    return proprio.servidor();
 }
 
 // The psqlODBC driver: its library where Debian puts it, else its registered name.
