@@ -15,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,14 +51,11 @@ protected:
         return platform::Janelas::instancia<rotas>();
     }
 
-    // Processes events until `feito` holds, `ms` at most.
+    // Processes events until `feito` holds, 30 s at most.
     template <typename F>
-    static bool espera(F feito, int ms = 30000)
+    static bool espera(F feito)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!feito() && t.elapsed() < ms) QTest::qWait(10);
-        return feito();
+        return QTest::qWaitFor(feito, 30000);
     }
 
     static std::set<QString> numeros(const QTreeWidget* lista)
