@@ -2,7 +2,7 @@
 
 #include "resources/AdministracaoComum.h"
 
-#include "place/Localizacao.h"
+#include "app/ListHelpers.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -36,7 +36,7 @@ bool operacao(const AbreBase& toponimia, const std::function<bool(const QSqlData
         tx.commit();
         return true;
     } catch (const std::exception& e) {
-        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+        app::mostraFalha(e);
     }
     return false;
 }
@@ -144,7 +144,7 @@ EditorPosto escolhePosto(const AbreBase& toponimia, const Linha& linha)
                                       {linha.tag});
         if (q.next()) e.id = textoValor(q.value(0));
     } catch (const std::exception& ex) {
-        platform::messages().show(place::textoFalha(ex), platform::MsgKind::Plain);
+        app::mostraFalha(ex);
     }
     return e;
 }

@@ -2,8 +2,8 @@
 
 #include "resources/AdministracaoComum.h"
 
+#include "app/ListHelpers.h"
 #include "geo/Coordenadas.h"
-#include "place/Localizacao.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -130,7 +130,7 @@ EditorPista escolhePista(const AbreBase& toponimia, const QVariant& tag)
             e.y = textoValor(q.value(5));
         }
     } catch (const std::exception& ex) {
-        platform::messages().show(place::textoFalha(ex), platform::MsgKind::Plain);
+        app::mostraFalha(ex);
     }
     return e;
 }

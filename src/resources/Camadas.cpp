@@ -1,8 +1,8 @@
 #include "resources/Camadas.h"
 
+#include "app/ListHelpers.h"
 #include "maps/DocumentoKml.h"
 #include "maps/MapaPrincipal.h"
-#include "place/Localizacao.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -149,7 +149,7 @@ bool camada(const AbreBase& toponimia, const std::function<std::optional<Consult
             if (const std::optional<Consulta> c = prepara())
                 m = marcadores(le(toponimia(), *c, semPosicao), descricao, semPosicao);
         } catch (const std::exception& e) {
-            platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+            app::mostraFalha(e);
             return false;
         }
     }

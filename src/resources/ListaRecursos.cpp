@@ -1,6 +1,6 @@
 #include "resources/ListaRecursos.h"
 
-#include "place/Localizacao.h"
+#include "app/ListHelpers.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -107,7 +107,7 @@ Lista preencheLista(const std::function<Lista()>& fill)
     try {
         return fill();
     } catch (const std::exception& e) {
-        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+        app::mostraFalha(e);
     }
     Lista vazia;
     vazia.efeito = Efeito::SemLinhas;
