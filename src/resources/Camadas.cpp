@@ -217,12 +217,8 @@ bool mostraPistasKml(const AbreBase& toponimia, const AbreBase& local, EstadoRot
             c.ordem = QStringLiteral(" ORDER BY nome, rowid");
             return c;
         }
-        const std::optional<int> ordem = rota.ordemSeleccionada();
-        if (!ordem) return std::nullopt;
-        QSqlQuery w = platform::query(local(), QStringLiteral("SELECT x, y FROM rotas WHERE ordem = ? ORDER BY rowid"),
-                                      {*ordem});
-        if (!w.next()) return std::nullopt;
-        c.origem = {platform::campoNumero(w, QStringLiteral("x")), platform::campoNumero(w, QStringLiteral("y"))};
+        c.origem = pontoSeleccionado(local, rota);
+        if (!c.origem) return std::nullopt;
         c.colunas = QStringLiteral("x, y, nome, \"tipo de pista\", lat, lon, \"codigo pista\"");
         c.posicaoDist = 4;
         return c;

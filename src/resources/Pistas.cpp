@@ -71,6 +71,16 @@ Lista porDistancia(const QSqlDatabase& bd, const QString& filtro, double x, doub
 
 } // namespace
 
+std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local, EstadoRota& rota)
+{
+    const std::optional<int> ordem = rota.ordemSeleccionada();
+    if (!ordem) return std::nullopt;
+    QSqlQuery w = platform::query(local(), QStringLiteral("SELECT x, y FROM rotas WHERE ordem = ? ORDER BY rowid"),
+                                  {*ordem});
+    if (!w.next()) return std::nullopt;
+    return std::pair{platform::campoNumero(w, QStringLiteral("x")), platform::campoNumero(w, QStringLiteral("y"))};
+}
+
 Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas,
                   bool helipistas, bool& distancias, bool soCma)
 {
@@ -80,13 +90,9 @@ Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& 
         const QString filtro = filtroPistas(pistas, helipistas, soCma);
         if (!distancias) return porNome(bd, filtro);
 
-        const std::optional<int> ordem = rota.ordemSeleccionada();
-        if (!ordem) return {};
-        QSqlQuery w = platform::query(local(), QStringLiteral("SELECT x, y FROM rotas WHERE ordem = ?"), {*ordem});
-        if (!w.next()) return {};
-        const double x = platform::campoNumero(w, QStringLiteral("x"));
-        const double y = platform::campoNumero(w, QStringLiteral("y"));
-        return porDistancia(bd, filtro, x, y);
+        const auto ponto = pontoSeleccionado(local, rota);
+        if (!ponto) return {};
+        return porDistancia(bd, filtro, ponto->first, ponto->second);
     });
 }
 

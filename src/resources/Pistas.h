@@ -7,6 +7,7 @@
 #include "resources/ListaRecursos.h"
 
 #include <optional>
+#include <utility>
 
 namespace vorn::recursos {
 
@@ -21,6 +22,10 @@ public:
     // selected.
     virtual std::optional<int> ordemSeleccionada() = 0;
 };
+
+// x and y of the selected waypoint in table rotas of `local`; none when no
+// row is selected or none has its number.
+std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local, EstadoRota& rota);
 
 // With `distancias` set and waypoints in the route: the strips of the filter
 // by whole km from the selected waypoint (columns "Nome", "tipo de pista",
