@@ -9,13 +9,9 @@ namespace vorn::recursos {
 Lista listaAereos(const AbreBase& toponimia, bool avioes, bool helicopteros)
 {
     return preencheLista([&]() -> Lista {
-        QString filtro;
-        if (avioes && !helicopteros)
-            filtro = QStringLiteral("WHERE tipo = 'a' COLLATE NOCASE");
-        else if (!avioes && helicopteros)
-            filtro = QStringLiteral("WHERE tipo = 'h' COLLATE NOCASE");
-        else if (!avioes && !helicopteros)
-            filtro = QStringLiteral("WHERE tipo <> 'a' COLLATE NOCASE AND tipo <> 'h' COLLATE NOCASE");
+        QString filtro = condicaoTipos(QStringLiteral("tipo"), QStringLiteral("a"), QStringLiteral("h"), avioes,
+                                       helicopteros);
+        if (!filtro.isEmpty()) filtro.prepend(QStringLiteral("WHERE "));
         QSqlQuery q = platform::query(
             toponimia(), QStringLiteral("SELECT codigo, indicativo, modelo FROM aereos %1 ORDER BY rowid").arg(filtro));
         Lista l;

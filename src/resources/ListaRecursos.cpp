@@ -25,18 +25,21 @@ int Largura::emTwips(int larguraLista) const
     return fraccao ? int(larguraLista * valor) : int(valor);
 }
 
+QString condicaoTipos(const QString& coluna, const QString& a, const QString& b, bool comA, bool comB)
+{
+    if (comA && comB) return QString();
+    if (comA) return QStringLiteral("%1 = '%2' COLLATE NOCASE").arg(coluna, a);
+    if (comB) return QStringLiteral("%1 = '%2' COLLATE NOCASE").arg(coluna, b);
+    return QStringLiteral("%1 <> '%2' COLLATE NOCASE AND %1 <> '%3' COLLATE NOCASE").arg(coluna, a, b);
+}
+
 QString filtroPistas(bool pistas, bool helipistas, bool soCma)
 {
-    static const QString tipo = QStringLiteral("\"tipo de pista\"");
     QStringList partes;
     if (soCma) partes << QStringLiteral("cma <> 0");
-    if (pistas && !helipistas)
-        partes << tipo + QStringLiteral(" = 'pista' COLLATE NOCASE");
-    else if (!pistas && helipistas)
-        partes << tipo + QStringLiteral(" = 'helipista' COLLATE NOCASE");
-    else if (!pistas && !helipistas)
-        partes << tipo + QStringLiteral(" <> 'pista' COLLATE NOCASE AND ") + tipo
-                      + QStringLiteral(" <> 'helipista' COLLATE NOCASE");
+    const QString tipo = condicaoTipos(QStringLiteral("\"tipo de pista\""), QStringLiteral("pista"),
+                                       QStringLiteral("helipista"), pistas, helipistas);
+    if (!tipo.isEmpty()) partes << tipo;
     return partes.isEmpty() ? QString() : QStringLiteral("WHERE ") + partes.join(QStringLiteral(" AND "));
 }
 

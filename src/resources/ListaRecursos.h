@@ -63,7 +63,13 @@ struct Lista {
     double tamanhoLetra = 0;  // point size of the list's font; 0 keeps it
 };
 
-// ---- Airstrip filter
+// ---- Kind filters
+
+// The condition on the SQL column `coluna` that keeps the rows of kind `a`
+// when `comA` and of kind `b` when `comB`, kinds compared without regard to
+// letter case: empty when both are kept, those of another kind when neither.
+// `a` and `b` are the program's own constants, written into the SQL text.
+QString condicaoTipos(const QString& coluna, const QString& a, const QString& b, bool comA, bool comB);
 
 // The condition on table pistas_geral for the flags airstrips, helipads and
 // CMAs only ("WHERE ..." or empty for every strip). Kinds compare without
