@@ -5,13 +5,17 @@
 #include "platform/Messages.h"
 #include "platform/Schema.h"
 #include "resources/ListaRecursos.h"
+#include "resources/Pistas.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -62,6 +66,19 @@ protected:
     QTemporaryDir dir;
     QSqlDatabase topo, local;
     platform::ScopedRecordingMessages mensagens;
+};
+
+// The route as a window would hold it; `aoContar` runs when it is first asked.
+struct RotaFalsa : recursos::EstadoRota {
+    int pontos = 0;
+    std::optional<int> seleccionado;
+    std::function<void()> aoContar;
+    int numeroPontos() override
+    {
+        if (aoContar) std::exchange(aoContar, nullptr)();
+        return pontos;
+    }
+    std::optional<int> ordemSeleccionada() override { return seleccionado; }
 };
 
 // Each row as its text followed by its sub-items.

@@ -17,23 +17,11 @@
 using namespace vorn;
 using namespace vorn::recursos;
 using vorn::testes::BaseRecursos;
+using vorn::testes::RotaFalsa;
 
 namespace {
 
 const QString CR = QStringLiteral("\r");
-
-// The route as a window would hold it; `aoContar` runs when it is first asked.
-struct RotaFalsa : EstadoRota {
-    int pontos = 0;
-    std::optional<int> seleccionado;
-    std::function<void()> aoContar;
-    int numeroPontos() override
-    {
-        if (aoContar) std::exchange(aoContar, nullptr)();
-        return pontos;
-    }
-    std::optional<int> ordemSeleccionada() override { return seleccionado; }
-};
 
 class Camada : public BaseRecursos {
 protected:

@@ -6,20 +6,12 @@
 using namespace vorn;
 using namespace vorn::recursos;
 using vorn::testes::BaseRecursos;
+using vorn::testes::RotaFalsa;
 using vorn::testes::cabecalhos;
 using vorn::testes::celulas;
 using vorn::testes::tags;
 
 namespace {
-
-// A route whose state the test sets.
-class RotaFixa : public EstadoRota {
-public:
-    int numeroPontos() override { return pontos; }
-    std::optional<int> ordemSeleccionada() override { return seleccionado; }
-    int pontos = 0;
-    std::optional<int> seleccionado;
-};
 
 class Pistas : public BaseRecursos {
 protected:
@@ -36,7 +28,7 @@ protected:
     {
         insere(local, "rotas", "ordem, Nome, Tipo, Lat, Lon, x, y", {ordem, "P", "Coordenadas", "", "", x, y});
     }
-    RotaFixa rota;
+    RotaFalsa rota;
 };
 
 TEST_F(Pistas, NearestByExactDistanceEvenWithinTheSameKm)
@@ -208,28 +200,17 @@ TEST_F(Pistas, AWaypointWithoutPositionIsTold)
 TEST_F(Pistas, ARouteReadThatFillsAnotherListFirst)
 {
     pista("P", "Pista", "pista", 0, 1, 1);
-    class RotaQueCarrega : public EstadoRota {
-    public:
-        RotaQueCarrega(AbreBase topo, AbreBase local) : topo_(std::move(topo)), local_(std::move(local)) {}
-        int numeroPontos() override
-        {
-            if (!interior) {
-                bool d = true;
-                RotaFixa vazia;
-                interior = listaPistas(topo_, local_, vazia, true, true, d, false);
-            }
-            return 0;
-        }
-        std::optional<int> ordemSeleccionada() override { return std::nullopt; }
-        std::optional<Lista> interior;
-
-    private:
-        AbreBase topo_, local_;
-    } carrega(abreTopo(), abreLocal());
+    std::optional<Lista> interior;
+    RotaFalsa carrega;
+    carrega.aoContar = [&] {
+        bool d = true;
+        RotaFalsa vazia;
+        interior = listaPistas(abreTopo(), abreLocal(), vazia, true, true, d, false);
+    };
     bool distancias = true;
     const Lista l = listaPistas(abreTopo(), abreLocal(), carrega, true, true, distancias, false);
-    ASSERT_TRUE(carrega.interior);
-    EXPECT_EQ(tags(*carrega.interior), QStringList{"P"});
+    ASSERT_TRUE(interior);
+    EXPECT_EQ(tags(*interior), QStringList{"P"});
     EXPECT_EQ(tags(l), QStringList{"P"});
 }
 
