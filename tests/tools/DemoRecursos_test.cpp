@@ -60,9 +60,7 @@ protected:
 // Within a toponym patch (each resource lies between two of its toponyms).
 bool emTerra(double x, double y)
 {
-    constexpr double folga = 0;
-    const bool yOk = y >= 150000 - folga && y <= 169000 + folga;
-    return yOk && ((x >= 200000 - folga && x <= 219000 + folga) || (x >= 300000 - folga && x <= 319000 + folga));
+    return y >= 150000 && y <= 169000 && ((x >= 200000 && x <= 219000) || (x >= 300000 && x <= 319000));
 }
 
 TEST_F(DemoRecursos, EveryKindLiesOnTheLand)

@@ -149,12 +149,6 @@ const char* const kAdjectivos[][2] = {
     {"Branco", "Branca"}, {"Seco", "Seca"}, {"Redondo", "Redonda"}, {"Fundo", "Funda"},
 };
 
-template <typename T, std::size_t N>
-const T& escolhe(Aleatorio& rnd, const T (&lista)[N])
-{
-    return lista[std::size_t(rnd.inteiro(0, int(N)))];
-}
-
 struct Toponimo {
     QString nome;
     QVariant tipo;
@@ -164,15 +158,15 @@ struct Toponimo {
 
 Toponimo generico(Aleatorio& rnd, const Freguesia& f)
 {
-    const Generico& g = doSul(f.ine) ? escolhe(rnd, kSul) : escolhe(rnd, kNorte);
+    const Generico& g = doSul(f.ine) ? rnd.um(kSul) : rnd.um(kNorte);
     QString nome = QString::fromUtf8(g.nome);
     const int forma = rnd.inteiro(0, 10);
     if (forma < 7) {
-        nome += QLatin1Char(' ') + QString::fromUtf8(escolhe(rnd, kComplementos));
+        nome += QLatin1Char(' ') + QString::fromUtf8(rnd.um(kComplementos));
     } else {
-        nome += QLatin1Char(' ') + QString::fromUtf8(escolhe(rnd, kAdjectivos)[g.feminino ? 1 : 0]);
+        nome += QLatin1Char(' ') + QString::fromUtf8(rnd.um(kAdjectivos)[g.feminino ? 1 : 0]);
         if (forma == 9)
-            nome += QLatin1Char(' ') + QString::fromUtf8(escolhe(rnd, kComplementos));
+            nome += QLatin1Char(' ') + QString::fromUtf8(rnd.um(kComplementos));
     }
     const bool semTipo = !g.tipo || rnd.inteiro(0, 11) == 0;
     return {nome, semTipo ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QString::fromUtf8(g.tipo)), {}, f.ine};

@@ -35,7 +35,6 @@ using escrita::Insercao;
 class Sorteio : public escrita::Aleatorio {
 public:
     Sorteio() : escrita::Aleatorio(20240611u) {}
-    template <class T, std::size_t N> const T& um(const T (&v)[N]) { return v[std::size_t(inteiro(0, int(N)))]; }
 };
 
 // The demo's land: its toponyms, by 5 km square.

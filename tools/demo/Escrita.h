@@ -8,6 +8,7 @@
 #include <QString>
 #include <QVariantList>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,8 @@ public:
     double unidade();                   // [0, 1)
     double entre(double a, double b);   // [a, b)
     int inteiro(int a, int b);          // [a, b)
+    // An element of the array.
+    template <class T, std::size_t N> const T& um(const T (&v)[N]) { return v[std::size_t(inteiro(0, int(N)))]; }
 
 private:
     std::uint64_t s_;
