@@ -3,6 +3,7 @@
 #include "platform/Twips.h"
 
 #include <QComboBox>
+#include <QPalette>
 #include <QString>
 #include <QWidget>
 #include <utility>
@@ -29,6 +30,16 @@ inline QComboBox* criaComboEscrita(QWidget* pai, const char* nome, int l, int t,
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setCompleter(nullptr);
     return c;
+}
+
+// A box the operator reads but does not write: disabled, its text as dark as
+// enabled text.
+inline void soLeitura(QWidget* w)
+{
+    w->setEnabled(false);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
+    w->setPalette(p);
 }
 
 } // namespace vorn::app

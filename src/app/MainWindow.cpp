@@ -383,22 +383,16 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
 
     // The panel is read, never typed in: its boxes are disabled, but their
     // text stays as dark as enabled text so the operator reads it at a glance.
-    const auto legivel = [](QWidget* w) {
-        w->setEnabled(false);
-        QPalette p = w->palette();
-        p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
-        w->setPalette(p);
-    };
     // A text longer than its box is read whole in the box's tooltip.
     for (QPlainTextEdit* m : {txtPerimetro, TxtAps}) {
-        legivel(m);
+        soLeitura(m);
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         connect(m, &QPlainTextEdit::textChanged, m, [m] { m->setToolTip(m->toPlainText()); });
     }
     for (QLineEdit* c : {txtDistrito, txtConcelho, txtFreguesia, txtLocal, txtINE, txtNut, txtLat, txtLon,
                          txtX, txtY, TxtAfocelpa, txtRegiaoAgraria, txtNucleoFlorestal, TxtQO, txtcmaprox,
                          txtcmarumo, txtcmadist}) {
-        legivel(c);
+        soLeitura(c);
         // A long name shows from its start, as the operator reads it.
         connect(c, &QLineEdit::textChanged, c, [c](const QString& t) {
             c->setCursorPosition(0);

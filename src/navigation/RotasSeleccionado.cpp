@@ -15,15 +15,6 @@ namespace vorn::navegacao {
 
 namespace {
 
-// Written only by the hand-over: disabled, its text as dark as enabled text.
-void soLeitura(QWidget* w)
-{
-    w->setEnabled(false);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
-    w->setPalette(p);
-}
-
 constexpr int LINHA = 300;
 
 } // namespace
@@ -64,7 +55,7 @@ void rotas::criaSeleccionado(QWidget* pagina)
 
     for (QLineEdit* c : {txtDistrito, txtConcelho, txtFreguesia, txtLocal, txtX, txtY, txtLat, txtLon, txtINE, txtNut,
                          TxtAfocelpa, txtNucleoFlorestal, txtRegiaoAgraria}) {
-        soLeitura(c);
+        app::soLeitura(c);
         // A long name shows from its start and whole in the tool tip.
         connect(c, &QLineEdit::textChanged, c, [c](const QString& texto) {
             c->setCursorPosition(0);
@@ -72,7 +63,7 @@ void rotas::criaSeleccionado(QWidget* pagina)
         });
     }
     for (QPlainTextEdit* m : {TxtAps, txtPerimetro}) {
-        soLeitura(m);
+        app::soLeitura(m);
         connect(m, &QPlainTextEdit::textChanged, m, [m] { m->setToolTip(m->toPlainText()); });
     }
 

@@ -4,6 +4,7 @@
 
 #include "app/ListHelpers.h"
 #include "geo/Coordenadas.h"
+#include "navigation/PontoSeleccionado.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -91,11 +92,11 @@ FormaLatLon formaLatLon(const QSqlDatabase& bd)
 std::pair<QVariant, QVariant> latLonDaPista(double x, double y, const FormaLatLon& forma)
 {
     if (forma.tipo == FormaLatLon::TextoGMS || forma.tipo == FormaLatLon::TextoGMSSemLetra) {
-        double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
-        if (!Coordenadas::GaussMilitarParaGMS(x, y, a, b, c, d, e, f)) return {};
+        const auto textos = navegacao::textosGMS(x, y);
+        if (!textos) return {};
         const bool letras = forma.tipo == FormaLatLon::TextoGMS;
-        return {(letras ? QStringLiteral("N") : QString()) + gmsText(a, b, c),
-                (letras ? QStringLiteral("W") : QString()) + gmsText(d, e, f)};
+        return {(letras ? QStringLiteral("N") : QString()) + textos->first,
+                (letras ? QStringLiteral("W") : QString()) + textos->second};
     }
     double lonW = 0, lat = 0;
     if (!Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat)) return {};

@@ -62,14 +62,6 @@ void poeTexto(QLineEdit* c, const QString& texto)
 }
 
 // Disabled: shown, not editable, read as plainly as the others.
-void soLeitura(QLineEdit* c)
-{
-    c->setEnabled(false);
-    QPalette p = c->palette();
-    p.setColor(QPalette::Disabled, QPalette::Text, p.color(QPalette::Active, QPalette::Text));
-    c->setPalette(p);
-}
-
 QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, int l, int t, int w, int h = 300)
 {
     return app::cria<QPushButton>(pai, nome, l, t, w, h, texto);
@@ -165,7 +157,7 @@ void Setup::criaPostos(QWidget* tab)
     LVPostos = lista(tab, "LVPostos", 45, 0, 2595, 2595);
     auto* f = app::cria<QGroupBox>(tab, "FramePosto", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2220);
     txtID = caixa(f, "txtID", QStringLiteral("Id:"), 105);
-    soLeitura(txtID);
+    app::soLeitura(txtID);
     txtindicativo = caixa(f, "txtindicativo", QStringLiteral("Indicativo:"), 405);
     txtDesignacao = caixa(f, "txtDesignacao", QStringLiteral("Designacao:"), 705);
     txtx = caixa(f, "txtx", QStringLiteral("x (gauss-militar):"), 1005);
@@ -190,7 +182,7 @@ void Setup::criaCmas(QWidget* tab)
 
     auto* f = app::cria<QGroupBox>(tab, "FramePista", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2235);
     txtidpistas = caixa(f, "txtidpistas", QStringLiteral("Id:"), 90);
-    soLeitura(txtidpistas);
+    app::soLeitura(txtidpistas);
     txtcodigo = caixa(f, "txtcodigo", QStringLiteral("Código:"), 360);
     txtnomepista = caixa(f, "txtnomepista", QStringLiteral("Nome:"), 630);
     FrameTipo = app::cria<QGroupBox>(f, "FrameTipo", 90, 885, 1980, 480, QStringLiteral("Tipo"));
