@@ -324,10 +324,7 @@ struct LimitesAdmin::Indice {
         };
         // A whole number of the row as campoInteiro reads it.
         auto inteiro = [&](int i, const QString& nome) {
-            QSqlRecord r;
-            r.append(QSqlField(nome));
-            r.setValue(0, platform::valorDaColuna(st, i));
-            return platform::campoInteiro(r, nome);
+            return platform::campoInteiroDe(platform::valorDaColuna(st, i), nome);
         };
         // A vertex field's bytes: a blob or a text as stored, anything else
         // as its value's bytes.

@@ -566,54 +566,14 @@ std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QStr
                                               const std::function<std::shared_ptr<const void>()>& carrega)
 {
     Guardado& g = guardados()[db.connectionName()][chave];
-    if (!g.dados || !(g.versao == dataVersion(db))) {
+    const DataVersion versao = dataVersion(db);
+    if (!g.dados || !(g.versao == versao)) {
         g.dados.reset();
-        std::shared_ptr<const void> novos = carrega();
-        g.versao = dataVersion(db);
-        g.dados = std::move(novos);
+        g.dados = carrega();
+        g.versao = versao;
     }
     return g.dados;
 }
-
-namespace {
-
-using Instrucao = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-// Connection name -> its statements kept prepared, by text.
-std::map<QString, std::map<QString, Instrucao>>& instrucoes()
-{
-    static std::map<QString, std::map<QString, Instrucao>> i;
-    return i;
-}
-
-} // namespace
-
-InstrucaoGuardada::InstrucaoGuardada(const QSqlDatabase& db, const QString& sql)
-{
-    sqlite3* h = sqliteHandle(db);
-    if (!h || !db.isOpen())
-        throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
-    auto& daLigacao = instrucoes()[db.connectionName()];
-    auto it = daLigacao.find(sql);
-    if (it != daLigacao.end() && sqlite3_db_handle(it->second.get()) != h) {
-        daLigacao.erase(it); // from a connection since reopened
-        it = daLigacao.end();
-    }
-    if (it == daLigacao.end()) {
-        sqlite3_stmt* st = nullptr;
-        const QByteArray texto = sql.toUtf8();
-        if (sqlite3_prepare_v3(h, texto.constData(), int(texto.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr)
-            != SQLITE_OK) {
-            sqlite3_finalize(st);
-            throw errorFrom(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError));
-        }
-        it = daLigacao.emplace(sql, Instrucao(st, sqlite3_finalize)).first;
-    }
-    st_ = it->second.get();
-    sqlite3_clear_bindings(st_);
-}
-
-InstrucaoGuardada::~InstrucaoGuardada() { sqlite3_reset(st_); }
 
 void closeDatabase(const QString& path)
 {
@@ -627,7 +587,6 @@ void closeDatabase(const QString& path)
     if (name.isEmpty())
         return;
     guardados().erase(name);
-    instrucoes().erase(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();
@@ -640,7 +599,6 @@ void closeAllDatabases()
     const auto names = openNames().values();
     openNames().clear();
     guardados().clear();
-    instrucoes().clear();
     for (const QString& name : names) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -766,12 +724,13 @@ double numeroDe(const QVariant& v, const QString& coluna)
 
 } // namespace
 
-QString campoTexto(const QSqlQuery& q, const QString& coluna) { return notNull(campo(q, coluna), coluna).toString(); }
-qint32 campoInteiro(const QSqlQuery& q, const QString& coluna) { return inteiroDe(notNull(campo(q, coluna), coluna), coluna); }
-double campoNumero(const QSqlQuery& q, const QString& coluna) { return numeroDe(notNull(campo(q, coluna), coluna), coluna); }
 QString campoTextoDe(const QVariant& v, const QString& coluna) { return notNull(v, coluna).toString(); }
-QString campoTexto(const QSqlRecord& r, const QString& coluna) { return notNull(campo(r, coluna), coluna).toString(); }
-qint32 campoInteiro(const QSqlRecord& r, const QString& coluna) { return inteiroDe(notNull(campo(r, coluna), coluna), coluna); }
+qint32 campoInteiroDe(const QVariant& v, const QString& coluna) { return inteiroDe(notNull(v, coluna), coluna); }
+QString campoTexto(const QSqlQuery& q, const QString& coluna) { return campoTextoDe(campo(q, coluna), coluna); }
+qint32 campoInteiro(const QSqlQuery& q, const QString& coluna) { return campoInteiroDe(campo(q, coluna), coluna); }
+double campoNumero(const QSqlQuery& q, const QString& coluna) { return numeroDe(notNull(campo(q, coluna), coluna), coluna); }
+QString campoTexto(const QSqlRecord& r, const QString& coluna) { return campoTextoDe(campo(r, coluna), coluna); }
+qint32 campoInteiro(const QSqlRecord& r, const QString& coluna) { return campoInteiroDe(campo(r, coluna), coluna); }
 
 QString textoValor(const QVariant& v)
 {

@@ -128,8 +128,10 @@ double campoNumero(const QSqlQuery& q, const QString& coluna);
 QVariant campo(const QSqlRecord& r, const QString& coluna);
 QString campoTexto(const QSqlRecord& r, const QString& coluna);
 qint32 campoInteiro(const QSqlRecord& r, const QString& coluna);
-// A value read by other means, as campoTexto() reads it from its column.
+// A value read by other means, as campoTexto() and campoInteiro() read it
+// from its column.
 QString campoTextoDe(const QVariant& v, const QString& coluna);
+qint32 campoInteiroDe(const QVariant& v, const QString& coluna);
 
 // A stored value as text: "" for Null, a number in default number text
 // (numText), anything else as it stands.
@@ -142,21 +144,6 @@ QString textoValor(const QVariant& v);
 void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
               const std::function<void(sqlite3_stmt*)>& linha,
               const std::function<void(sqlite3_stmt*)>& preparada = {});
-// A statement kept prepared on the connection, its values unbound: bind,
-// step and read it with the engine's own calls while this object lives (it
-// is reset when it goes, so that it holds no table). The statement lives
-// until the connection closes. Throws DbError when the engine refuses the text.
-class InstrucaoGuardada {
-public:
-    InstrucaoGuardada(const QSqlDatabase& db, const QString& sql);
-    ~InstrucaoGuardada();
-    InstrucaoGuardada(const InstrucaoGuardada&) = delete;
-    InstrucaoGuardada& operator=(const InstrucaoGuardada&) = delete;
-    operator sqlite3_stmt*() const { return st_; }
-
-private:
-    sqlite3_stmt* st_ = nullptr;
-};
 // A column of the current row as a query through Qt gives it.
 QVariant valorDaColuna(sqlite3_stmt* st, int coluna);
 
