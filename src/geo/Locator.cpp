@@ -141,13 +141,6 @@ struct Termina {
     ~Termina() { q.finish(); }
 };
 
-// A failure of the engine's own calls, numbered and described as those made
-// through Qt are.
-platform::DbError erroDoMotor(sqlite3* h)
-{
-    return platform::errorFrom(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError));
-}
-
 // Reads every row of a statement with the engine's own calls (bulk reads of
 // a whole table); the statement is checked through Qt first so that a
 // missing table or column fails as every other statement does.
@@ -158,20 +151,9 @@ void leTudo(Contexto& c, const QSqlDatabase& bd, const QString& sql, F&& linha)
         QSqlQuery& q = executa(c, bd, sql + QStringLiteral(" LIMIT 0"), {});
         q.finish();
     }
-    sqlite3* h = c.versao.handle;
-    if (!h)
+    if (!c.versao.handle)
         throw platform::DbError(platform::dberro::ErroGeral, QStringLiteral("Motor de base de dados indisponível."));
-    sqlite3_stmt* st = nullptr;
-    const QByteArray texto = sql.toUtf8();
-    const int preparado = sqlite3_prepare_v2(h, texto.constData(), int(texto.size()), &st, nullptr);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> fim(st, sqlite3_finalize);
-    if (preparado != SQLITE_OK)
-        throw erroDoMotor(h);
-    int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        linha(st);
-    if (rc != SQLITE_DONE)
-        throw erroDoMotor(h);
+    platform::percorre(bd, sql, {}, linha);
 }
 
 double numero(sqlite3_stmt* st, int i)
