@@ -257,12 +257,6 @@ double numTextValueNotWhole(double v)
 {
     if (!std::isfinite(v))
         return 0.0;
-    if (v == 0)
-        return 0.0;
-    // Whole values below 1E15 and values whose shortest form has at most 15
-    // digits come back unchanged; only the others need the real rounding.
-    if (std::fabs(v) < 1e15 && v == std::trunc(v))
-        return v;
     // v * 10^k scaled into [1E14, 1E15): its nearest whole number is the 15
     // digits. The product p and its rounding error e (exact by a fused
     // multiply-add, 10^k being exact) sum to the exact decimal product, so
@@ -292,10 +286,10 @@ double numTextValueNotWhole(double v)
                 const double e = std::fma(a, potencias[k], -p);
                 // p's nearest whole number by adding and taking away 2^52.
                 double m = (p + 0x1p52) - 0x1p52;
-                const double d = p - m; // in [-0.5, 0.5], exact
+                const double resto = p - m; // in [-0.5, 0.5], exact
                 // Signs of (p + e) - (m + 1/2) and (p + e) - (m - 1/2): a
                 // rounded sum is zero only when the exact one is.
-                const double acima = (d - 0.5) + e, abaixo = (d + 0.5) + e;
+                const double acima = (resto - 0.5) + e, abaixo = (resto + 0.5) + e;
                 if (acima != 0 && abaixo != 0) {
                     m += acima > 0 ? 1 : (abaixo < 0 ? -1 : 0);
                     return std::copysign(m / potencias[k], v);
@@ -303,6 +297,8 @@ double numTextValueNotWhole(double v)
             }
         }
     }
+    // A value whose shortest form has at most 15 digits comes back
+    // unchanged; the others are rounded through their text.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     int digits = 0;
