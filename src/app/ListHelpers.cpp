@@ -226,7 +226,9 @@ void autoCompletaCombo(QComboBox* combo, std::int32_t tecla)
     for (int i = 0; i < combo->count(); ++i) {
         const QString entrada = combo->itemText(i);
         if (entrada.left(k).toUpper() != alvo) continue;
-        combo->setFocus();
+        // A combo whose frame is hidden cannot take the focus: the operator
+        // types elsewhere.
+        if (combo->isVisibleTo(combo->window())) combo->setFocus();
         // Setting the text raises the combo's change again; that completion
         // finds this same entry, and the selection set below is what stays.
         combo->setEditText(entrada);

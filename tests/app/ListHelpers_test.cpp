@@ -2,6 +2,7 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -168,6 +170,38 @@ TEST(AutoCompletaCombo, NextKeyReplacesTheCompletedTail)
     autoCompletaCombo(&combo, 'e');
     EXPECT_EQ(combo.currentText(), "Setúbal");
     EXPECT_EQ(combo.lineEdit()->selectedText(), "túbal");
+}
+
+// Mended: a combo whose frame is hidden is completed where it stands; the
+// focus stays where the operator types (taking it would hand a later click
+// elsewhere the hidden combo's leaving, which refills what was just set).
+TEST(AutoCompletaCombo, AComboInAHiddenFrameLeavesTheFocusWhereItIs)
+{
+    QWidget janela;
+    auto* caixa = new QLineEdit(&janela);
+    auto* quadro = new QWidget(&janela);
+    auto* combo = new QComboBox(quadro);
+    combo->setEditable(true);
+    combo->addItems({"Beja", "Braga"});
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    quadro->hide();
+    caixa->setFocus();
+    ASSERT_TRUE(caixa->hasFocus());
+
+    combo->setEditText("br");
+    autoCompletaCombo(combo, 'r');
+    EXPECT_EQ(combo->currentText(), "Braga");
+    EXPECT_TRUE(caixa->hasFocus());
+    EXPECT_EQ(QApplication::focusWidget(), caixa);
+
+    // In sight it takes the focus, as when the operator types in it.
+    quadro->show();
+    combo->setEditText("be");
+    autoCompletaCombo(combo, 'e');
+    EXPECT_EQ(combo->currentText(), "Beja");
+    EXPECT_TRUE(combo->hasFocus());
 }
 
 // ---------------------------------------------------------------- lixo.txt

@@ -6,6 +6,7 @@
 #include "ProgramaTeste.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
+#include "app/QuadroPesquisa.h"
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
 #include <QTest>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -183,6 +185,49 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     EXPECT_EQ(w->LBDis->text(), QStringLiteral("Dis: "));
     EXPECT_EQ(w->LBConc->text(), QStringLiteral("Conc: "));
     EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Viçosa"));
+}
+
+// Mended: a code of another district than the one picked, typed with the
+// council box unticked, sets the pickers as the labels say, and the search
+// covers that council, not the whole district.
+TEST_F(PedidoTipico, CodigoDeOutroDistritoEOConcelhoPesquisado)
+{
+    escolheDistritoEConcelho("év", QString());
+    QTest::mouseClick(w->CKConcelho, Qt::LeftButton, {}, QPoint(5, w->CKConcelho->height() / 2));
+    ASSERT_EQ(w->CKConcelho->checkState(), Qt::Unchecked);
+    QTest::mouseClick(w->Option6, Qt::LeftButton, {}, QPoint(5, w->Option6->height() / 2));
+    ASSERT_TRUE(w->F_INE->isVisibleTo(w));
+    QTest::mouseClick(w->txtINE_intro, Qt::LeftButton);
+    escreve(w->txtINE_intro, QStringLiteral("0312"));
+    EXPECT_EQ(w->LBDis->text(), QStringLiteral("Dis: Braga"));
+    EXPECT_EQ(w->LBConc->text(), QStringLiteral("Conc: Vila Nova de Famalicão"));
+    EXPECT_TRUE(w->txtINE_intro->hasFocus()) << "the code is typed on where it was typed";
+
+    // The letters, typed after a click in their box, then "Pesquisar".
+    QTest::mouseClick(w->letras, Qt::LeftButton);
+    escreve(w->letras, QStringLiteral("a"));
+    QTest::mouseClick(w->Command9, Qt::LeftButton);
+    EXPECT_EQ(w->ComDistrito->currentText(), QStringLiteral("Braga"));
+    EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Nova de Famalicão"));
+    EXPECT_EQ(w->CKConcelho->checkState(), Qt::Checked);
+    ASSERT_EQ(w->TVLocais->topLevelItemCount(), 1);
+    const QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
+    EXPECT_EQ(raiz->text(0), QStringLiteral("Concelho: Vila Nova de Famalicão"));
+    ASSERT_GT(raiz->childCount(), 0);
+    // Every place listed lies in council 0312.
+    const QSqlDatabase bd = platform::openDatabase(globais().caminhoBaseDados);
+    for (int i = 0; i < raiz->childCount(); ++i) {
+        const QString chave = chaveDoNo(raiz->child(i));
+        QSqlQuery q = platform::query(bd, "SELECT Ine FROM continente WHERE id = ?", {chave.mid(1).toLongLong()});
+        ASSERT_TRUE(q.next()) << chave.toStdString();
+        EXPECT_EQ(q.value(0).toLongLong() / 100, 312) << raiz->child(i)->text(0).toStdString();
+    }
+
+    // Back to the pickers: they show what the labels said.
+    QTest::mouseClick(w->Option5, Qt::LeftButton, {}, QPoint(5, w->Option5->height() / 2));
+    EXPECT_EQ(w->ComDistrito->currentText(), QStringLiteral("Braga"));
+    EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Nova de Famalicão"));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 
 TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
