@@ -21,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -256,7 +257,9 @@ void Command18_Click(Janela& j)
     }
     j.Command1_Click();
     j.DTPDHPvigia->setDateTime(QDateTime::currentDateTime());
+    // The next post typed replaces the last one.
     j.CmbPvigia->setFocus();
+    if (QLineEdit* le = j.CmbPvigia->lineEdit()) le->selectAll();
 }
 
 // A row click: the detection goes into the input for editing.
@@ -373,8 +376,10 @@ void CmbPvigia_Click(Janela& j)
 }
 
 // Enter in the combo moves to the bearing; Enter in the bearing box moves to
-// "Adicionar" when the bearing is above 0; leaving the bearing box writes
-// its value as a number from 0 to 360.
+// "Adicionar" when the bearing is above 0, and Enter there adds. The bearing
+// box, when it takes the focus, has its text selected whole, so that what
+// the operator types replaces it; leaving it writes its value as a number
+// from 0 to 360.
 class TeclasDeteccoes : public QObject {
 public:
     explicit TeclasDeteccoes(Janela& j) : QObject(&j), j_(j) {}
@@ -382,28 +387,55 @@ public:
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::KeyPress) {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
             const int tecla = static_cast<QKeyEvent*>(e)->key();
-            if (tecla == Qt::Key_Return || tecla == Qt::Key_Enter) {
-                if (o == j_.TxtRumo) {
-                    if (leadingNumber(j_.TxtRumo->text()) > 0) j_.Command18->setFocus();
-                } else {
-                    j_.TxtRumo->setFocus();
-                }
+            if (tecla != Qt::Key_Return && tecla != Qt::Key_Enter) break;
+            if (o == j_.Command18) {
+                j_.Command18->click();
+                return true;
             }
-        } else if (e->type() == QEvent::FocusOut && o == j_.TxtRumo) {
-            // A number beyond the range of a double is beyond 360 or below 0.
-            const QString escrito = j_.TxtRumo->text();
-            const double v = leadingNumberInRange(escrito).value_or(
-                escrito.trimmed().startsWith(QLatin1Char('-')) ? -1.0 : 361.0);
-            const QString texto = v < 0 ? QStringLiteral("0") : v > 360 ? QStringLiteral("360") : numText(v);
-            if (texto != j_.TxtRumo->text()) j_.TxtRumo->setText(texto);
+            if (o == j_.TxtRumo) {
+                if (leadingNumber(j_.TxtRumo->text()) > 0) j_.Command18->setFocus();
+            } else {
+                j_.TxtRumo->setFocus();
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+            if (o == j_.TxtRumo) {
+                j_.TxtRumo->selectAll();
+                // The click that gave the focus places the cursor: the
+                // selection is made again when the button is let go.
+                seleccionaAoLargar_ = static_cast<QFocusEvent*>(e)->reason() == Qt::MouseFocusReason;
+            }
+            break;
+        case QEvent::MouseButtonRelease:
+            if (o == j_.TxtRumo && seleccionaAoLargar_) {
+                seleccionaAoLargar_ = false;
+                // A drag over the text keeps the part it selected.
+                if (!j_.TxtRumo->hasSelectedText()) j_.TxtRumo->selectAll();
+            }
+            break;
+        case QEvent::FocusOut:
+            if (o == j_.TxtRumo) {
+                seleccionaAoLargar_ = false;
+                // A number beyond the range of a double is beyond 360 or below 0.
+                const QString escrito = j_.TxtRumo->text();
+                const double v = leadingNumberInRange(escrito).value_or(
+                    escrito.trimmed().startsWith(QLatin1Char('-')) ? -1.0 : 361.0);
+                const QString texto = v < 0 ? QStringLiteral("0") : v > 360 ? QStringLiteral("360") : numText(v);
+                if (texto != j_.TxtRumo->text()) j_.TxtRumo->setText(texto);
+            }
+            break;
+        default: break;
         }
         return QObject::eventFilter(o, e);
     }
 
 private:
     Janela& j_;
+    bool seleccionaAoLargar_ = false;
 };
 
 // ---- the best second observers
@@ -463,6 +495,15 @@ void analisa(Janela& j, Analise qual)
     }
     guardaPosto(j, *detector);
     if (const auto local = j.localLocalizado()) {
+        // The bearing from the detecting post, shown beside that post's code
+        // and without another post's range.
+        j.LMMax->hide();
+        j.LMMin->hide();
+        j.Line1->hide();
+        {
+            const QSignalBlocker bloqueio(j.CmbPvigia);
+            j.CmbPvigia->setEditText(primeira.posto);
+        }
         rumoParaLocal(j, local->first, local->second);
         return;
     }
@@ -509,6 +550,7 @@ void Janela::ligaDeteccoes()
 
     auto* teclas = new TeclasDeteccoes(*this);
     TxtRumo->installEventFilter(teclas);
+    Command18->installEventFilter(teclas);
     CmbPvigia->installEventFilter(teclas);
     if (QLineEdit* le = CmbPvigia->lineEdit()) le->installEventFilter(teclas);
 

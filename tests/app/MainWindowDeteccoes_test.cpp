@@ -19,6 +19,7 @@
 #include "sightings/MelhoresPV.h"
 #include "sightings/TabelaRumos.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -37,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace vorn;
 using namespace vorn::app;
@@ -273,6 +276,70 @@ TEST_F(FramePostos, BearingBoxWritesItsValueWhenLeftAndEnterMovesOn)
     EXPECT_TRUE(w->TxtRumo->hasFocus());
 }
 
+// Mended: the bearing that choosing a post writes into the box is selected
+// whole when the box takes the focus, so that a bearing typed replaces it.
+TEST_F(FramePostos, ABearingTypedReplacesTheOneTheBoxHolds)
+{
+    w->txtX->setText(numText(alvoX));
+    w->txtY->setText(numText(alvoY));
+    struct Via {
+        const char* nome;
+        std::function<void()> foca;
+    };
+    const Via vias[] = {
+        {"Enter in the combo", [this] {
+             w->CmbPvigia->setFocus();
+             QTest::keyClick(w->CmbPvigia, Qt::Key_Return);
+         }},
+        {"a click in the box", [this] { QTest::mouseClick(w->TxtRumo, Qt::LeftButton); }},
+        {"Tab", [this] { w->TxtRumo->setFocus(Qt::TabFocusReason); }},
+    };
+    for (const Via& v : vias) {
+        w->DTPDHPvigia->setFocus();
+        escolhe(postos[1].codigo);
+        ASSERT_EQ(w->TxtRumo->text(), rumoAoAlvo(1)) << v.nome;
+        v.foca();
+        ASSERT_TRUE(w->TxtRumo->hasFocus()) << v.nome;
+        EXPECT_EQ(w->TxtRumo->selectedText(), rumoAoAlvo(1)) << v.nome;
+        QTest::keyClicks(w->TxtRumo, "45");
+        EXPECT_EQ(w->TxtRumo->text(), QStringLiteral("45")) << v.nome;
+    }
+    // A drag over part of the text keeps that part selected.
+    w->DTPDHPvigia->setFocus();
+    w->TxtRumo->setText(QStringLiteral("123.5"));
+    const int y = w->TxtRumo->height() / 2;
+    QTest::mousePress(w->TxtRumo, Qt::LeftButton, {}, QPoint(w->TxtRumo->width() - 4, y));
+    QMouseEvent arrasta(QEvent::MouseMove, QPointF(2, y), w->TxtRumo->mapToGlobal(QPointF(2, y)), Qt::NoButton,
+                        Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w->TxtRumo, &arrasta);
+    QTest::mouseRelease(w->TxtRumo, Qt::LeftButton, {}, QPoint(2, y));
+    EXPECT_TRUE(w->TxtRumo->hasSelectedText());
+}
+
+// Mended: the entry runs whole from the keyboard: post, Enter, bearing,
+// Enter, Enter adds the detection; the focus is back in the post combo with
+// its text selected, so the next post typed replaces it.
+TEST_F(FramePostos, PostEnterBearingEnterEnterAddsTheDetection)
+{
+    w->CmbPvigia->setFocus();
+    const struct { std::size_t posto; Qt::Key tecla; } entradas[] = {{0, Qt::Key_Return}, {1, Qt::Key_Enter}};
+    for (const auto& e : entradas) {
+        ASSERT_TRUE(w->CmbPvigia->hasFocus() || w->CmbPvigia->lineEdit()->hasFocus());
+        testes::escreve(w->CmbPvigia, postos[e.posto].codigo);
+        ASSERT_EQ(w->CmbPvigia->currentText(), postos[e.posto].codigo);
+        QTest::keyClick(w->CmbPvigia, Qt::Key_Return);
+        ASSERT_TRUE(w->TxtRumo->hasFocus());
+        testes::escreve(w->TxtRumo, rumoAoAlvo(e.posto));
+        QTest::keyClick(w->TxtRumo, Qt::Key_Return);
+        ASSERT_TRUE(w->Command18->hasFocus());
+        QTest::keyClick(w->Command18, e.tecla);
+        EXPECT_EQ(w->CmbPvigia->lineEdit()->selectedText(), postos[e.posto].codigo);
+    }
+    EXPECT_EQ(linhas(), (QStringList{postos[0].codigo + ' ' + rumoAoAlvo(0), postos[1].codigo + ' ' + rumoAoAlvo(1)}));
+    confereLocal(2);
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
+}
+
 TEST_F(FramePostos, ReplacingEditingDeletingAndClearing)
 {
     const QString p0 = postos[0].codigo, p1 = postos[1].codigo, p2 = postos[2].codigo;
@@ -484,19 +551,28 @@ TEST_F(FramePostos, BestPostsRankEveryPostAndTheButtonTogglesTheWidth)
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
 }
 
+// Mended: the bearing from the detecting post goes into the box beside
+// that post's code, whatever the combo held.
 TEST_F(FramePostos, BestPostsWithAPlaceLocatedGiveTheBearingToIt)
 {
     entra(postos[0].codigo, rumoAoAlvo(0));
     w->txtX->setText(numText(alvoX));
     w->txtY->setText(numText(alvoY));
-    {
-        const QSignalBlocker bloqueio(w->CmbPvigia);
-        w->CmbPvigia->setEditText(postos[1].codigo);
+    const double d = std::hypot(roundHalfEven32(postos[0].xx) - alvoX, roundHalfEven32(postos[0].yy) - alvoY) / 1000;
+    for (const auto& [botao, colunas] : {std::pair{w->CmdBestPV, 369}, {w->CmdBestZone, 15}}) {
+        {
+            const QSignalBlocker bloqueio(w->CmbPvigia);
+            w->CmbPvigia->setEditText(postos[1].codigo);
+        }
+        w->TxtRumo->clear();
+        platform::setOuterWidthTwips(w, 3875);
+        QTest::mouseClick(botao, Qt::LeftButton);
+        EXPECT_EQ(lista()->columnCount(), colunas);
+        EXPECT_EQ(lista()->rowCount(), 0);
+        EXPECT_EQ(w->TxtRumo->text(), rumoAoAlvo(0)) << "from the detecting post";
+        EXPECT_EQ(w->CmbPvigia->currentText(), postos[0].codigo) << "beside its code";
+        EXPECT_EQ(w->txtDist->text(), sightings::textoKm(d));
     }
-    QTest::mouseClick(w->CmdBestZone, Qt::LeftButton);
-    EXPECT_EQ(lista()->columnCount(), 15);
-    EXPECT_EQ(lista()->rowCount(), 0);
-    EXPECT_EQ(w->TxtRumo->text(), rumoAoAlvo(0));  // from the detecting post, not the combo's
 }
 
 TEST_F(FramePostos, BestZoneRatesTheGridAroundThePoint25KmAlong)
