@@ -45,6 +45,7 @@ CMAProximo::CMAProximo()
                                        LARGURA_MILHAS, 255, QStringLiteral("MilhasNauticas"));
     LvPistas = cria<QTreeWidget>(this, "LvPistas", 0, TOPO_LISTA, largura,
                                  platform::pixelsToTwips(height()) - TOPO_LISTA);
+    // Resizing the window moves and stretches none of the controls.
     LvPistas->setRootIsDecorated(false);
     LvPistas->setAllColumnsShowFocus(true);
     LvPistas->header()->setSectionsClickable(true);
@@ -76,14 +77,6 @@ void CMAProximo::listaProximas()
     mostraLista(LvPistas, recursos::listaPistasProximas([] { return reabreToponimia(); }, local->first, local->second,
                                                         CKPistas->isChecked(), CKHelipistas->isChecked(),
                                                         CkCMA->isChecked(), CKMilhasNauticas->isChecked()));
-}
-
-void CMAProximo::resizeEvent(QResizeEvent* e)
-{
-    QWidget::resizeEvent(e);
-    // The controls keep their places; the list takes the rest of the window.
-    if (LvPistas)
-        LvPistas->resize(width(), std::max(0, height() - platform::twipsToPixels(TOPO_LISTA)));
 }
 
 void CMAProximo::closeEvent(QCloseEvent* e)

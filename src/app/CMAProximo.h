@@ -33,7 +33,6 @@ public:
     QTreeWidget* LvPistas = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 };
 

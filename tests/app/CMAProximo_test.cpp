@@ -174,6 +174,34 @@ TEST_F(JanelaCma, ANewLocationWaitsForTheNextBoxAndClosingUnloads)
     EXPECT_TRUE(outra->LvPistas->topLevelItem(0)->text(2).endsWith("km"));
 }
 
+// Mended: resizing the window moves and stretches none of its controls.
+TEST_F(JanelaCma, ResizingKeepsTheControlsInPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    CMAProximo* cma = abre();
+    ASSERT_NE(cma, nullptr);
+    const QList<QWidget*> controlos{cma->CKPistas, cma->CKHelipistas, cma->CkCMA, cma->CKMilhasNauticas,
+                                    cma->LvPistas};
+    QList<QRect> antes;
+    for (QWidget* c : controlos) antes << c->geometry();
+    // The list fills the window as it opens.
+    EXPECT_EQ(cma->LvPistas->geometry().bottomRight(), cma->rect().bottomRight());
+    QList<int> larguras;
+    for (int c = 0; c < cma->LvPistas->columnCount(); ++c) larguras << cma->LvPistas->columnWidth(c);
+
+    for (const QSize tamanho : {cma->size() * 2, cma->size() / 2}) {
+        cma->resize(tamanho);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(cma->size(), tamanho);
+        for (qsizetype i = 0; i < controlos.size(); ++i)
+            EXPECT_EQ(controlos[i]->geometry(), antes[i]) << controlos[i]->objectName().toStdString();
+    }
+    cma->CkCMA->click();
+    QList<int> depois;
+    for (int c = 0; c < cma->LvPistas->columnCount(); ++c) depois << cma->LvPistas->columnWidth(c);
+    EXPECT_EQ(depois, larguras) << "a refill sizes the columns by the list as designed";
+}
+
 TEST_F(JanelaCma, NothingLocatedIsTold)
 {
     w->txtX->setText("0");
