@@ -7,15 +7,21 @@
 #include "platform/Shell.h"
 #include "platform/Xlsx.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSaveFile>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -315,6 +321,95 @@ void ordenaColunaLista(QTreeView* lista, int coluna)
         lista->header()->setSortIndicator(coluna, nova);
     }
     lista->model()->sort(coluna, nova);
+}
+
+namespace {
+
+// Shows the whole text of a cut cell or label when the pointer rests on it.
+class DicaTextoCortado : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::ToolTip) return QObject::eventFilter(o, e);
+        const auto* ajuda = static_cast<QHelpEvent*>(e);
+        QString texto;
+        QRect zona;
+        if (auto* rotulo = qobject_cast<QLabel*>(o)) {
+            if (!rotulo->toolTip().isEmpty()) return false;
+            texto = textoCortado(rotulo);
+            zona = rotulo->rect();
+        } else if (auto* lista = qobject_cast<QAbstractItemView*>(o->parent())) {
+            const QModelIndex celula = lista->indexAt(ajuda->pos());
+            // A tooltip of the cell's own is shown as the list shows it.
+            if (!celula.isValid() || !celula.data(Qt::ToolTipRole).toString().isEmpty()) return false;
+            texto = textoCortado(lista, celula);
+            zona = lista->visualRect(celula);
+        } else {
+            return false;
+        }
+        if (texto.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(ajuda->globalPos(), texto, static_cast<QWidget*>(o), zona);
+        return true;
+    }
+};
+
+const char* const PROPRIEDADE_DICAS = "vornDicasTextoCortado";
+
+// Once per widget, however many times it is asked.
+bool marcaDicas(QObject* o)
+{
+    if (o->property(PROPRIEDADE_DICAS).toBool()) return false;
+    o->setProperty(PROPRIEDADE_DICAS, true);
+    return true;
+}
+
+} // namespace
+
+void dicasTextoCortado(QAbstractItemView* lista)
+{
+    if (!lista || !marcaDicas(lista)) return;
+    lista->viewport()->installEventFilter(new DicaTextoCortado(lista));
+    if (auto* arvore = qobject_cast<QTreeView*>(lista)) arvore->header()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
+void dicasTextoCortado(QLabel* rotulo)
+{
+    if (!rotulo || !marcaDicas(rotulo)) return;
+    rotulo->installEventFilter(new DicaTextoCortado(rotulo));
+}
+
+QString textoCortado(const QAbstractItemView* lista, const QModelIndex& celula)
+{
+    if (!lista || !celula.isValid()) return {};
+    const QString texto = celula.data(Qt::DisplayRole).toString();
+    const QRect r = lista->visualRect(celula);
+    if (texto.isEmpty() || !r.isValid()) return {};
+    // What the cell needs, by the delegate that draws it.
+    QStyleOptionViewItem opcao;
+    opcao.initFrom(lista);
+    opcao.widget = lista;
+    opcao.font = lista->font();
+    opcao.fontMetrics = QFontMetrics(opcao.font);
+    opcao.rect = r;
+    const int icone = lista->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, lista);
+    opcao.decorationSize = lista->iconSize().isValid() ? lista->iconSize() : QSize(icone, icone);
+    const QAbstractItemDelegate* d = lista->itemDelegateForIndex(celula);
+    if (!d) return {};
+    const int visivel = r.intersected(lista->viewport()->rect()).width();
+    return d->sizeHint(opcao, celula).width() > visivel ? texto : QString();
+}
+
+QString textoCortado(const QLabel* rotulo)
+{
+    if (!rotulo || rotulo->text().isEmpty()) return {};
+    const bool cortado = rotulo->wordWrap() ? rotulo->heightForWidth(rotulo->width()) > rotulo->height()
+                                            : rotulo->sizeHint().width() > rotulo->width();
+    return cortado ? rotulo->text() : QString();
 }
 
 std::int32_t janelaSempreVisivel(QWidget* janela, bool sempre)

@@ -10,7 +10,10 @@
 #include <vector>
 
 class QAbstractItemModel;
+class QAbstractItemView;
 class QComboBox;
+class QLabel;
+class QModelIndex;
 class QTreeView;
 class QTreeWidget;
 class QWidget;
@@ -78,6 +81,20 @@ public:
 void ordenaColunaLista(QTreeWidget* lista, int coluna);
 // The same for a view over a model: the model sorts (QAbstractItemModel::sort).
 void ordenaColunaLista(QTreeView* lista, int coluna);
+
+// A list whose cells its columns cut: the operator reads a cut cell whole in
+// its tooltip (a cell with a tooltip of its own keeps that one), and widens a
+// column by dragging its header's edge. The widths stay as the list set them.
+// Installing it again on the same list changes nothing.
+void dicasTextoCortado(QAbstractItemView* lista);
+// The same for a label that its box cuts.
+void dicasTextoCortado(QLabel* rotulo);
+
+// The whole text of the cell when the list shows only part of it (its column
+// too narrow, or the cell partly beyond the list's edge), else empty.
+QString textoCortado(const QAbstractItemView* lista, const QModelIndex& celula);
+// The label's text when its box shows only part of it, else empty.
+QString textoCortado(const QLabel* rotulo);
 
 // Places the window above all others (`sempre` true) or releases it, without
 // moving or resizing it. Returns non-zero when it was made topmost, 0 when

@@ -11,6 +11,7 @@ namespace vorn::app {
 void mostraLista(QTreeWidget* lista, const recursos::Lista& l)
 {
     if (!lista || l.efeito == recursos::Efeito::Intacta) return;
+    dicasTextoCortado(lista);
     lista->clear();
     if (l.efeito == recursos::Efeito::Nova) {
         if (l.tamanhoLetra > 0) {

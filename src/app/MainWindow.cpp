@@ -150,6 +150,10 @@ void CartLocalizacaoOcorrencias_light::criaControlos()
     cmdsetup = botao(this, "cmdsetup", QStringLiteral("..."), 3270, 4860, 405, 255);
     cmdsetup->raise();
     Command1->setProperty("Tag", QString());
+
+    // What a label or a list cell cuts is read whole in its tooltip.
+    for (QLabel* l : findChildren<QLabel*>()) dicasTextoCortado(l);
+    for (QAbstractItemView* v : findChildren<QAbstractItemView*>()) dicasTextoCortado(v);
 }
 
 void CartLocalizacaoOcorrencias_light::criaTopo()

@@ -4,18 +4,22 @@
 #include "ProgramaTeste.h"
 #include "app/CMAProximo.h"
 #include "app/Globais.h"
+#include "app/ListHelpers.h"
 #include "app/ListaVista.h"
 #include "platform/Database.h"
 #include "platform/Janelas.h"
 #include "platform/NumText.h"
 #include "platform/Twips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -200,6 +204,36 @@ TEST_F(JanelaCma, ResizingKeepsTheControlsInPlace)
     QList<int> depois;
     for (int c = 0; c < cma->LvPistas->columnCount(); ++c) depois << cma->LvPistas->columnWidth(c);
     EXPECT_EQ(depois, larguras) << "a refill sizes the columns by the list as designed";
+}
+
+// Mended: a name the list's column cuts is read whole in its tooltip.
+TEST_F(JanelaCma, ANameTheColumnCutsIsReadWholeInItsTooltip)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    CMAProximo* cma = abre();
+    ASSERT_NE(cma, nullptr);
+    QTreeWidget* l = cma->LvPistas;
+    int cortados = 0;
+    for (int i = 0; i < l->topLevelItemCount(); ++i) {
+        const QModelIndex nome = l->model()->index(i, 0);
+        const int precisa = l->fontMetrics().horizontalAdvance(nome.data().toString());
+        if (precisa < l->columnWidth(0) / 2) {
+            EXPECT_EQ(textoCortado(l, nome), QString()) << nome.data().toString().toStdString();
+        } else if (precisa > l->columnWidth(0)) {
+            EXPECT_EQ(textoCortado(l, nome), nome.data().toString());
+            if (!cortados++) {
+                // The pointer resting on it.
+                const QPoint p = l->visualRect(nome).center();
+                QHelpEvent e(QEvent::ToolTip, p, l->viewport()->mapToGlobal(p));
+                QApplication::sendEvent(l->viewport(), &e);
+                EXPECT_TRUE(QToolTip::isVisible());
+                EXPECT_EQ(QToolTip::text(), nome.data().toString());
+                QToolTip::hideText();
+            }
+        }
+    }
+    EXPECT_GT(cortados, 0) << "the demo has names longer than the column";
+    EXPECT_EQ(l->header()->sectionResizeMode(0), QHeaderView::Interactive);
 }
 
 TEST_F(JanelaCma, NothingLocatedIsTold)

@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -202,6 +205,92 @@ TEST(AutoCompletaCombo, AComboInAHiddenFrameLeavesTheFocusWhereItIs)
     autoCompletaCombo(combo, 'e');
     EXPECT_EQ(combo->currentText(), "Beja");
     EXPECT_TRUE(combo->hasFocus());
+}
+
+// ---------------------------------------------------------------- cut texts
+
+namespace {
+
+// The tooltip shown for a pointer resting at `p` of `alvo`.
+QString dicaEm(QWidget* alvo, const QPoint& p)
+{
+    QHelpEvent e(QEvent::ToolTip, p, alvo->mapToGlobal(p));
+    QApplication::sendEvent(alvo, &e);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+} // namespace
+
+TEST(TextoCortado, ACutCellIsReadWholeInItsTooltip)
+{
+    QWidget janela;
+    auto* l = new QTreeWidget(&janela);
+    l->setGeometry(0, 0, 300, 200);
+    l->setRootIsDecorated(false);
+    l->setColumnCount(3);
+    l->setHeaderLabels({"Nome", "Tipo", "Dist"});
+    l->header()->setStretchLastSection(false);
+    l->setColumnWidth(0, 40);
+    l->setColumnWidth(1, 150);
+    l->setColumnWidth(2, 200);  // partly beyond the list's right edge
+    auto* linha = new QTreeWidgetItem(QStringList{"Castelo Branco", "pista", "012.3km à direita do fim"});
+    auto* dica = new QTreeWidgetItem(QStringList{"Castelo Branco", "pista", "x"});
+    dica->setToolTip(0, "dica da linha");
+    l->addTopLevelItems({linha, dica});
+    dicasTextoCortado(l);
+    dicasTextoCortado(l);  // again: one filter, not two
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+
+    const QModelIndex nome = l->model()->index(0, 0), tipo = l->model()->index(0, 1), dist = l->model()->index(0, 2);
+    EXPECT_EQ(textoCortado(l, nome), "Castelo Branco");
+    EXPECT_EQ(textoCortado(l, tipo), QString()) << "shown whole";
+    EXPECT_EQ(textoCortado(l, dist), "012.3km à direita do fim");
+    EXPECT_EQ(textoCortado(l, QModelIndex()), QString());
+
+    EXPECT_EQ(dicaEm(l->viewport(), l->visualRect(nome).center()), "Castelo Branco");
+    EXPECT_EQ(dicaEm(l->viewport(), l->visualRect(dist).topLeft() + QPoint(5, 5)), "012.3km à direita do fim");
+    // A cell with a tooltip of its own keeps it.
+    EXPECT_EQ(dicaEm(l->viewport(), l->visualItemRect(dica).topLeft() + QPoint(5, 5)), "dica da linha");
+    QToolTip::hideText();
+
+    // The widths stay as set; the operator widens a column by dragging.
+    EXPECT_EQ(l->columnWidth(0), 40);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(l->header()->sectionResizeMode(c), QHeaderView::Interactive) << c;
+    l->setColumnWidth(0, 200);
+    EXPECT_EQ(textoCortado(l, nome), QString());
+}
+
+TEST(TextoCortado, ACutLabelIsReadWholeInItsTooltip)
+{
+    QWidget janela;
+    auto* cortado = new QLabel("221º 12.35km", &janela);
+    cortado->setGeometry(0, 0, 30, 16);
+    auto* inteiro = new QLabel("221º", &janela);
+    inteiro->setGeometry(0, 20, 200, 16);
+    auto* duasLinhas = new QLabel("Conc: Vila Nova de Famalicão", &janela);
+    duasLinhas->setWordWrap(true);
+    duasLinhas->setGeometry(0, 40, 110, 200);
+    auto* umaLinha = new QLabel("Conc: Vila Nova de Famalicão", &janela);
+    umaLinha->setWordWrap(true);
+    umaLinha->setGeometry(0, 250, 60, 16);
+    for (QLabel* r : {cortado, inteiro, duasLinhas, umaLinha}) dicasTextoCortado(r);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+
+    EXPECT_EQ(textoCortado(cortado), "221º 12.35km");
+    EXPECT_EQ(textoCortado(inteiro), QString());
+    EXPECT_EQ(textoCortado(duasLinhas), QString()) << "its lines fit";
+    EXPECT_EQ(textoCortado(umaLinha), "Conc: Vila Nova de Famalicão");
+    EXPECT_EQ(dicaEm(cortado, QPoint(5, 5)), "221º 12.35km");
+    // A text set later is read as it is then.
+    cortado->setText("5º 1km");
+    cortado->resize(200, 16);
+    EXPECT_EQ(textoCortado(cortado), QString());
+    cortado->setText("350º 123.45km e mais");
+    cortado->resize(30, 16);
+    EXPECT_EQ(dicaEm(cortado, QPoint(5, 5)), "350º 123.45km e mais");
+    QToolTip::hideText();
 }
 
 // ---------------------------------------------------------------- lixo.txt

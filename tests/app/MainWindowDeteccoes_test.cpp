@@ -6,6 +6,7 @@
 #include "ProgramaTeste.h"
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
+#include "app/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "geo/CodigoPV.h"
 #include "geo/Coordenadas.h"
@@ -24,6 +25,7 @@
 #include <QDateTimeEdit>
 #include <QFile>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMetaObject>
@@ -34,6 +36,7 @@
 #include <QSignalBlocker>
 #include <QSqlQuery>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -589,6 +592,40 @@ TEST_F(FramePostos, BestZoneRatesTheGridAroundThePoint25KmAlong)
     EXPECT_EQ(lista()->texto(5100, 0), QStringLiteral("5050"));
     EXPECT_EQ(lista()->texto(5100, 9), numText(double(ref.x)));
     EXPECT_TRUE(w->TxtRumo->text().isEmpty());
+}
+
+// Mended: a cell or a label that its box cuts is read whole in its tooltip;
+// the widths stay as designed and the columns widen by dragging.
+TEST_F(FramePostos, CutTextsAreReadWholeInTheirTooltips)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    escolhe(postos[1].codigo);
+    ASSERT_TRUE(w->LMMin->isVisible());
+    for (QLabel* l : {w->LMMin, w->LMMax}) {
+        ASSERT_TRUE(l->text().endsWith(QStringLiteral("km"))) << l->text().toStdString();
+        EXPECT_EQ(platform::geometryTwips(l).width(), 525);
+        EXPECT_EQ(textoCortado(l), l->text()) << "a bearing and its km do not fit 525 twips";
+    }
+    QHelpEvent e(QEvent::ToolTip, QPoint(5, 5), w->LMMin->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w->LMMin, &e);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), w->LMMin->text());
+    QToolTip::hideText();
+
+    QTest::mouseClick(w->CmdBestPV, Qt::LeftButton);
+    ASSERT_GT(lista()->rowCount(), 0);
+    QHeaderView* h = w->LVBestPV->header();
+    EXPECT_EQ(h->sectionSize(0), platform::twipsToPixels(600));
+    EXPECT_EQ(h->sectionResizeMode(0), QHeaderView::Interactive);
+    const QModelIndex pv = lista()->index(0, 0);
+    EXPECT_EQ(textoCortado(w->LVBestPV, pv), lista()->texto(0, 0));
+    QHelpEvent naCelula(QEvent::ToolTip, w->LVBestPV->visualRect(pv).center(),
+                        w->LVBestPV->viewport()->mapToGlobal(w->LVBestPV->visualRect(pv).center()));
+    QApplication::sendEvent(w->LVBestPV->viewport(), &naCelula);
+    EXPECT_EQ(QToolTip::text(), lista()->texto(0, 0));
+    QToolTip::hideText();
+    h->resizeSection(0, platform::twipsToPixels(1500));
+    EXPECT_EQ(textoCortado(w->LVBestPV, pv), QString());
 }
 
 // Mended: a detecting post with no position ranks nothing around (0, 0).
