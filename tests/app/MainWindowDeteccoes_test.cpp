@@ -594,6 +594,24 @@ TEST_F(FramePostos, BestZoneRatesTheGridAroundThePoint25KmAlong)
     EXPECT_TRUE(w->TxtRumo->text().isEmpty());
 }
 
+// Posts without a usable position are left out of the ranking and named.
+TEST_F(FramePostos, PostsWithoutAPositionAreLeftOutOfTheRankingAndNamed)
+{
+    entra(postos[0].codigo, rumoAoAlvo(0));
+    executaSql(QStringLiteral("UPDATE postos_vigia SET xx = NULL WHERE indicativo = ?"), {postos[2].codigo});
+    executaSql(QStringLiteral("UPDATE postos_vigia SET yy = 'norte' WHERE indicativo = ?"), {postos[3].codigo});
+    mensagens->entries.clear();
+    QTest::mouseClick(w->CmdBestPV, Qt::LeftButton);
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{QStringLiteral("Postos de vigia sem posição na base de dados, deixados de fora: %1, %2 !...")
+                              .arg(postos[2].codigo, postos[3].codigo)});
+    QStringList listados, esperados;
+    for (int i = 0; i < lista()->rowCount(); ++i) listados << lista()->texto(i, 0);
+    for (std::size_t i = 0; i < postos.size(); ++i)
+        if (i != 2 && i != 3) esperados << postos[i].codigo;
+    EXPECT_EQ(listados, esperados);
+}
+
 // Mended: a cell or a label that its box cuts is read whole in its tooltip;
 // the widths stay as designed and the columns widen by dragging.
 TEST_F(FramePostos, CutTextsAreReadWholeInTheirTooltips)

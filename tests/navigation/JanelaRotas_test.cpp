@@ -277,10 +277,13 @@ TEST_F(JanelaRotas, EachMapReadsBack)
         QPushButton* botao;
         std::size_t marcadores;  // 0: at least 25
         QString primeiro;
+        QString circulo = {};    // the radius circle, last
     };
     const Caso casos[] = {
         {"route", r->CmdRotas, 3, "Rotas"},
-        {"radius", r->CMDraio, 2, nomePonto},
+        {"radius", r->CMDraio, 2, nomePonto, "Raio40Km"},
+        {"second radius", r->cmdR50, 2, nomePonto, "Raio70Km"},
+        {"third radius", r->cmdR125, 2, nomePonto, "Raio125Km"},
         {"water points", r->Command12, 0, {}},
         {"airstrips", r->Command17, std::size_t(centros()), {}},
         {"scooping points", r->Command18, 238, {}},
@@ -301,7 +304,10 @@ TEST_F(JanelaRotas, EachMapReadsBack)
         else
             EXPECT_GE(lido.marcadores.size(), 25u) << c.nome;
         if (!c.primeiro.isEmpty()) EXPECT_EQ(lido.marcadores.front().nome, c.primeiro) << c.nome;
-        if (c.botao == r->CMDraio) EXPECT_EQ(lido.marcadores.back().vertices.size(), 361u);
+        if (!c.circulo.isEmpty()) {
+            EXPECT_EQ(lido.marcadores.back().nome, c.circulo) << c.nome;
+            EXPECT_EQ(lido.marcadores.back().vertices.size(), 361u) << c.nome;
+        }
     }
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }

@@ -3,6 +3,7 @@
 #include "geo/CodigoPV.h"
 #include "platform/NumText.h"
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <gtest/gtest.h>
@@ -183,6 +184,30 @@ TEST(MelhoresPV, RowsFollowTheTableAndTheScoreReadsThem)
     EXPECT_FALSE(r.linhas[1].azul);
 }
 
+// A post 13.6 km behind the detecting post has eleven stable bearings, one
+// of them moving its crossing by exactly 0.5 km: that one counts, so the post
+// is scored (50 - 13.59 + 13.59 + 11); without it ten would not score.
+TEST(MelhoresPV, ACrossingThatMovesExactlyHalfAKmIsStable)
+{
+    const MelhoresPV r = melhoresPV(LESTE, {{QStringLiteral("Atras"), 190000, 190800}}, QStringLiteral("Atras"));
+    ASSERT_EQ(r.linhas.size(), 1u);
+    ASSERT_TRUE(r.despejo);
+    const QStringList l = r.linhas[0].textos();
+    QList<int> meioKm;
+    int estaveis = 0;
+    for (int i = 0; i < 360; ++i) {
+        if ((*r.despejo)[i][2] != 1) continue;
+        const std::int64_t v = std::llabs(std::llround(leadingNumber(l[9 + i]) * 100)
+                                          - std::llround(leadingNumber(l[9 + (i + 359) % 360]) * 100));
+        if (v == 50) meioKm << i;
+        if (v <= 50) ++estaveis;
+    }
+    EXPECT_EQ(meioKm.size(), 1) << "one bearing moves its crossing by exactly 0.5 km";
+    EXPECT_EQ(estaveis, 11);
+    EXPECT_EQ(l.mid(DISTF, 3), (QStringList{"013.59", "13.59", "061"}));
+    EXPECT_TRUE(r.linhas[0].azul);
+}
+
 TEST(MelhoresPV, NoPostNamedInTheComboKeepsNoTable)
 {
     EXPECT_FALSE(melhoresPV(LESTE, {{QStringLiteral("PV1"), 215000, 185000}}, QStringLiteral("pv1")).despejo);
@@ -232,7 +257,7 @@ TEST(MelhorZona, EachPointHasItsOwnBearingTable)
         TabelaRumos t{};
         preencheTabelaRumos(t, x, y, 200000, 200000, d.rumo);
         int nTAzi = 0, nAzi = 0;
-        std::int64_t somaT = 0;
+        std::int64_t somaT = 0, somaEstaveis = 0;
         for (int i = 0; i < 360; ++i) {
             if (t[i][2] == 1 && t[i][3] <= 0.01) t[i][3] = 0;
         }
@@ -241,7 +266,10 @@ TEST(MelhorZona, EachPointHasItsOwnBearingTable)
             const std::int64_t v = std::llabs(std::llround(t[i][3] * 100) - std::llround(t[(i + 359) % 360][3] * 100));
             ++nTAzi;
             somaT += v;
-            nAzi += v < 50;
+            if (v < 50) {
+                ++nAzi;
+                somaEstaveis += v;
+            }
         }
         const IntervaloRumos r = calculaIntervaloRumos(t);
         EXPECT_EQ(p[RMIN], QString::number(r.baixo())) << j << "," << k;
@@ -249,6 +277,8 @@ TEST(MelhorZona, EachPointHasItsOwnBearingTable)
         EXPECT_EQ(p[NTAZI], QString::number(nTAzi)) << j << "," << k;
         EXPECT_EQ(p[NAZI], QString::number(nAzi)) << j << "," << k;
         EXPECT_EQ(p[MTAZI], nTAzi ? numText(somaT / 100.0 / nTAzi) : QStringLiteral("0")) << j << "," << k;
+        // The stable bearings' mean is taken over the stable bearings only.
+        EXPECT_EQ(p[MAZI], nAzi ? numText(somaEstaveis / 100.0 / nAzi) : QStringLiteral("0")) << j << "," << k;
         ranges.insert(p.mid(RMIN, 4).join(QLatin1Char(' ')) + p[NTAZI]);
     }
     EXPECT_GT(ranges.size(), 3);
