@@ -25,9 +25,13 @@ inline const QString MSG_SEM_X = QStringLiteral("Tem de seleccionar uma coordena
 inline const QString MSG_SEM_Y = QStringLiteral("Tem de seleccionar uma coordenada y!...");
 
 // A coordinate box: its number when the whole text (blanks around it aside)
-// is one number other than 0; none for an empty text, blanks, 0, "abc" or
-// "12abc".
+// is one whole number of metres other than 0 within 32 bits (the whole
+// metres that the triangulation reads); none for an empty text, blanks, 0,
+// "abc", "12abc", "1.5" or "1e308".
 std::optional<double> coordenadaEditor(const QString& texto);
+
+// True when the point (x, y) has a position in WGS84.
+bool convertivelWgs84(double x, double y);
 
 // ---- Lookout posts
 
