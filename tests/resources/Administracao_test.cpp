@@ -3,9 +3,11 @@
 #include "geo/Coordenadas.h"
 #include "platform/NumText.h"
 #include "resources/Administracao.h"
+#include "resources/Pistas.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 using namespace vorn;
@@ -385,6 +387,40 @@ TEST_F(PistasAdmin, ACoordinateThatIsNoPlaceIsNeitherAddedNorWritten)
                    [this] { return tabela(); });
     confereRecusas(*mensagens, edicoes, [this](EditorPista e) { return editaPista(abreTopo(), e); },
                    [this] { return tabela(); });
+}
+
+// Strips may share a code: the strip picked in the list is the one shown,
+// rewritten and deleted, not the first with its code.
+TEST_F(PistasAdmin, EachStripOfARepeatedCodeIsItself)
+{
+    pistaLatLon("EVR", "Évora Heliporto", "helipista", 0, 222500, 177000, QVariant(), QVariant());
+    QSqlQuery q = platform::query(topo, "SELECT rowid FROM pistas_geral WHERE nome = 'Évora Heliporto'");
+    ASSERT_TRUE(q.next());
+    const QVariant segunda = q.value(0);
+
+    // The list names each row; a pick of the second shows the second.
+    bool distancias = false;
+    testes::RotaFalsa rota;
+    const Lista l = listaPistas(abreTopo(), abreLocal(), rota, true, true, distancias, false);
+    const auto it = std::find_if(l.linhas.begin(), l.linhas.end(), [](const Linha& r) { return r.texto == "Évora Heliporto"; });
+    ASSERT_NE(it, l.linhas.end());
+    EXPECT_EQ(it->tag, "EVR");
+    EXPECT_EQ(it->linha, segunda);
+    EditorPista e = escolhePista(abreTopo(), it->tag, it->linha);
+    EXPECT_EQ(e.nome, "Évora Heliporto");
+    EXPECT_TRUE(e.helipista);
+    EXPECT_EQ(e.x, "222500");
+
+    e.nome = "Évora Heliporto Municipal";
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_EQ(tabela()[0], "EVR|Aeródromo de Évora|pista|1|221500|176000");
+    EXPECT_EQ(tabela()[3], "EVR|Évora Heliporto Municipal|HELIPISTA|0|222500|177000");
+
+    mensagens->answer = true;
+    EXPECT_TRUE(apagaPista(abreTopo(), e));
+    EXPECT_EQ(mensagens->texts().last(), "Tem a certeza que quer eliminar a pista Évora Heliporto Municipal?");
+    EXPECT_EQ(tabela().size(), 3);
+    EXPECT_EQ(tabela()[0], "EVR|Aeródromo de Évora|pista|1|221500|176000");
 }
 
 TEST_F(PistasAdmin, AddWritesKindCmaAndAPositionInStep)
