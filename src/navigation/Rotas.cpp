@@ -86,7 +86,8 @@ rotas::~rotas() = default;
 void rotas::criaRota()
 {
     Frame2 = app::cria<QGroupBox>(this, "Frame2", 5700, 0, 6090, 3990, QStringLiteral("Rota"));
-    LVRotas = criaLista(Frame2, "LVRotas", 90, 240, 5910, 2880);
+    // One row per waypoint in route order, each leg beside its start: never sorted.
+    LVRotas = criaLista(Frame2, "LVRotas", 90, 240, 5910, 2880, false);
 
     auto* sair = app::cria<QGroupBox>(Frame2, "Frame3", 90, 3150, 1290, 780, QString());
     Command2 = app::cria<QPushButton>(sair, "Command2", 60, 150, 1170, 540, QStringLiteral("Localizações"));

@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -491,6 +492,32 @@ TEST_F(JanelaRotas, ARepeatedOrderNumberActsOnTheRowChosen)
             EXPECT_EQ(r->LVRotas->currentItem()->text(1), "C") << "the moved waypoint stays chosen";
         }
     }
+}
+
+// The list is the route in its order, each leg beside its start: a click on
+// a header sorts nothing.
+TEST_F(JanelaRotas, AHeaderClickLeavesTheRouteInItsOrder)
+{
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    rotaNaBase(r, {{1, "Zulu", 218800, 189000}, {2, "Alfa", 215000, 480000}, {3, "Mike", 200000, 300000}});
+    const auto linhas = [r] {
+        QStringList l;
+        for (int i = 0; i < r->LVRotas->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* it = r->LVRotas->topLevelItem(i);
+            l << it->text(0) + " " + it->text(1) + " " + it->text(5);
+        }
+        return l;
+    };
+    const QStringList antes = linhas();
+    ASSERT_EQ(antes.size(), 3);
+    QHeaderView* h = r->LVRotas->header();
+    for (int coluna : {1, 1, 5, 0}) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(coluna) + h->sectionSize(coluna) / 2, h->height() / 2));
+        EXPECT_EQ(linhas(), antes) << coluna;
+    }
+    EXPECT_FALSE(r->LVRotas->isSortingEnabled());
 }
 
 // Aircraft sharing a key: the row clicked times the legs with its own model.
