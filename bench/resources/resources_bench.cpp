@@ -222,12 +222,17 @@ int main(int argc, char** argv)
     vista.resize(600, 400);
 
     // The route as a window would hold it: a waypoint in the middle selected.
+    const navegacao::IdPonto meio = navegacao::Rota(bdLocal).pontos().at(bench::PONTOS_ROTA / 2 - 1).id();
     class RotaSeleccionada : public recursos::EstadoRota {
     public:
+        explicit RotaSeleccionada(navegacao::IdPonto p) : p_(p) {}
         int numeroPontos() override { return bench::PONTOS_ROTA; }
-        std::optional<int> ordemSeleccionada() override { return bench::PONTOS_ROTA / 2; }
-    } rota;
-    const auto waypoint = navegacao::Rota(bdLocal).ponto(bench::PONTOS_ROTA / 2);
+        std::optional<navegacao::IdPonto> seleccionado() override { return p_; }
+
+    private:
+        navegacao::IdPonto p_;
+    } rota(meio);
+    const auto waypoint = navegacao::Rota(bdLocal).ponto(meio);
 
     Figura figuras[] = {{"listaPistasProximas (all strips)", {}, {}, {}},
                         {"listaPistas by distance", {}, {}, {}},

@@ -8,6 +8,12 @@
 
 namespace vorn::app {
 
+namespace {
+
+constexpr int PAPEL_LINHA = Qt::UserRole + 1;
+
+} // namespace
+
 void mostraLista(QTreeWidget* lista, const recursos::Lista& l)
 {
     if (!lista || l.efeito == recursos::Efeito::Intacta) return;
@@ -36,6 +42,7 @@ void mostraLista(QTreeWidget* lista, const recursos::Lista& l)
         item->setText(0, r.texto);
         for (int i = 0; i < int(r.subitens.size()); ++i) item->setText(i + 1, r.subitens[i]);
         item->setData(0, Qt::UserRole, r.tag);
+        if (r.linha.isValid()) item->setData(0, PAPEL_LINHA, r.linha);
         if (!r.dica.isEmpty())
             for (int i = 0; i <= int(r.subitens.size()); ++i) item->setToolTip(i, r.dica);
         itens << item;
@@ -44,5 +51,7 @@ void mostraLista(QTreeWidget* lista, const recursos::Lista& l)
 }
 
 QVariant tagDaLinha(const QTreeWidgetItem* linha) { return linha ? linha->data(0, Qt::UserRole) : QVariant(); }
+
+QVariant linhaGuardada(const QTreeWidgetItem* linha) { return linha ? linha->data(0, PAPEL_LINHA) : QVariant(); }
 
 } // namespace vorn::app

@@ -17,5 +17,7 @@ void mostraLista(QTreeWidget* lista, const recursos::Lista& l);
 
 // The tag of a row shown by mostraLista (invalid for none).
 QVariant tagDaLinha(const QTreeWidgetItem* linha);
+// The stored row that a row shown by mostraLista stands for (invalid for none).
+QVariant linhaGuardada(const QTreeWidgetItem* linha);
 
 } // namespace vorn::app

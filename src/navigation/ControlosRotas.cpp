@@ -19,7 +19,7 @@ constexpr int ALTURA_BOTAO = 330;
 
 } // namespace
 
-QTreeWidget* criaLista(QWidget* pai, const char* nome, int l, int t, int w, int h)
+QTreeWidget* criaLista(QWidget* pai, const char* nome, int l, int t, int w, int h, bool ordena)
 {
     auto* v = app::cria<QTreeWidget>(pai, nome, l, t, w, h);
     v->setRootIsDecorated(false);
@@ -28,8 +28,10 @@ QTreeWidget* criaLista(QWidget* pai, const char* nome, int l, int t, int w, int 
     v->setAllColumnsShowFocus(true);
     v->setUniformRowHeights(true);
     v->setHeaderLabels({QString()});
-    v->header()->setSectionsClickable(true);
-    QObject::connect(v->header(), &QHeaderView::sectionClicked, v, [v](int coluna) { app::ordenaColunaLista(v, coluna); });
+    v->header()->setSectionsClickable(ordena);
+    if (ordena)
+        QObject::connect(v->header(), &QHeaderView::sectionClicked, v,
+                         [v](int coluna) { app::ordenaColunaLista(v, coluna); });
     return v;
 }
 

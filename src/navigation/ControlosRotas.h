@@ -13,8 +13,9 @@ class QWidget;
 
 namespace vorn::navegacao {
 
-// A report list with column headers that sort on a click, one row chosen at a time.
-QTreeWidget* criaLista(QWidget* pai, const char* nome, int l, int t, int w, int h);
+// A report list, one row chosen at a time, with column headers that sort it
+// on a click (`ordena`) or do nothing.
+QTreeWidget* criaLista(QWidget* pai, const char* nome, int l, int t, int w, int h, bool ordena = true);
 QLabel* criaRotulo(QWidget* pai, const QString& texto, int l, int t, int w, int h = 255);
 // The buttons at the foot of a tab: "Mostrar" and "Aceitar" at the right, a
 // third ("Ponto Selecionado") at the left.

@@ -14,20 +14,31 @@ void mostra(const QString& texto) { platform::messages().show(texto, platform::M
 
 // The aircraft's speed, none (with a message where the data is at fault)
 // when the legs cannot be timed.
-std::optional<double> velocidade(const recursos::AbreBase& toponimia, const QString& indicativo)
+std::optional<double> velocidade(const recursos::AbreBase& toponimia, const QString& indicativo,
+                                 const QVariant& aeronave, const std::vector<PontoRota>& pontos)
 {
     if (indicativo.isEmpty()) return std::nullopt;
     try {
-        const Velocidade v = velocidadeTrabalho(toponimia(), indicativo);
-        if (v.estado == Velocidade::Estado::Valida) return v.kmh;
-        if (v.estado == Velocidade::Estado::Invalida)
+        const Velocidade v = velocidadeTrabalho(toponimia(), indicativo, aeronave);
+        if (v.estado == Velocidade::Estado::Valida && temposEscreviveis(pontos, v.kmh)) return v.kmh;
+        if (v.estado == Velocidade::Estado::Valida || v.estado == Velocidade::Estado::Invalida)
             mostra(QStringLiteral("O modelo \"%1\" da aeronave \"%2\" não tem uma velocidade de trabalho válida "
-                                  "(um número maior que zero): as pernas ficam sem tempo.")
+                                  "(um número maior que zero que dê um tempo de voo a cada perna): as pernas ficam "
+                                  "sem tempo.")
                        .arg(v.modelo, indicativo));
     } catch (const std::exception& e) {
         mostra(place::textoFalha(e));
     }
     return std::nullopt;
+}
+
+// The leg from a waypoint to the next; none when either has no place (the
+// route map names a position beyond WGS84).
+std::optional<RumoDistancia> perna(const std::vector<PontoRota>& pontos, std::size_t i)
+{
+    if (i + 1 >= pontos.size() || !pontos[i].emWgs84 || !pontos[i + 1].emWgs84) return std::nullopt;
+    const PontoRota &p = pontos[i], &q = pontos[i + 1];
+    return calculaRumoDistancia(*p.x, *p.y, *q.x, *q.y);
 }
 
 } // namespace
@@ -46,45 +57,55 @@ recursos::Lista listaRota(const std::vector<PontoRota>& pontos, std::optional<do
         const PontoRota& p = pontos[i];
         const QString ordem = QString::number(p.ordem);
         QString dist, rumo, tempo;
-        if (i + 1 < pontos.size() && p.temPosicao() && pontos[i + 1].temPosicao()) {
-            const PontoRota& q = pontos[i + 1];
-            const RumoDistancia rd = calculaRumoDistancia(*p.x, *p.y, *q.x, *q.y);
-            dist = textoDistanciaPerna(rd.distancia);
-            rumo = textoRumoPerna(rd);
+        if (const auto rd = perna(pontos, i)) {
+            dist = textoDistanciaPerna(rd->distancia);
+            rumo = textoRumoPerna(*rd);
             if (kmh)
-                if (const auto t = tempoVoo(rd.distancia, *kmh)) tempo = textoTempoPerna(*t);
+                if (const auto t = tempoVoo(rd->distancia, *kmh)) tempo = textoTempoPerna(*t);
         }
-        l.linhas.push_back({p.ordem, ordem, {p.nome, p.tipo, p.lat, p.lon, dist, rumo, tempo},
-                            QStringList{ordem, p.nome, p.tipo, p.lat, p.lon}.join(QStringLiteral(" - "))});
+        recursos::Linha linha{p.ordem, ordem, {p.nome, p.tipo, p.lat, p.lon, dist, rumo, tempo},
+                              QStringList{ordem, p.nome, p.tipo, p.lat, p.lon}.join(QStringLiteral(" - "))};
+        linha.linha = p.linha;
+        l.linhas.push_back(std::move(linha));
     }
     return l;
 }
 
+bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh)
+{
+    for (std::size_t i = 0; i < pontos.size(); ++i)
+        if (const auto rd = perna(pontos, i)) {
+            const auto t = tempoVoo(rd->distancia, kmh);
+            if (!t || textoTempoPerna(*t).isEmpty()) return false;
+        }
+    return true;
+}
+
 recursos::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x,
                               double y, const QString& nome, const QString& tipo, const QString& lat,
-                              const QString& lon)
+                              const QString& lon, const QVariant& aeronave)
 {
     platform::Hourglass ampulheta;
-    std::vector<PontoRota> pontos;
+    LeituraRota lida;
     try {
         Rota rota(bases.local());
-        pontos = rota.pontos();
+        lida = rota.le();
         if (acrescentar) {
             // A refused waypoint is told; the route is still shown.
             try {
                 rota.acrescenta({nome, tipo, lat, lon, x, y});
-                pontos = rota.pontos();
             } catch (const platform::DbError& e) {
                 mostra(e.texto());
             }
+            lida = rota.le();
         }
     } catch (const std::exception& e) {
         mostra(place::textoFalha(e));
         return listaRota({}, std::nullopt);
     }
-    recursos::Lista l = listaRota(pontos, velocidade(bases.toponimia, indicativo));
-    avisaSemPosicao(pontos);
-    escreveKmlRotas(pontos);
+    recursos::Lista l = listaRota(lida.pontos, velocidade(bases.toponimia, indicativo, aeronave, lida.pontos));
+    avisaDanos(lida);
+    escreveKmlRotas(lida.pontos);
     return l;
 }
 

@@ -60,15 +60,15 @@ void documentoRota(maps::DocumentoKml& kml, const std::vector<PontoRota>& pontos
 
 bool escreveKmlRotas(const QSqlDatabase& local)
 {
-    std::vector<PontoRota> pontos;
+    LeituraRota lida;
     try {
-        pontos = Rota(local).pontos();
+        lida = Rota(local).le();
     } catch (const std::exception& e) {
         platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
         return false;
     }
-    avisaSemPosicao(pontos);
-    return escreveKmlRotas(pontos);
+    avisaDanos(lida);
+    return escreveKmlRotas(lida.pontos);
 }
 
 bool escreveKmlRotas(const std::vector<PontoRota>& pontos)

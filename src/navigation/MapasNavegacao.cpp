@@ -58,7 +58,7 @@ void documentoRaioPonto(maps::DocumentoKml& kml, const PontoRota& p, const Fregu
     kml.rodapeKml(true);
 }
 
-maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, int ordem, std::int32_t raioKm,
+maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, const IdPonto& ponto, std::int32_t raioKm,
                                    const std::function<FreguesiaPonto(double, double)>& freguesia)
 {
     return maps::accaoMapa(FICHEIRO, [&](const QString& caminho, int) -> maps::MapaEscrito {
@@ -67,12 +67,12 @@ maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, int ordem, std::in
         std::optional<PontoRota> p;
         FreguesiaPonto f;
         try {
-            p = Rota(local).ponto(ordem);
+            p = Rota(local).ponto(ponto);
             if (!p) return {};
             if (!p->temPosicao())
                 return {maps::ResultadoMapa::Recusado, maps::CasoMapa::Nenhum,
                         QStringLiteral("O ponto %1 da rota não tem coordenadas x, y: não há raio para desenhar!...")
-                            .arg(ordem),
+                            .arg(ponto.ordem),
                         {}};
             f = freguesia(*p->x, *p->y);
         } catch (const std::exception& e) {

@@ -32,12 +32,12 @@ struct FreguesiaPonto {
 void documentoRaioPonto(maps::DocumentoKml& kml, const PontoRota& p, const FreguesiaPonto& f,
                         std::int32_t raioKm);
 
-// The radius map around waypoint `ordem` of table rotas in `local`, its
-// parish looked up by `freguesia`. No waypoint with that number: nothing
-// written, nothing told. Refused, nothing written: a radius out of range, a
+// The radius map around waypoint `ponto` of table rotas in `local`, its
+// parish looked up by `freguesia`. Its row no longer there with that
+// number: nothing written, nothing told. Refused, nothing written: a radius out of range, a
 // waypoint without a position. A read or a lookup that fails is told
 // ("number - description") and nothing is written.
-maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, int ordem, std::int32_t raioKm,
+maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, const IdPonto& ponto, std::int32_t raioKm,
                                    const std::function<FreguesiaPonto(double x, double y)>& freguesia);
 
 // The one point "Coordenadas" without description.

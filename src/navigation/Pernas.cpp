@@ -47,17 +47,26 @@ QString textoTempoPerna(double minutos)
 std::optional<double> tempoVoo(double metros, double kmh)
 {
     if (!std::isfinite(kmh) || kmh <= 0) return std::nullopt;
-    return 60 * (metros / 1000) / kmh;
+    const double minutos = 60 * (metros / 1000) / kmh;
+    if (!std::isfinite(minutos)) return std::nullopt;
+    return minutos;
 }
 
-Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indicativo)
+Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indicativo, const QVariant& aeronave)
 {
     Velocidade v;
-    QSqlQuery a = platform::query(toponimia,
-                                  QStringLiteral("SELECT modelo FROM aereos WHERE indicativo = ? COLLATE NOCASE "
-                                                 "ORDER BY rowid LIMIT 1"),
-                                  {indicativo});
-    if (!a.next()) return v;
+    const QString sql = QStringLiteral("SELECT modelo FROM aereos WHERE indicativo = ? COLLATE NOCASE %1 "
+                                       "ORDER BY rowid LIMIT 1");
+    QSqlQuery a;
+    bool achada = false;
+    if (aeronave.isValid() && !aeronave.isNull()) {
+        a = platform::query(toponimia, sql.arg(QStringLiteral("AND rowid = ?")), {indicativo, aeronave});
+        achada = a.next();
+    }
+    if (!achada) {
+        a = platform::query(toponimia, sql.arg(QString()), {indicativo});
+        if (!a.next()) return v;
+    }
     v.estado = Velocidade::Estado::SemModelo;
     v.modelo = a.value(0).toString();
     QSqlQuery m = platform::query(toponimia,
@@ -68,16 +77,20 @@ Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indi
     const QVariant kmh = m.value(0);
     bool ok = false;
     v.kmh = kmh.isNull() ? 0 : kmh.toDouble(&ok);
-    v.estado = ok && tempoVoo(0, v.kmh) ? Velocidade::Estado::Valida : Velocidade::Estado::Invalida;
+    // A km must take a finite time.
+    v.estado = ok && tempoVoo(1000, v.kmh) ? Velocidade::Estado::Valida : Velocidade::Estado::Invalida;
     return v;
 }
 
-std::optional<QString> indicativoDaAeronave(const QSqlDatabase& toponimia, const QVariant& codigo)
+std::optional<QString> indicativoDaAeronave(const QSqlDatabase& toponimia, const QVariant& codigo,
+                                            const QVariant& linha)
 {
+    const bool porLinha = linha.isValid() && !linha.isNull();
     QSqlQuery q = platform::query(toponimia,
-                                  QStringLiteral("SELECT indicativo FROM aereos WHERE codigo = ? COLLATE NOCASE "
-                                                 "ORDER BY rowid LIMIT 1"),
-                                  {codigo});
+                                  QStringLiteral("SELECT indicativo FROM aereos WHERE codigo = ? COLLATE NOCASE %1 "
+                                                 "ORDER BY rowid LIMIT 1")
+                                      .arg(porLinha ? QStringLiteral("AND rowid = ?") : QString()),
+                                  porLinha ? QVariantList{codigo, linha} : QVariantList{codigo});
     if (!q.next()) return std::nullopt;
     return q.value(0).toString();
 }

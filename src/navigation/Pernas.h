@@ -32,17 +32,19 @@ QString textoRumoPerna(const RumoDistancia& perna);
 QString textoTempoPerna(double minutos);
 
 // Minutes to fly `metros` at `kmh`; none when the speed is not a positive
-// finite number.
+// finite number or the time is not finite.
 std::optional<double> tempoVoo(double metros, double kmh);
 
 // The working speed of the aircraft with call-sign `indicativo`: its model in
-// table aereos (the first row) and the model's `vtrabalho` in table
-// aercaracteristicas, both matched without regard to letter case.
+// table aereos and the model's `vtrabalho` in table aercaracteristicas, both
+// matched without regard to letter case. The aircraft is the row `aeronave`
+// (its rowid) while that row has the call-sign, else the first with it.
 struct Velocidade {
     enum class Estado {
         SemAeronave,  // no aircraft with the call-sign (the empty one included)
         SemModelo,    // its model has no row
-        Invalida,     // the speed is Null, not a number, zero or negative
+        Invalida,     // the speed is Null, not a number, zero, negative or so
+                      // small that a km takes no finite time
         Valida,
     };
     Estado estado = Estado::SemAeronave;
@@ -50,11 +52,14 @@ struct Velocidade {
     QString modelo;
 };
 // Throws platform::DbError when a table cannot be read.
-Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indicativo);
+Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indicativo,
+                              const QVariant& aeronave = QVariant());
 
 // The call-sign of the aircraft whose key `codigo` is (the tag of its row in
-// the aircraft list), Null read as empty; none when no aircraft has that key.
+// the aircraft list), Null read as empty: the row `linha` (its rowid) when
+// given, else the first with the key; none when there is no such row.
 // Throws platform::DbError.
-std::optional<QString> indicativoDaAeronave(const QSqlDatabase& toponimia, const QVariant& codigo);
+std::optional<QString> indicativoDaAeronave(const QSqlDatabase& toponimia, const QVariant& codigo,
+                                            const QVariant& linha = QVariant());
 
 } // namespace vorn::navegacao

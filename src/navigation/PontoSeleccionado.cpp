@@ -22,10 +22,14 @@ struct Linha {
     QString nome, tipo;
 };
 
-// The first row of the key; its position in the columns `x`, `y`.
-Linha le(const QSqlDatabase& bd, const QString& sql, const QVariant& chave)
+// The row of the key (`sql` with "%1" where a condition on the rowid may
+// go): the row `linha` when given, else the first; its position in the
+// columns `x`, `y`.
+Linha le(const QSqlDatabase& bd, const QString& sql, const QVariant& chave, const QVariant& linha)
 {
-    QSqlQuery q = platform::query(bd, sql, {chave});
+    const bool porLinha = linha.isValid() && !linha.isNull();
+    QSqlQuery q = platform::query(bd, sql.arg(porLinha ? QStringLiteral("AND rowid = ?") : QString()),
+                                  porLinha ? QVariantList{chave, linha} : QVariantList{chave});
     Linha l;
     if (!q.next()) return l;
     l.existe = true;
@@ -80,24 +84,26 @@ PontoObtido obtemPontoSeleccionado(const QSqlDatabase& toponimia, const PedidoPo
         break;
     case TipoPonto::Toponimia:
         n.tipo = QStringLiteral("Toponímia");
-        l = le(toponimia, QStringLiteral("SELECT xx, yy FROM continente WHERE id = ? ORDER BY rowid LIMIT 1"), p.chave);
+        l = le(toponimia, QStringLiteral("SELECT xx, yy FROM continente WHERE id = ? %1 ORDER BY rowid LIMIT 1"), p.chave,
+              p.linha);
         break;
     case TipoPonto::PontoAgua:
         n.tipo = QStringLiteral("Ponto de Água");
-        l = le(toponimia, QStringLiteral("SELECT x, y FROM pagua WHERE id = ? ORDER BY rowid LIMIT 1"), recursos::numeroFinito(p.chave).value_or(0));
+        l = le(toponimia, QStringLiteral("SELECT x, y FROM pagua WHERE id = ? %1 ORDER BY rowid LIMIT 1"),
+              recursos::numeroFinito(p.chave).value_or(0), p.linha);
         break;
     case TipoPonto::Pista:
         n.tipo = QStringLiteral("Pista");
         l = le(toponimia,
-               QStringLiteral("SELECT x, y, nome, \"tipo de pista\" FROM pistas_geral WHERE \"codigo pista\" = ? "
+               QStringLiteral("SELECT x, y, nome, \"tipo de pista\" FROM pistas_geral WHERE \"codigo pista\" = ? %1 "
                               "ORDER BY rowid LIMIT 1"),
-               p.chave.toString());
+               p.chave.toString(), p.linha);
         n.nome = l.nome + QStringLiteral(" \\ ") + l.tipo;
         break;
     case TipoPonto::PontoScooping:
         n.tipo = QStringLiteral("Ponto de Scooping");
-        l = le(toponimia, QStringLiteral("SELECT x, y, nome FROM pscoop WHERE ID = ? ORDER BY rowid LIMIT 1"),
-               p.chave.toString());
+        l = le(toponimia, QStringLiteral("SELECT x, y, nome FROM pscoop WHERE ID = ? %1 ORDER BY rowid LIMIT 1"),
+               p.chave.toString(), p.linha);
         n.nome = l.nome + QStringLiteral(" \\ PSooping");
         break;
     }

@@ -25,6 +25,9 @@ struct PedidoPonto {
     QString nome;                 // the name given (kinds 1, 3, 7)
     std::optional<double> x, y;   // the position given (kinds 1, 2, 7); none when its text is no number
     QVariant chave;               // the row's key (kinds 3 to 6)
+    // The row itself (its rowid) where keys may repeat; invalid: the first
+    // row with the key.
+    QVariant linha = QVariant();
 };
 
 struct PontoObtido {

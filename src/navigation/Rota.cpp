@@ -1,11 +1,15 @@
 #include "navigation/Rota.h"
 
+#include "geo/Coordenadas.h"
 #include "platform/Database.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
 #include "resources/ListaRecursos.h"
 
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 
@@ -13,85 +17,179 @@ namespace vorn::navegacao {
 
 namespace {
 
-const QString COLUNAS = QStringLiteral("SELECT ordem, Nome, Tipo, Lat, Lon, x, y FROM rotas");
+const QString COLUNAS = QStringLiteral("SELECT rowid, ordem, Nome, Tipo, Lat, Lon, x, y FROM rotas");
 
-PontoRota lePonto(const QSqlQuery& q)
+// The stored order number as the operator reads it in a notice.
+QString textoOrdem(const QVariant& v)
+{
+    if (v.isNull()) return QStringLiteral("vazia");
+    if (v.typeId() == QMetaType::QByteArray) return QStringLiteral("binária");
+    if (v.typeId() == QMetaType::QString) return QLatin1Char('"') + v.toString().left(40) + QLatin1Char('"');
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return QStringLiteral("não finita");
+    return numText(d);
+}
+
+void lePosicao(PontoRota& p, const QVariant& x, const QVariant& y)
+{
+    p.xNulo = x.isNull();
+    p.yNulo = y.isNull();
+    p.x = recursos::numeroFinito(x);
+    p.y = recursos::numeroFinito(y);
+    double lonW = 0, lat = 0;
+    p.emWgs84 = p.temPosicao() && Coordenadas::GaussMilitarParaWGS84(*p.x, *p.y, lonW, lat);
+}
+
+PontoRota lePonto(const QSqlQuery& q, int ordem)
 {
     PontoRota p;
-    p.ordem = platform::campoInteiro(q, QStringLiteral("ordem"));
-    p.nome = q.value(1).toString();
-    p.tipo = q.value(2).toString();
-    p.lat = q.value(3).toString();
-    p.lon = q.value(4).toString();
-    p.x = recursos::numeroFinito(q.value(5));
-    p.y = recursos::numeroFinito(q.value(6));
+    p.linha = q.value(0).toLongLong();
+    p.ordem = ordem;
+    p.nome = recursos::textoValor(q.value(2));
+    p.tipo = recursos::textoValor(q.value(3));
+    p.lat = recursos::textoValor(q.value(4));
+    p.lon = recursos::textoValor(q.value(5));
+    lePosicao(p, q.value(6), q.value(7));
     return p;
+}
+
+// A row by its place in the route: its rowid and its order number (none
+// when damaged).
+struct LinhaRota {
+    qint64 linha = 0;
+    std::optional<int> ordem;
+};
+
+// Every row in route order: by number, then in stored order; the damaged
+// ones last, in stored order.
+std::vector<LinhaRota> linhasDaRota(const QSqlDatabase& bd)
+{
+    std::vector<LinhaRota> boas, danificadas;
+    QSqlQuery q = platform::query(bd, QStringLiteral("SELECT rowid, ordem FROM rotas ORDER BY rowid"));
+    while (q.next()) {
+        LinhaRota l{q.value(0).toLongLong(), ordemValida(q.value(1))};
+        (l.ordem ? boas : danificadas).push_back(l);
+    }
+    std::stable_sort(boas.begin(), boas.end(), [](const LinhaRota& a, const LinhaRota& b) { return *a.ordem < *b.ordem; });
+    boas.insert(boas.end(), danificadas.begin(), danificadas.end());
+    return boas;
+}
+
+// Numbers the rows 1..n in the order given, writing only those whose number
+// changes.
+void numera(const QSqlDatabase& bd, const std::vector<qint64>& linhas, const std::vector<LinhaRota>& antes)
+{
+    std::unordered_map<qint64, std::optional<int>> ordem;
+    for (const LinhaRota& l : antes) ordem.emplace(l.linha, l.ordem);
+    for (std::size_t k = 0; k < linhas.size(); ++k) {
+        const std::optional<int>& tinha = ordem.at(linhas[k]);
+        if (!tinha || qint64(*tinha) != qint64(k) + 1)
+            platform::exec(bd, QStringLiteral("UPDATE rotas SET ordem = ? WHERE rowid = ?"), {qint64(k) + 1, linhas[k]});
+    }
+}
+
+std::vector<qint64> soLinhas(const std::vector<LinhaRota>& v)
+{
+    std::vector<qint64> linhas;
+    linhas.reserve(v.size());
+    for (const LinhaRota& l : v) linhas.push_back(l.linha);
+    return linhas;
 }
 
 } // namespace
 
-std::vector<PontoRota> Rota::pontos() const
+std::optional<int> ordemValida(const QVariant& v)
 {
-    QSqlQuery q = platform::query(bd_, COLUNAS + QStringLiteral(" ORDER BY ordem, rowid"));
-    std::vector<PontoRota> v;
-    while (q.next()) v.push_back(lePonto(q));
-    return v;
+    if (v.isNull()) return std::nullopt;
+    switch (v.typeId()) {
+    case QMetaType::LongLong:
+    case QMetaType::Int: {
+        const qlonglong n = v.toLongLong();
+        if (n < INT_MIN || n > INT_MAX) return std::nullopt;
+        return int(n);
+    }
+    case QMetaType::ULongLong:
+    case QMetaType::UInt: {
+        const qulonglong n = v.toULongLong();
+        if (n > qulonglong(INT_MAX)) return std::nullopt;
+        return int(n);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d) || d != std::trunc(d) || d < INT_MIN || d > INT_MAX) return std::nullopt;
+        return int(d);
+    }
+    default: return std::nullopt;
+    }
 }
 
-std::optional<PontoRota> Rota::ponto(int ordem) const
+LeituraRota Rota::le() const
 {
-    QSqlQuery q = platform::query(bd_, COLUNAS + QStringLiteral(" WHERE ordem = ? ORDER BY rowid"), {ordem});
-    if (!q.next()) return std::nullopt;
-    return lePonto(q);
+    LeituraRota r;
+    QSqlQuery q = platform::query(bd_, COLUNAS + QStringLiteral(" ORDER BY rowid"));
+    while (q.next()) {
+        const QVariant ordem = q.value(1);
+        if (const std::optional<int> n = ordemValida(ordem))
+            r.pontos.push_back(lePonto(q, *n));
+        else
+            r.danificados.push_back({q.value(0).toLongLong(), recursos::textoValor(q.value(2)), textoOrdem(ordem)});
+    }
+    // Repeated numbers keep their stored order.
+    std::stable_sort(r.pontos.begin(), r.pontos.end(),
+                     [](const PontoRota& a, const PontoRota& b) { return a.ordem < b.ordem; });
+    return r;
+}
+
+std::optional<PontoRota> Rota::ponto(const IdPonto& id) const
+{
+    QSqlQuery q = platform::query(bd_, COLUNAS + QStringLiteral(" WHERE rowid = ?"), {id.linha});
+    if (!q.next() || ordemValida(q.value(1)) != id.ordem) return std::nullopt;
+    return lePonto(q, id.ordem);
 }
 
 int Rota::acrescenta(const NovoPonto& p)
 {
     platform::Transaction tx(bd_);
-    QSqlQuery q = platform::query(bd_, QStringLiteral("SELECT max(ordem) FROM rotas"));
-    const qlonglong ultimo = q.next() ? q.value(0).toLongLong() : 0;
-    if (ultimo >= ORDEM_MAXIMA)
+    const std::vector<LinhaRota> linhas = linhasDaRota(bd_);
+    const qint64 n = qint64(linhas.size());
+    if (n >= ORDEM_MAXIMA)
         throw platform::DbError(platform::dberro::CapacidadeExcedida,
-                                QStringLiteral("Capacidade excedida: a rota já tem o ponto número %1, o maior "
-                                               "possível; o ponto \"%2\" não foi acrescentado.")
-                                    .arg(ultimo)
+                                QStringLiteral("Capacidade excedida: a rota já tem %1 pontos e não pode ter mais de "
+                                               "%2; o ponto \"%3\" não foi acrescentado.")
+                                    .arg(n)
+                                    .arg(ORDEM_MAXIMA)
                                     .arg(p.nome));
-    const int ordem = int(std::max<qlonglong>(ultimo, 0)) + 1;
+    numera(bd_, soLinhas(linhas), linhas);
+    const int ordem = int(n) + 1;
     platform::exec(bd_, QStringLiteral("INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                    {ordem, p.nome, p.tipo, p.lat, p.lon, p.x, p.y});
     tx.commit();
     return ordem;
 }
 
-Rota::Edicao Rota::edita(int ordem, const std::function<Edicao(std::vector<qint64>&, std::size_t)>& muda)
+Rota::Edicao Rota::edita(const IdPonto& id,
+                         const std::function<Edicao(std::vector<qint64>&, std::size_t, std::size_t)>& muda)
 {
     platform::Transaction tx(bd_);
-    std::vector<qint64> linhas;
-    std::vector<qint64> ordens;
-    {
-        QSqlQuery q = platform::query(bd_, QStringLiteral("SELECT rowid, ordem FROM rotas ORDER BY ordem, rowid"));
-        while (q.next()) {
-            linhas.push_back(q.value(0).toLongLong());
-            ordens.push_back(q.value(1).isNull() ? -1 : q.value(1).toLongLong());
-        }
-    }
-    const auto it = std::find(ordens.begin(), ordens.end(), qint64(ordem));
-    if (it == ordens.end()) return Edicao::SemPonto;
-    std::unordered_map<qint64, qint64> antes;
-    for (std::size_t k = 0; k < linhas.size(); ++k) antes.emplace(linhas[k], ordens[k]);
-    const Edicao r = muda(linhas, std::size_t(it - ordens.begin()));
+    const std::vector<LinhaRota> antes = linhasDaRota(bd_);
+    const auto it = std::find_if(antes.begin(), antes.end(),
+                                 [&](const LinhaRota& l) { return l.linha == id.linha && l.ordem == id.ordem; });
+    if (it == antes.end()) return Edicao::SemPonto;
+    const std::size_t i = std::size_t(it - antes.begin());
+    std::vector<qint64> linhas = soLinhas(antes);
+    const auto n = std::size_t(std::count_if(antes.begin(), antes.end(), [](const LinhaRota& l) { return l.ordem.has_value(); }));
+    const Edicao r = muda(linhas, i, n);
     if (r != Edicao::Feita) return r;
-    // Only the rows whose number changes are written.
-    for (std::size_t k = 0; k < linhas.size(); ++k)
-        if (antes.at(linhas[k]) != qint64(k) + 1)
-            platform::exec(bd_, QStringLiteral("UPDATE rotas SET ordem = ? WHERE rowid = ?"), {qint64(k) + 1, linhas[k]});
+    numera(bd_, linhas, antes);
     tx.commit();
     return Edicao::Feita;
 }
 
-Rota::Edicao Rota::elimina(int ordem)
+Rota::Edicao Rota::elimina(const IdPonto& id)
 {
-    return edita(ordem, [this](std::vector<qint64>& linhas, std::size_t i) {
+    return edita(id, [this](std::vector<qint64>& linhas, std::size_t i, std::size_t) {
         platform::exec(bd_, QStringLiteral("DELETE FROM rotas WHERE rowid = ?"), {linhas[i]});
         linhas.erase(linhas.begin() + std::ptrdiff_t(i));
         return Edicao::Feita;
@@ -105,30 +203,53 @@ void Rota::limpa()
     tx.commit();
 }
 
-Rota::Edicao Rota::sobe(int ordem)
+Rota::Edicao Rota::sobe(const IdPonto& id)
 {
-    return edita(ordem, [](std::vector<qint64>& linhas, std::size_t i) {
+    return edita(id, [](std::vector<qint64>& linhas, std::size_t i, std::size_t) {
         if (i == 0) return Edicao::NoInicio;
         std::swap(linhas[i - 1], linhas[i]);
         return Edicao::Feita;
     });
 }
 
-Rota::Edicao Rota::desce(int ordem)
+Rota::Edicao Rota::desce(const IdPonto& id)
 {
-    return edita(ordem, [](std::vector<qint64>& linhas, std::size_t i) {
-        if (i + 1 >= linhas.size()) return Edicao::NoFim;
+    return edita(id, [](std::vector<qint64>& linhas, std::size_t i, std::size_t n) {
+        if (i + 1 >= n) return Edicao::NoFim;
         std::swap(linhas[i], linhas[i + 1]);
         return Edicao::Feita;
     });
 }
 
-void avisaSemPosicao(const std::vector<PontoRota>& pontos)
+void avisaDanos(const LeituraRota& rota)
 {
-    recursos::AvisoNull aviso(QStringLiteral("pontos da rota sem coordenadas x, y, sem pernas nem lugar no mapa"));
-    for (const PontoRota& p : pontos)
-        if (!p.temPosicao()) aviso.junta(p.nome.isEmpty() ? QStringLiteral("ponto %1").arg(p.ordem) : p.nome);
-    aviso.mostra();
+    QStringList foraDaRota;
+    for (const PontoDanificado& d : rota.danificados)
+        foraDaRota << QStringLiteral("%1 (ordem %2)").arg(d.nome.isEmpty() ? QStringLiteral("sem nome") : d.nome, d.ordem);
+    if (!foraDaRota.isEmpty())
+        platform::messages().show(
+            QStringLiteral("Pontos da rota cujo número de ordem não é um número inteiro de 32 bits, fora da lista e do "
+                           "mapa até à próxima alteração da rota, que os numera a seguir aos outros: %1.")
+                .arg(recursos::listaDeNomes(foraDaRota)),
+            platform::MsgKind::Plain);
+
+    recursos::AvisoNull semPosicao(QStringLiteral("pontos da rota sem coordenadas x, y, sem pernas nem lugar no mapa"));
+    QStringList foraDoMapa;
+    for (const PontoRota& p : rota.pontos) {
+        if (p.temPosicao()) continue;
+        const QString nome = p.nome.isEmpty() ? QStringLiteral("ponto %1").arg(p.ordem) : p.nome;
+        if (p.xNulo || p.yNulo)
+            semPosicao.junta(nome);
+        else
+            foraDoMapa << nome;
+    }
+    semPosicao.mostra();
+    if (!foraDoMapa.isEmpty())
+        platform::messages().show(
+            QStringLiteral("Pontos da rota cujas coordenadas x, y não são números finitos, sem pernas nem lugar no "
+                           "mapa: %1.")
+                .arg(recursos::listaDeNomes(foraDoMapa)),
+            platform::MsgKind::Plain);
 }
 
 } // namespace vorn::navegacao

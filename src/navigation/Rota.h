@@ -1,9 +1,13 @@
 #pragma once
 // The one route of the program: table rotas of the local database, one row
 // per waypoint, numbered 1..n by `ordem` (a 16-bit whole number) without gaps
-// or repeats.
+// or repeats. Other programs write the table too: a route read with repeated
+// or missing numbers is shown in their order (then stored order), and a row
+// whose number is damaged stays out of the route until the next change,
+// which numbers every row 1..n, the damaged ones after the others.
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -14,13 +18,40 @@ namespace vorn::navegacao {
 // waypoints.
 inline constexpr int ORDEM_MAXIMA = 32767;
 
+// A waypoint as the route list shows it: the row of table rotas it was read
+// from (its rowid) and the order number it had then. Two rows of the same
+// number are two waypoints.
+struct IdPonto {
+    qint64 linha = 0;
+    int ordem = 0;
+    bool operator==(const IdPonto&) const = default;
+};
+
 struct PontoRota {
+    qint64 linha = 0;  // rowid
     int ordem = 0;
     QString nome, tipo, lat, lon;  // Null texts read empty
-    // Gauss-Militar metres; none when the row holds no usable number.
+    // Gauss-Militar metres; none when the row holds no usable number (a
+    // Null, a text, a non-finite value).
     std::optional<double> x, y;
+    bool xNulo = false, yNulo = false;  // why there is none: a Null
+    bool emWgs84 = false;               // the position has a place in WGS84
 
     bool temPosicao() const { return x && y; }
+    IdPonto id() const { return {linha, ordem}; }
+};
+
+// A row whose `ordem` is not a 32-bit whole number (Null, a text, a
+// fraction, a number beyond the range).
+struct PontoDanificado {
+    qint64 linha = 0;
+    QString nome;
+    QString ordem;  // the stored value as the operator reads it
+};
+
+struct LeituraRota {
+    std::vector<PontoRota> pontos;  // in route order
+    std::vector<PontoDanificado> danificados;  // in stored order
 };
 
 // What a new waypoint holds.
@@ -29,49 +60,59 @@ struct NovoPonto {
     double x = 0, y = 0;
 };
 
+// The order number of a stored `ordem`; none when it is damaged.
+std::optional<int> ordemValida(const QVariant& v);
+
 class Rota {
 public:
     explicit Rota(QSqlDatabase local) : bd_(std::move(local)) {}
 
-    // Every waypoint in ascending order. Throws platform::DbError.
-    std::vector<PontoRota> pontos() const;
-    // The waypoint numbered `ordem`; none when there is no such row. Throws
-    // platform::DbError.
-    std::optional<PontoRota> ponto(int ordem) const;
-    // Appends after the last waypoint (ordem = largest + 1, 1 in an empty
-    // route) and gives its number. A route whose largest number is already
-    // ORDEM_MAXIMA is refused with platform::DbError 6, and nothing is written.
-    // Throws platform::DbError when the table cannot be read or written.
+    // Every waypoint in route order, and the rows left out. Throws
+    // platform::DbError when the table cannot be read.
+    LeituraRota le() const;
+    // The waypoints alone.
+    std::vector<PontoRota> pontos() const { return le().pontos; }
+    // The waypoint `id`: its row, while it still holds that number; none
+    // otherwise. Throws platform::DbError.
+    std::optional<PontoRota> ponto(const IdPonto& id) const;
+    // Appends after the last waypoint and gives its number: the route is
+    // first numbered 1..n where it is not, so the new one is n + 1. A route
+    // of ORDEM_MAXIMA waypoints is refused with platform::DbError 6, and
+    // nothing is written. Throws platform::DbError when the table cannot be
+    // read or written.
     int acrescenta(const NovoPonto& p);
 
     // Editing. Each change is one transaction that leaves the route numbered
-    // 1..n in its order; a failure leaves it as it was. A waypoint is named
-    // by its number (the first row of that number, should the table hold
-    // two). Throws platform::DbError.
+    // 1..n in its order; a failure leaves it as it was. Throws
+    // platform::DbError.
     enum class Edicao {
         Feita,
-        SemPonto,  // no waypoint with that number
+        SemPonto,  // the waypoint is no longer in the table with that number
         NoInicio,  // the first cannot move up
         NoFim,     // the last cannot move down
     };
     // Deletes the waypoint; those after it move up one number.
-    Edicao elimina(int ordem);
+    Edicao elimina(const IdPonto& id);
     // Deletes every waypoint.
     void limpa();
     // Swaps the waypoint with the one before it / after it.
-    Edicao sobe(int ordem);
-    Edicao desce(int ordem);
+    Edicao sobe(const IdPonto& id);
+    Edicao desce(const IdPonto& id);
 
 private:
-    // Runs `muda` on the waypoints' row ids in route order inside one
-    // transaction, then numbers them 1..n as `muda` left them.
-    Edicao edita(int ordem, const std::function<Edicao(std::vector<qint64>& linhas, std::size_t i)>& muda);
+    // Inside one transaction: the rows' ids in route order (the damaged ones
+    // last), `muda` run on them with the place i of `id` and the number n of
+    // waypoints (the rows before the damaged ones), then every row numbered
+    // 1..n as `muda` left them.
+    Edicao edita(const IdPonto& id,
+                 const std::function<Edicao(std::vector<qint64>& linhas, std::size_t i, std::size_t n)>& muda);
 
     QSqlDatabase bd_;
 };
 
-// Tells the operator which waypoints hold no usable position (they get no
-// leg and no place on the map); nothing when every one has one.
-void avisaSemPosicao(const std::vector<PontoRota>& pontos);
+// Tells the operator which rows were left out of the route and which
+// waypoints hold no usable position (they get no leg and no place on the
+// map): one notice for each kind of damage; nothing when there is none.
+void avisaDanos(const LeituraRota& rota);
 
 } // namespace vorn::navegacao

@@ -29,6 +29,7 @@
 #include <QSqlQuery>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <climits>
 
 namespace vorn::navegacao {
@@ -85,7 +86,8 @@ rotas::~rotas() = default;
 void rotas::criaRota()
 {
     Frame2 = app::cria<QGroupBox>(this, "Frame2", 5700, 0, 6090, 3990, QStringLiteral("Rota"));
-    LVRotas = criaLista(Frame2, "LVRotas", 90, 240, 5910, 2880);
+    // One row per waypoint in route order, each leg beside its start: never sorted.
+    LVRotas = criaLista(Frame2, "LVRotas", 90, 240, 5910, 2880, false);
 
     auto* sair = app::cria<QGroupBox>(Frame2, "Frame3", 90, 3150, 1290, 780, QString());
     Command2 = app::cria<QPushButton>(sair, "Command2", 60, 150, 1170, 540, QStringLiteral("Localizações"));
@@ -170,25 +172,34 @@ void rotas::sai()
 
 int rotas::numeroPontos() { return LVRotas->topLevelItemCount(); }
 
-std::optional<int> rotas::ordemSeleccionada()
+std::optional<IdPonto> rotas::seleccionado()
 {
     const QList<QTreeWidgetItem*> s = LVRotas->selectedItems();
     if (s.isEmpty()) return std::nullopt;
-    bool ok = false;
+    bool ok = false, okLinha = false;
     const int ordem = app::tagDaLinha(s.first()).toInt(&ok);
-    return ok ? std::optional<int>(ordem) : std::nullopt;
+    const qint64 linha = app::linhaGuardada(s.first()).toLongLong(&okLinha);
+    if (!ok || !okLinha) return std::nullopt;
+    return IdPonto{linha, ordem};
 }
 
-void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& indicativo, int seleccionar)
+std::optional<int> rotas::ordemSeleccionada()
+{
+    const auto p = seleccionado();
+    return p ? std::optional<int>(p->ordem) : std::nullopt;
+}
+
+void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& indicativo, int lugar,
+                          std::optional<qint64> linha)
 {
     const NovoPonto p = ponto.value_or(NovoPonto{});
     app::mostraLista(LVRotas, navegacao::actualizaRota(basesRota(), ponto.has_value(), indicativo, p.x, p.y, p.nome,
-                                                       p.tipo, p.lat, p.lon));
+                                                       p.tipo, p.lat, p.lon, aeronave_));
     const int n = LVRotas->topLevelItemCount();
     QTreeWidgetItem* escolhida = nullptr;
-    for (int i = 0; i < n && !escolhida; ++i)
-        if (app::tagDaLinha(LVRotas->topLevelItem(i)).toInt() == seleccionar) escolhida = LVRotas->topLevelItem(i);
-    if (!escolhida && n > 0) escolhida = LVRotas->topLevelItem(seleccionar > n ? n - 1 : 0);
+    for (int i = 0; i < n && linha && !escolhida; ++i)
+        if (app::linhaGuardada(LVRotas->topLevelItem(i)).toLongLong() == *linha) escolhida = LVRotas->topLevelItem(i);
+    if (!escolhida && n > 0) escolhida = LVRotas->topLevelItem(std::clamp(lugar, 1, n) - 1);
     if (escolhida) {
         LVRotas->setCurrentItem(escolhida);
         LVRotas->scrollToItem(escolhida);
@@ -260,7 +271,7 @@ namespace {
 class RotaDaJanela : public recursos::EstadoRota {
 public:
     int numeroPontos() override { return platform::Janelas::carrega<rotas>()->numeroPontos(); }
-    std::optional<int> ordemSeleccionada() override { return platform::Janelas::carrega<rotas>()->ordemSeleccionada(); }
+    std::optional<IdPonto> seleccionado() override { return platform::Janelas::carrega<rotas>()->seleccionado(); }
 };
 
 } // namespace

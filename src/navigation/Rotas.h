@@ -59,13 +59,18 @@ public:
 
     // The route list as other windows read it.
     int numeroPontos() override;
-    std::optional<int> ordemSeleccionada() override;
+    std::optional<IdPonto> seleccionado() override;
+    // The order number (the tag) of the selected waypoint.
+    std::optional<int> ordemSeleccionada();
 
     // Refreshes the route list from table rotas (appending `ponto` first when
-    // given), legs timed for the aircraft `indicativo`, then writes and opens
-    // the route map. Selects the waypoint numbered `seleccionar` (the last
-    // when beyond the route, none for an empty one).
-    void actualizaRota(const std::optional<NovoPonto>& ponto, const QString& indicativo, int seleccionar);
+    // given), legs timed for the aircraft `indicativo` (the one chosen in
+    // LvAero), then writes and opens the route map. Selects the waypoint of
+    // the row `linha` of table rotas when it is listed, else the one at place
+    // `lugar` (1 the first; the last when beyond the route; none for an
+    // empty one).
+    void actualizaRota(const std::optional<NovoPonto>& ponto, const QString& indicativo, int lugar,
+                       std::optional<qint64> linha = std::nullopt);
     // Resolves the chosen point and appends it to the route, timed for the
     // aircraft of panel 5; a point that cannot be placed is told instead.
     void aceitaPonto(const PedidoPonto& pedido);
@@ -243,6 +248,9 @@ private:
     std::optional<std::pair<double, double>> converteCoordenadas(bool deWgs84);
     app::QuadroPesquisa quadroPesquisa() const;
 
+    // The row of table aereos last chosen in LvAero (its rowid): the
+    // aircraft that times the legs while panel 5 holds its call-sign.
+    QVariant aeronave_;
     ComboCDOS* cdos_ = nullptr;
     bool refrescarDepois_ = false;  // a box clicked while a refresh ran
     bool aPorNoTopo_ = false;

@@ -9,6 +9,8 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 
+#include <QTreeWidget>
+
 namespace vorn::navegacao {
 
 namespace {
@@ -22,18 +24,24 @@ void mostra(const QString& texto, platform::MsgKind tipo = platform::MsgKind::Pl
 
 void rotas::eliminaPonto()
 {
-    const std::optional<int> ordem = ordemSeleccionada();
-    if (!ordem) return mostra(MSG_SEM_PONTO_ROTA);
-    if (!platform::messages().ask(QStringLiteral("Tem a certeza que quer eliminar o ponto da lista?"))) return;
+    const std::optional<IdPonto> ponto = seleccionado();
+    if (!ponto) return mostra(MSG_SEM_PONTO_ROTA);
+    QTreeWidgetItem* linha = LVRotas->selectedItems().first();
+    const int lugar = LVRotas->indexOfTopLevelItem(linha) + 1;
+    const QString nome = linha->text(1);
+    if (!platform::messages().ask(QStringLiteral("Tem a certeza que quer eliminar o ponto \"%1 - %2\" da lista?")
+                                      .arg(ponto->ordem)
+                                      .arg(nome)))
+        return;
     Rota::Edicao r;
     try {
-        r = Rota(app::globais().bdConfiguracao).elimina(*ordem);
+        r = Rota(app::globais().bdConfiguracao).elimina(*ponto);
     } catch (const std::exception& e) {
         return app::mostraFalha(e);
     }
     if (r == Rota::Edicao::SemPonto) mostra(QStringLiteral("Seleccione o registo a eliminar!..."));
     // The waypoint that took its place stays chosen.
-    actualizaRota(std::nullopt, QString(), *ordem);
+    actualizaRota(std::nullopt, QString(), lugar);
 }
 
 void rotas::novaLista()
@@ -49,12 +57,12 @@ void rotas::novaLista()
 
 void rotas::movePonto(bool subir)
 {
-    const std::optional<int> ordem = ordemSeleccionada();
-    if (!ordem) return mostra(MSG_SEM_PONTO_ROTA);
+    const std::optional<IdPonto> ponto = seleccionado();
+    if (!ponto) return mostra(MSG_SEM_PONTO_ROTA);
     Rota::Edicao r;
     try {
         Rota rota(app::globais().bdConfiguracao);
-        r = subir ? rota.sobe(*ordem) : rota.desce(*ordem);
+        r = subir ? rota.sobe(*ponto) : rota.desce(*ponto);
     } catch (const std::exception& e) {
         return app::mostraFalha(e);
     }
@@ -68,15 +76,15 @@ void rotas::movePonto(bool subir)
     case Rota::Edicao::Feita: break;
     }
     // The moved waypoint stays chosen, to move it on.
-    actualizaRota(std::nullopt, QString(), subir ? *ordem - 1 : *ordem + 1);
+    actualizaRota(std::nullopt, QString(), 1, ponto->linha);
 }
 
 void rotas::desenhaRaioPonto(std::int32_t raioKm)
 {
-    const std::optional<int> ordem = ordemSeleccionada();
-    if (!ordem) return mostra(QStringLiteral("Tem de seleccionar uma linha da lista para calcular o raio!..."));
+    const std::optional<IdPonto> ponto = seleccionado();
+    if (!ponto) return mostra(QStringLiteral("Tem de seleccionar uma linha da lista para calcular o raio!..."));
     platform::Hourglass ampulheta;
-    navegacao::desenhaRaioPonto(app::globais().bdConfiguracao, *ordem, raioKm, [](double x, double y) {
+    navegacao::desenhaRaioPonto(app::globais().bdConfiguracao, *ponto, raioKm, [](double x, double y) {
         app::Globais& g = app::globais();
         if (!g.limitesFreguesias)
             throw platform::DbError(platform::dberro::ObjectoNaoDefinido,

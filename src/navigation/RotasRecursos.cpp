@@ -109,7 +109,7 @@ void rotas::ligaRecursos()
     };
     const auto aceitaPista = [this] {
         if (const QTreeWidgetItem* l = linhaComChave(LvPistas))
-            aceitaPonto({TipoPonto::Pista, {}, {}, {}, app::tagDaLinha(l)});
+            aceitaPonto({TipoPonto::Pista, {}, {}, {}, app::tagDaLinha(l), app::linhaGuardada(l)});
         else
             recusa(QStringLiteral("Tem de selecionar uma pista!..."));
     };
@@ -150,21 +150,21 @@ void rotas::Command15_Click()
 std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()
 {
     if (numeroPontos() > 0) {
-        const std::optional<int> ordem = ordemSeleccionada();
-        if (!ordem) {
+        const std::optional<IdPonto> ponto = seleccionado();
+        if (!ponto) {
             platform::messages().show(MSG_SEM_PONTO_ROTA, platform::MsgKind::Plain);
             return std::nullopt;
         }
         std::optional<PontoRota> p;
         try {
-            p = Rota(app::globais().bdConfiguracao).ponto(*ordem);
+            p = Rota(app::globais().bdConfiguracao).ponto(*ponto);
         } catch (const std::exception& e) {
             app::mostraFalha(e);
             return std::nullopt;
         }
         if (!p) return std::nullopt;
         if (!p->temPosicao()) {
-            platform::messages().show(QStringLiteral("O ponto %1 da rota não tem coordenadas x, y!...").arg(*ordem),
+            platform::messages().show(QStringLiteral("O ponto %1 da rota não tem coordenadas x, y!...").arg(ponto->ordem),
                                       platform::MsgKind::Plain);
             return std::nullopt;
         }
@@ -202,12 +202,18 @@ void rotas::escolheAeronave(const QTreeWidgetItem* linha)
 {
     if (!linha) return;
     try {
-        if (const auto indicativo = indicativoDaAeronave(app::reabreToponimia(), app::tagDaLinha(linha)))
+        const QVariant aeronave = app::linhaGuardada(linha);
+        if (const auto indicativo = indicativoDaAeronave(app::reabreToponimia(), app::tagDaLinha(linha), aeronave)) {
             definePainel(5, *indicativo);
+            aeronave_ = aeronave;
+        }
     } catch (const std::exception& e) {
         app::mostraFalha(e);
     }
-    actualizaRota(std::nullopt, painel(5), ordemSeleccionada().value_or(1));
+    const auto ponto = seleccionado();
+    const QList<QTreeWidgetItem*> s = LVRotas->selectedItems();
+    actualizaRota(std::nullopt, painel(5), s.isEmpty() ? 1 : LVRotas->indexOfTopLevelItem(s.first()) + 1,
+                  ponto ? std::optional<qint64>(ponto->linha) : std::nullopt);
 }
 
 } // namespace vorn::navegacao

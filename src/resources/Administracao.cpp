@@ -3,19 +3,29 @@
 #include "resources/AdministracaoComum.h"
 
 #include "app/ListHelpers.h"
+#include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
 #include <QSqlQuery>
 
+#include <cmath>
+#include <cstdint>
+
 namespace vorn::recursos {
 
 std::optional<double> coordenadaEditor(const QString& texto)
 {
     const std::optional<double> v = wholeNumber(texto);
-    if (!v || *v == 0) return std::nullopt;
+    if (!v || *v == 0 || *v != std::trunc(*v) || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
     return v;
+}
+
+bool convertivelWgs84(double x, double y)
+{
+    double lonW = 0, lat = 0;
+    return Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat);
 }
 
 namespace administracao {
@@ -60,10 +70,12 @@ bool semRepeticoes(const QSqlDatabase& bd, const QString& tabela, const QString&
 
 std::optional<Posicao> posicaoEditor(const QString& x, const QString& y)
 {
+    // An x is judged on the northing of the grid's origin, y then with it.
+    constexpr double Y_ORIGEM = 300000;
     const auto px = coordenadaEditor(x);
-    if (!px) return recusa(MSG_SEM_X), std::nullopt;
+    if (!px || !convertivelWgs84(*px, Y_ORIGEM)) return recusa(MSG_SEM_X), std::nullopt;
     const auto py = coordenadaEditor(y);
-    if (!py) return recusa(MSG_SEM_Y), std::nullopt;
+    if (!py || !convertivelWgs84(*px, *py)) return recusa(MSG_SEM_Y), std::nullopt;
     return Posicao{*px, *py};
 }
 

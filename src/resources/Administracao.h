@@ -25,9 +25,13 @@ inline const QString MSG_SEM_X = QStringLiteral("Tem de seleccionar uma coordena
 inline const QString MSG_SEM_Y = QStringLiteral("Tem de seleccionar uma coordenada y!...");
 
 // A coordinate box: its number when the whole text (blanks around it aside)
-// is one number other than 0; none for an empty text, blanks, 0, "abc" or
-// "12abc".
+// is one whole number of metres other than 0 within 32 bits (the whole
+// metres that the triangulation reads); none for an empty text, blanks, 0,
+// "abc", "12abc", "1.5" or "1e308".
 std::optional<double> coordenadaEditor(const QString& texto);
+
+// True when the point (x, y) has a position in WGS84.
+bool convertivelWgs84(double x, double y);
 
 // ---- Lookout posts
 
@@ -89,21 +93,25 @@ struct EditorPista {
     bool pista = false;
     bool cma = false;
     QString x, y;
+    // The picked strip's row of the table (its rowid): codes may repeat.
+    // Invalid when none is picked.
+    QVariant linha = QVariant();
     bool operator==(const EditorPista&) const = default;
 };
 
-// A listed strip picked by its tag (`codigo pista`): the editor shows the
-// first strip with that code as stored, the option of its kind (letter case
-// ignored; neither for a strip of another kind or none) and its CMA flag.
-// When it is gone, only the code box is filled.
-EditorPista escolhePista(const AbreBase& toponimia, const QVariant& tag);
+// A listed strip picked by its tag (`codigo pista`) and its row `linha`
+// (the first strip with that code when no row is given): the editor shows
+// the strip as stored, the option of its kind (letter case ignored; neither
+// for a strip of another kind or none) and its CMA flag. When it is gone,
+// only the code box is filled.
+EditorPista escolhePista(const AbreBase& toponimia, const QVariant& tag, const QVariant& linha = QVariant());
 
 // Checks (code, name, x, y, then no other strip with the same code, name or
 // position) and adds the strip: kind "HELIPISTA" with that option chosen,
 // else "PISTA"; lat and lon from x and y, in the form the table holds them.
 bool adicionaPista(const AbreBase& toponimia, const EditorPista& e);
-// The picked strip (`e.id`; refused without one, or when it is gone)
-// rewritten after the checks of the add, the strip itself not counting as a
+// The picked strip (`e.id` and `e.linha`; refused without one, or when it
+// is gone) rewritten after the checks of the add, the strip itself not counting as a
 // duplicate. With neither option chosen its kind stays as stored. lat and
 // lon follow a moved position (or are filled where empty). Once written,
 // `e.id` takes the code now stored.

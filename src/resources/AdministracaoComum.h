@@ -40,7 +40,9 @@ struct Posicao {
     double x = 0, y = 0;
 };
 
-// x and y of the editor, or none after the refusal of the first that fails.
+// x and y of the editor, or none after the refusal of the first that fails
+// (each a coordinate box of coordenadaEditor, the point one that converts to
+// WGS84).
 std::optional<Posicao> posicaoEditor(const QString& x, const QString& y);
 
 // Yes / No to the operator; true for Yes.

@@ -21,14 +21,38 @@ namespace {
 // Decimal degrees are kept to this many places (about 0.1 m).
 constexpr double CASAS_GRAUS = 1e6;
 
-// Refuses a strip that would repeat another's code, name or position;
-// `chave` is the rowid of the strip being rewritten (Null for a new one).
-bool pistaUnica(const QSqlDatabase& bd, const EditorPista& e, const Posicao& p, const QVariant& chave)
+// A strip as stored.
+struct PistaGuardada {
+    qint64 rowid = 0;
+    QVariant codigo, nome, tipo, cma, x, y, lat, lon;
+};
+
+bool igual(const QVariant& guardado, double v)
 {
-    return semRepeticoes(bd, QStringLiteral("pistas_geral"), QStringLiteral("rowid"), chave,
-                         {{QStringLiteral("\"codigo pista\" = ? COLLATE NOCASE"), {e.codigo}, MSG_CODIGO_REPETIDO},
-                          {QStringLiteral("nome = ? COLLATE NOCASE"), {e.nome}, MSG_NOME_REPETIDO},
-                          {QStringLiteral("x = ? AND y = ?"), {p.x, p.y}, MSG_COORDENADAS_PISTA_REPETIDAS}});
+    bool ok = false;
+    const double g = guardado.toDouble(&ok);
+    return !guardado.isNull() && ok && g == v;
+}
+
+bool mesmoTexto(const QVariant& guardado, const QString& texto)
+{
+    return !guardado.isNull() && guardado.toString().compare(texto, Qt::CaseInsensitive) == 0;
+}
+
+// Refuses a strip that would repeat another's code, name or position. For a
+// strip being rewritten (`antes`, as stored), only what changes is checked:
+// tables written elsewhere may already repeat a code.
+bool pistaUnica(const QSqlDatabase& bd, const EditorPista& e, const Posicao& p, const PistaGuardada* antes)
+{
+    std::vector<Repeticao> r;
+    if (!antes || !mesmoTexto(antes->codigo, e.codigo))
+        r.push_back({QStringLiteral("\"codigo pista\" = ? COLLATE NOCASE"), {e.codigo}, MSG_CODIGO_REPETIDO});
+    if (!antes || !mesmoTexto(antes->nome, e.nome))
+        r.push_back({QStringLiteral("nome = ? COLLATE NOCASE"), {e.nome}, MSG_NOME_REPETIDO});
+    if (!antes || !igual(antes->x, p.x) || !igual(antes->y, p.y))
+        r.push_back({QStringLiteral("x = ? AND y = ?"), {p.x, p.y}, MSG_COORDENADAS_PISTA_REPETIDAS});
+    return semRepeticoes(bd, QStringLiteral("pistas_geral"), QStringLiteral("rowid"),
+                         antes ? QVariant(antes->rowid) : QVariant(), r);
 }
 
 std::optional<Posicao> camposPista(const EditorPista& e)
@@ -43,29 +67,22 @@ bool mesmoTipo(const QVariant& tipo, const QString& nome)
     return !tipo.isNull() && tipo.toString().compare(nome, Qt::CaseInsensitive) == 0;
 }
 
-// The first strip with the code, as stored.
-struct PistaGuardada {
-    qint64 rowid = 0;
-    QVariant nome, tipo, cma, x, y, lat, lon;
-};
+bool temLinha(const QVariant& linha) { return linha.isValid() && !linha.isNull(); }
 
-std::optional<PistaGuardada> pistaDoCodigo(const QSqlDatabase& bd, const QString& codigo)
+// The strip of the code: its row `linha` while it has that code, else (no
+// row given) the first with the code.
+std::optional<PistaGuardada> pistaDoCodigo(const QSqlDatabase& bd, const QString& codigo, const QVariant& linha)
 {
+    const bool porLinha = temLinha(linha);
     QSqlQuery q = platform::query(bd,
-                                  QStringLiteral("SELECT rowid, nome, \"tipo de pista\", cma, x, y, lat, lon "
-                                                 "FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE "
-                                                 "ORDER BY rowid LIMIT 1"),
-                                  {codigo});
+                                  QStringLiteral("SELECT rowid, \"codigo pista\", nome, \"tipo de pista\", cma, x, y, "
+                                                 "lat, lon FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE "
+                                                 "%1 ORDER BY rowid LIMIT 1")
+                                      .arg(porLinha ? QStringLiteral("AND rowid = ?") : QString()),
+                                  porLinha ? QVariantList{codigo, linha} : QVariantList{codigo});
     if (!q.next()) return std::nullopt;
-    return PistaGuardada{q.value(0).toLongLong(), q.value(1), q.value(2), q.value(3),
-                         q.value(4),              q.value(5), q.value(6), q.value(7)};
-}
-
-bool igual(const QVariant& guardado, double v)
-{
-    bool ok = false;
-    const double g = guardado.toDouble(&ok);
-    return !guardado.isNull() && ok && g == v;
+    return PistaGuardada{q.value(0).toLongLong(), q.value(1), q.value(2), q.value(3), q.value(4),
+                         q.value(5),              q.value(6), q.value(7), q.value(8)};
 }
 
 } // namespace
@@ -108,27 +125,22 @@ std::pair<QVariant, QVariant> latLonDaPista(double x, double y, const FormaLatLo
     return {lat, lon};
 }
 
-EditorPista escolhePista(const AbreBase& toponimia, const QVariant& tag)
+EditorPista escolhePista(const AbreBase& toponimia, const QVariant& tag, const QVariant& linha)
 {
     EditorPista e;
     e.codigo = textoValor(tag);
     if (e.codigo.isEmpty()) return e;
     platform::Hourglass ampulheta;
     try {
-        const QSqlDatabase bd = toponimia();
-        QSqlQuery q = platform::query(bd,
-                                      QStringLiteral("SELECT \"codigo pista\", nome, \"tipo de pista\", cma, x, y "
-                                                     "FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE "
-                                                     "ORDER BY rowid LIMIT 1"),
-                                      {e.codigo});
-        if (q.next()) {
-            e.id = textoValor(q.value(0));
-            e.nome = textoValor(q.value(1));
-            e.helipista = mesmoTipo(q.value(2), TIPO_HELIPISTA);
-            e.pista = mesmoTipo(q.value(2), TIPO_PISTA);
-            e.cma = !q.value(3).isNull() && q.value(3).toDouble() != 0;
-            e.x = textoValor(q.value(4));
-            e.y = textoValor(q.value(5));
+        if (const auto p = pistaDoCodigo(toponimia(), e.codigo, linha)) {
+            e.id = textoValor(p->codigo);
+            e.linha = p->rowid;
+            e.nome = textoValor(p->nome);
+            e.helipista = mesmoTipo(p->tipo, TIPO_HELIPISTA);
+            e.pista = mesmoTipo(p->tipo, TIPO_PISTA);
+            e.cma = !p->cma.isNull() && p->cma.toDouble() != 0;
+            e.x = textoValor(p->x);
+            e.y = textoValor(p->y);
         }
     } catch (const std::exception& ex) {
         app::mostraFalha(ex);
@@ -141,7 +153,7 @@ bool adicionaPista(const AbreBase& toponimia, const EditorPista& e)
     const std::optional<Posicao> p = camposPista(e);
     if (!p) return false;
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
-        if (!pistaUnica(bd, e, *p, QVariant())) return false;
+        if (!pistaUnica(bd, e, *p, nullptr)) return false;
         const auto [lat, lon] = latLonDaPista(p->x, p->y, formaLatLon(bd));
         platform::exec(bd,
                        QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y, lat, lon) "
@@ -156,9 +168,9 @@ bool editaPista(const AbreBase& toponimia, EditorPista& e)
     const std::optional<Posicao> p = camposPista(e);
     if (!p) return false;
     const bool escrita = operacao(toponimia, [&](const QSqlDatabase& bd) {
-        const auto guardada = e.id.isEmpty() ? std::nullopt : pistaDoCodigo(bd, e.id);
+        const auto guardada = e.id.isEmpty() ? std::nullopt : pistaDoCodigo(bd, e.id, e.linha);
         if (!guardada) return recusa(MSG_PISTA_INEXISTENTE);
-        if (!pistaUnica(bd, e, *p, guardada->rowid)) return false;
+        if (!pistaUnica(bd, e, *p, &*guardada)) return false;
         const QVariant tipo = e.helipista ? QVariant(TIPO_HELIPISTA) : e.pista ? QVariant(TIPO_PISTA) : guardada->tipo;
         QVariant lat = guardada->lat, lon = guardada->lon;
         const bool noMesmoSitio = igual(guardada->x, p->x) && igual(guardada->y, p->y);
@@ -178,7 +190,7 @@ bool apagaPista(const AbreBase& toponimia, const EditorPista& e)
     if (e.id.isEmpty()) return recusa(MSG_SEM_REGISTO);
     std::optional<PistaGuardada> guardada;
     if (!operacao(toponimia, [&](const QSqlDatabase& bd) {
-            guardada = pistaDoCodigo(bd, e.id);
+            guardada = pistaDoCodigo(bd, e.id, e.linha);
             return true;
         }))
         return false;

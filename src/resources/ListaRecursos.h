@@ -47,6 +47,9 @@ struct Linha {
     QString texto;
     QStringList subitens;
     QString dica;  // tool tip; empty for none
+    // The stored row it shows (its rowid), where rows may share a key;
+    // invalid for none.
+    QVariant linha = QVariant();
 };
 
 // What a fill does to the list control.

@@ -29,7 +29,7 @@ QSqlQuery pistasPorDistancia(const QSqlDatabase& bd, const QString& colunas, con
 Lista porNome(const QSqlDatabase& bd, const QString& filtro)
 {
     QSqlQuery q = platform::query(
-        bd, QStringLiteral("SELECT nome, \"tipo de pista\", cma, \"codigo pista\" FROM pistas_geral %1 "
+        bd, QStringLiteral("SELECT nome, \"tipo de pista\", cma, \"codigo pista\", rowid FROM pistas_geral %1 "
                            "ORDER BY nome, rowid")
                 .arg(filtro));
     Lista l;
@@ -37,7 +37,8 @@ Lista porNome(const QSqlDatabase& bd, const QString& filtro)
     AvisoNull semNome(SEM_NOME);
     while (q.next()) {
         if (q.value(0).isNull()) semNome.junta(textoValor(q.value(3)));
-        l.linhas.push_back({q.value(3), textoValor(q.value(0)), {textoValor(q.value(1)), textoSimNao(q.value(2))}, {}});
+        l.linhas.push_back(
+            {q.value(3), textoValor(q.value(0)), {textoValor(q.value(1)), textoSimNao(q.value(2))}, {}, q.value(4)});
     }
     if (!l.linhas.empty()) {
         l.efeito = Efeito::Nova;
@@ -50,19 +51,20 @@ Lista porNome(const QSqlDatabase& bd, const QString& filtro)
 
 Lista porDistancia(const QSqlDatabase& bd, const QString& filtro, double x, double y)
 {
-    QSqlQuery q = pistasPorDistancia(bd, QStringLiteral("nome, \"tipo de pista\", \"codigo pista\""), filtro, x, y);
+    QSqlQuery q =
+        pistasPorDistancia(bd, QStringLiteral("nome, \"tipo de pista\", \"codigo pista\", rowid"), filtro, x, y);
     Lista l;
     l.efeito = Efeito::Nova;
     const Largura terco = Largura::parte(1.0 / 3);
     l.colunas = {{NOME, terco}, {TIPO, terco}, {DIST_KM, terco}};
     AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
     while (q.next()) {
-        const auto d = distanciaMetros(q.value(3));
+        const auto d = distanciaMetros(q.value(4));
         if (!d) semPosicao.junta(nomeOuChave(q.value(0), q.value(2)));
         if (q.value(0).isNull()) semNome.junta(textoValor(q.value(2)));
         l.linhas.push_back({q.value(2), textoValor(q.value(0)),
                             {textoValor(q.value(1)), d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString()},
-                            {}});
+                            {}, q.value(3)});
     }
     semPosicao.mostra();
     semNome.mostra();
@@ -73,10 +75,10 @@ Lista porDistancia(const QSqlDatabase& bd, const QString& filtro, double x, doub
 
 std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local, EstadoRota& rota)
 {
-    const std::optional<int> ordem = rota.ordemSeleccionada();
-    if (!ordem) return std::nullopt;
-    QSqlQuery w = platform::query(local(), QStringLiteral("SELECT x, y FROM rotas WHERE ordem = ? ORDER BY rowid"),
-                                  {*ordem});
+    const std::optional<navegacao::IdPonto> ponto = rota.seleccionado();
+    if (!ponto) return std::nullopt;
+    QSqlQuery w = platform::query(local(), QStringLiteral("SELECT x, y FROM rotas WHERE rowid = ? AND ordem = ?"),
+                                  {ponto->linha, ponto->ordem});
     if (!w.next()) return std::nullopt;
     return std::pair{platform::campoNumero(w, QStringLiteral("x")), platform::campoNumero(w, QStringLiteral("y"))};
 }

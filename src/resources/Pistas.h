@@ -4,6 +4,7 @@
 // (listaPistas), and the nearest to a place with exact distance and bearing
 // (listaPistasProximas). Both rank by exact distance, strips without a
 // position last, and follow the fill rules of ListaRecursos.h.
+#include "navigation/Rota.h"
 #include "resources/ListaRecursos.h"
 
 #include <optional>
@@ -18,13 +19,13 @@ public:
     // Rows of the route list. Reading it may load the window that shows it,
     // whose load may fill an airstrip list in its turn.
     virtual int numeroPontos() = 0;
-    // Order number (the tag) of the selected waypoint; none when no row is
-    // selected.
-    virtual std::optional<int> ordemSeleccionada() = 0;
+    // The selected waypoint (its row of table rotas and its order number,
+    // the tag); none when no row is selected.
+    virtual std::optional<navegacao::IdPonto> seleccionado() = 0;
 };
 
 // x and y of the selected waypoint in table rotas of `local`; none when no
-// row is selected or none has its number.
+// row is selected or its row no longer holds its number.
 std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local, EstadoRota& rota);
 
 // With `distancias` set and waypoints in the route: the strips of the filter
@@ -33,8 +34,9 @@ std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local
 // columns). With no waypoint `distancias` is cleared, and without it the
 // strips come by name (columns "Nome", "tipo de pista", "cma", half the list
 // each, cma as True or False; an empty result only removes the rows). No
-// selected waypoint, or none with that number in table rotas of `local`:
-// the list stays as it was. Tags are `codigo pista`.
+// selected waypoint, or its row no longer in table rotas of `local` with its
+// number: the list stays as it was. Tags are `codigo pista`; each row also
+// names its own row of the table, as codes may repeat.
 Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas,
                   bool helipistas, bool& distancias, bool soCma);
 

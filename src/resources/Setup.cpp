@@ -275,12 +275,14 @@ EditorPista Setup::editorPista() const
     e.cma = ckCMASimNao->isChecked();
     e.x = txtxpistas->text();
     e.y = txtypistas->text();
+    e.linha = linhaPista_;
     return e;
 }
 
 void Setup::mostraEditorPista(const EditorPista& e)
 {
     poeTexto(txtidpistas, e.id);
+    linhaPista_ = e.linha;
     poeTexto(txtcodigo, e.codigo);
     poeTexto(txtnomepista, e.nome);
     marcaTipo(opthelipista, optpista, e.helipista, e.pista);
@@ -302,7 +304,7 @@ void Setup::ligaCmas()
 {
     for (QCheckBox* c : {Check1, Check2, CkCMA}) connect(c, &QCheckBox::clicked, this, [this] { listaCmas(); });
     ligaEscolha(LVCMAs, this, [this](QTreeWidgetItem* item) {
-        mostraEditorPista(escolhePista(abreToponimia(), app::tagDaLinha(item)));
+        mostraEditorPista(escolhePista(abreToponimia(), app::tagDaLinha(item), app::linhaGuardada(item)));
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
         if (adicionaPista(abreToponimia(), editorPista())) listaCmas();

@@ -95,6 +95,9 @@ private:
     void criaCmas(QWidget* tab);
     void ligaPostos();
     void ligaCmas();
+
+    // The row of the strip picked last (codes may repeat), with the Id box.
+    QVariant linhaPista_;
 };
 
 } // namespace vorn::recursos

@@ -251,6 +251,41 @@ TEST_F(JanelaSetup, TheStripTabEditsOnlyThePickedStrip)
     EXPECT_TRUE(coluna("SELECT nome FROM pistas_geral WHERE \"codigo pista\" = 'NOVA2'").isEmpty());
 }
 
+// A strip sharing its code with another (tables written elsewhere): the
+// row clicked is the strip shown, rewritten and deleted.
+TEST_F(JanelaSetup, AStripSharingACodeIsPickedAsItself)
+{
+    QTest::mouseClick(s->CkCMA, Qt::LeftButton);  // every strip
+    ASSERT_GT(s->LVCMAs->topLevelItemCount(), 0);
+    const QString codigo = s->LVCMAs->topLevelItem(0)->data(0, Qt::UserRole).toString();
+    const QString nome = textos(s->LVCMAs)[0];
+    QSqlQuery q = platform::query(bd(), "SELECT x, y FROM pistas_geral WHERE \"codigo pista\" = ? ORDER BY rowid", {codigo});
+    ASSERT_TRUE(q.next());
+    const double x = q.value(0).toDouble() + 1000, y = q.value(1).toDouble();
+    platform::exec(bd(), "INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y) "
+                         "VALUES (?, 'Zz Gémea', 'HELIPISTA', 0, ?, ?)",
+                   {codigo, x, y});
+    QTest::mouseClick(s->Command9, Qt::LeftButton);  // "refrescar"
+    const int gemea = int(textos(s->LVCMAs).indexOf("Zz Gémea"));
+    ASSERT_GT(gemea, 0);
+
+    clica(s->LVCMAs, gemea);
+    EXPECT_EQ(s->txtnomepista->text(), "Zz Gémea");
+    EXPECT_EQ(s->txtidpistas->text(), codigo);
+    EXPECT_EQ(s->txtxpistas->text(), numText(x));
+    EXPECT_TRUE(s->opthelipista->isChecked());
+
+    s->txtnomepista->setText("Zz Gémea Renomeada");
+    QTest::mouseClick(s->Command8, Qt::LeftButton);
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
+    const QString sql = QStringLiteral("SELECT nome FROM pistas_geral WHERE \"codigo pista\" = '%1' ORDER BY rowid").arg(codigo);
+    EXPECT_EQ(coluna(sql), (QStringList{nome, "Zz Gémea Renomeada"}));
+
+    mensagens->answer = true;
+    QTest::mouseClick(s->Command6, Qt::LeftButton);
+    EXPECT_EQ(coluna(sql), QStringList{nome});
+}
+
 TEST_F(JanelaSetup, MostraAndMostrarMapThePostsAndTheStripsOfTheFilter)
 {
     const QString mapa = pasta->filePath("temp.kml");

@@ -22,6 +22,13 @@ protected:
         for (int i = 1; i <= n; ++i) ponto(i, QStringLiteral("P%1").arg(i), 200000 + i, 300000);
     }
 
+    // The waypoint numbered `ordem` (its row; row 0 when there is none).
+    IdPonto id(int ordem)
+    {
+        QSqlQuery q = platform::query(local, "SELECT rowid FROM rotas WHERE ordem = ?", {ordem});
+        return {q.next() ? q.value(0).toLongLong() : 0, ordem};
+    }
+
     // The names in route order; a gap or a repeat in the numbers fails.
     QStringList nomes()
     {
@@ -45,18 +52,18 @@ TEST_F(EdicaoRota, EachChangeLeavesTheRouteNumberedOneToN)
         QStringList depois;
     };
     const Caso casos[] = {
-        {"delete the first", 5, [](Rota& r) { return r.elimina(1); }, Edicao::Feita, {"P2", "P3", "P4", "P5"}},
-        {"delete the middle", 5, [](Rota& r) { return r.elimina(3); }, Edicao::Feita, {"P1", "P2", "P4", "P5"}},
-        {"delete the last", 5, [](Rota& r) { return r.elimina(5); }, Edicao::Feita, {"P1", "P2", "P3", "P4"}},
-        {"delete the only", 1, [](Rota& r) { return r.elimina(1); }, Edicao::Feita, {}},
-        {"delete one not there", 3, [](Rota& r) { return r.elimina(9); }, Edicao::SemPonto, {"P1", "P2", "P3"}},
-        {"up from the top", 5, [](Rota& r) { return r.sobe(1); }, Edicao::NoInicio, {"P1", "P2", "P3", "P4", "P5"}},
-        {"up the middle", 5, [](Rota& r) { return r.sobe(3); }, Edicao::Feita, {"P1", "P3", "P2", "P4", "P5"}},
-        {"up the last", 5, [](Rota& r) { return r.sobe(5); }, Edicao::Feita, {"P1", "P2", "P3", "P5", "P4"}},
-        {"down from the bottom", 5, [](Rota& r) { return r.desce(5); }, Edicao::NoFim, {"P1", "P2", "P3", "P4", "P5"}},
-        {"down the middle", 5, [](Rota& r) { return r.desce(3); }, Edicao::Feita, {"P1", "P2", "P4", "P3", "P5"}},
-        {"down the first", 5, [](Rota& r) { return r.desce(1); }, Edicao::Feita, {"P2", "P1", "P3", "P4", "P5"}},
-        {"up in an empty route", 0, [](Rota& r) { return r.sobe(1); }, Edicao::SemPonto, {}},
+        {"delete the first", 5, [this](Rota& r) { return r.elimina(id(1)); }, Edicao::Feita, {"P2", "P3", "P4", "P5"}},
+        {"delete the middle", 5, [this](Rota& r) { return r.elimina(id(3)); }, Edicao::Feita, {"P1", "P2", "P4", "P5"}},
+        {"delete the last", 5, [this](Rota& r) { return r.elimina(id(5)); }, Edicao::Feita, {"P1", "P2", "P3", "P4"}},
+        {"delete the only", 1, [this](Rota& r) { return r.elimina(id(1)); }, Edicao::Feita, {}},
+        {"delete one not there", 3, [this](Rota& r) { return r.elimina(id(9)); }, Edicao::SemPonto, {"P1", "P2", "P3"}},
+        {"up from the top", 5, [this](Rota& r) { return r.sobe(id(1)); }, Edicao::NoInicio, {"P1", "P2", "P3", "P4", "P5"}},
+        {"up the middle", 5, [this](Rota& r) { return r.sobe(id(3)); }, Edicao::Feita, {"P1", "P3", "P2", "P4", "P5"}},
+        {"up the last", 5, [this](Rota& r) { return r.sobe(id(5)); }, Edicao::Feita, {"P1", "P2", "P3", "P5", "P4"}},
+        {"down from the bottom", 5, [this](Rota& r) { return r.desce(id(5)); }, Edicao::NoFim, {"P1", "P2", "P3", "P4", "P5"}},
+        {"down the middle", 5, [this](Rota& r) { return r.desce(id(3)); }, Edicao::Feita, {"P1", "P2", "P4", "P3", "P5"}},
+        {"down the first", 5, [this](Rota& r) { return r.desce(id(1)); }, Edicao::Feita, {"P2", "P1", "P3", "P4", "P5"}},
+        {"up in an empty route", 0, [this](Rota& r) { return r.sobe(id(1)); }, Edicao::SemPonto, {}},
         {"new list", 5, [](Rota& r) { r.limpa(); return Edicao::Feita; }, Edicao::Feita, {}},
         {"new list of an empty route", 0, [](Rota& r) { r.limpa(); return Edicao::Feita; }, Edicao::Feita, {}},
     };
@@ -76,16 +83,64 @@ TEST_F(EdicaoRota, NumbersOutOfLineAreMadeWholeByTheNextChange)
     ponto(5, "C", 1, 1);
     ponto(9, "D", 1, 1);
     Rota rota(local);
-    EXPECT_EQ(rota.elimina(9), Edicao::Feita);
+    EXPECT_EQ(rota.elimina(id(9)), Edicao::Feita);
     EXPECT_EQ(nomes(), (QStringList{"A", "B", "C"}));
+}
+
+// Two rows numbered 2 are two waypoints: each change acts on the row given,
+// whatever its number, and leaves the route numbered 1..n.
+TEST_F(EdicaoRota, ARepeatedNumberActsOnTheRowGiven)
+{
+    struct Caso {
+        const char* nome;
+        std::function<Edicao(Rota&, const std::vector<PontoRota>&)> muda;
+        QStringList depois;
+    };
+    // A 1, B 2, C 2, D 3: p[2] is C, the second row numbered 2.
+    const Caso casos[] = {
+        {"delete the second 2", [](Rota& r, const auto& p) { return r.elimina(p[2].id()); }, {"A", "B", "D"}},
+        {"delete the first 2", [](Rota& r, const auto& p) { return r.elimina(p[1].id()); }, {"A", "C", "D"}},
+        {"up the second 2", [](Rota& r, const auto& p) { return r.sobe(p[2].id()); }, {"A", "C", "B", "D"}},
+        {"down the second 2", [](Rota& r, const auto& p) { return r.desce(p[2].id()); }, {"A", "B", "D", "C"}},
+        {"down the first 2", [](Rota& r, const auto& p) { return r.desce(p[1].id()); }, {"A", "C", "B", "D"}},
+    };
+    for (const Caso& c : casos) {
+        platform::exec(local, "DELETE FROM rotas");
+        ponto(1, "A", 1, 1);
+        ponto(2, "B", 1, 1);
+        ponto(2, "C", 1, 1);
+        ponto(3, "D", 1, 1);
+        Rota rota(local);
+        const std::vector<PontoRota> p = rota.pontos();
+        ASSERT_EQ(p.size(), 4u);
+        EXPECT_EQ(c.muda(rota, p), Edicao::Feita) << c.nome;
+        EXPECT_EQ(nomes(), c.depois) << c.nome;
+    }
+}
+
+// Rows left out for a damaged number come after the others once the route
+// changes; until then they are not waypoints.
+TEST_F(EdicaoRota, DamagedNumbersAreNumberedAfterTheOthersByAChange)
+{
+    ponto(1, "A", 1, 1);
+    insere(local, "rotas", "ordem, Nome", {"x", "Texto"});
+    ponto(2, "B", 1, 1);
+    insere(local, "rotas", "ordem, Nome", {QVariant(), "Nulo"});
+    Rota rota(local);
+    const std::vector<PontoRota> p = rota.pontos();
+    ASSERT_EQ(p.size(), 2u);
+    // B is the last waypoint: it cannot go down past the damaged rows.
+    EXPECT_EQ(rota.desce(p[1].id()), Edicao::NoFim);
+    EXPECT_EQ(rota.sobe(p[1].id()), Edicao::Feita);
+    EXPECT_EQ(nomes(), (QStringList{"B", "A", "Texto", "Nulo"}));
 }
 
 TEST_F(EdicaoRota, AFailureHalfWayLeavesTheRouteAsItWas)
 {
     const std::pair<const char*, std::function<Edicao(Rota&)>> casos[] = {
-        {"delete", [](Rota& r) { return r.elimina(1); }},
-        {"up", [](Rota& r) { return r.sobe(3); }},
-        {"down", [](Rota& r) { return r.desce(1); }},
+        {"delete", [this](Rota& r) { return r.elimina(id(1)); }},
+        {"up", [this](Rota& r) { return r.sobe(id(3)); }},
+        {"down", [this](Rota& r) { return r.desce(id(1)); }},
         {"new list", [](Rota& r) { r.limpa(); return Edicao::Feita; }},
     };
     for (const auto& [nome, muda] : casos) {

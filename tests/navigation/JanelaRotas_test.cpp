@@ -26,7 +26,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QHeaderView>
 #include <QTreeWidget>
+
+#include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::navegacao;
@@ -78,6 +83,61 @@ protected:
         QSqlQuery q = platform::query(platform::openDatabase(app::globais().caminhoBaseDados),
                                       "SELECT count(*) FROM pistas_geral WHERE cma <> 0");
         return q.next() ? q.value(0).toInt() : -1;
+    }
+
+    // The route written straight into table rotas, as another program
+    // writes it (the numbers as given), then shown with its first row chosen.
+    struct PontoEscrito {
+        QVariant ordem;
+        QString nome;
+        double x, y;
+    };
+    static void rotaNaBase(rotas* r, const std::vector<PontoEscrito>& pontos)
+    {
+        const QSqlDatabase bd = app::globais().bdConfiguracao;
+        platform::exec(bd, "DELETE FROM rotas");
+        for (const PontoEscrito& p : pontos)
+            platform::exec(bd, "INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) VALUES (?, ?, 'Coordenadas', '', '', ?, ?)",
+                           {p.ordem, p.nome, p.x, p.y});
+        r->actualizaRota(std::nullopt, QString(), 1);
+    }
+
+    // A click of the mouse on a row of a list.
+    static void clica(QTreeWidget* lista, int linha)
+    {
+        QTreeWidgetItem* it = lista->topLevelItem(linha);
+        ASSERT_NE(it, nullptr) << lista->objectName().toStdString();
+        lista->scrollToItem(it);
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, {}, QPoint(20, lista->visualItemRect(it).center().y()));
+        ASSERT_EQ(lista->currentItem(), it);
+    }
+
+    // Each row of a resource list shows in `coluna` its whole km from (x,
+    // y), its point read by `sql` with the row's key (`chave`); rows
+    // without a position show none.
+    void confereKm(const QTreeWidget* lista, int coluna, const QString& sql,
+                   const std::function<QVariant(const QTreeWidgetItem*)>& chave, double x, double y)
+    {
+        const QSqlDatabase bd = platform::openDatabase(app::globais().caminhoBaseDados);
+        ASSERT_GT(lista->topLevelItemCount(), 0) << lista->objectName().toStdString();
+        for (int i = 0; i < lista->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* it = lista->topLevelItem(i);
+            QSqlQuery q = platform::query(bd, sql, {chave(it)});
+            ASSERT_TRUE(q.next()) << i;
+            if (q.value(0).isNull() || q.value(1).isNull()) continue;
+            const double dx = q.value(0).toDouble() - x, dy = q.value(1).toDouble() - y;
+            EXPECT_EQ(it->text(coluna), QString::number(qint64(std::sqrt(dx * dx + dy * dy) / 1000)))
+                << lista->objectName().toStdString() << " row " << i;
+        }
+    }
+    void confereKmPistas(const rotas* r, double x, double y)
+    {
+        EXPECT_EQ(r->LvPistas->headerItem()->text(2), "Dist_km");
+        confereKm(r->LvPistas, 2, "SELECT x, y FROM pistas_geral WHERE rowid = ?", &app::linhaGuardada, x, y);
+    }
+    void confereKmScooping(const rotas* r, double x, double y)
+    {
+        confereKm(r->LVScooping, 0, "SELECT x, y FROM pscoop WHERE ID = ?", &app::tagDaLinha, x, y);
     }
 
     QStringList nomesNaBase()
@@ -343,8 +403,8 @@ TEST_F(JanelaRotas, TheRouteEditedFromItsButtons)
         {"down the last", 2, r->Command7, true, {"P1", "P2", "P3"}, "Este ponto não pode descer", 3},
         {"up the second", 1, r->Command6, true, {"P2", "P1", "P3"}, {}, 1},
         {"down the first", 0, r->Command7, true, {"P1", "P2", "P3"}, {}, 2},
-        {"delete, answered no", 1, r->Command13, false, {"P1", "P2", "P3"}, "Tem a certeza que quer eliminar o ponto da lista?", 2},
-        {"delete the second", 1, r->Command13, true, {"P1", "P3"}, "Tem a certeza que quer eliminar o ponto da lista?", 2},
+        {"delete, answered no", 1, r->Command13, false, {"P1", "P2", "P3"}, "Tem a certeza que quer eliminar o ponto \"2 - P2\" da lista?", 2},
+        {"delete the second", 1, r->Command13, true, {"P1", "P3"}, "Tem a certeza que quer eliminar o ponto \"2 - P2\" da lista?", 2},
         {"new list", 0, r->Command14, true, {}, "Tem a certeza que quer eliminar a lista?", std::nullopt},
     };
     for (const Passo& p : passos) {
@@ -361,6 +421,142 @@ TEST_F(JanelaRotas, TheRouteEditedFromItsButtons)
         const bool mudou = p.resposta && (p.mensagem.isEmpty() || p.mensagem.startsWith("Tem a certeza"));
         EXPECT_EQ(shell->opened.size(), mudou ? 1 : 0) << p.nome;
     }
+}
+
+TEST_F(JanelaRotas, AClickOnAWaypointMeasuresTheAirstripsAndScoopingPointsFromIt)
+{
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    rotaNaBase(r, {{1, "Sul", 218800, 189000}, {2, "Norte", 215000, 480000}});
+    r->SSTab1->setCurrentIndex(rotas::Pistas);
+    ASSERT_NO_FATAL_FAILURE(clica(r->LVRotas, 1));
+    confereKmPistas(r, 215000, 480000);
+    const QString maisPerto = r->LvPistas->topLevelItem(0)->text(0);
+    ASSERT_NO_FATAL_FAILURE(clica(r->LVRotas, 0));
+    confereKmPistas(r, 218800, 189000);
+    EXPECT_NE(r->LvPistas->topLevelItem(0)->text(0), maisPerto);
+
+    r->SSTab1->setCurrentIndex(rotas::PScooping);
+    ASSERT_NO_FATAL_FAILURE(clica(r->LVRotas, 1));
+    confereKmScooping(r, 215000, 480000);
+    ASSERT_NO_FATAL_FAILURE(clica(r->LVRotas, 0));
+    confereKmScooping(r, 218800, 189000);
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+// Two rows numbered 2, as an older program could leave them: every action
+// takes the row chosen, not the first of its number.
+TEST_F(JanelaRotas, ARepeatedOrderNumberActsOnTheRowChosen)
+{
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    const std::vector<PontoEscrito> rota = {
+        {1, "A", 218800, 189000}, {2, "B", 160000, 420000}, {2, "C", 260000, 120000}, {3, "D", 200000, 300000}};
+    const auto escolheC = [&] {
+        rotaNaBase(r, rota);
+        ASSERT_EQ(tipos(r).size(), 4);
+        ASSERT_EQ(r->LVRotas->topLevelItem(2)->text(1), "C");
+        ASSERT_NO_FATAL_FAILURE(clica(r->LVRotas, 2));
+    };
+
+    // The resource tabs and the radius map measure from C.
+    r->SSTab1->setCurrentIndex(rotas::Pistas);
+    ASSERT_NO_FATAL_FAILURE(escolheC());
+    EXPECT_EQ(r->LVRotas->topLevelItem(2)->text(0), "2");
+    confereKmPistas(r, 260000, 120000);
+    r->SSTab1->setCurrentIndex(rotas::PScooping);
+    ASSERT_NO_FATAL_FAILURE(escolheC());
+    confereKmScooping(r, 260000, 120000);
+    shell->opened.clear();
+    r->CMDraio->click();
+    ASSERT_EQ(shell->opened, QStringList{mapa()});
+    QFile f(mapa());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("<name>C</name>")) << "the radius map of C";
+
+    // The edits move or delete C, and number the route 1..n.
+    struct Caso {
+        const char* nome;
+        QPushButton* botao;
+        QStringList depois;
+    };
+    const Caso casos[] = {
+        {"up", r->Command6, {"A", "C", "B", "D"}},
+        {"down", r->Command7, {"A", "B", "D", "C"}},
+        {"delete", r->Command13, {"A", "B", "D"}},
+    };
+    mensagens->answer = true;
+    for (const Caso& c : casos) {
+        ASSERT_NO_FATAL_FAILURE(escolheC());
+        mensagens->entries.clear();
+        c.botao->click();
+        EXPECT_EQ(nomesNaBase(), c.depois) << c.nome;
+        if (c.botao == r->Command13) {
+            EXPECT_EQ(mensagens->texts(), QStringList{"Tem a certeza que quer eliminar o ponto \"2 - C\" da lista?"});
+        } else {
+            EXPECT_TRUE(mensagens->entries.empty()) << c.nome;
+            EXPECT_EQ(r->LVRotas->currentItem()->text(1), "C") << "the moved waypoint stays chosen";
+        }
+    }
+}
+
+// The list is the route in its order, each leg beside its start: a click on
+// a header sorts nothing.
+TEST_F(JanelaRotas, AHeaderClickLeavesTheRouteInItsOrder)
+{
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    rotaNaBase(r, {{1, "Zulu", 218800, 189000}, {2, "Alfa", 215000, 480000}, {3, "Mike", 200000, 300000}});
+    const auto linhas = [r] {
+        QStringList l;
+        for (int i = 0; i < r->LVRotas->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem* it = r->LVRotas->topLevelItem(i);
+            l << it->text(0) + " " + it->text(1) + " " + it->text(5);
+        }
+        return l;
+    };
+    const QStringList antes = linhas();
+    ASSERT_EQ(antes.size(), 3);
+    QHeaderView* h = r->LVRotas->header();
+    for (int coluna : {1, 1, 5, 0}) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(coluna) + h->sectionSize(coluna) / 2, h->height() / 2));
+        EXPECT_EQ(linhas(), antes) << coluna;
+    }
+    EXPECT_FALSE(r->LVRotas->isSortingEnabled());
+}
+
+// Aircraft sharing a key: the row clicked times the legs with its own model.
+TEST_F(JanelaRotas, AnAircraftSharingAKeyTimesWithItsOwnModel)
+{
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    ASSERT_GT(r->LvAero->topLevelItemCount(), 0);
+    const QTreeWidgetItem* primeira = r->LvAero->topLevelItem(0);
+    const QString codigo = primeira->text(0), indicativo = primeira->text(1);
+    const QSqlDatabase topo = platform::openDatabase(app::globais().caminhoBaseDados);
+    platform::exec(topo, "INSERT INTO aereos (codigo, indicativo, modelo, tipo) VALUES (?, ?, 'Gémeo Lento', 'h')",
+                   {codigo, indicativo});
+    platform::exec(topo, "INSERT INTO aercaracteristicas (modelo, vtrabalho) VALUES ('Gémeo Lento', 60)");
+    r->Check4->click();
+    r->Check4->click();
+    int gemeo = -1;
+    for (int i = 0; i < r->LvAero->topLevelItemCount(); ++i)
+        if (r->LvAero->topLevelItem(i)->text(2) == "Gémeo Lento") gemeo = i;
+    ASSERT_GT(gemeo, 0);
+    EXPECT_EQ(r->LvAero->topLevelItem(gemeo)->text(0), codigo);
+
+    // 60 km due north: an hour at 60 km/h.
+    rotaNaBase(r, {{1, "Partida", 200000, 300000}, {2, "Chegada", 200000, 360000}});
+    r->SSTab1->setCurrentIndex(rotas::Aeronaves);
+    ASSERT_NO_FATAL_FAILURE(clica(r->LvAero, gemeo));
+    EXPECT_EQ(r->painel(5), indicativo);
+    EXPECT_EQ(r->LVRotas->topLevelItem(0)->text(7), "1:0");
+    // Accepting a waypoint keeps timing with it.
+    r->Command3->click();
+    EXPECT_EQ(r->LVRotas->topLevelItem(0)->text(7), "1:0");
+    ASSERT_NO_FATAL_FAILURE(clica(r->LvAero, 0));
+    EXPECT_EQ(r->LVRotas->topLevelItem(0)->text(7), "00:16") << "the first one's model";
 }
 
 TEST_F(JanelaRotas, TheAircraftTimesTheLegsTillTheNextEdit)
@@ -440,7 +636,7 @@ TEST_F(JanelaRotas, AskingTheRouteLoadsTheWindowHidden)
     ASSERT_TRUE(platform::Janelas::carregada<rotas>());
     EXPECT_FALSE(platform::Janelas::instancia<rotas>()->isVisible());
     EXPECT_EQ(shell->opened, QStringList{mapa()}) << "its load opened the route map";
-    EXPECT_FALSE(rotaDaJanela().ordemSeleccionada());
+    EXPECT_FALSE(rotaDaJanela().seleccionado());
 }
 
 } // namespace

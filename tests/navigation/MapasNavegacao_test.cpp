@@ -40,7 +40,7 @@ TEST_F(MapasNavegacao, RadiusMapOfTheSelectedWaypoint)
     ponto(1, "Outro", 150000, 250000);
     insere(local, "rotas", "ordem, Nome, Tipo, Lat, Lon, x, y",
            {2, "Monte <Novo>", "Pista", "38º34'1''", "7º54'3''", 200000, 300000});
-    const maps::MapaEscrito r = desenhaRaioPonto(local, 2, 40, evora);
+    const maps::MapaEscrito r = desenhaRaioPonto(local, {2, 2}, 40, evora);
     ASSERT_EQ(r.resultado, maps::ResultadoMapa::Escrito);
     const QStringList l = linhas();
     ASSERT_EQ(l.size(), 393);
@@ -100,7 +100,7 @@ TEST_F(MapasNavegacao, ARadiusMapThatCannotBeMadeWritesNothing)
     };
     for (const Caso& c : casos) {
         mensagens->entries.clear();
-        EXPECT_NE(desenhaRaioPonto(local, c.ordem, c.raio, c.freguesia).resultado, maps::ResultadoMapa::Escrito)
+        EXPECT_NE(desenhaRaioPonto(local, {c.ordem, c.ordem}, c.raio, c.freguesia).resultado, maps::ResultadoMapa::Escrito)
             << c.nome;
         EXPECT_EQ(mensagens->texts(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem}) << c.nome;
         EXPECT_EQ(conteudoMapa(), antes) << c.nome;

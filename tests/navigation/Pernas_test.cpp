@@ -51,13 +51,14 @@ TEST(TextoPerna, DistanceAndFlightTimeTexts)
     for (const auto& [minutos, texto] : tempos) EXPECT_EQ(textoTempoPerna(minutos), texto) << minutos;
 }
 
-TEST(TempoVoo, OnlyAPositiveSpeedGivesATime)
+TEST(TempoVoo, OnlyAPositiveSpeedGivingAFiniteTimeGivesATime)
 {
     EXPECT_EQ(tempoVoo(300000, 180), 100);
     EXPECT_EQ(textoTempoPerna(*tempoVoo(300000, 180)), "1:40");
     EXPECT_EQ(textoTempoPerna(*tempoVoo(3000, 180)), "00:1");
+    // 1e-308 km/h: the time itself is beyond a double.
     for (const double v : {0.0, -180.0, std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::infinity()})
+                           std::numeric_limits<double>::infinity(), 1e-308})
         EXPECT_FALSE(tempoVoo(3000, v)) << v;
 }
 
@@ -86,6 +87,29 @@ TEST_F(BaseRecursos, WorkingSpeedOfACallSign)
     EXPECT_EQ(indicativoDaAeronave(topo, "a3"), std::optional<QString>("AVBP03"));
     EXPECT_FALSE(indicativoDaAeronave(topo, "A9"));
     EXPECT_FALSE(indicativoDaAeronave(topo, QVariant()));
+}
+
+// Aircraft may share a key and a call-sign: the row chosen in the list is
+// the aircraft, its own model times the legs.
+TEST_F(BaseRecursos, EachAircraftRowIsItself)
+{
+    insere(topo, "aereos", "codigo, indicativo, modelo, tipo", {"D1", "HEDU01", "Rápido", "h"});
+    insere(topo, "aereos", "codigo, indicativo, modelo, tipo", {"D1", "HEDU01", "Lento", "h"});
+    insere(topo, "aereos", "codigo, indicativo, modelo, tipo", {"D1", "HEDU02", "Lento", "h"});
+    insere(topo, "aercaracteristicas", "modelo, vtrabalho", {"Rápido", 240});
+    insere(topo, "aercaracteristicas", "modelo, vtrabalho", {"Lento", 120});
+
+    EXPECT_EQ(indicativoDaAeronave(topo, "D1", 3), std::optional<QString>("HEDU02"));
+    EXPECT_EQ(indicativoDaAeronave(topo, "d1", 2), std::optional<QString>("HEDU01"));
+    EXPECT_EQ(velocidadeTrabalho(topo, "HEDU01", 2).kmh, 120);
+    EXPECT_EQ(velocidadeTrabalho(topo, "HEDU01", 1).kmh, 240);
+    // No row given: the first with the key or call-sign.
+    EXPECT_EQ(indicativoDaAeronave(topo, "D1"), std::optional<QString>("HEDU01"));
+    EXPECT_EQ(velocidadeTrabalho(topo, "HEDU01").kmh, 240);
+    // A row that no longer has the key is no aircraft; one that no longer has
+    // the call-sign leaves the first with it.
+    EXPECT_FALSE(indicativoDaAeronave(topo, "D1", 99));
+    EXPECT_EQ(velocidadeTrabalho(topo, "HEDU01", 3).kmh, 240);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "geo/Coordenadas.h"
 #include "navigation/PontoSeleccionado.h"
 
+#include <QSqlQuery>
+
 using namespace vorn;
 using namespace vorn::navegacao;
 using vorn::testes::BaseRota;
@@ -102,6 +104,27 @@ TEST_F(Ponto, PointsThatCannotBePlacedAreRefused)
     }
     platform::exec(topo, "DROP TABLE pistas_geral");
     EXPECT_THROW(obtemPontoSeleccionado(topo, pedido(TipoPonto::Pista, "VIS")), platform::DbError);
+}
+
+// Strips may share a code: the row chosen in the list is the strip added.
+TEST_F(Ponto, AStripIsTheRowChosenWhereCodesRepeat)
+{
+    pista("VIS", "Viseu Novo", "helipista", 0, 184000, 264000);
+    QSqlQuery q = platform::query(topo, "SELECT rowid FROM pistas_geral WHERE nome = 'Viseu Novo'");
+    ASSERT_TRUE(q.next());
+    PedidoPonto p = pedido(TipoPonto::Pista, "VIS");
+    p.linha = q.value(0);
+    PontoObtido r = obtemPontoSeleccionado(topo, p);
+    ASSERT_TRUE(r.ponto) << r.recusa.toStdString();
+    EXPECT_EQ(r.ponto->nome, "Viseu Novo \\ helipista");
+    EXPECT_EQ(r.ponto->x, 184000);
+    // No row given: the first with the code.
+    EXPECT_EQ(obtemPontoSeleccionado(topo, pedido(TipoPonto::Pista, "VIS")).ponto->nome, "Viseu \\ pista");
+    // A row that no longer holds the code.
+    p.chave = "ALM";
+    r = obtemPontoSeleccionado(topo, p);
+    EXPECT_FALSE(r.ponto);
+    EXPECT_EQ(r.recusa, "A pista escolhida já não existe na base de dados: não foi acrescentado à rota!...");
 }
 
 TEST(TextosGMS, WholeDegreesMinutesAndSecondsCut)

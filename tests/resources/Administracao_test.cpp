@@ -3,9 +3,11 @@
 #include "geo/Coordenadas.h"
 #include "platform/NumText.h"
 #include "resources/Administracao.h"
+#include "resources/Pistas.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <cmath>
 
 using namespace vorn;
@@ -55,7 +57,21 @@ void confereRecusas(platform::RecordingMessages& m, const Casos& casos, Escreve 
     }
 }
 
-TEST(CoordenadaEditor, OnlyAWholeNumberOtherThanZeroPasses)
+// Coordinates that are no place the lists, layers and triangulation can
+// read: not whole metres, beyond 32 bits or without a WGS84 position.
+struct CoordenadaRecusada {
+    const char* x;
+    const char* y;
+    QString mensagem;
+};
+const CoordenadaRecusada COORDENADAS_RECUSADAS[] = {
+    {"1e308", "250000", MSG_SEM_X},      {"4.9e-324", "250000", MSG_SEM_X}, {"150000.5", "250000", MSG_SEM_X},
+    {"2147483648", "250000", MSG_SEM_X}, {"2000000000", "250000", MSG_SEM_X},
+    {"150000", "1e308", MSG_SEM_Y},      {"150000", "-4.9e-324", MSG_SEM_Y}, {"150000", "250000.25", MSG_SEM_Y},
+    {"150000", "2000000000", MSG_SEM_Y},
+};
+
+TEST(CoordenadaEditor, OnlyAWholeNumberOfMetresOtherThanZeroWithin32BitsPasses)
 {
     struct Caso {
         const char* texto;
@@ -64,7 +80,11 @@ TEST(CoordenadaEditor, OnlyAWholeNumberOtherThanZeroPasses)
     const Caso casos[] = {
         {"", std::nullopt},      {"   ", std::nullopt},    {"0", std::nullopt},       {"0.0", std::nullopt},
         {"abc", std::nullopt},   {"12abc", std::nullopt},  {"150000,5", std::nullopt}, {"1E400", std::nullopt},
-        {"-5", -5.0},            {" 150000 ", 150000.0},   {"1.5", 1.5},              {"2e5", 200000.0},
+        {"-5", -5.0},            {" 150000 ", 150000.0},   {"2e5", 200000.0},         {"150000.0", 150000.0},
+        // A whole number of metres within the 32 bits that the triangulation reads.
+        {"1.5", std::nullopt},   {"1e308", std::nullopt},  {"4.9e-324", std::nullopt}, {"-0", std::nullopt},
+        {"2147483647", 2147483647.0}, {"-2147483648", -2147483648.0},
+        {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
     };
     for (const Caso& c : casos) EXPECT_EQ(coordenadaEditor(QString::fromUtf8(c.texto)), c.valor) << c.texto;
 }
@@ -145,13 +165,26 @@ TEST_F(Postos, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
                    [this] { return tabela(); });
 }
 
+TEST_F(Postos, ACoordinateThatIsNoPlaceIsNeitherAddedNorWritten)
+{
+    std::vector<Recusa<EditorPosto>> adicoes, edicoes;
+    for (const CoordenadaRecusada& c : COORDENADAS_RECUSADAS) {
+        adicoes.push_back({novo("PV03", "Nova", c.x, c.y), c.mensagem});
+        edicoes.push_back({novo("PV01", "Monte Évora", c.x, c.y, "1"), c.mensagem});
+    }
+    confereRecusas(*mensagens, adicoes, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
+                   [this] { return tabela(); });
+    confereRecusas(*mensagens, edicoes, [this](const EditorPosto& e) { return editaPosto(abreTopo(), e); },
+                   [this] { return tabela(); });
+}
+
 TEST_F(Postos, AddWritesTheNumbersAndLetsTheTableNumberThePost)
 {
     // Sharing only x, or only y, with another post is no repetition.
     EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV'03", "Alto d'Ossa", " 150000 ", "-5")));
-    EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV04", "Cume", "1.5", "250000")));
+    EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV04", "Cume", "1.51e5", "250000")));
     EXPECT_TRUE(mensagens->entries.empty());
-    EXPECT_EQ(tabela().mid(2), (QStringList{"3|PV'03|Alto d'Ossa|150000|-5", "4|PV04|Cume|1.5|250000"}));
+    EXPECT_EQ(tabela().mid(2), (QStringList{"3|PV'03|Alto d'Ossa|150000|-5", "4|PV04|Cume|151000|250000"}));
     QSqlQuery q = platform::query(topo, "SELECT typeof(xx), typeof(yy) FROM postos_vigia WHERE id = 3");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "real");
@@ -340,15 +373,65 @@ TEST_F(PistasAdmin, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
                    [this] { return tabela(); });
 }
 
+TEST_F(PistasAdmin, ACoordinateThatIsNoPlaceIsNeitherAddedNorWritten)
+{
+    std::vector<Recusa<EditorPista>> adicoes, edicoes;
+    for (const CoordenadaRecusada& c : COORDENADAS_RECUSADAS) {
+        adicoes.push_back({nova("NOV", "Nova", c.x, c.y), c.mensagem});
+        EditorPista e = escolhe("EVR");
+        e.x = c.x;
+        e.y = c.y;
+        edicoes.push_back({e, c.mensagem});
+    }
+    confereRecusas(*mensagens, adicoes, [this](const EditorPista& e) { return adicionaPista(abreTopo(), e); },
+                   [this] { return tabela(); });
+    confereRecusas(*mensagens, edicoes, [this](EditorPista e) { return editaPista(abreTopo(), e); },
+                   [this] { return tabela(); });
+}
+
+// Strips may share a code: the strip picked in the list is the one shown,
+// rewritten and deleted, not the first with its code.
+TEST_F(PistasAdmin, EachStripOfARepeatedCodeIsItself)
+{
+    pistaLatLon("EVR", "Évora Heliporto", "helipista", 0, 222500, 177000, QVariant(), QVariant());
+    QSqlQuery q = platform::query(topo, "SELECT rowid FROM pistas_geral WHERE nome = 'Évora Heliporto'");
+    ASSERT_TRUE(q.next());
+    const QVariant segunda = q.value(0);
+
+    // The list names each row; a pick of the second shows the second.
+    bool distancias = false;
+    testes::RotaFalsa rota;
+    const Lista l = listaPistas(abreTopo(), abreLocal(), rota, true, true, distancias, false);
+    const auto it = std::find_if(l.linhas.begin(), l.linhas.end(), [](const Linha& r) { return r.texto == "Évora Heliporto"; });
+    ASSERT_NE(it, l.linhas.end());
+    EXPECT_EQ(it->tag, "EVR");
+    EXPECT_EQ(it->linha, segunda);
+    EditorPista e = escolhePista(abreTopo(), it->tag, it->linha);
+    EXPECT_EQ(e.nome, "Évora Heliporto");
+    EXPECT_TRUE(e.helipista);
+    EXPECT_EQ(e.x, "222500");
+
+    e.nome = "Évora Heliporto Municipal";
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_EQ(tabela()[0], "EVR|Aeródromo de Évora|pista|1|221500|176000");
+    EXPECT_EQ(tabela()[3], "EVR|Évora Heliporto Municipal|HELIPISTA|0|222500|177000");
+
+    mensagens->answer = true;
+    EXPECT_TRUE(apagaPista(abreTopo(), e));
+    EXPECT_EQ(mensagens->texts().last(), "Tem a certeza que quer eliminar a pista Évora Heliporto Municipal?");
+    EXPECT_EQ(tabela().size(), 3);
+    EXPECT_EQ(tabela()[0], "EVR|Aeródromo de Évora|pista|1|221500|176000");
+}
+
 TEST_F(PistasAdmin, AddWritesKindCmaAndAPositionInStep)
 {
     EditorPista semTipo = nova("N'1", "Pista d'Água", "200000", "-5");
     semTipo.pista = false;  // neither option: an airstrip
     EXPECT_TRUE(adicionaPista(abreTopo(), semTipo));
-    EXPECT_TRUE(adicionaPista(abreTopo(), nova("N2", "Heli Novo", "190000.5", "220000", true, true)));
+    EXPECT_TRUE(adicionaPista(abreTopo(), nova("N2", "Heli Novo", "1.90001e5", "220000", true, true)));
     EXPECT_TRUE(mensagens->entries.empty());
-    EXPECT_EQ(tabela().mid(3), (QStringList{"N'1|Pista d'Água|PISTA|0|200000|-5", "N2|Heli Novo|HELIPISTA|1|190000.5|220000"}));
-    EXPECT_EQ(latLon("N2"), grausDecimais(190000.5, 220000));
+    EXPECT_EQ(tabela().mid(3), (QStringList{"N'1|Pista d'Água|PISTA|0|200000|-5", "N2|Heli Novo|HELIPISTA|1|190001|220000"}));
+    EXPECT_EQ(latLon("N2"), grausDecimais(190001, 220000));
 }
 
 TEST_F(PistasAdmin, EditRewritesOnlyThePickedStrip)

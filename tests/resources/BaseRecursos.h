@@ -69,16 +69,22 @@ protected:
 };
 
 // The route as a window would hold it; `aoContar` runs when it is first asked.
+// `ordem` is the selected waypoint's number; the tests write their routes
+// into an empty table in order, so its row is the same number.
 struct RotaFalsa : recursos::EstadoRota {
     int pontos = 0;
-    std::optional<int> seleccionado;
+    std::optional<int> ordem;
     std::function<void()> aoContar;
     int numeroPontos() override
     {
         if (aoContar) std::exchange(aoContar, nullptr)();
         return pontos;
     }
-    std::optional<int> ordemSeleccionada() override { return seleccionado; }
+    std::optional<navegacao::IdPonto> seleccionado() override
+    {
+        if (!ordem) return std::nullopt;
+        return navegacao::IdPonto{*ordem, *ordem};
+    }
 };
 
 // Each row as its text followed by its sub-items.

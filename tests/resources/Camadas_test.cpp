@@ -195,7 +195,7 @@ TEST_F(Camada, AirstripsByNameOrFromTheSelectedWaypoint)
 
     // Waypoints: nearest first from the selected one, with Dist in whole metres.
     rota.pontos = 2;
-    rota.seleccionado = 2;
+    rota.ordem = 2;
     ASSERT_TRUE(mostraPistasKml(abreTopo(), abreLocal(), rota, true, true, true, false));
     EXPECT_EQ(nomes(), (QStringList{"Sem tipo", "Outra", "Almeida", "Viseu"}));
     EXPECT_EQ(descricoes()[1], "x: 210000" + CR + "y: 300000" + CR + "nome: Outra" + CR + "tipo de pista: hangar" + CR
@@ -210,7 +210,7 @@ TEST_F(Camada, AirstripsByNameOrFromTheSelectedWaypoint)
 
     // A selected waypoint gone from the table, or none selected: no placemark.
     for (const std::optional<int> s : {std::optional<int>(7), std::optional<int>()}) {
-        rota.seleccionado = s;
+        rota.ordem = s;
         shell->opened.clear();
         ASSERT_TRUE(mostraPistasKml(abreTopo(), abreLocal(), rota, true, true, true, false));
         EXPECT_TRUE(nomes().isEmpty());
@@ -252,7 +252,7 @@ TEST_F(Camada, AFailedReadKeepsThePreviousMapWhole)
     shell->opened.clear();
     RotaFalsa rota;
     rota.pontos = 1;
-    rota.seleccionado = 1;
+    rota.ordem = 1;
     insere(local, "rotas", "ordem, Nome, x, y", {1, "P1", QVariant(), 300000});
 
     struct Caso {

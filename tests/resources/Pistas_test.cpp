@@ -146,7 +146,7 @@ TEST_F(Pistas, DistanceModeMeasuresFromTheSelectedWaypoint)
     pista("B", "A 10.9 km do segundo", "pista", 0, 110900, 0);
     pista("C", "A 10.1 km do segundo", "pista", 0, 89900, 0);
     rota.pontos = 2;
-    rota.seleccionado = 2;
+    rota.ordem = 2;
     bool distancias = true;
     const Lista l = lista(distancias);
     EXPECT_TRUE(distancias);
@@ -164,7 +164,7 @@ TEST_F(Pistas, DistanceModeWithoutASelectedWaypointLeavesTheList)
     rota.pontos = 1;
     bool distancias = true;
     for (const std::optional<int> seleccionado : {std::optional<int>(), std::optional<int>(7)}) {
-        rota.seleccionado = seleccionado;
+        rota.ordem = seleccionado;
         EXPECT_EQ(lista(distancias).efeito, Efeito::Intacta);
     }
     EXPECT_TRUE(mensagens->entries.empty());
@@ -175,7 +175,7 @@ TEST_F(Pistas, DistanceModeWithNoStripStillReplacesTheColumns)
     pontoRota(1, 0, 0);
     pista("P", "Pista", "pista", 0, 1, 1);
     rota.pontos = 1;
-    rota.seleccionado = 1;
+    rota.ordem = 1;
     bool distancias = true;
     const Lista l = lista(distancias, false, true);
     EXPECT_EQ(l.efeito, Efeito::Nova);
@@ -188,7 +188,7 @@ TEST_F(Pistas, AWaypointWithoutPositionIsTold)
     insere(local, "rotas", "ordem, Nome, x, y", {1, "Sem posição", QVariant(), 5});
     pista("P", "Pista", "pista", 0, 1, 1);
     rota.pontos = 1;
-    rota.seleccionado = 1;
+    rota.ordem = 1;
     bool distancias = true;
     EXPECT_EQ(lista(distancias).efeito, Efeito::SemLinhas);
     ASSERT_EQ(mensagens->entries.size(), 1u);
