@@ -20,7 +20,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -35,28 +37,58 @@ constexpr double KM_VISTA = 15;
 
 void mostra(const QString& texto) { platform::messages().show(texto, platform::MsgKind::Plain); }
 
-// The query timeout of a prepared statement, set on its ODBC handle (Qt SQL
-// has no setting of its own for it).
-bool prazoConsulta(const QSqlQuery& q, int segundos)
+// Closing a connection may still wait on the server (the cancel of rows
+// not read): it gets this long.
+constexpr std::chrono::seconds PRAZO_FECHO{2};
+
+// The ODBC handle of a prepared statement (Qt gives it as a void*, or
+// under its ODBC name); none before it is prepared.
+SQLHANDLE instrucao(const QSqlQuery& q)
 {
     const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    // Qt gives the statement handle as a void* (or under its ODBC name).
     if (!h.isValid() || (h.metaType() != QMetaType::fromType<void*>() && std::strcmp(h.typeName(), "SQLHANDLE") != 0))
-        return false;
-    SQLHANDLE stmt = *static_cast<const SQLHANDLE*>(h.constData());
-    if (!stmt) return false;
-    const SQLRETURN r = SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
-                                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(segundos)),
-                                       SQL_IS_UINTEGER);
-    return SQL_SUCCEEDED(r);
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(h.constData());
 }
 
-bool prepara(QSqlQuery& q, const QString& sql, int segundos)
+// Whole seconds left until `limite`, one at least (a timeout of 0 is none).
+int segundosAte(Relogio::time_point limite)
+{
+    const auto falta = std::chrono::ceil<std::chrono::seconds>(limite - Relogio::now()).count();
+    return int(std::clamp<std::chrono::seconds::rep>(falta, 1, 1 << 20));
+}
+
+// The query timeout of a prepared statement, set on its ODBC handle (Qt SQL
+// has no setting of its own for it), so that the server cancels it; the
+// watcher of the read ends it at `limite` whatever the server does.
+bool prepara(QSqlQuery& q, const QString& sql, Relogio::time_point limite)
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) return false;
-    prazoConsulta(q, segundos);
+    if (SQLHANDLE stmt = instrucao(q))
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(segundosAte(limite))),
+                       SQL_IS_UINTEGER);
     return true;
+}
+
+// Whether a failed statement ran out of its time (the driver's own timeout).
+bool semTempo(const QSqlQuery& q)
+{
+    SQLHANDLE stmt = instrucao(q);
+    if (!stmt) return false;
+    SQLCHAR estado[6] = {};
+    SQLINTEGER nativo = 0;
+    SQLSMALLINT n = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, estado, &nativo, nullptr, 0, &n))) return false;
+    const QByteArray e(reinterpret_cast<const char*>(estado));
+    return e == "HYT00" || e == "HYT01";
+}
+
+QString semResposta(Relogio::duration espera)
+{
+    const auto s = std::chrono::round<std::chrono::seconds>(espera).count();
+    return QStringLiteral("o servidor não respondeu em %1 s").arg(std::max<std::chrono::seconds::rep>(s, 1));
 }
 
 // The message of a failed call, without the connection's secrets.
@@ -139,14 +171,17 @@ LigacaoServidor::~LigacaoServidor() { fecha(); }
 void LigacaoServidor::fecha()
 {
     if (nome_.isEmpty()) return;
+    prazo_.arma(Relogio::now() + PRAZO_FECHO);
     QSqlDatabase::database(nome_, false).close();
     QSqlDatabase::removeDatabase(nome_);
+    prazo_.desarma();
+    prazo_.fechou();
     nome_.clear();
     ligacao_.clear();
 }
 
 bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Prazos& prazos,
-                           LeituraOcorrencias& r)
+                           Relogio::time_point fim, LeituraOcorrencias& r)
 {
     static std::atomic<int> contador{0};
     nome_ = QStringLiteral("vorn-ocorrencias-%1").arg(++contador);
@@ -154,35 +189,88 @@ bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Pr
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nome_);
     db.setDatabaseName(odbc);
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(prazos.ligacao));
-    if (db.open()) return true;
+    // The driver's login timeout bounds the login; the watcher, what the
+    // layers run after it before open() returns.
+    const Relogio::time_point inicio = Relogio::now();
+    prazo_.abrindo();
+    prazo_.arma(fim);
+    const bool aberta = db.open();
+    const bool expirou = prazo_.desarma();
+    prazo_.abriu();
+    if (aberta && !expirou) return true;
     r.estado = LeituraOcorrencias::Estado::Inacessivel;
-    r.erro = textoErro(db.lastError(), ligacao);
+    r.semResposta = expirou;
+    r.erro = expirou ? semResposta(fim - inicio) : textoErro(db.lastError(), ligacao);
     db = QSqlDatabase();
     fecha();
     return false;
 }
 
-// The server's time less the ten days; invalid when it cannot be read.
-QDateTime LigacaoServidor::limite(const Prazos& prazos, LeituraOcorrencias& r)
+LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Prazos& prazos, Relogio::time_point fim)
 {
-    QSqlQuery agora(QSqlDatabase::database(nome_, false));
-    if (prepara(agora, QStringLiteral("SELECT {fn NOW()}"), prazos.consulta) && agora.exec() && agora.next()) {
-        const QDateTime t = agora.value(0).toDateTime();
-        // Field by field, whole seconds: no time zone enters.
-        const QDateTime l =
-            QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC)
-                .addDays(-DIAS_ACTIVAS);
-        if (l.isValid()) return l;
+    using Estado = LeituraOcorrencias::Estado;
+    LeituraOcorrencias r;
+    const Relogio::time_point inicio = Relogio::now();
+    const Relogio::time_point limite = std::min(inicio + std::chrono::seconds(prazos.consulta), fim);
+    bool semTempoDoDriver = false;
+    const auto falhou = [&](const QSqlQuery& q, const QString& semErro = QString()) {
+        r.estado = Estado::ConsultaFalhou;
+        r.erro = q.lastError().isValid() ? textoErro(q.lastError(), ligacao_) : semErro;
+        r.ocorrencias.clear();
+        semTempoDoDriver = semTempo(q);
+    };
+    prazo_.arma(limite);
+    {
+        const QSqlDatabase db = QSqlDatabase::database(nome_, false);
+        // The server's time less the ten days.
+        QDateTime desde;
+        QSqlQuery agora(db);
+        if (prepara(agora, QStringLiteral("SELECT {fn NOW()}"), limite) && agora.exec() && agora.next()) {
+            const QDateTime t = agora.value(0).toDateTime();
+            // Field by field, whole seconds: no time zone enters.
+            desde = QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC)
+                        .addDays(-DIAS_ACTIVAS);
+            // Its result ends before the query runs: FreeTDS holds one result
+            // at a time on a connection.
+            agora.finish();
+        }
+        if (!desde.isValid()) {
+            falhou(agora, QStringLiteral("o servidor não deu a sua hora"));
+        } else {
+            QSqlQuery q(db);
+            if (!prepara(q, consultaOcorrencias(fogos, outros), limite) || (q.addBindValue(desde), !q.exec())) {
+                falhou(q);
+            } else {
+                while (q.next()) {
+                    Ocorrencia o;
+                    o.numero = platform::textoValor(q.value(0));
+                    o.tipo = platform::textoValor(q.value(1));
+                    o.concelho = platform::textoValor(q.value(2));
+                    o.local = platform::textoValor(q.value(3));
+                    if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
+                        o.x = p->first;
+                        o.y = p->second;
+                    }
+                    r.ocorrencias.push_back(std::move(o));
+                }
+                // A read that broke off (a timeout while fetching) is no list.
+                if (q.lastError().isValid()) falhou(q);
+            }
+        }
     }
-    r.estado = LeituraOcorrencias::Estado::ConsultaFalhou;
-    r.erro = agora.lastError().isValid() ? textoErro(agora.lastError(), ligacao_)
-                                         : QStringLiteral("o servidor não deu a sua hora");
-    return QDateTime();
+    if (prazo_.desarma() || semTempoDoDriver) {
+        r.estado = Estado::ConsultaFalhou;
+        r.ocorrencias.clear();
+        r.semResposta = true;
+        r.erro = semResposta(limite - inicio);
+    }
+    return r;
 }
 
 LeituraOcorrencias LigacaoServidor::le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos)
 {
     using Estado = LeituraOcorrencias::Estado;
+    const Relogio::time_point fim = Relogio::now() + std::chrono::seconds(prazos.ligacao + prazos.consulta);
     LeituraOcorrencias r;
     const LigacaoOdbc odbc = ligacaoOdbc(ligacao);
     if (odbc.odbc.isEmpty()) {
@@ -191,44 +279,24 @@ LeituraOcorrencias LigacaoServidor::le(const QString& ligacao, bool fogos, bool 
         r.erro = odbc.erro;
         return r;
     }
+    if (prazo_.interrompido()) {
+        r.estado = Estado::Inacessivel;
+        r.semResposta = true;
+        return r;
+    }
     const bool mantida = !nome_.isEmpty() && ligacao_ == ligacao;
     if (!mantida) {
         fecha();
-        if (!abre(ligacao, odbc.odbc, prazos, r)) return r;
+        if (!abre(ligacao, odbc.odbc, prazos, fim, r)) return r;
     }
-    QDateTime desde = limite(prazos, r);
-    if (!desde.isValid() && mantida) {
-        // A kept connection that the server has dropped: once more on a new one.
+    r = consultas(fogos, outros, prazos, fim);
+    if (r.estado != Estado::Lida && mantida && !r.semResposta) {
+        // A kept connection that the server has dropped: once more on a new
+        // one, within the same bound.
         fecha();
         r = LeituraOcorrencias();
-        if (!abre(ligacao, odbc.odbc, prazos, r)) return r;
-        desde = limite(prazos, r);
-    }
-    if (desde.isValid()) {
-        QSqlQuery q(QSqlDatabase::database(nome_, false));
-        if (!prepara(q, consultaOcorrencias(fogos, outros), prazos.consulta) || (q.addBindValue(desde), !q.exec())) {
-            r.estado = Estado::ConsultaFalhou;
-            r.erro = textoErro(q.lastError(), ligacao);
-        } else {
-            while (q.next()) {
-                Ocorrencia o;
-                o.numero = platform::textoValor(q.value(0));
-                o.tipo = platform::textoValor(q.value(1));
-                o.concelho = platform::textoValor(q.value(2));
-                o.local = platform::textoValor(q.value(3));
-                if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
-                    o.x = p->first;
-                    o.y = p->second;
-                }
-                r.ocorrencias.push_back(std::move(o));
-            }
-            // A read that broke off (a timeout while fetching) is no list.
-            if (q.lastError().isValid()) {
-                r.estado = Estado::ConsultaFalhou;
-                r.erro = textoErro(q.lastError(), ligacao);
-                r.ocorrencias.clear();
-            }
-        }
+        if (!abre(ligacao, odbc.odbc, prazos, fim, r)) return r;
+        r = consultas(fogos, outros, prazos, fim);
     }
     // A failed read keeps no connection.
     if (r.estado != Estado::Lida) fecha();
@@ -289,10 +357,15 @@ ListaOcorrenciasActivas::ListaOcorrenciasActivas(QObject* pai, Prazos prazos)
 
 ListaOcorrenciasActivas::~ListaOcorrenciasActivas()
 {
-    // The connection is closed on its own thread, which then ends.
+    // A read still running ends at once; the connection is closed on its
+    // own thread, which then ends.
     LigacaoServidor* servidor = servidor_;
     QObject* contexto = contexto_;
     QThread* fio = fio_;
+    if (emCurso_) {
+        servidor->interrompe();
+        platform::messages().hourglass(false);
+    }
     QMetaObject::invokeMethod(
         contexto, [servidor, contexto, fio] {
             delete servidor;
@@ -300,21 +373,20 @@ ListaOcorrenciasActivas::~ListaOcorrenciasActivas()
             fio->quit();
         },
         Qt::QueuedConnection);
-    if (!emCurso_) {
-        fio->wait();
+    if (fio->wait(std::chrono::duration_cast<std::chrono::milliseconds>(2 * PRAZO_FECHO).count())) {
         delete fio;
         return;
     }
-    // A read still running ends within its timeouts; its thread goes after it.
+    // A driver that does not let go (a name the resolver is still looking
+    // up): its thread goes after it.
     connect(fio, &QThread::finished, fio, &QObject::deleteLater);
-    platform::messages().hourglass(false);
 }
 
 bool ListaOcorrenciasActivas::listaOcorrenciasActivas(const QString& codigo, const QString& ligacao, bool fogos,
                                                       bool outros)
 {
-    if (emCurso_) return false;
     if (!nomeDistritoCDOS(codigo) || ligacao.isEmpty()) {
+        pendente_.reset();
         emit terminou(listaVazia());
         mostra(!nomeDistritoCDOS(codigo)
                    ? QStringLiteral("Tem de escolher um CDOS de 01 a 18!...")
@@ -323,6 +395,23 @@ bool ListaOcorrenciasActivas::listaOcorrenciasActivas(const QString& codigo, con
                          .arg(descricaoCDOS(codigo), codigo));
         return true;
     }
+    const PedidoOcorrencias pedido{codigo, ligacao, fogos, outros};
+    if (emCurso_) {
+        pendente_ = pedido;
+        return false;
+    }
+    inicia(pedido);
+    return true;
+}
+
+void ListaOcorrenciasActivas::descarta()
+{
+    descartada_ = emCurso_;
+    pendente_.reset();
+}
+
+void ListaOcorrenciasActivas::inicia(const PedidoOcorrencias& pedido)
+{
     emCurso_ = true;
     platform::messages().hourglass(true);
     const Prazos prazos = prazos_;
@@ -330,29 +419,33 @@ bool ListaOcorrenciasActivas::listaOcorrenciasActivas(const QString& codigo, con
     QPointer<ListaOcorrenciasActivas> eu(this);
     QMetaObject::invokeMethod(
         contexto_, [=] {
-            const LeituraOcorrencias leitura = servidor->le(ligacao, fogos, outros, prazos);
+            const LeituraOcorrencias leitura = servidor->le(pedido.ligacao, pedido.fogos, pedido.outros, prazos);
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [eu, leitura, codigo] {
-                    if (eu) eu->acaba(leitura, codigo);
+                QCoreApplication::instance(), [eu, leitura, pedido] {
+                    if (eu) eu->acaba(leitura, pedido);
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-    return true;
 }
 
-void ListaOcorrenciasActivas::acaba(const LeituraOcorrencias& leitura, const QString& codigo)
+void ListaOcorrenciasActivas::acaba(const LeituraOcorrencias& leitura, const PedidoOcorrencias& pedido)
 {
-    platform::messages().hourglass(false);
-    if (std::exchange(descartada_, false)) {
-        emCurso_ = false;
+    emCurso_ = false;
+    const bool descartada = std::exchange(descartada_, false);
+    std::optional<PedidoOcorrencias> seguinte = std::exchange(pendente_, std::nullopt);
+    // Asked again while it ran, the same read is what was asked for.
+    if (seguinte && !descartada && *seguinte == pedido) seguinte.reset();
+    if (seguinte) {
+        inicia(*seguinte);
         return;
     }
+    platform::messages().hourglass(false);
+    if (descartada) return;
     // Done before the list is handed over, so that its receiver may refresh again.
-    emCurso_ = false;
     emit terminou(leitura.estado == LeituraOcorrencias::Estado::Lida ? listaOcorrencias(leitura.ocorrencias)
                                                                      : listaVazia());
-    const QString mensagem = mensagemLeitura(leitura, codigo);
+    const QString mensagem = mensagemLeitura(leitura, pedido.codigo);
     if (!mensagem.isEmpty()) mostra(mensagem);
 }
 

@@ -37,6 +37,8 @@ struct GuiaoTds {
     // Requests answered after the login, counted over every connection;
     // then silence. Negative: every request is answered.
     int respostas = -1;
+    // Silent from the first request whose text holds this on (any case).
+    QString calaEm;
 };
 
 class ServidorTds {
@@ -304,7 +306,7 @@ private:
             done(b, 0xFD, relogio ? 0x10 : 0, relogio ? 1 : 0);
             return b;
         }
-        done(b, 0xFF, relogio ? 0x10 : 0, relogio ? 1 : 0);
+        if (relogio) done(b, 0xFF, 0x10, 1);
         u8(b, 0x79);
         u32(b, 0);
         done(b, 0xFE, 0);
@@ -355,8 +357,10 @@ private:
             } else if (tipoValor == 0x63) {  // NTEXT
                 i += 4 + 5;
                 const uint32_t n = le32(b, i);
-                t += QLatin1Char(' ') + texto(b, i + 4, n / 2);
-                i += 4 + n;
+                i += 4;
+                if (n == 0xFFFFFFFF) continue;  // Null
+                t += QLatin1Char(' ') + texto(b, i, n / 2);
+                i += n;
             } else if (tipoValor == 0x26) {  // INTN
                 i += 1;
                 i += 1 + (i < b.size() ? uint8_t(b[i]) : 0);
@@ -367,9 +371,10 @@ private:
         return t;
     }
 
-    bool responde()
+    bool responde(const QString& pedido)
     {
         std::lock_guard<std::mutex> l(m_);
+        if (!guiao_.calaEm.isEmpty() && pedido.contains(guiao_.calaEm, Qt::CaseInsensitive)) guiao_.respostas = 0;
         if (guiao_.respostas >= 0 && respondidos_ >= guiao_.respostas) return false;
         ++respondidos_;
         return true;
@@ -397,9 +402,9 @@ private:
                     std::lock_guard<std::mutex> l(m_);
                     pedidos_ << t;
                 }
-                if (responde()) envia(fd, 0x04, resposta(tipo == 0x03, t));
+                if (responde(t)) envia(fd, 0x04, resposta(tipo == 0x03, t));
             } else if (tipo == 0x06) {
-                if (!responde()) continue;
+                if (!responde(QString())) continue;
                 Bytes r;
                 done(r, 0xFD, 0x20);
                 envia(fd, 0x04, r);
