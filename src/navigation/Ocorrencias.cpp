@@ -12,6 +12,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QRegularExpression>
 #include <QSqlResult>
 #include <QCoreApplication>
 #include <QPointer>
@@ -117,14 +120,81 @@ recursos::Lista listaVazia()
     return l;
 }
 
-bool temMarcas(const QString& texto)
+// A WGS84 text of the server: the hemisphere letter (either case), then
+// degrees "º", minutes "'" and seconds "''", each a number without sign
+// (digits, "." and decimals), blanks let pass around the pieces.
+const QRegularExpression& textoGMS()
 {
-    const qsizetype grau = texto.indexOf(GRAU);
-    const qsizetype minuto = texto.indexOf(QLatin1Char('\''), grau + 1);
-    return grau >= 0 && minuto > grau && texto.indexOf(QStringLiteral("''"), minuto + 1) > minuto;
+    static const QRegularExpression r(
+        QStringLiteral("^\\s*([A-Za-z])\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*%1\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*'"
+                       "\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*''\\s*$")
+            .arg(GRAU));
+    return r;
+}
+
+// Whether `texto` is a position on the side of `letra` (N or W) with its
+// minutes and seconds below 60 and its degrees below `graus`.
+bool legivel(const QString& texto, QChar letra, double graus)
+{
+    const QRegularExpressionMatch m = textoGMS().match(texto);
+    if (!m.hasMatch() || m.captured(1).toUpper() != letra) return false;
+    const double g = m.captured(2).toDouble(), mi = m.captured(3).toDouble(), se = m.captured(4).toDouble();
+    return g < graus && mi < 60 && se < 60;
+}
+
+// A whole number as a text of digits with its sign, leading zeros dropped.
+QString digitos(const QString& sinal, QStringView numero)
+{
+    qsizetype i = 0;
+    while (i + 1 < numero.size() && numero[i] == QLatin1Char('0')) ++i;
+    const QString d = numero.mid(i).toString();
+    return sinal == QLatin1String("-") && d != QLatin1String("0") ? QLatin1Char('-') + d : d;
 }
 
 } // namespace
+
+QString textoDoServidor(const QVariant& valor, QMetaType tipoColuna)
+{
+    if (valor.isNull()) return QString();
+    switch (valor.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return valor.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numText(valor.toDouble());
+    default:
+        break;
+    }
+    const QString t = valor.toString();
+    if (tipoColuna.id() == QMetaType::Double) {
+        // A decimal column given whole: every digit of a whole number.
+        static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d+)(?:\\.(\\d*))?\\s*$"));
+        const QRegularExpressionMatch m = decimal.match(t);
+        if (m.hasMatch()) {
+            if (!m.captured(3).contains(QRegularExpression(QStringLiteral("[1-9]"))))
+                return digitos(m.captured(1), m.capturedView(2));
+            return numText(t.toDouble());
+        }
+    }
+    return t;
+}
+
+QString nomeOcorrencia(const QString& numero, const QString& concelho, const QString& local)
+{
+    if (!numero.isEmpty()) return numero;
+    if (!local.isEmpty()) return concelho.isEmpty() ? local : QStringLiteral("%1 (%2)").arg(local, concelho);
+    if (!concelho.isEmpty()) return concelho;
+    return QStringLiteral("uma sem número nem local");
+}
 
 QString condicaoNatureza(bool fogos, bool outros)
 {
@@ -155,7 +225,7 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
     if (latitude.isNull() || longitude.isNull()) return std::nullopt;
     const QString lat = latitude.toString().toUpper();
     const QString lon = longitude.toString().toUpper();
-    if (!temMarcas(lat) || !temMarcas(lon)) return std::nullopt;
+    if (!legivel(lat, QLatin1Char('N'), 90) || !legivel(lon, QLatin1Char('W'), 180)) return std::nullopt;
     double g[6] = {};
     double x = 0, y = 0;
     if (Coordenadas::textoWGS84ParaGaussMilitar(lat, lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y)
@@ -238,15 +308,19 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
             falhou(agora, QStringLiteral("o servidor não deu a sua hora"));
         } else {
             QSqlQuery q(db);
+            // Decimal columns as text, every digit kept.
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
             if (!prepara(q, consultaOcorrencias(fogos, outros), limite) || (q.addBindValue(desde), !q.exec())) {
                 falhou(q);
             } else {
+                const QSqlRecord colunas = q.record();
+                const auto texto = [&](int i) { return textoDoServidor(q.value(i), colunas.field(i).metaType()); };
                 while (q.next()) {
                     Ocorrencia o;
-                    o.numero = platform::textoValor(q.value(0));
-                    o.tipo = platform::textoValor(q.value(1));
-                    o.concelho = platform::textoValor(q.value(2));
-                    o.local = platform::textoValor(q.value(3));
+                    o.numero = texto(0);
+                    o.tipo = texto(1);
+                    o.concelho = texto(2);
+                    o.local = texto(3);
                     if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
                         o.x = p->first;
                         o.y = p->second;
@@ -338,7 +412,7 @@ QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo
     }
     QStringList semPosicao;
     for (const Ocorrencia& o : leitura.ocorrencias)
-        if (!o.x || !o.y) semPosicao << o.numero;
+        if (!o.x || !o.y) semPosicao << nomeOcorrencia(o.numero, o.concelho, o.local);
     if (semPosicao.isEmpty()) return QString();
     return QStringLiteral("Ocorrências com a posição WGS84 ilegível, listadas sem x e y (não podem ir para a rota "
                           "nem para o mapa): %1.")
@@ -470,22 +544,32 @@ QString subitem(const recursos::Linha& l, int i) { return i < l.subitens.size() 
 bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas)
 {
     using maps::escapaXml;
+    // The rows with a position that the map can show; the others are told.
+    std::vector<std::pair<const recursos::Linha*, std::pair<double, double>>> noMapa;
+    QStringList deFora;
+    for (const recursos::Linha& l : linhas) {
+        const auto xy = xyDaLinha(l);
+        if (xy && maps::coordenadaKml(xy->first, xy->second))
+            noMapa.emplace_back(&l, *xy);
+        else
+            deFora << nomeOcorrencia(l.texto, subitem(l, 1), subitem(l, 2));
+    }
+    if (!deFora.isEmpty())
+        mostra(QStringLiteral("Ocorrências sem posição que se possa pôr no mapa, deixadas de fora: %1.")
+                   .arg(recursos::listaDeNomes(deFora)));
     std::vector<std::pair<double, double>> pontos;
+    for (const auto& p : noMapa) pontos.push_back(p.second);
     const maps::MapaEscrito r = maps::accaoMapa(FICHEIRO, [&](const QString& caminho, int) {
         maps::MapaEscrito r = maps::escreveDocumento(caminho, [&](maps::DocumentoKml& kml) {
             kml.cabecalhoKml(true);
-            for (const recursos::Linha& l : linhas) {
-                const auto xy = xyDaLinha(l);
-                if (!xy) continue;
-                pontos.push_back(*xy);
-                kml.marcadorPonto(maps::Layout::Indentado, subitem(l, 1),
-                                  {QStringLiteral("    <description>Nº:") + escapaXml(l.texto)
-                                   + QStringLiteral(" Tipo:") + escapaXml(subitem(l, 0))
-                                   + QStringLiteral(" Concelho:") + escapaXml(subitem(l, 1))
-                                   + QStringLiteral(" Local:") + escapaXml(subitem(l, 2))
+            for (const auto& [l, xy] : noMapa)
+                kml.marcadorPonto(maps::Layout::Indentado, subitem(*l, 1),
+                                  {QStringLiteral("    <description>Nº:") + escapaXml(l->texto)
+                                   + QStringLiteral(" Tipo:") + escapaXml(subitem(*l, 0))
+                                   + QStringLiteral(" Concelho:") + escapaXml(subitem(*l, 1))
+                                   + QStringLiteral(" Local:") + escapaXml(subitem(*l, 2))
                                    + QStringLiteral("   </description>")},
-                                  xy->first, xy->second);
-            }
+                                  xy.first, xy.second);
             kml.rodapeKml(true);
         });
         r.vista = maps::vistaSobrePontos(pontos, KM_VISTA);

@@ -50,9 +50,22 @@ struct Ocorrencia {
 };
 
 // The Gauss-Militar point of an occurrence's WGS84 texts ("N39º40'12.5''",
-// "W8º7'59.182''"); none for a Null or empty text, one without its "º", "'"
-// or "''" marks, or one whose conversion fails.
+// "W8º7'59.182''": the letter N or W in either case, numbers without sign,
+// blanks let pass around the pieces); none for a Null or empty text, one
+// without its letter or its "º", "'" or "''" marks, one of the other
+// hemisphere (S, E), with a sign, with minutes or seconds of 60 or more or
+// with degrees beyond 90 or 180, or one whose conversion fails.
 std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude);
+
+// A value read from a server as the list shows it: Null empty, a whole
+// number with every digit (a decimal column read as text with
+// QSql::HighPrecision, `tipoColuna` Double, included), any other number in
+// default number text, a text as it stands.
+QString textoDoServidor(const QVariant& valor, QMetaType tipoColuna);
+
+// An occurrence named in a notice: its number; without one, its place and
+// council.
+QString nomeOcorrencia(const QString& numero, const QString& concelho, const QString& local);
 
 struct LeituraOcorrencias {
     enum class Estado {

@@ -156,7 +156,7 @@ QString ligacaoTds(const testes::ServidorTds& servidor) { return ligacao(servido
 TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsWithinBothTimeoutsAndTheNextRefreshRuns)
 {
     // It takes the login, then never answers the driver's own set-up.
-    testes::ServidorTds mudo({.respostas = 0});
+    testes::ServidorTds mudo(testes::GuiaoTds::caladoDepoisDoLogin());
     ASSERT_NE(mudo.porta(), 0);
     ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 1});
     for (int vez = 1; vez <= 2; ++vez) {
@@ -176,7 +176,7 @@ TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsWithinBothTimeoutsAndThe
 TEST(ServidorInacessivel, AQueryWithoutAnswerEndsAtTheQueryTimeoutNotTwice)
 {
     // The set-up is answered, the server's clock is not.
-    testes::ServidorTds servidor({.calaEm = QStringLiteral("NOW")});
+    testes::ServidorTds servidor(testes::GuiaoTds::caladoEm(QStringLiteral("NOW")));
     ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 2});
     const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor), 10000);
     EXPECT_EQ(r.mensagem, QStringLiteral("A consulta ao servidor de ocorrências do CDOS 07 - Évora falhou!...\n"
@@ -196,7 +196,7 @@ TEST(ServidorInacessivel, AKeptConnectionThatFallsSilentEndsAtTheQueryTimeoutWit
     ASSERT_EQ(servidor.ligacoes(), 1);
 
     // From now on nothing is answered, on that connection or any other.
-    servidor.guiao({.respostas = 0});
+    servidor.guiao(testes::GuiaoTds::caladoDepoisDoLogin());
     const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor), 10000);
     EXPECT_EQ(r.mensagem, QStringLiteral("A consulta ao servidor de ocorrências do CDOS 07 - Évora falhou!...\n"
                                          "o servidor não respondeu em 2 s"));
@@ -208,7 +208,7 @@ TEST(ServidorInacessivel, AKeptConnectionThatFallsSilentEndsAtTheQueryTimeoutWit
 
 TEST(ServidorInacessivel, TheLastRefreshAskedForRunsOnceForTheDistrictOnScreen)
 {
-    testes::ServidorTds mudo({.respostas = 0}), servidor05;
+    testes::ServidorTds mudo(testes::GuiaoTds::caladoDepoisDoLogin()), servidor05;
     ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 1});
     QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
     platform::ScopedRecordingMessages mensagens;

@@ -39,6 +39,20 @@ struct GuiaoTds {
     int respostas = -1;
     // Silent from the first request whose text holds this on (any case).
     QString calaEm;
+
+    // Silent from the login on, or from the first request holding `texto`.
+    static GuiaoTds caladoDepoisDoLogin()
+    {
+        GuiaoTds g;
+        g.respostas = 0;
+        return g;
+    }
+    static GuiaoTds caladoEm(const QString& texto)
+    {
+        GuiaoTds g;
+        g.calaEm = texto;
+        return g;
+    }
 };
 
 class ServidorTds {
