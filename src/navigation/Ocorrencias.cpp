@@ -180,7 +180,8 @@ QString textoDoServidor(const QVariant& valor, QMetaType tipoColuna)
         static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d+)(?:\\.(\\d*))?\\s*$"));
         const QRegularExpressionMatch m = decimal.match(t);
         if (m.hasMatch()) {
-            if (!m.captured(3).contains(QRegularExpression(QStringLiteral("[1-9]"))))
+            const QStringView fracao = m.capturedView(3);
+            if (std::all_of(fracao.begin(), fracao.end(), [](QChar c) { return c == QLatin1Char('0'); }))
                 return digitos(m.captured(1), m.capturedView(2));
             return numText(t.toDouble());
         }
@@ -193,7 +194,7 @@ QString nomeOcorrencia(const QString& numero, const QString& concelho, const QSt
     if (!numero.isEmpty()) return numero;
     if (!local.isEmpty()) return concelho.isEmpty() ? local : QStringLiteral("%1 (%2)").arg(local, concelho);
     if (!concelho.isEmpty()) return concelho;
-    return QStringLiteral("uma sem número nem local");
+    return QStringLiteral("(sem número nem local)");
 }
 
 QString condicaoNatureza(bool fogos, bool outros)
