@@ -6,6 +6,7 @@
 #include "platform/Settings.h"
 
 #include <QComboBox>
+#include <QRegularExpression>
 #include <QFocusEvent>
 
 namespace vorn::navegacao {
@@ -117,6 +118,13 @@ QString valorOdbc(const QString& valor)
     return QLatin1Char('{') + v.replace(QLatin1Char('}'), QStringLiteral("}}")) + QLatin1Char('}');
 }
 
+std::optional<QString> valorFreeTDS(const QString& valor)
+{
+    if (valor.contains(QStringLiteral("};"))) return std::nullopt;
+    if (!valor.contains(QLatin1Char(';')) && !valor.startsWith(QLatin1Char('{'))) return valor;
+    return QLatin1Char('{') + valor + QLatin1Char('}');
+}
+
 namespace {
 
 bool chaveE(const ParLigacao& p, std::initializer_list<const char*> nomes)
@@ -182,26 +190,77 @@ LigacaoOdbc ligacaoOdbc(const QString& ligacao)
         return r;
     }
     QStringList s;
-    s << QStringLiteral("DRIVER={FreeTDS}") << QStringLiteral("SERVER=") + valorOdbc(servidor);
+    s << QStringLiteral("DRIVER={FreeTDS}");
+    // Each value as FreeTDS reads it back; one that it cannot be given whole
+    // is refused, never cut where it could add a key of its own.
+    const auto junta = [&](const char* chave, const QString& valor, const QString& origem) {
+        const std::optional<QString> v = valorFreeTDS(valor);
+        if (!v) {
+            r.erro = QStringLiteral("o valor de %1 tem \"};\", que o FreeTDS não consegue receber").arg(origem);
+            return false;
+        }
+        s << QLatin1String(chave) + QLatin1Char('=') + *v;
+        return true;
+    };
+    const auto chaveDe = [&](std::initializer_list<const char*> nomes) {
+        QString c;
+        for (const ParLigacao& p : *partes)
+            if (chaveE(p, nomes)) c = p.chave;
+        return c;
+    };
+    if (!junta("SERVER", servidor, chaveDe({"Data Source", "Server"}))) return r;
     if (!porta.isEmpty()) s << QStringLiteral("PORT=") + porta;
     if (const auto v = valorDe(*partes, {"Initial Catalog", "Database"}); v && !v->isEmpty())
-        s << QStringLiteral("DATABASE=") + valorOdbc(*v);
+        if (!junta("DATABASE", *v, chaveDe({"Initial Catalog", "Database"}))) return r;
     if (const auto v = valorDe(*partes, {"User ID", "UID", "User"}); v && !v->isEmpty())
-        s << QStringLiteral("UID=") + valorOdbc(*v);
-    if (const auto v = valorDe(*partes, CHAVES_SENHA)) s << QStringLiteral("PWD=") + valorOdbc(*v);
+        if (!junta("UID", *v, chaveDe({"User ID", "UID", "User"}))) return r;
+    if (const auto v = valorDe(*partes, CHAVES_SENHA))
+        if (!junta("PWD", *v, chaveDe(CHAVES_SENHA))) return r;
+    // The last key is plain, so that every braced value has its ";" after it.
     s << QStringLiteral("TDS_Version=") + QLatin1String(VERSAO_TDS) << QStringLiteral("ClientCharset=UTF-8");
     r.odbc = s.join(QLatin1Char(';'));
     return r;
 }
 
+namespace {
+
+// Whether `segredo` shows in `texto` standing apart: not just a piece of a
+// longer word of the message ("p" in "expired").
+bool aVista(const QString& texto, const QString& segredo)
+{
+    if (segredo.isEmpty()) return false;
+    const auto palavra = [](QChar c) { return c.isLetterOrNumber(); };
+    for (qsizetype i = texto.indexOf(segredo); i >= 0; i = texto.indexOf(segredo, i + 1)) {
+        const qsizetype fim = i + segredo.size();
+        const bool colado = (palavra(segredo.front()) && i > 0 && palavra(texto[i - 1]))
+                            || (palavra(segredo.back()) && fim < texto.size() && palavra(texto[fim]));
+        if (!colado) return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString semSegredos(const QString& texto, const QString& ligacao)
 {
-    QString r = texto;
-    if (!ligacao.isEmpty()) r.replace(ligacao, QStringLiteral("***"));
-    if (const auto partes = partesLigacao(ligacao))
-        for (const ParLigacao& p : *partes)
-            if (chaveE(p, CHAVES_SENHA) && !p.valor.isEmpty()) r.replace(p.valor, QStringLiteral("***"));
-    return r;
+    static const QRegularExpression chaveSenha(QStringLiteral("(\\bPWD|\\bPassword)\\s*="),
+                                               QRegularExpression::CaseInsensitiveOption);
+    bool mostra = !texto.contains(chaveSenha);
+    if (mostra && !ligacao.trimmed().isEmpty()) {
+        mostra = !texto.contains(ligacao.trimmed());
+        const QString odbc = ligacaoOdbc(ligacao).odbc;
+        if (mostra && !odbc.isEmpty()) mostra = !texto.contains(odbc);
+        if (const auto partes = partesLigacao(ligacao))
+            for (const ParLigacao& p : *partes)
+                if (mostra && chaveE(p, CHAVES_SENHA)) {
+                    // As read, and as a driver that undoes no "}}" holds it.
+                    QString dobrada = p.valor;
+                    dobrada.replace(QLatin1Char('}'), QStringLiteral("}}"));
+                    mostra = !aVista(texto, p.valor) && !aVista(texto, dobrada);
+                }
+    }
+    return mostra ? texto
+                  : QStringLiteral("(a mensagem do controlador não é mostrada: podia conter a senha da ligação)");
 }
 
 // ---- The current district

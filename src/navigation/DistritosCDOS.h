@@ -48,9 +48,16 @@ struct ParLigacao {
 // None when a quote or a brace is left open.
 std::optional<std::vector<ParLigacao>> partesLigacao(const QString& ligacao);
 
-// An ODBC value written safely: in braces, with "}" doubled, when it holds
-// ";", "{", "}", "=" or blanks at its ends; as it is otherwise.
+// An ODBC value in the standard form (psqlODBC reads it so): in braces, with
+// "}" doubled, when it holds ";", "{", "}", "=" or blanks at its ends; as it
+// is otherwise. Not for FreeTDS, which undoes no doubling (valorFreeTDS).
 QString valorOdbc(const QString& valor);
+
+// A value as FreeTDS reads it back exactly: as it is when it holds no ";" and
+// does not begin with "{"; else in braces, with "}" left single (FreeTDS ends
+// a braced value at the first "}" that a ";" follows). A braced value must be
+// followed by ";". None for a value that holds "};", which no form carries.
+std::optional<QString> valorFreeTDS(const QString& valor);
 
 // TDS protocol version given to FreeTDS: with the automatic one it ignores
 // the login timeout.
@@ -66,14 +73,17 @@ struct LigacaoOdbc {
 // Otherwise it is an OLE DB string for SQL Server: its "Data Source" (or
 // "Server"), either "host,port" or "host\instance" (or a bare host), its
 // "Initial Catalog" (or "Database"), "User ID" (or "UID") and "Password"
-// (or "PWD") become FreeTDS's SERVER, PORT, DATABASE, UID and PWD, with the
-// fixed TDS version and ClientCharset=UTF-8; its other keys are not used.
-// Fails on an empty string, an unclosed quote, and a missing or empty data
-// source or a port that is not 1 to 65535.
+// (or "PWD") become FreeTDS's SERVER, PORT, DATABASE, UID and PWD, each
+// value reaching the server as written (valorFreeTDS), with the fixed TDS
+// version and ClientCharset=UTF-8; its other keys are not used. Fails on an
+// empty string, an unclosed quote, a missing or empty data source, a port
+// that is not 1 to 65535, and a value that FreeTDS cannot be given whole.
 LigacaoOdbc ligacaoOdbc(const QString& ligacao);
 
-// `texto` (a driver's message) with every password of `ligacao` and the
-// connection string itself blotted out.
+// A driver's message for the operator: its words as they stand, or, when it
+// could show a password of `ligacao` (the password standing apart from the
+// words around it, or a "PWD=" or "Password=" key echoed) or repeats the
+// connection string, a fixed text in its place.
 QString semSegredos(const QString& texto, const QString& ligacao);
 
 // ---- The current district (cpdCodigo, cpdNome, ligacaoOcorrencias)

@@ -12,6 +12,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QRegularExpression>
 #include <QSqlResult>
 #include <QCoreApplication>
 #include <QPointer>
@@ -20,7 +23,9 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -35,28 +40,58 @@ constexpr double KM_VISTA = 15;
 
 void mostra(const QString& texto) { platform::messages().show(texto, platform::MsgKind::Plain); }
 
-// The query timeout of a prepared statement, set on its ODBC handle (Qt SQL
-// has no setting of its own for it).
-bool prazoConsulta(const QSqlQuery& q, int segundos)
+// Closing a connection may still wait on the server (the cancel of rows
+// not read): it gets this long.
+constexpr std::chrono::seconds PRAZO_FECHO{2};
+
+// The ODBC handle of a prepared statement (Qt gives it as a void*, or
+// under its ODBC name); none before it is prepared.
+SQLHANDLE instrucao(const QSqlQuery& q)
 {
     const QVariant h = q.result() ? q.result()->handle() : QVariant();
-    // Qt gives the statement handle as a void* (or under its ODBC name).
     if (!h.isValid() || (h.metaType() != QMetaType::fromType<void*>() && std::strcmp(h.typeName(), "SQLHANDLE") != 0))
-        return false;
-    SQLHANDLE stmt = *static_cast<const SQLHANDLE*>(h.constData());
-    if (!stmt) return false;
-    const SQLRETURN r = SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
-                                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(segundos)),
-                                       SQL_IS_UINTEGER);
-    return SQL_SUCCEEDED(r);
+        return nullptr;
+    return *static_cast<const SQLHANDLE*>(h.constData());
 }
 
-bool prepara(QSqlQuery& q, const QString& sql, int segundos)
+// Whole seconds left until `limite`, one at least (a timeout of 0 is none).
+int segundosAte(Relogio::time_point limite)
+{
+    const auto falta = std::chrono::ceil<std::chrono::seconds>(limite - Relogio::now()).count();
+    return int(std::clamp<std::chrono::seconds::rep>(falta, 1, 1 << 20));
+}
+
+// The query timeout of a prepared statement, set on its ODBC handle (Qt SQL
+// has no setting of its own for it), so that the server cancels it; the
+// watcher of the read ends it at `limite` whatever the server does.
+bool prepara(QSqlQuery& q, const QString& sql, Relogio::time_point limite)
 {
     q.setForwardOnly(true);
     if (!q.prepare(sql)) return false;
-    prazoConsulta(q, segundos);
+    if (SQLHANDLE stmt = instrucao(q))
+        SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
+                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(segundosAte(limite))),
+                       SQL_IS_UINTEGER);
     return true;
+}
+
+// Whether a failed statement ran out of its time (the driver's own timeout).
+bool semTempo(const QSqlQuery& q)
+{
+    SQLHANDLE stmt = instrucao(q);
+    if (!stmt) return false;
+    SQLCHAR estado[6] = {};
+    SQLINTEGER nativo = 0;
+    SQLSMALLINT n = 0;
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, estado, &nativo, nullptr, 0, &n))) return false;
+    const QByteArray e(reinterpret_cast<const char*>(estado));
+    return e == "HYT00" || e == "HYT01";
+}
+
+QString semResposta(Relogio::duration espera)
+{
+    const auto s = std::chrono::round<std::chrono::seconds>(espera).count();
+    return QStringLiteral("o servidor não respondeu em %1 s").arg(std::max<std::chrono::seconds::rep>(s, 1));
 }
 
 // The message of a failed call, without the connection's secrets.
@@ -85,14 +120,82 @@ recursos::Lista listaVazia()
     return l;
 }
 
-bool temMarcas(const QString& texto)
+// A WGS84 text of the server: the hemisphere letter (either case), then
+// degrees "º", minutes "'" and seconds "''", each a number without sign
+// (digits, "." and decimals), blanks let pass around the pieces.
+const QRegularExpression& textoGMS()
 {
-    const qsizetype grau = texto.indexOf(GRAU);
-    const qsizetype minuto = texto.indexOf(QLatin1Char('\''), grau + 1);
-    return grau >= 0 && minuto > grau && texto.indexOf(QStringLiteral("''"), minuto + 1) > minuto;
+    static const QRegularExpression r(
+        QStringLiteral("^\\s*([A-Za-z])\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*%1\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*'"
+                       "\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*''\\s*$")
+            .arg(GRAU));
+    return r;
+}
+
+// Whether `texto` is a position on the side of `letra` (N or W) with its
+// minutes and seconds below 60 and its degrees below `graus`.
+bool legivel(const QString& texto, QChar letra, double graus)
+{
+    const QRegularExpressionMatch m = textoGMS().match(texto);
+    if (!m.hasMatch() || m.captured(1).toUpper() != letra) return false;
+    const double g = m.captured(2).toDouble(), mi = m.captured(3).toDouble(), se = m.captured(4).toDouble();
+    return g < graus && mi < 60 && se < 60;
+}
+
+// A whole number as a text of digits with its sign, leading zeros dropped.
+QString digitos(const QString& sinal, QStringView numero)
+{
+    qsizetype i = 0;
+    while (i + 1 < numero.size() && numero[i] == QLatin1Char('0')) ++i;
+    const QString d = numero.mid(i).toString();
+    return sinal == QLatin1String("-") && d != QLatin1String("0") ? QLatin1Char('-') + d : d;
 }
 
 } // namespace
+
+QString textoDoServidor(const QVariant& valor, QMetaType tipoColuna)
+{
+    if (valor.isNull()) return QString();
+    switch (valor.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return valor.toString();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return numText(valor.toDouble());
+    default:
+        break;
+    }
+    const QString t = valor.toString();
+    if (tipoColuna.id() == QMetaType::Double) {
+        // A decimal column given whole: every digit of a whole number.
+        static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d+)(?:\\.(\\d*))?\\s*$"));
+        const QRegularExpressionMatch m = decimal.match(t);
+        if (m.hasMatch()) {
+            const QStringView fracao = m.capturedView(3);
+            if (std::all_of(fracao.begin(), fracao.end(), [](QChar c) { return c == QLatin1Char('0'); }))
+                return digitos(m.captured(1), m.capturedView(2));
+            return numText(t.toDouble());
+        }
+    }
+    return t;
+}
+
+QString nomeOcorrencia(const QString& numero, const QString& concelho, const QString& local)
+{
+    if (!numero.isEmpty()) return numero;
+    if (!local.isEmpty()) return concelho.isEmpty() ? local : QStringLiteral("%1 (%2)").arg(local, concelho);
+    if (!concelho.isEmpty()) return concelho;
+    return QStringLiteral("(sem número nem local)");
+}
 
 QString condicaoNatureza(bool fogos, bool outros)
 {
@@ -123,7 +226,7 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
     if (latitude.isNull() || longitude.isNull()) return std::nullopt;
     const QString lat = latitude.toString().toUpper();
     const QString lon = longitude.toString().toUpper();
-    if (!temMarcas(lat) || !temMarcas(lon)) return std::nullopt;
+    if (!legivel(lat, QLatin1Char('N'), 90) || !legivel(lon, QLatin1Char('W'), 180)) return std::nullopt;
     double g[6] = {};
     double x = 0, y = 0;
     if (Coordenadas::textoWGS84ParaGaussMilitar(lat, lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y)
@@ -139,14 +242,17 @@ LigacaoServidor::~LigacaoServidor() { fecha(); }
 void LigacaoServidor::fecha()
 {
     if (nome_.isEmpty()) return;
+    prazo_.arma(Relogio::now() + PRAZO_FECHO);
     QSqlDatabase::database(nome_, false).close();
     QSqlDatabase::removeDatabase(nome_);
+    prazo_.desarma();
+    prazo_.fechou();
     nome_.clear();
     ligacao_.clear();
 }
 
 bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Prazos& prazos,
-                           LeituraOcorrencias& r)
+                           Relogio::time_point fim, LeituraOcorrencias& r)
 {
     static std::atomic<int> contador{0};
     nome_ = QStringLiteral("vorn-ocorrencias-%1").arg(++contador);
@@ -154,35 +260,92 @@ bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Pr
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nome_);
     db.setDatabaseName(odbc);
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(prazos.ligacao));
-    if (db.open()) return true;
+    // The driver's login timeout bounds the login; the watcher, what the
+    // layers run after it before open() returns.
+    const Relogio::time_point inicio = Relogio::now();
+    prazo_.abrindo();
+    prazo_.arma(fim);
+    const bool aberta = db.open();
+    const bool expirou = prazo_.desarma();
+    prazo_.abriu();
+    if (aberta && !expirou) return true;
     r.estado = LeituraOcorrencias::Estado::Inacessivel;
-    r.erro = textoErro(db.lastError(), ligacao);
+    r.semResposta = expirou;
+    r.erro = expirou ? semResposta(fim - inicio) : textoErro(db.lastError(), ligacao);
     db = QSqlDatabase();
     fecha();
     return false;
 }
 
-// The server's time less the ten days; invalid when it cannot be read.
-QDateTime LigacaoServidor::limite(const Prazos& prazos, LeituraOcorrencias& r)
+LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Prazos& prazos, Relogio::time_point fim)
 {
-    QSqlQuery agora(QSqlDatabase::database(nome_, false));
-    if (prepara(agora, QStringLiteral("SELECT {fn NOW()}"), prazos.consulta) && agora.exec() && agora.next()) {
-        const QDateTime t = agora.value(0).toDateTime();
-        // Field by field, whole seconds: no time zone enters.
-        const QDateTime l =
-            QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC)
-                .addDays(-DIAS_ACTIVAS);
-        if (l.isValid()) return l;
+    using Estado = LeituraOcorrencias::Estado;
+    LeituraOcorrencias r;
+    const Relogio::time_point inicio = Relogio::now();
+    const Relogio::time_point limite = std::min(inicio + std::chrono::seconds(prazos.consulta), fim);
+    bool semTempoDoDriver = false;
+    const auto falhou = [&](const QSqlQuery& q, const QString& semErro = QString()) {
+        r.estado = Estado::ConsultaFalhou;
+        r.erro = q.lastError().isValid() ? textoErro(q.lastError(), ligacao_) : semErro;
+        r.ocorrencias.clear();
+        semTempoDoDriver = semTempo(q);
+    };
+    prazo_.arma(limite);
+    {
+        const QSqlDatabase db = QSqlDatabase::database(nome_, false);
+        // The server's time less the ten days.
+        QDateTime desde;
+        QSqlQuery agora(db);
+        if (prepara(agora, QStringLiteral("SELECT {fn NOW()}"), limite) && agora.exec() && agora.next()) {
+            const QDateTime t = agora.value(0).toDateTime();
+            // Field by field, whole seconds: no time zone enters.
+            desde = QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC)
+                        .addDays(-DIAS_ACTIVAS);
+            // Its result ends before the query runs: FreeTDS holds one result
+            // at a time on a connection.
+            agora.finish();
+        }
+        if (!desde.isValid()) {
+            falhou(agora, QStringLiteral("o servidor não deu a sua hora"));
+        } else {
+            QSqlQuery q(db);
+            // Decimal columns as text, every digit kept.
+            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+            if (!prepara(q, consultaOcorrencias(fogos, outros), limite) || (q.addBindValue(desde), !q.exec())) {
+                falhou(q);
+            } else {
+                const QSqlRecord colunas = q.record();
+                const auto texto = [&](int i) { return textoDoServidor(q.value(i), colunas.field(i).metaType()); };
+                while (q.next()) {
+                    Ocorrencia o;
+                    o.numero = texto(0);
+                    o.tipo = texto(1);
+                    o.concelho = texto(2);
+                    o.local = texto(3);
+                    if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
+                        o.x = p->first;
+                        o.y = p->second;
+                    }
+                    r.ocorrencias.push_back(std::move(o));
+                }
+                // A read that broke off (a timeout while fetching) is no list.
+                if (q.lastError().isValid()) falhou(q);
+            }
+        }
     }
-    r.estado = LeituraOcorrencias::Estado::ConsultaFalhou;
-    r.erro = agora.lastError().isValid() ? textoErro(agora.lastError(), ligacao_)
-                                         : QStringLiteral("o servidor não deu a sua hora");
-    return QDateTime();
+    if (prazo_.desarma() || semTempoDoDriver) {
+        r.estado = Estado::ConsultaFalhou;
+        r.ocorrencias.clear();
+        r.semResposta = true;
+        r.erro = semResposta(limite - inicio);
+    }
+    return r;
 }
 
 LeituraOcorrencias LigacaoServidor::le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos)
 {
     using Estado = LeituraOcorrencias::Estado;
+    const Relogio::time_point fim = Relogio::now() + std::chrono::seconds(prazos.ligacao + prazos.consulta);
     LeituraOcorrencias r;
     const LigacaoOdbc odbc = ligacaoOdbc(ligacao);
     if (odbc.odbc.isEmpty()) {
@@ -191,44 +354,24 @@ LeituraOcorrencias LigacaoServidor::le(const QString& ligacao, bool fogos, bool 
         r.erro = odbc.erro;
         return r;
     }
+    if (prazo_.interrompido()) {
+        r.estado = Estado::Inacessivel;
+        r.semResposta = true;
+        return r;
+    }
     const bool mantida = !nome_.isEmpty() && ligacao_ == ligacao;
     if (!mantida) {
         fecha();
-        if (!abre(ligacao, odbc.odbc, prazos, r)) return r;
+        if (!abre(ligacao, odbc.odbc, prazos, fim, r)) return r;
     }
-    QDateTime desde = limite(prazos, r);
-    if (!desde.isValid() && mantida) {
-        // A kept connection that the server has dropped: once more on a new one.
+    r = consultas(fogos, outros, prazos, fim);
+    if (r.estado != Estado::Lida && mantida && !r.semResposta) {
+        // A kept connection that the server has dropped: once more on a new
+        // one, within the same bound.
         fecha();
         r = LeituraOcorrencias();
-        if (!abre(ligacao, odbc.odbc, prazos, r)) return r;
-        desde = limite(prazos, r);
-    }
-    if (desde.isValid()) {
-        QSqlQuery q(QSqlDatabase::database(nome_, false));
-        if (!prepara(q, consultaOcorrencias(fogos, outros), prazos.consulta) || (q.addBindValue(desde), !q.exec())) {
-            r.estado = Estado::ConsultaFalhou;
-            r.erro = textoErro(q.lastError(), ligacao);
-        } else {
-            while (q.next()) {
-                Ocorrencia o;
-                o.numero = platform::textoValor(q.value(0));
-                o.tipo = platform::textoValor(q.value(1));
-                o.concelho = platform::textoValor(q.value(2));
-                o.local = platform::textoValor(q.value(3));
-                if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
-                    o.x = p->first;
-                    o.y = p->second;
-                }
-                r.ocorrencias.push_back(std::move(o));
-            }
-            // A read that broke off (a timeout while fetching) is no list.
-            if (q.lastError().isValid()) {
-                r.estado = Estado::ConsultaFalhou;
-                r.erro = textoErro(q.lastError(), ligacao);
-                r.ocorrencias.clear();
-            }
-        }
+        if (!abre(ligacao, odbc.odbc, prazos, fim, r)) return r;
+        r = consultas(fogos, outros, prazos, fim);
     }
     // A failed read keeps no connection.
     if (r.estado != Estado::Lida) fecha();
@@ -270,7 +413,7 @@ QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo
     }
     QStringList semPosicao;
     for (const Ocorrencia& o : leitura.ocorrencias)
-        if (!o.x || !o.y) semPosicao << o.numero;
+        if (!o.x || !o.y) semPosicao << nomeOcorrencia(o.numero, o.concelho, o.local);
     if (semPosicao.isEmpty()) return QString();
     return QStringLiteral("Ocorrências com a posição WGS84 ilegível, listadas sem x e y (não podem ir para a rota "
                           "nem para o mapa): %1.")
@@ -289,10 +432,15 @@ ListaOcorrenciasActivas::ListaOcorrenciasActivas(QObject* pai, Prazos prazos)
 
 ListaOcorrenciasActivas::~ListaOcorrenciasActivas()
 {
-    // The connection is closed on its own thread, which then ends.
+    // A read still running ends at once; the connection is closed on its
+    // own thread, which then ends.
     LigacaoServidor* servidor = servidor_;
     QObject* contexto = contexto_;
     QThread* fio = fio_;
+    if (emCurso_) {
+        servidor->interrompe();
+        platform::messages().hourglass(false);
+    }
     QMetaObject::invokeMethod(
         contexto, [servidor, contexto, fio] {
             delete servidor;
@@ -300,21 +448,20 @@ ListaOcorrenciasActivas::~ListaOcorrenciasActivas()
             fio->quit();
         },
         Qt::QueuedConnection);
-    if (!emCurso_) {
-        fio->wait();
+    if (fio->wait(std::chrono::duration_cast<std::chrono::milliseconds>(2 * PRAZO_FECHO).count())) {
         delete fio;
         return;
     }
-    // A read still running ends within its timeouts; its thread goes after it.
+    // A driver that does not let go (a name the resolver is still looking
+    // up): its thread goes after it.
     connect(fio, &QThread::finished, fio, &QObject::deleteLater);
-    platform::messages().hourglass(false);
 }
 
 bool ListaOcorrenciasActivas::listaOcorrenciasActivas(const QString& codigo, const QString& ligacao, bool fogos,
                                                       bool outros)
 {
-    if (emCurso_) return false;
     if (!nomeDistritoCDOS(codigo) || ligacao.isEmpty()) {
+        pendente_.reset();
         emit terminou(listaVazia());
         mostra(!nomeDistritoCDOS(codigo)
                    ? QStringLiteral("Tem de escolher um CDOS de 01 a 18!...")
@@ -323,6 +470,23 @@ bool ListaOcorrenciasActivas::listaOcorrenciasActivas(const QString& codigo, con
                          .arg(descricaoCDOS(codigo), codigo));
         return true;
     }
+    const PedidoOcorrencias pedido{codigo, ligacao, fogos, outros};
+    if (emCurso_) {
+        pendente_ = pedido;
+        return false;
+    }
+    inicia(pedido);
+    return true;
+}
+
+void ListaOcorrenciasActivas::descarta()
+{
+    descartada_ = emCurso_;
+    pendente_.reset();
+}
+
+void ListaOcorrenciasActivas::inicia(const PedidoOcorrencias& pedido)
+{
     emCurso_ = true;
     platform::messages().hourglass(true);
     const Prazos prazos = prazos_;
@@ -330,29 +494,33 @@ bool ListaOcorrenciasActivas::listaOcorrenciasActivas(const QString& codigo, con
     QPointer<ListaOcorrenciasActivas> eu(this);
     QMetaObject::invokeMethod(
         contexto_, [=] {
-            const LeituraOcorrencias leitura = servidor->le(ligacao, fogos, outros, prazos);
+            const LeituraOcorrencias leitura = servidor->le(pedido.ligacao, pedido.fogos, pedido.outros, prazos);
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [eu, leitura, codigo] {
-                    if (eu) eu->acaba(leitura, codigo);
+                QCoreApplication::instance(), [eu, leitura, pedido] {
+                    if (eu) eu->acaba(leitura, pedido);
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-    return true;
 }
 
-void ListaOcorrenciasActivas::acaba(const LeituraOcorrencias& leitura, const QString& codigo)
+void ListaOcorrenciasActivas::acaba(const LeituraOcorrencias& leitura, const PedidoOcorrencias& pedido)
 {
-    platform::messages().hourglass(false);
-    if (std::exchange(descartada_, false)) {
-        emCurso_ = false;
+    emCurso_ = false;
+    const bool descartada = std::exchange(descartada_, false);
+    std::optional<PedidoOcorrencias> seguinte = std::exchange(pendente_, std::nullopt);
+    // Asked again while it ran, the same read is what was asked for.
+    if (seguinte && !descartada && *seguinte == pedido) seguinte.reset();
+    if (seguinte) {
+        inicia(*seguinte);
         return;
     }
+    platform::messages().hourglass(false);
+    if (descartada) return;
     // Done before the list is handed over, so that its receiver may refresh again.
-    emCurso_ = false;
     emit terminou(leitura.estado == LeituraOcorrencias::Estado::Lida ? listaOcorrencias(leitura.ocorrencias)
                                                                      : listaVazia());
-    const QString mensagem = mensagemLeitura(leitura, codigo);
+    const QString mensagem = mensagemLeitura(leitura, pedido.codigo);
     if (!mensagem.isEmpty()) mostra(mensagem);
 }
 
@@ -377,22 +545,32 @@ QString subitem(const recursos::Linha& l, int i) { return i < l.subitens.size() 
 bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas)
 {
     using maps::escapaXml;
+    // The rows with a position that the map can show; the others are told.
+    std::vector<std::pair<const recursos::Linha*, std::pair<double, double>>> noMapa;
+    QStringList deFora;
+    for (const recursos::Linha& l : linhas) {
+        const auto xy = xyDaLinha(l);
+        if (xy && maps::coordenadaKml(xy->first, xy->second))
+            noMapa.emplace_back(&l, *xy);
+        else
+            deFora << nomeOcorrencia(l.texto, subitem(l, 1), subitem(l, 2));
+    }
+    if (!deFora.isEmpty())
+        mostra(QStringLiteral("Ocorrências sem posição que se possa pôr no mapa, deixadas de fora: %1.")
+                   .arg(recursos::listaDeNomes(deFora)));
     std::vector<std::pair<double, double>> pontos;
+    for (const auto& p : noMapa) pontos.push_back(p.second);
     const maps::MapaEscrito r = maps::accaoMapa(FICHEIRO, [&](const QString& caminho, int) {
         maps::MapaEscrito r = maps::escreveDocumento(caminho, [&](maps::DocumentoKml& kml) {
             kml.cabecalhoKml(true);
-            for (const recursos::Linha& l : linhas) {
-                const auto xy = xyDaLinha(l);
-                if (!xy) continue;
-                pontos.push_back(*xy);
-                kml.marcadorPonto(maps::Layout::Indentado, subitem(l, 1),
-                                  {QStringLiteral("    <description>Nº:") + escapaXml(l.texto)
-                                   + QStringLiteral(" Tipo:") + escapaXml(subitem(l, 0))
-                                   + QStringLiteral(" Concelho:") + escapaXml(subitem(l, 1))
-                                   + QStringLiteral(" Local:") + escapaXml(subitem(l, 2))
+            for (const auto& [l, xy] : noMapa)
+                kml.marcadorPonto(maps::Layout::Indentado, subitem(*l, 1),
+                                  {QStringLiteral("    <description>Nº:") + escapaXml(l->texto)
+                                   + QStringLiteral(" Tipo:") + escapaXml(subitem(*l, 0))
+                                   + QStringLiteral(" Concelho:") + escapaXml(subitem(*l, 1))
+                                   + QStringLiteral(" Local:") + escapaXml(subitem(*l, 2))
                                    + QStringLiteral("   </description>")},
-                                  xy->first, xy->second);
-            }
+                                  xy.first, xy.second);
             kml.rodapeKml(true);
         });
         r.vista = maps::vistaSobrePontos(pontos, KM_VISTA);

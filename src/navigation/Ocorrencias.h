@@ -2,6 +2,7 @@
 // The active occurrences of a district, read from its occurrence server:
 // the query, its reading off the interface thread, the list LvFogos that it
 // fills and the map of the listed occurrences.
+#include "navigation/OcorrenciasPrazo.h"
 #include "resources/ListaRecursos.h"
 
 #include <QDateTime>
@@ -15,7 +16,10 @@ class QThread;
 
 namespace vorn::navegacao {
 
-// Seconds that a server has to accept the login, and to answer a query.
+// Seconds that a server has to take the connection and the login, and to
+// answer everything after it (the driver's own set-up statements, the
+// clock, the query and its rows). A read ends within their sum, whatever
+// the server does.
 inline constexpr int PRAZO_LIGACAO = 10;
 inline constexpr int PRAZO_CONSULTA = 60;
 
@@ -46,9 +50,22 @@ struct Ocorrencia {
 };
 
 // The Gauss-Militar point of an occurrence's WGS84 texts ("N39º40'12.5''",
-// "W8º7'59.182''"); none for a Null or empty text, one without its "º", "'"
-// or "''" marks, or one whose conversion fails.
+// "W8º7'59.182''": the letter N or W in either case, numbers without sign,
+// blanks let pass around the pieces); none for a Null or empty text, one
+// without its letter or its "º", "'" or "''" marks, one of the other
+// hemisphere (S, E), with a sign, with minutes or seconds of 60 or more or
+// with degrees beyond 90 or 180, or one whose conversion fails.
 std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude);
+
+// A value read from a server as the list shows it: Null empty, a whole
+// number with every digit (a decimal column read as text with
+// QSql::HighPrecision, `tipoColuna` Double, included), any other number in
+// default number text, a text as it stands.
+QString textoDoServidor(const QVariant& valor, QMetaType tipoColuna);
+
+// An occurrence named in a notice: its number; without one, its place and
+// council.
+QString nomeOcorrencia(const QString& numero, const QString& concelho, const QString& local);
 
 struct LeituraOcorrencias {
     enum class Estado {
@@ -59,7 +76,8 @@ struct LeituraOcorrencias {
     };
     Estado estado = Estado::Lida;
     std::vector<Ocorrencia> ocorrencias;
-    QString erro;  // the reason, every password blotted out
+    QString erro;  // the reason, never showing a password
+    bool semResposta = false;  // the server did not answer in time
 };
 
 // A connection to a district's server, kept between reads on the thread
@@ -72,19 +90,28 @@ public:
     LigacaoServidor& operator=(const LigacaoServidor&) = delete;
 
     // Reads the active occurrences from the server of `ligacao` (see
-    // ligacaoOdbc), the ten-day limit taken from the server's own clock. The
-    // connection of the last read is used again for the same `ligacao`
-    // (opened anew, once, when the server has dropped it); a failed read
-    // closes it. Never throws.
+    // ligacaoOdbc), the ten-day limit taken from the server's own clock.
+    // The opening of a connection has prazos.ligacao for the login and, with
+    // what comes after it, the read ends within prazos.ligacao +
+    // prazos.consulta, the statements taking prazos.consulta at most: a
+    // server that does not answer by then ends it as ConsultaFalhou or
+    // Inacessivel with semResposta. The connection of the last read is used
+    // again for the same `ligacao` (opened anew, within the same bound, when
+    // the server has dropped it); a failed read closes it. Never throws.
     LeituraOcorrencias le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos = {});
     void fecha();
+    // From another thread: the read running now ends at once, as one that
+    // got no answer, and so does any later one.
+    void interrompe() { prazo_.interrompe(); }
 
 private:
-    bool abre(const QString& ligacao, const QString& odbc, const Prazos& prazos, LeituraOcorrencias& r);
-    QDateTime limite(const Prazos& prazos, LeituraOcorrencias& r);
+    bool abre(const QString& ligacao, const QString& odbc, const Prazos& prazos, Relogio::time_point fim,
+              LeituraOcorrencias& r);
+    LeituraOcorrencias consultas(bool fogos, bool outros, const Prazos& prazos, Relogio::time_point fim);
 
     QString nome_;     // Qt SQL connection name; empty when closed
     QString ligacao_;  // the setting it was opened for
+    PrazoLigacao prazo_;
 };
 
 // One read on a connection of its own, closed before it returns.
@@ -99,24 +126,36 @@ recursos::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias);
 // it was read.
 QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo);
 
+// What a refresh reads: the district in cmbCDOS, its connection and the
+// nature boxes.
+struct PedidoOcorrencias {
+    QString codigo, ligacao;
+    bool fogos = true, outros = false;
+    bool operator==(const PedidoOcorrencias&) const = default;
+};
+
 // listaOcorrenciasActivas: the refresh of LvFogos, read on a thread of its
 // own (keeping the district's connection between refreshes) with the
-// hourglass shown. Only one runs at a time.
+// hourglass shown. One read runs at a time, and the last refresh asked for
+// always runs, once.
 class ListaOcorrenciasActivas : public QObject {
     Q_OBJECT
 public:
     explicit ListaOcorrenciasActivas(QObject* pai = nullptr, Prazos prazos = {});
     ~ListaOcorrenciasActivas() override;
 
-    // Starts a refresh of district `codigo` (the combo's text) on its
-    // connection `ligacao`; false, doing nothing, while one is running. A
-    // text that is no code, or a district without a connection, is told to
-    // the operator at once and gives an empty list.
+    // Asks for a refresh of district `codigo` (the combo's text) on its
+    // connection `ligacao`. A text that is no code, or a district without a
+    // connection, is told to the operator at once and gives an empty list.
+    // While a read runs the request waits for it, replacing any request that
+    // waited before, and runs when it ends; the read running gives no list
+    // then, unless it is of the very same request. True when it was handled
+    // now, false when it waits.
     bool listaOcorrenciasActivas(const QString& codigo, const QString& ligacao, bool fogos, bool outros);
     bool emCurso() const { return emCurso_; }
-    // The refresh running now (of a district no longer current) ends without
-    // a list and without a message.
-    void descarta() { descartada_ = emCurso_; }
+    // The district changed: the read running now ends without a list and
+    // without a message, and a request that waited for it is dropped.
+    void descarta();
 
 signals:
     // The list to show: the occurrences read, or columns without rows when
@@ -124,14 +163,16 @@ signals:
     void terminou(const vorn::recursos::Lista& lista);
 
 private:
-    void acaba(const LeituraOcorrencias& leitura, const QString& codigo);
+    void inicia(const PedidoOcorrencias& pedido);
+    void acaba(const LeituraOcorrencias& leitura, const PedidoOcorrencias& pedido);
 
     Prazos prazos_;
     bool emCurso_ = false;
     bool descartada_ = false;
+    std::optional<PedidoOcorrencias> pendente_;
     QThread* fio_;
     QObject* contexto_;          // lives on fio_: what runs there
-    LigacaoServidor* servidor_;  // used on fio_ only
+    LigacaoServidor* servidor_;  // read on fio_ only
 };
 
 // The map of the listed occurrences ("Mostrar"): one placemark per row, in

@@ -91,9 +91,9 @@ public:
     void definePainel(int n, const QString& texto);
 
     // "Refrescar" and the nature boxes: the active occurrences of the
-    // district in cmbCDOS read again (off the interface thread; a refresh
-    // asked while one runs: Refrescar nothing, a box once more after it).
-    void listaOcorrenciasActivas(bool deCaixa = false);
+    // district in cmbCDOS read again (off the interface thread; one asked
+    // while a read runs, after it).
+    void listaOcorrenciasActivas();
 
     // ---- tabs
     Separadores* SSTab1 = nullptr;
@@ -252,7 +252,6 @@ private:
     // aircraft that times the legs while panel 5 holds its call-sign.
     QVariant aeronave_;
     ComboCDOS* cdos_ = nullptr;
-    bool refrescarDepois_ = false;  // a box clicked while a refresh ran
     bool aPorNoTopo_ = false;
     QList<QLabel*> paineis_;
 };

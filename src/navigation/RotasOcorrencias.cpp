@@ -36,17 +36,14 @@ void rotas::criaOcorrencias(QWidget* pagina)
 
 void rotas::ligaOcorrencias()
 {
-    connect(CKIncendios, &QCheckBox::clicked, this, [this] { listaOcorrenciasActivas(true); });
-    connect(CKOutros, &QCheckBox::clicked, this, [this] { listaOcorrenciasActivas(true); });
+    connect(CKIncendios, &QCheckBox::clicked, this, [this] { listaOcorrenciasActivas(); });
+    connect(CKOutros, &QCheckBox::clicked, this, [this] { listaOcorrenciasActivas(); });
     connect(Command11, &QPushButton::clicked, this, [this] { listaOcorrenciasActivas(); });
-    connect(refrescoOcorrencias, &ListaOcorrenciasActivas::terminou, this, [this](const recursos::Lista& l) {
-        app::mostraLista(LvFogos, l);
-        if (std::exchange(refrescarDepois_, false)) listaOcorrenciasActivas();
-    });
+    connect(refrescoOcorrencias, &ListaOcorrenciasActivas::terminou, this,
+            [this](const recursos::Lista& l) { app::mostraLista(LvFogos, l); });
     // Rows of another district leave the screen with it.
     connect(cdos_, &ComboCDOS::distritoMudou, this, [this] {
         refrescoOcorrencias->descarta();
-        refrescarDepois_ = false;
         LvFogos->clear();
     });
     connect(Command20, &QPushButton::clicked, this, [this] {
@@ -68,12 +65,8 @@ void rotas::ligaOcorrencias()
     connect(LvFogos, &QTreeWidget::itemDoubleClicked, this, aceita);
 }
 
-void rotas::listaOcorrenciasActivas(bool deCaixa)
+void rotas::listaOcorrenciasActivas()
 {
-    if (refrescoOcorrencias->emCurso()) {
-        refrescarDepois_ = refrescarDepois_ || deCaixa;
-        return;
-    }
     refrescoOcorrencias->listaOcorrenciasActivas(cmbCDOS->currentText(), app::globais().ligacaoOcorrencias,
                                                   CKIncendios->isChecked(), CKOutros->isChecked());
 }

@@ -5,14 +5,19 @@
 #include "platform/Messages.h"
 #include "platform/Schema.h"
 #include "platform/Settings.h"
+#include "support/ServidorTds.h"
 #include "support/TempHome.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using namespace vorn;
 using namespace vorn::navegacao;
@@ -74,11 +79,17 @@ TEST(DistritosCDOS, ConnectionsTranslatedForFreeTDS)
          "DRIVER={FreeTDS};SERVER=h;UID=u;PWD=" + fim, {}},
         {"password with ; quoted", "Password=\"a;b\";User ID=u;Data Source=h,1433",
          "DRIVER={FreeTDS};SERVER=h;PORT=1433;UID=u;PWD={a;b}" + fim, {}},
-        {"password with }", "Password=a}b;Data Source=h", "DRIVER={FreeTDS};SERVER=h;PWD={a}}b}" + fim, {}},
+        {"password with }: as it is", "Password=a}b;Data Source=h", "DRIVER={FreeTDS};SERVER=h;PWD=a}b" + fim, {}},
         {"password with a doubled quote and braces", "Password='it''s {x}';Data Source=h",
-         "DRIVER={FreeTDS};SERVER=h;PWD={it's {x}}}" + fim, {}},
+         "DRIVER={FreeTDS};SERVER=h;PWD=it's {x}" + fim, {}},
         {"password with = and end blanks", "Password=\" a=b \";Data Source=h",
-         "DRIVER={FreeTDS};SERVER=h;PWD={ a=b }" + fim, {}},
+         "DRIVER={FreeTDS};SERVER=h;PWD= a=b " + fim, {}},
+        {"password beginning with {", "Password='{x}';Data Source=h", "DRIVER={FreeTDS};SERVER=h;PWD={{x}}" + fim, {}},
+        {"password with ; and } keeps } single", "Password='a;b}';Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;PWD={a;b}}" + fim, {}},
+        {"password with }; cannot be given", "Password=\"abc};PORT=41434;y={\";Data Source=h", {}, "Password"},
+        {"user with }; cannot be given", "User ID=\"abc};APP=x\";Data Source=h", {}, "User ID"},
+        {"catalog with }; cannot be given", "Initial Catalog=\"abc};\";Data Source=h", {}, "Initial Catalog"},
         {"an ODBC string is kept", "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}",
          "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}", {}},
         {"a data source name is kept", "DSN=cdos07;UID=u;PWD=p", "DSN=cdos07;UID=u;PWD=p", {}},
@@ -114,13 +125,113 @@ TEST(DistritosCDOS, OdbcValuesQuotedOnlyWhenNeeded)
         EXPECT_EQ(valorOdbc(QString::fromUtf8(valor)), QString::fromUtf8(escrito)) << valor;
 }
 
-TEST(DistritosCDOS, DriverMessagesLoseThePasswordAndTheString)
+TEST(DistritosCDOS, FreeTDSValuesAsItReadsThemBack)
+{
+    const std::pair<const char*, std::optional<QString>> casos[] = {
+        {"simples", QStringLiteral("simples")}, {"", QStringLiteral("")},
+        {"a}b", QStringLiteral("a}b")},         {"a}", QStringLiteral("a}")},
+        {"=x ", QStringLiteral("=x ")},         {"a;b", QStringLiteral("{a;b}")},
+        {"{a", QStringLiteral("{{a}")},         {"a;b}", QStringLiteral("{a;b}}")},
+        {"a;}b", QStringLiteral("{a;}b}")},     {"a};b", std::nullopt},
+        {"};", std::nullopt},
+    };
+    for (const auto& [valor, escrito] : casos) EXPECT_EQ(valorFreeTDS(QString::fromUtf8(valor)), escrito) << valor;
+}
+
+TEST(DistritosCDOS, DriverMessagesKeepTheirWordsAndNeverShowThePassword)
 {
     const QString ligacao = QStringLiteral("Password=\"s3gr;edo\";User ID=u;Data Source=h");
-    EXPECT_EQ(semSegredos(QStringLiteral("Login failed: s3gr;edo"), ligacao), "Login failed: ***");
-    EXPECT_EQ(semSegredos(QStringLiteral("bad: ") + ligacao, ligacao), "bad: ***");
-    const QString odbc = QStringLiteral("DRIVER={FreeTDS};SERVER=h;PWD={a}}b}");
-    EXPECT_EQ(semSegredos(QStringLiteral("x a}b y"), odbc), "x *** y");
+    const QString tapada = semSegredos(QStringLiteral("Login failed: s3gr;edo"), ligacao);
+    EXPECT_FALSE(tapada.contains(QStringLiteral("s3gr"))) << tapada.toStdString();
+    EXPECT_FALSE(tapada.contains(QStringLiteral("Login failed"))) << "replaced as a whole";
+    struct Caso {
+        const char* senha;
+        const char* mensagem;
+        bool intacta;
+    };
+    const Caso casos[] = {
+        // A password that is only a piece of the driver's words leaves them intact.
+        {"p", "[FreeTDS][SQL Server]Timeout expired", true},
+        {"ire", "Timeout expired", true},
+        {"18456", "Login failed for user 'u'. (18456)", false},
+        {"segredo", "Login failed for user 'u'.", true},
+        {"segredo", "Login failed: 'segredo'", false},
+        {"a}b", "bad value {a}}b}", false},
+        {"s;x", "value s;x rejected", false},
+        // A message that echoes a password key goes whole, whatever the password.
+        {"x", "Invalid string: DRIVER={FreeTDS};PWD=... ", false},
+        {"x", "bad Password = here", false},
+    };
+    for (const Caso& c : casos) {
+        const QString l = QStringLiteral("Password=\"%1\";Data Source=h").arg(QString::fromUtf8(c.senha));
+        const QString m = QString::fromUtf8(c.mensagem);
+        const QString r = semSegredos(m, l);
+        EXPECT_EQ(r == m, c.intacta) << c.senha << " / " << c.mensagem << " -> " << r.toStdString();
+        if (!c.intacta && std::strlen(c.senha) > 1) {
+            EXPECT_FALSE(r.contains(QString::fromUtf8(c.senha))) << r.toStdString();
+        }
+    }
+    // The connection string echoed: the message goes whole.
+    EXPECT_FALSE(semSegredos(QStringLiteral("bad: ") + ligacao, ligacao).contains(QStringLiteral("bad")));
+    EXPECT_FALSE(semSegredos(QStringLiteral("bad: ") + ligacaoOdbc(ligacao).odbc, ligacao).contains(QStringLiteral("bad")));
+}
+
+// Through unixODBC and FreeTDS to a stand-in server that decodes the login.
+TEST(DistritosCDOS, ValuesReachTheServerExactlyAndAddNoKey)
+{
+    testes::ServidorTds servidor, armadilha;
+    ASSERT_NE(servidor.porta(), 0);
+    ASSERT_NE(armadilha.porta(), 0);
+    const QString outraPorta = QString::number(armadilha.porta());
+    const auto aspas = [](QString v) { return QLatin1Char('"') + v.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+    struct Caso {
+        QString utilizador, senha;
+    };
+    const Caso casos[] = {
+        {"leitor", "a;b"},
+        {"leitor", "{abc"},
+        {"leitor", "{x}"},
+        {"leitor", "a}b"},
+        {"leitor", "a}"},
+        {"leitor", "}}"},
+        {"leitor", "a;b}"},
+        {"leitor", "a=b==c"},
+        {"leitor", "it's \"q\""},
+        {"leitor", "  brancos nas pontas  "},
+        {"leitor", QStringLiteral("Évora ção ñ")},
+        {"leitor", "x;PORT=" + outraPorta + ";y"},
+        {"leitor", "x;DRIVER=Nada;y"},
+        {"leitor", "x;DRIVER={Nada}"},
+        {"leitor", "x;DATABASE=master;APP=outra"},
+        {"le;it}or{", "s"},
+        {QStringLiteral("utilizador é"), "{;}"},
+    };
+    for (const Caso& c : casos) {
+        const QString l = QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;"
+                                         "Initial Catalog=PCGO;Data Source=127.0.0.1,%3")
+                              .arg(aspas(c.senha), aspas(c.utilizador))
+                              .arg(servidor.porta());
+        const LigacaoOdbc odbc = ligacaoOdbc(l);
+        ASSERT_FALSE(odbc.odbc.isEmpty()) << c.senha.toStdString() << ": " << odbc.erro.toStdString();
+        const int antes = int(servidor.logins().size());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("tds"));
+            db.setDatabaseName(odbc.odbc);
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=2"));
+            EXPECT_TRUE(db.open()) << c.senha.toStdString() << ": " << db.lastError().text().toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tds"));
+        const std::vector<testes::LoginTds> logins = servidor.logins();
+        ASSERT_EQ(int(logins.size()), antes + 1) << c.senha.toStdString();
+        const testes::LoginTds& login = logins.back();
+        EXPECT_EQ(login.senha, c.senha);
+        EXPECT_EQ(login.utilizador, c.utilizador);
+        EXPECT_EQ(login.base, "PCGO") << c.senha.toStdString();
+        EXPECT_EQ(login.servidor, "127.0.0.1") << c.senha.toStdString();
+        EXPECT_EQ(login.aplicacao, logins.front().aplicacao) << c.senha.toStdString();
+    }
+    EXPECT_EQ(armadilha.ligacoes(), 0);
 }
 
 // ---- The current district

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QTreeWidget>
@@ -230,6 +231,38 @@ TEST_F(JanelaOcorrencias, ASlowServerLeavesTheWindowAnswering)
     EXPECT_FALSE(r->refrescoOcorrencias->emCurso()) << "only one refresh ran";
     EXPECT_EQ(r->LvFogos->topLevelItemCount(), 1);
     EXPECT_FALSE(mensagens->hourglassOn());
+}
+
+TEST_F(JanelaOcorrencias, TheLastRefreshAskedForRunsOnceForTheDistrictOnScreen)
+{
+    platform::setInstallSetting(QStringLiteral("ligacoesCDOS/07"), ligacao);
+    platform::setInstallSetting(QStringLiteral("ligacoesCDOS/05"), ligacao + QLatin1Char(';'));
+    ocorrencia(oc(1, 1200, QStringLiteral("Cardigos")));
+    ocorrencia(oc(2, 3101, QStringLiteral("Acidente")));
+    rotas* r = abre();
+    QSignalSpy listas(r->refrescoOcorrencias, &ListaOcorrenciasActivas::terminou);
+    // 07's read waits: another session holds the table.
+    ASSERT_TRUE(dados.transaction());
+    executa(dados, QStringLiteral("LOCK TABLE dbo.OCORRENCIA IN ACCESS EXCLUSIVE MODE"));
+    r->Command11->click();
+    ASSERT_TRUE(r->refrescoOcorrencias->emCurso());
+    // Meanwhile 05 is chosen, "Refrescar" clicked and "Tipos Outros" ticked.
+    r->cmbCDOS->setCurrentIndex(4);
+    r->Command11->click();
+    r->CKOutros->click();
+    dados.rollback();
+
+    // 07's rows never show; 05 is read once, with both boxes.
+    ASSERT_TRUE(espera([&] { return listas.count() > 0 && !r->refrescoOcorrencias->emCurso(); }));
+    EXPECT_EQ(listas.count(), 1);
+    EXPECT_EQ(numeros(r->LvFogos), (std::set<QString>{"1", "2"}));
+    EXPECT_EQ(r->LvFogos->columnCount(), 6);
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(mensagens->hourglassOn());
+    // Nothing that nobody asked for runs afterwards.
+    QTest::qWait(300);
+    EXPECT_EQ(listas.count(), 1);
+    EXPECT_FALSE(r->refrescoOcorrencias->emCurso());
 }
 
 TEST_F(JanelaOcorrencias, AnUnreachableServerIsToldAndItsRowsLeave)

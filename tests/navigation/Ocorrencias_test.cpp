@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
+#include <limits>
 #include <set>
 
 using namespace vorn;
@@ -71,7 +72,7 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
     boa.numero = 2024070001;
     boa.concelho = QStringLiteral("Vila Nova de Foz Côa & <Sé>");
     boa.local = QStringLiteral("Largo 1º de Maio");
-    Oc semSegundos = boa, semLatitude = boa, semMarcas = boa, semConcelho = boa;
+    Oc semSegundos = boa, semLatitude = boa, semMarcas = boa, semConcelho = boa, sul = boa, minutos = boa;
     semSegundos.numero = 2;
     semSegundos.latitude = QStringLiteral("N39º40'12.5");
     semLatitude.numero = 3;
@@ -83,7 +84,12 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
     semConcelho.natureza = QVariant();
     semConcelho.latitude = QStringLiteral("n41º0'0''");
     semConcelho.longitude = QStringLiteral("w6º30'0''");
-    for (const Oc& o : {boa, semSegundos, semLatitude, semMarcas, semConcelho}) ocorrencia(o);
+    // Texts that a loose reading would take wrong: south, minutes of 99.
+    sul.numero = 6;
+    sul.latitude = QStringLiteral("S38º34'12''");
+    minutos.numero = 7;
+    minutos.latitude = QStringLiteral("N38º99'99''");
+    for (const Oc& o : {boa, semSegundos, semLatitude, semMarcas, semConcelho, sul, minutos}) ocorrencia(o);
 
     const LeituraOcorrencias l = leOcorrencias(ligacao, true, true);
     ASSERT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
@@ -99,18 +105,84 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
         {"3", "1200", concelho, local, "", ""},
         {"4", "1200", concelho, local, "", ""},
         {"5", "", "", local, "337407", "449162"},
+        {"6", "1200", concelho, local, "", ""},
+        {"7", "1200", concelho, local, "", ""},
         {"2024070001", "1200", concelho, local, "200000", "299999"},
     };
     EXPECT_EQ(celulas, esperadas);
     for (const recursos::Linha& r : lista.linhas) EXPECT_FALSE(r.tag.isValid());
     // The rows without a position are named in one notice.
     const QString aviso = mensagemLeitura(l, QStringLiteral("07"));
-    EXPECT_TRUE(aviso.contains(QStringLiteral(": 2, 3, 4."))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.contains(QStringLiteral(": 2, 3, 4, 6, 7."))) << aviso.toStdString();
+}
+
+TEST(PosicaoOcorrencia, OnlyNorthAndWestWithoutSignAndBelowSixtyAreRead)
+{
+    struct Caso {
+        const char* latitude;
+        const char* longitude;
+        bool lida;
+    };
+    const Caso casos[] = {
+        {"N39º40'5.7274''", "W8º7'59.182''", true},
+        {"n41º0'0''", "w6º30'0''", true},
+        {" N 38 º 34 ' 12 '' ", "W 7º54'3''", true},
+        {"N38º59'59.99''", "W7º59'59.99''", true},
+        {"S38º34'12''", "W7º54'3''", false},
+        {"N38º34'12''", "E7º54'3''", false},
+        {"N38º99'99''", "W7º54'3''", false},
+        {"N38º60'0''", "W7º54'3''", false},
+        {"N38º34'60''", "W7º54'3''", false},
+        {"N38º34'12''", "W7º60'3''", false},
+        {"N-38º34'12''", "W7º54'3''", false},
+        {"-N38º34'12''", "W7º54'3''", false},
+        {"N+38º34'12''", "W7º54'3''", false},
+        {"N38º34'12''", "W-7º54'3''", false},
+        {"N38º-34'12''", "W7º54'3''", false},
+        {"38º34'12''", "W7º54'3''", false},
+        {"N38º34'12''", "7º54'3''", false},
+        {"N38º34'12,5''", "W7º54'3''", false},
+        {"N38º34'1E1''", "W7º54'3''", false},
+        {"N91º0'0''", "W7º54'3''", false},
+        {"N38º34'12'' x", "W7º54'3''", false},
+        {"N39º40'12.5", "W8º7'59.182''", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(posicaoOcorrencia(QString::fromUtf8(c.latitude), QString::fromUtf8(c.longitude)).has_value(), c.lida)
+            << c.latitude << " " << c.longitude;
+}
+
+TEST_F(BaseOcorrencias, WholeNumbersShowEveryDigitAndARowWithoutNumberIsNamedByItsPlace)
+{
+    Oc grande, semNumero;
+    grande.numero = std::numeric_limits<qint64>::max();
+    semNumero.numero = 7;
+    semNumero.local = QStringLiteral("Cardigos");
+    semNumero.concelho = QStringLiteral("Mação");
+    semNumero.latitude = QVariant();
+    for (const Oc& o : {grande, semNumero}) ocorrencia(o);
+    executa(dados, QStringLiteral("UPDATE dbo.OCORRENCIA SET IDOCORRENCIA = NULL WHERE IDOCORRENCIA = 7"));
+
+    LeituraOcorrencias l = leOcorrencias(ligacao, true, true);
+    ASSERT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
+    EXPECT_EQ(numeros(l), (std::set<QString>{"9223372036854775807", ""}));
+    const QString aviso = mensagemLeitura(l, QStringLiteral("07"));
+    EXPECT_TRUE(aviso.endsWith(QStringLiteral("mapa): Cardigos (Mação)."))) << aviso.toStdString();
+
+    // Decimal columns: a whole value with every digit, without its zeros after the point.
+    executa(dados, QStringLiteral("ALTER TABLE dbo.OCORRENCIA ALTER COLUMN IDOCORRENCIA TYPE numeric(30, 0), "
+                                  "ALTER COLUMN CODIGONATUREZAOCORRENCIA TYPE numeric(8, 2)"));
+    executa(dados, QStringLiteral("UPDATE dbo.OCORRENCIA SET IDOCORRENCIA = 123456789012345678901234567890 "
+                                  "WHERE IDOCORRENCIA IS NOT NULL"));
+    l = leOcorrencias(ligacao, true, true);
+    ASSERT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
+    EXPECT_EQ(numeros(l), (std::set<QString>{"123456789012345678901234567890", ""}));
+    for (const Ocorrencia& o : l.ocorrencias) EXPECT_EQ(o.tipo, "1200");
 }
 
 TEST_F(BaseOcorrencias, MapOfTheListedOccurrencesReadsBack)
 {
-    Oc a, b, semPosicao;
+    Oc a, b, semPosicao, foraDoMapa;
     a.numero = 1;
     a.concelho = QStringLiteral("Foz Côa & <Sé>");
     a.local = QStringLiteral("Largo 1º de Maio");
@@ -120,12 +192,21 @@ TEST_F(BaseOcorrencias, MapOfTheListedOccurrencesReadsBack)
     b.longitude = QStringLiteral("W6º30'0''");
     semPosicao.numero = 3;
     semPosicao.latitude = QStringLiteral("N41º");
-    for (const Oc& o : {a, b, semPosicao}) ocorrencia(o);
+    // A typo: a Gauss-Militar point that has no WGS84 position.
+    foraDoMapa.numero = 4;
+    foraDoMapa.longitude = QStringLiteral("W75º32'18''");
+    for (const Oc& o : {a, b, semPosicao, foraDoMapa}) ocorrencia(o);
     recursos::Lista lista = listaOcorrencias(leOcorrencias(ligacao, true, true).ocorrencias);
     std::sort(lista.linhas.begin(), lista.linhas.end(),
               [](const recursos::Linha& x, const recursos::Linha& y) { return x.texto < y.texto; });
+    ASSERT_EQ(lista.linhas.size(), 4u);
+    ASSERT_FALSE(lista.linhas[3].subitens[3].isEmpty()) << "listed with x and y";
 
+    // The rows that can be mapped are; the others are named in one notice.
     ASSERT_TRUE(mostraOcorrenciasKml(lista.linhas));
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{"Ocorrências sem posição que se possa pôr no mapa, deixadas de fora: 3, 4."});
+    mensagens->entries.clear();
     const QString mapa = home.filePath(QStringLiteral("temp.kml"));
     ASSERT_EQ(shell->opened, QStringList{mapa});
     QFile f(mapa);

@@ -3,16 +3,20 @@
 #include "navigation/Ocorrencias.h"
 
 #include "platform/Messages.h"
+#include "support/ServidorTds.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace vorn;
 using namespace vorn::navegacao;
@@ -71,36 +75,39 @@ struct Refresco {
     recursos::Lista lista;
     qint64 ms = 0;
     int tiques = 0;        // interface-thread timer ticks meanwhile
-    bool segundo = true;   // whether a second refresh started meanwhile
     bool deFundo = false;  // the call returned at once, the read still running, the hourglass shown
 };
 
-Refresco refresca(const QString& codigo, const QString& lig, Prazos prazos = {})
+// One refresh of `codigo` on `refresco`, waited for `esperaMs` at most: a
+// read that does not end by then fails the test rather than hang it.
+Refresco refresca(ListaOcorrenciasActivas& refresco, const QString& codigo, const QString& lig, int esperaMs = 60000)
 {
     platform::ScopedRecordingMessages mensagens;
-    ListaOcorrenciasActivas refresco(nullptr, prazos);
     QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
     Refresco r;
     QTimer relogio;
-    QObject::connect(&relogio, &QTimer::timeout, [&] {
-        ++r.tiques;
-        if (refresco.emCurso()) r.segundo = refresco.listaOcorrenciasActivas(codigo, lig, true, true);
-    });
+    QObject::connect(&relogio, &QTimer::timeout, [&] { ++r.tiques; });
     relogio.start(50);
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(refresco.listaOcorrenciasActivas(codigo, lig, true, false));
     r.deFundo = refresco.emCurso() && terminou.isEmpty() && mensagens->busy;
     if (terminou.isEmpty()) {
-        EXPECT_TRUE(terminou.wait(60000));
+        EXPECT_TRUE(terminou.wait(esperaMs)) << "no answer in " << esperaMs << " ms";
     }
     r.ms = t.elapsed();
     if (!terminou.isEmpty()) r.lista = terminou[0][0].value<recursos::Lista>();
     EXPECT_EQ(terminou.count(), 1);
     EXPECT_FALSE(mensagens->busy);
-    EXPECT_EQ(mensagens->entries.size(), 1u);
+    EXPECT_LE(mensagens->entries.size(), 1u);
     if (!mensagens->entries.empty()) r.mensagem = mensagens->entries[0].text;
     return r;
+}
+
+Refresco refresca(const QString& codigo, const QString& lig, Prazos prazos = {})
+{
+    ListaOcorrenciasActivas refresco(nullptr, prazos);
+    return refresca(refresco, codigo, lig);
 }
 
 void listaVazia(const recursos::Lista& l)
@@ -138,10 +145,110 @@ TEST(ServidorInacessivel, ASilentServerEndsAtTheLoginTimeoutAndTheWindowAnswers)
     listaVazia(r.lista);
     EXPECT_GE(r.ms, 1500);
     EXPECT_LT(r.ms, 2000 + 5000);
-    // The interface thread went on meanwhile, and no second refresh started.
+    // The interface thread went on meanwhile.
     EXPECT_TRUE(r.deFundo);
     EXPECT_GE(r.tiques, 3);
-    EXPECT_FALSE(r.segundo);
+}
+
+// The stand-in server that the connection of `codigo` reaches.
+QString ligacaoTds(const testes::ServidorTds& servidor) { return ligacao(servidor.porta()); }
+
+TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsWithinBothTimeoutsAndTheNextRefreshRuns)
+{
+    // It takes the login, then never answers the driver's own set-up.
+    testes::ServidorTds mudo(testes::GuiaoTds::caladoDepoisDoLogin());
+    ASSERT_NE(mudo.porta(), 0);
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 1});
+    for (int vez = 1; vez <= 2; ++vez) {
+        const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(mudo), 8000);
+        EXPECT_EQ(r.mensagem, QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...\n"
+                                             "o servidor não respondeu em 2 s"))
+            << vez;
+        listaVazia(r.lista);
+        EXPECT_GE(r.ms, 1800) << vez;
+        EXPECT_LT(r.ms, 2000 + 800) << vez;
+        EXPECT_TRUE(r.deFundo) << vez;
+        EXPECT_FALSE(refresco.emCurso()) << vez;
+    }
+    EXPECT_EQ(mudo.logins().size(), 2u);
+}
+
+TEST(ServidorInacessivel, AQueryWithoutAnswerEndsAtTheQueryTimeoutNotTwice)
+{
+    // The set-up is answered, the server's clock is not.
+    testes::ServidorTds servidor(testes::GuiaoTds::caladoEm(QStringLiteral("NOW")));
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 2});
+    const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor), 10000);
+    EXPECT_EQ(r.mensagem, QStringLiteral("A consulta ao servidor de ocorrências do CDOS 07 - Évora falhou!...\n"
+                                         "o servidor não respondeu em 2 s"));
+    listaVazia(r.lista);
+    EXPECT_GE(r.ms, 1800);
+    EXPECT_LT(r.ms, 2000 + 800);
+}
+
+TEST(ServidorInacessivel, AKeptConnectionThatFallsSilentEndsAtTheQueryTimeoutWithoutAnotherTry)
+{
+    testes::ServidorTds servidor;
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 2});
+    const Refresco lida = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor), 10000);
+    EXPECT_EQ(lida.mensagem, "");
+    listaVazia(lida.lista);
+    ASSERT_EQ(servidor.ligacoes(), 1);
+
+    // From now on nothing is answered, on that connection or any other.
+    servidor.guiao(testes::GuiaoTds::caladoDepoisDoLogin());
+    const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor), 10000);
+    EXPECT_EQ(r.mensagem, QStringLiteral("A consulta ao servidor de ocorrências do CDOS 07 - Évora falhou!...\n"
+                                         "o servidor não respondeu em 2 s"));
+    listaVazia(r.lista);
+    EXPECT_GE(r.ms, 1800);
+    EXPECT_LT(r.ms, 2000 + 800);
+    EXPECT_EQ(servidor.ligacoes(), 1);
+}
+
+TEST(ServidorInacessivel, TheLastRefreshAskedForRunsOnceForTheDistrictOnScreen)
+{
+    testes::ServidorTds mudo(testes::GuiaoTds::caladoDepoisDoLogin()), servidor05;
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 1});
+    QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
+    platform::ScopedRecordingMessages mensagens;
+    const QString l05 = ligacaoTds(servidor05);
+
+    // A slow read of 07; then 05 is chosen, "Refrescar", "Tipos Outros".
+    ASSERT_TRUE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacaoTds(mudo), true, false));
+    refresco.descarta();
+    EXPECT_FALSE(refresco.listaOcorrenciasActivas(QStringLiteral("05"), l05, true, false));
+    EXPECT_FALSE(refresco.listaOcorrenciasActivas(QStringLiteral("05"), l05, true, true));
+    EXPECT_TRUE(mensagens->busy);
+    // Nothing runs beside the read of 07.
+    EXPECT_EQ(servidor05.ligacoes(), 0);
+
+    // 07 gives no list and no message; 05 is read once, with both boxes.
+    ASSERT_TRUE(terminou.wait(8000));
+    ASSERT_EQ(terminou.count(), 1);
+    listaVazia(terminou[0][0].value<recursos::Lista>());
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(mensagens->busy);
+    EXPECT_FALSE(refresco.emCurso());
+    const QStringList pedidos = servidor05.pedidos();
+    EXPECT_EQ(pedidos.filter(QStringLiteral("OCORRENCIA")).size(), 1) << pedidos.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(pedidos.filter(QStringLiteral("1100")).isEmpty()) << "both boxes: no nature condition";
+
+    // And nothing more runs later.
+    QTest::qWait(300);
+    EXPECT_EQ(terminou.count(), 1);
+    EXPECT_FALSE(refresco.emCurso());
+
+    // Another district chosen while a request waits: that request goes too.
+    ASSERT_TRUE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacaoTds(mudo), true, false));
+    EXPECT_FALSE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacaoTds(mudo), false, true));
+    refresco.descarta();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !refresco.emCurso(); }, 8000));
+    QTest::qWait(300);
+    EXPECT_EQ(terminou.count(), 1);
+    EXPECT_FALSE(refresco.emCurso());
+    EXPECT_FALSE(mensagens->busy);
+    EXPECT_TRUE(mensagens->entries.empty());
 }
 
 TEST(ServidorInacessivel, NoDistrictOrNoConnectionIsToldAtOnce)
