@@ -91,6 +91,47 @@ TEST_F(MapasJanela, RaioQOESubQONMPEntreguesPorOrdem)
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 
+// Each map of the main window opens in the viewer over the located place, at
+// a scale where what it draws can be read: the place with the country round
+// it, each radius circle whole, the 5 x 5 grid squares with their frame, the
+// 1 km square of the sub-squares across most of the window; on the street
+// map when the machine is online, else on the offline map.
+TEST_F(MapasJanela, CadaMapaAbreNumaEscalaLegivel)
+{
+    localizaNoMeioDaGrelha();
+    struct Caso {
+        QPushButton* botao;
+        QString ficheiro;
+        QString distancia;
+    };
+    const Caso casos[] = {
+        {w->Command1, "temp.kml", "--distance=15"},       {w->CMDraio, "temp.kml", "--distance=40"},
+        {w->cmdR50, "temp.kml", "--distance=70"},         {w->cmdR125, "temp.kml", "--distance=125"},
+        {w->CmdQO, "tempQO.kml", "--distance=2.5"},       {w->CmdSubQO, "tempsubQO.kml", "--distance=0.4"},
+        {w->SubQONMP, "tempsubQO.kml", "--distance=0.4"},
+    };
+    QString sobreOLocal;
+    for (const bool comLigacao : {false, true}) {
+        shell->comLigacao = comLigacao;
+        for (const Caso& c : casos) {
+            const std::string nome = c.botao->text().toStdString() + (comLigacao ? " online" : " offline");
+            shell->linhas.clear();
+            QTest::mouseClick(c.botao, Qt::LeftButton);
+            ASSERT_FALSE(shell->linhas.isEmpty()) << nome;
+            // The action's own map comes first; a grid map's place map joins it.
+            const QStringList linha = shell->linhas.first();
+            ASSERT_EQ(linha.size(), 4) << nome;
+            EXPECT_EQ(linha[0], "--map=" + platform::mapaDoVisualizador(comLigacao)) << nome;
+            if (sobreOLocal.isEmpty()) sobreOLocal = linha[1];
+            EXPECT_EQ(linha[1], sobreOLocal) << nome;
+            EXPECT_EQ(linha[2], c.distancia) << nome;
+            EXPECT_EQ(linha[3], pasta->filePath(c.ficheiro)) << nome;
+        }
+    }
+    EXPECT_TRUE(sobreOLocal.startsWith("--latlon=")) << sobreOLocal.toStdString();
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
 TEST_F(MapasJanela, SemLocalCadaBotaoAvisaENadaAbre)
 {
     for (QPushButton* b : {w->CMDraio, w->cmdR50, w->cmdR125, w->CmdQO, w->CmdSubQO, w->SubQONMP})
