@@ -11,9 +11,14 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -130,6 +135,30 @@ TEST_F(MapasJanela, CadaMapaAbreNumaEscalaLegivel)
     }
     EXPECT_TRUE(sobreOLocal.startsWith("--latlon=")) << sobreOLocal.toStdString();
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+// On the demo folder the grid maps' icons are the ones shipped with the
+// program: each address, read as the viewer reads it beside the map, names
+// a picture that is there, with no network.
+TEST_F(MapasJanela, IconesDasGrelhasAoLadoDoMapa)
+{
+    localizaNoMeioDaGrelha();
+    for (QPushButton* b : {w->CmdQO, w->CmdSubQO}) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        const QString mapa = shell->opened.first();
+        QFile f(mapa);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << mapa.toStdString();
+        const QString texto = QString::fromUtf8(f.readAll());
+        const QRegularExpression href("<href>([^<]*)</href>");
+        QStringList enderecos;
+        for (const QRegularExpressionMatch& m : href.globalMatch(texto)) enderecos << m.captured(1);
+        ASSERT_FALSE(enderecos.isEmpty()) << mapa.toStdString();
+        for (const QString& e : enderecos) {
+            EXPECT_TRUE(QUrl(e).isRelative()) << e.toStdString();
+            EXPECT_FALSE(QImage(QFileInfo(mapa).dir().filePath(e)).isNull()) << e.toStdString();
+        }
+        shell->opened.clear();
+    }
 }
 
 TEST_F(MapasJanela, SemLocalCadaBotaoAvisaENadaAbre)
