@@ -142,7 +142,8 @@ Arranque::Arranque(QWidget* parent)
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, [this] { msDecorridos += 500; });
+    // The time since the splash was shown, measured to the millisecond.
+    connect(Timer1, &QTimer::timeout, this, [this] { msDecorridos = decorrido(); });
     Timer1->start();
 
     // Centred on the screen.
@@ -187,6 +188,8 @@ void Arranque::carrega()
     if (iniciado || carregado_) return;
     carregado_ = true;
     msDecorridos = 0;
+    // Qt's own texts (the standard buttons of the boxes) in Portuguese.
+    platform::instalaTraducaoQt();
     // The splash closes before the main window opens: that must not end the
     // program.
     if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -194,6 +197,7 @@ void Arranque::carrega()
 
     // The splash with its status line, version and progress bar.
     show();
+    mostrado_.start();
     Dither(this);
     Command1->setEnabled(false);
     ProgressBar1->setRange(1, 100);
@@ -399,8 +403,21 @@ void Arranque::carrega()
     // The rest runs once the splash has been up long enough, without
     // holding up the event loop.
     Timer1->stop();
-    const int espera = tempoMinimoMs_ - msDecorridos;
-    if (espera > 0) QTimer::singleShot(espera, this, &Arranque::continuaArranque);
+    msDecorridos = decorrido();
+    aguardaMinimo();
+}
+
+std::int32_t Arranque::decorrido() const
+{
+    return mostrado_.isValid() ? static_cast<std::int32_t>(std::min<qint64>(mostrado_.elapsed(), INT32_MAX)) : 0;
+}
+
+void Arranque::aguardaMinimo()
+{
+    // A precise timer, and the time looked at again when it fires: the
+    // splash never closes before its minimum is over.
+    const int espera = tempoMinimoMs_ - decorrido();
+    if (espera > 0) QTimer::singleShot(espera, Qt::PreciseTimer, this, &Arranque::aguardaMinimo);
     else continuaArranque();
 }
 

@@ -2,6 +2,7 @@
 // The splash window: shows the start-up's progress while the start-up runs
 // (databases, settings, boundary layers, table repair, regional conventions)
 // and then hands over to the main window, or ends the program.
+#include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -85,6 +86,10 @@ private:
     void progresso(int valor);
     void erro(int numero, const QString& descricao);
     void continuaArranque();
+    // Milliseconds since the splash was shown.
+    std::int32_t decorrido() const;
+    // Runs the rest of the start-up once the splash has been up its minimum time.
+    void aguardaMinimo();
     void termina(Desfecho d, int codigo);
     // Shows the message with the critical icon and ends the program.
     void falhaFatal(const QString& texto, Desfecho d);
@@ -94,6 +99,7 @@ private:
     std::function<void(int)> terminaAplicacao_;
     std::function<QWidget*()> abreJanelaPrincipal_;
     bool carregado_ = false;
+    QElapsedTimer mostrado_;
 };
 
 } // namespace vorn::app

@@ -247,8 +247,7 @@ MapaEscrito documentoQO(const EstadoQO& e, FonteQO& fonte, const QString& caminh
         etiquetaQuadricula(doc, QStringLiteral("Lon:") + textoGMS(doc, E, N, false), limpinho90, E + 600, N + 700);
         doc.rodapeKml(true);
     });
-    // The block of 5 x 5 squares with its frame in sight.
-    r.vista = vistaSobre(Xc, Yc, 3);
+    r.vista = vistaSobre(Xc, Yc, KM_VISTA_QO);
     return r;
 }
 

@@ -43,6 +43,11 @@ private:
     QSqlDatabase db_;
 };
 
+// The viewer's eye over the block of 5 x 5 squares: about 110 pixels a km,
+// the block and its frame (5.5 km across) in sight in a window of 700
+// pixels, each square's code readable.
+inline constexpr double KM_VISTA_QO = 2.5;
+
 inline const QString MSG_SEM_QUADRICULA =
     QStringLiteral("O local não tem quadrícula QO: localize primeiro um local dentro da grelha QO!...");
 // The refusal of a code that names no square.

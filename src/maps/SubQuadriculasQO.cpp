@@ -48,8 +48,7 @@ MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colun
         }
         doc.rodapeKml(true);
     });
-    // The square of 1 km in sight.
-    r.vista = vistaSobre(Xc, Yc, 1);
+    r.vista = vistaSobre(Xc, Yc, KM_VISTA_SUBQO);
     return r;
 }
 

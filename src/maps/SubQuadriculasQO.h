@@ -8,6 +8,10 @@ namespace vorn::maps {
 
 inline constexpr int SUBQO_COLUNAS = 10, SUBQO_LINHAS = 10;
 inline constexpr int SUBQONMP_COLUNAS = 30, SUBQONMP_LINHAS = 20;
+// The viewer's eye over the located place's square: about 700 pixels a km,
+// the square across most of the window and each 100 m sub-square wide
+// enough for its label.
+inline constexpr double KM_VISTA_SUBQO = 0.4;
 
 // Writes the `colunas` x `linhas` sub-squares whose south-west corner is the
 // located place's square's, column by column from west to east, each from

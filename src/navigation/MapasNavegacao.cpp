@@ -65,19 +65,26 @@ maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, const IdPonto& pon
         if (raioKm < 0 || raioKm > maps::RAIO_MAXIMO_KM)
             return {maps::ResultadoMapa::Recusado, maps::CasoMapa::Nenhum, maps::mensagemRaioInvalido(raioKm), {}};
         std::optional<PontoRota> p;
-        FreguesiaPonto f;
         try {
             p = Rota(local).ponto(ponto);
-            if (!p) return {};
-            if (!p->temPosicao())
-                return {maps::ResultadoMapa::Recusado, maps::CasoMapa::Nenhum,
-                        QStringLiteral("O ponto %1 da rota não tem coordenadas x, y: não há raio para desenhar!...")
-                            .arg(ponto.ordem),
-                        {}};
-            f = freguesia(*p->x, *p->y);
         } catch (const std::exception& e) {
             platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
             return {};
+        }
+        if (!p) return {};
+        if (!p->temPosicao())
+            return {maps::ResultadoMapa::Recusado, maps::CasoMapa::Nenhum,
+                    QStringLiteral("O ponto %1 da rota não tem coordenadas x, y: não há raio para desenhar!...")
+                        .arg(ponto.ordem),
+                    {}};
+        // The circle is what counts: a parish that cannot be looked up is
+        // told, and the map goes on without its names.
+        FreguesiaPonto f;
+        try {
+            f = freguesia(*p->x, *p->y);
+        } catch (const std::exception& e) {
+            platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+            f = FreguesiaPonto{};
         }
         maps::MapaEscrito r = maps::escreveDocumento(
             caminho, [&](maps::DocumentoKml& kml) { documentoRaioPonto(kml, *p, f, raioKm); });

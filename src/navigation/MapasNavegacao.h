@@ -35,8 +35,10 @@ void documentoRaioPonto(maps::DocumentoKml& kml, const PontoRota& p, const Fregu
 // The radius map around waypoint `ponto` of table rotas in `local`, its
 // parish looked up by `freguesia`. Its row no longer there with that
 // number: nothing written, nothing told. Refused, nothing written: a radius out of range, a
-// waypoint without a position. A read or a lookup that fails is told
-// ("number - description") and nothing is written.
+// waypoint without a position. A read of the route that fails is told
+// ("number - description") and nothing is written; a parish lookup that
+// fails is told the same way and the map is still written, its district,
+// council and parish empty and its INE 0.
 maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, const IdPonto& ponto, std::int32_t raioKm,
                                    const std::function<FreguesiaPonto(double x, double y)>& freguesia);
 

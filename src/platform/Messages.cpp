@@ -1,7 +1,9 @@
 #include "platform/Messages.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace vorn::platform {
 namespace {
@@ -69,6 +71,25 @@ std::unique_ptr<Messages> setMessages(std::unique_ptr<Messages> m)
     auto prev = std::move(current());
     current() = m ? std::move(m) : std::make_unique<WidgetMessages>();
     return prev;
+}
+
+bool instalaTraducaoQt()
+{
+    static bool instalada = false;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (instalada || !app) return instalada;
+    // The operators' Portuguese; the Brazilian one where it is the only one
+    // (the standard buttons read the same in both).
+    const QString pasta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    auto* traducao = new QTranslator(app);
+    for (const char* nome : {"qtbase_pt_PT", "qtbase_pt", "qtbase_pt_BR"}) {
+        if (traducao->load(QString::fromLatin1(nome), pasta)) {
+            instalada = QCoreApplication::installTranslator(traducao);
+            if (instalada) return true;
+        }
+    }
+    delete traducao;
+    return false;
 }
 
 } // namespace vorn::platform

@@ -28,6 +28,12 @@ Messages& messages();
 // Replaces the interface in use (tests); returns the previous one.
 std::unique_ptr<Messages> setMessages(std::unique_ptr<Messages> m);
 
+// Installs Qt's own Portuguese translation (Debian's qt6-translations-l10n),
+// so that the standard buttons of every box read "Sim", "Não", "Cancelar".
+// Once per program; false when the translation is not installed (the
+// buttons then stay as Qt writes them).
+bool instalaTraducaoQt();
+
 // Shows the hourglass for a scope and restores the normal pointer after it.
 class Hourglass {
 public:

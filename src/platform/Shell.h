@@ -5,7 +5,13 @@
 // Map files (.kml) go to the installation's map viewer: the program named by
 // the setting "visualizadorMapas" of vorn.ini (an empty value leaves them to
 // the desktop), else marble-qt when it is installed, else the desktop's
-// opener (xdg-open). marble-qt is told where to look.
+// opener (xdg-open). marble-qt is told where to look and on which map.
+//
+// The program keeps one viewer window for its maps: the maps opened by one
+// action (a grid map and the place's map after it) go to one viewer
+// together, once the action has ended, and the viewer that the program
+// started before is closed first. The desktop's opener is left to reuse its
+// own window.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,13 +21,26 @@
 namespace vorn::platform {
 
 // Where a map viewer opens a map: a WGS84 point (longitude positive East)
-// and the eye's distance from the ground in km.
+// and the eye's distance from the ground in km. marble-qt draws about
+// 280 / distanciaKm pixels a km, whatever the size of its window.
 struct VistaMapa {
     double latitude = 0;
     double longitude = 0;
     double distanciaKm = 0;
     bool operator==(const VistaMapa&) const = default;
 };
+
+// The viewer's maps: street detail, drawn from a tile server, when the
+// machine reaches the internet; otherwise the offline relief map, in a copy
+// that zooms as far (the installed one stops at about 5 pixels a km).
+inline const QString MAPA_COM_LIGACAO = QStringLiteral("earth/openstreetmap/openstreetmap.dgml");
+inline const QString MAPA_SEM_LIGACAO = QStringLiteral("earth/vorn/vorn.dgml");
+inline QString mapaDoVisualizador(bool comLigacao) { return comLigacao ? MAPA_COM_LIGACAO : MAPA_SEM_LIGACAO; }
+
+// marble-qt's arguments that open `ficheiros` together on `mapa`, over
+// `vista` when there is one.
+QStringList argumentosVisualizador(const QString& mapa, const QStringList& ficheiros,
+                                   const std::optional<VistaMapa>& vista);
 
 class Shell {
 public:
@@ -61,18 +80,29 @@ public:
 };
 bool avisosSuspensos();
 
+// Records what would be opened and, for each map, the viewer's command
+// line (the installed viewer's, on the map that `comLigacao` picks).
 class RecordingShell : public Shell {
 public:
-    bool open(const QString& target) override { opened << target; vistas << std::nullopt; return succeed; }
+    bool open(const QString& target) override
+    {
+        opened << target;
+        vistas << std::nullopt;
+        linhas << QStringList{target};
+        return succeed;
+    }
     bool openMap(const QString& file, const std::optional<VistaMapa>& vista) override
     {
         opened << file;
         vistas << vista;
+        linhas << argumentosVisualizador(mapaDoVisualizador(comLigacao), {file}, vista);
         return succeed;
     }
     QStringList opened;
     QList<std::optional<VistaMapa>> vistas; // one per entry of `opened`
+    QList<QStringList> linhas;              // one per entry of `opened`
     bool succeed = true;
+    bool comLigacao = false;
 };
 
 class ScopedRecordingShell {

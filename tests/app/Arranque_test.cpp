@@ -10,11 +10,15 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSqlQuery>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
 
@@ -448,26 +452,75 @@ TEST_F(ArranqueTest, MinimumTimeIsWaitedOutWithoutBlockingAndRunsOnce)
     EXPECT_TRUE(msgs->entries.empty());
 }
 
+namespace {
+
+// How long the splash is on the screen: from its showing to its hiding.
+class TempoNoEcra : public QObject {
+public:
+    explicit TempoNoEcra(QWidget* w) { w->installEventFilter(this); }
+    qint64 ms = -1;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) relogio.start();
+        if (e->type() == QEvent::Hide && relogio.isValid() && ms < 0) ms = relogio.elapsed();
+        return false;
+    }
+
+private:
+    QElapsedTimer relogio;
+};
+
+// A message box that the operator closes after `ms` milliseconds; the event
+// loop runs while it is open, as under a real box.
+struct CaixaDemorada : platform::RecordingMessages {
+    int ms = 0;
+    void show(const QString& t, MsgKind k, const QString& titulo) override
+    {
+        RecordingMessages::show(t, k, titulo);
+        QElapsedTimer aberta;
+        aberta.start();
+        while (aberta.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+};
+
+} // namespace
+
+// The splash stays up its whole minimum time, measured from its showing,
+// however the ticks of its timer fall: never a moment less.
+TEST_F(ArranqueTest, SplashStaysUpAtLeastTwoSeconds)
+{
+    criaLocal(linhasCompletas);
+    criaToponimia(392); // the version message, late in the start-up
+    auto caixa = std::make_unique<CaixaDemorada>();
+    caixa->ms = 100;
+    auto antes = platform::setMessages(std::move(caixa));
+    Arranque a;
+    a.setTerminaAplicacao([](int) {});
+    TempoNoEcra tempo(&a);
+    QSignalSpy fim(&a, &Arranque::terminado);
+    // The program was busy a moment between making the splash and loading it.
+    QTest::qWait(450);
+    a.carrega();
+    EXPECT_TRUE(fim.wait(5000));
+    platform::setMessages(std::move(antes));
+    EXPECT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
+    EXPECT_GE(tempo.ms, Arranque::TEMPO_MINIMO_MS) << a.msDecorridos;
+    // And no longer than the minimum, or the start-up's own work, needs.
+    EXPECT_LT(tempo.ms, std::max(Arranque::TEMPO_MINIMO_MS, a.msDecorridos) + 1000);
+}
+
 // Time that the start-up's message boxes stay open counts towards the
-// splash's minimum time (the tick runs only while a box is open).
+// splash's minimum time.
 TEST_F(ArranqueTest, TimeUnderAMessageBoxCountsTowardsTheMinimum)
 {
-    // A box that stays open for a given time: the 500 ms ticks it lets through.
-    struct CaixaDemorada : platform::RecordingMessages {
-        Arranque* splash = nullptr;
-        std::int32_t ms = 0;
-        void show(const QString& t, MsgKind k, const QString& titulo) override
-        {
-            RecordingMessages::show(t, k, titulo);
-            if (splash) splash->msDecorridos += ms;
-        }
-    };
-    struct Caso { const char* nome; std::int32_t aberta; bool esperaAinda; };
+    struct Caso { const char* nome; int aberta; bool esperaAinda; };
     const Caso casos[] = {
-        {"a box open for three seconds: no wait", 3000, false},
-        {"a box open for exactly the minimum: no wait", 2000, false},
-        {"a box open for one second: the rest is waited", 1000, true},
+        {"a box open longer than the minimum: no wait", 700, false},
+        {"a box open for part of it: the rest is waited", 150, true},
     };
+    constexpr int minimo = 500;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         TearDown();
@@ -476,23 +529,41 @@ TEST_F(ArranqueTest, TimeUnderAMessageBoxCountsTowardsTheMinimum)
         criaToponimia();
         Arranque a;
         auto caixa = std::make_unique<CaixaDemorada>();
-        caixa->splash = &a;
         caixa->ms = c.aberta;
         CaixaDemorada* rec = caixa.get();
         auto antes = platform::setMessages(std::move(caixa));
+        a.setTempoMinimoMs(minimo);
         a.setTerminaAplicacao([](int) {});
+        TempoNoEcra tempo(&a);
         QSignalSpy fim(&a, &Arranque::terminado);
         a.carrega();
 
         EXPECT_EQ(rec->entries.size(), 1u);
-        EXPECT_EQ(a.msDecorridos, c.aberta);
+        EXPECT_GE(a.msDecorridos, c.aberta);
         EXPECT_EQ(a.desfecho() == Arranque::Desfecho::EmCurso, c.esperaAinda);
         if (c.esperaAinda) {
-            EXPECT_TRUE(fim.wait(10000));
+            EXPECT_TRUE(fim.wait(5000));
         }
         EXPECT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
+        EXPECT_GE(tempo.ms, minimo);
         platform::setMessages(std::move(antes));
     }
+}
+
+// The start-up loads Qt's own Portuguese: the standard buttons of the boxes
+// read as the operators' desktops show them.
+TEST_F(ArranqueTest, StandardButtonsReadInPortuguese)
+{
+    criaLocal(linhasCompletas);
+    criaToponimia();
+    platform::ScopedRecordingMessages msgs;
+    Arranque a;
+    arranca(a);
+    QMessageBox caixa(QMessageBox::Question, "VORN", "Apagar a rota?",
+                      QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    EXPECT_EQ(caixa.button(QMessageBox::Yes)->text(), "&Sim");
+    EXPECT_EQ(caixa.button(QMessageBox::No)->text(), "&Não");
+    EXPECT_EQ(caixa.button(QMessageBox::Cancel)->text(), "Cancelar");
 }
 
 TEST(TextoVersao, JoinsVersionRevisionAndDate)

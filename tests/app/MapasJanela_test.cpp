@@ -11,9 +11,14 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QUrl>
 #include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -89,6 +94,71 @@ TEST_F(MapasJanela, RaioQOESubQONMPEntreguesPorOrdem)
     EXPECT_EQ(leComOgr(pasta->filePath("tempsubQO.kml")).marcadores.size(), 200u);
     EXPECT_EQ(shell->opened.size(), 9);
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+// Each map of the main window opens in the viewer over the located place, at
+// a scale where what it draws can be read: the place with the country round
+// it, each radius circle whole, the 5 x 5 grid squares with their frame, the
+// 1 km square of the sub-squares across most of the window; on the street
+// map when the machine is online, else on the offline map.
+TEST_F(MapasJanela, CadaMapaAbreNumaEscalaLegivel)
+{
+    localizaNoMeioDaGrelha();
+    struct Caso {
+        QPushButton* botao;
+        QString ficheiro;
+        QString distancia;
+    };
+    const Caso casos[] = {
+        {w->Command1, "temp.kml", "--distance=15"},       {w->CMDraio, "temp.kml", "--distance=40"},
+        {w->cmdR50, "temp.kml", "--distance=70"},         {w->cmdR125, "temp.kml", "--distance=125"},
+        {w->CmdQO, "tempQO.kml", "--distance=2.5"},       {w->CmdSubQO, "tempsubQO.kml", "--distance=0.4"},
+        {w->SubQONMP, "tempsubQO.kml", "--distance=0.4"},
+    };
+    QString sobreOLocal;
+    for (const bool comLigacao : {false, true}) {
+        shell->comLigacao = comLigacao;
+        for (const Caso& c : casos) {
+            const std::string nome = c.botao->text().toStdString() + (comLigacao ? " online" : " offline");
+            shell->linhas.clear();
+            QTest::mouseClick(c.botao, Qt::LeftButton);
+            ASSERT_FALSE(shell->linhas.isEmpty()) << nome;
+            // The action's own map comes first; a grid map's place map joins it.
+            const QStringList linha = shell->linhas.first();
+            ASSERT_EQ(linha.size(), 4) << nome;
+            EXPECT_EQ(linha[0], "--map=" + platform::mapaDoVisualizador(comLigacao)) << nome;
+            if (sobreOLocal.isEmpty()) sobreOLocal = linha[1];
+            EXPECT_EQ(linha[1], sobreOLocal) << nome;
+            EXPECT_EQ(linha[2], c.distancia) << nome;
+            EXPECT_EQ(linha[3], pasta->filePath(c.ficheiro)) << nome;
+        }
+    }
+    EXPECT_TRUE(sobreOLocal.startsWith("--latlon=")) << sobreOLocal.toStdString();
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+// On the demo folder the grid maps' icons are the ones shipped with the
+// program: each address, read as the viewer reads it beside the map, names
+// a picture that is there, with no network.
+TEST_F(MapasJanela, IconesDasGrelhasAoLadoDoMapa)
+{
+    localizaNoMeioDaGrelha();
+    for (QPushButton* b : {w->CmdQO, w->CmdSubQO}) {
+        QTest::mouseClick(b, Qt::LeftButton);
+        const QString mapa = shell->opened.first();
+        QFile f(mapa);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << mapa.toStdString();
+        const QString texto = QString::fromUtf8(f.readAll());
+        const QRegularExpression href("<href>([^<]*)</href>");
+        QStringList enderecos;
+        for (const QRegularExpressionMatch& m : href.globalMatch(texto)) enderecos << m.captured(1);
+        ASSERT_FALSE(enderecos.isEmpty()) << mapa.toStdString();
+        for (const QString& e : enderecos) {
+            EXPECT_TRUE(QUrl(e).isRelative()) << e.toStdString();
+            EXPECT_FALSE(QImage(QFileInfo(mapa).dir().filePath(e)).isNull()) << e.toStdString();
+        }
+        shell->opened.clear();
+    }
 }
 
 TEST_F(MapasJanela, SemLocalCadaBotaoAvisaENadaAbre)

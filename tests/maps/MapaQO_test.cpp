@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 using namespace vorn;
@@ -295,12 +296,45 @@ TEST_F(MapasQO, SemQuadriculaOuDesconhecidaOperadorAvisadoENadaEscrito)
               ResultadoMapa::Escrito);
     EXPECT_EQ(shell->opened, (QStringList{QDir(home.path()).filePath("tempQO.kml"),
                                           QDir(home.path()).filePath("tempsubQO.kml")}));
-    // Each opened over the square, the sub-squares nearer.
-    ASSERT_EQ(shell->vistas.size(), 2);
-    ASSERT_TRUE(shell->vistas[0].has_value() && shell->vistas[1].has_value());
-    EXPECT_EQ(shell->vistas[0]->distanciaKm, 3);
-    EXPECT_EQ(shell->vistas[1]->distanciaKm, 1);
-    EXPECT_EQ(shell->vistas[0]->latitude, shell->vistas[1]->latitude);
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+// Each grid map opens in the viewer over the located place's square, at a
+// scale where its labels can be read: the 5 x 5 squares with their frame,
+// or the 1 km square across most of the window for the sub-squares; on the
+// street map when the machine is online, on the offline map otherwise.
+TEST_F(MapasQO, CadaGrelhaAbreNumaEscalaLegivel)
+{
+    platform::ScopedRecordingMessages mensagens;
+    platform::ScopedRecordingShell shell;
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    const std::optional<platform::VistaMapa> centro = vistaSobre(204500, 154500, 1);
+    ASSERT_TRUE(centro);
+    const QString latlon = QStringLiteral("--latlon=%1,%2")
+                               .arg(QString::number(centro->latitude, 'f', 6), QString::number(centro->longitude, 'f', 6));
+    const EstadoQO e{"E204N154", "204500", "154500"};
+    struct Caso {
+        const char* nome;
+        std::function<MapaEscrito()> mapa;
+        QString ficheiro;
+        QString distancia;
+    };
+    const Caso casos[] = {
+        {"QO", [&] { return mapaQO(e, *fonte, BASES); }, "tempQO.kml", "--distance=2.5"},
+        {"SubQO", [&] { return mostraSubQuadriculasKml(e, *fonte, 10, 10, BASES); }, "tempsubQO.kml", "--distance=0.4"},
+        {"SubQONMP", [&] { return mostraSubQuadriculasKml(e, *fonte, 30, 20, BASES); }, "tempsubQO.kml",
+         "--distance=0.4"},
+    };
+    for (const bool comLigacao : {false, true}) {
+        shell->comLigacao = comLigacao;
+        for (const Caso& c : casos) {
+            ASSERT_EQ(c.mapa().resultado, ResultadoMapa::Escrito) << c.nome;
+            EXPECT_EQ(shell->linhas.last(), (QStringList{"--map=" + platform::mapaDoVisualizador(comLigacao), latlon,
+                                                         c.distancia, QDir(home.path()).filePath(c.ficheiro)}))
+                << c.nome << (comLigacao ? " online" : " offline");
+        }
+    }
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 

@@ -4,6 +4,9 @@
 #include "BaseRota.h"
 
 #include "geo/Coordenadas.h"
+#include "geo/LayersFixture.h"
+#include "geo/LimitesAdmin.h"
+#include "geo/Locator.h"
 #include "maps/DocumentoKml.h"
 #include "maps/LeituraOgr.h"
 #include "navigation/CaixasCoordenadas.h"
@@ -92,11 +95,6 @@ TEST_F(MapasNavegacao, ARadiusMapThatCannotBeMadeWritesNothing)
          "O ponto 1 da rota não tem coordenadas x, y: não há raio para desenhar!..."},
         {"a radius out of range", 2, -1, evora,
          "O raio de -1 km da configuração não é válido: tem de estar entre 0 e 2147483 km!..."},
-        {"the parish lookup fails", 2, 40,
-         [](double, double) -> FreguesiaPonto {
-             throw platform::DbError(platform::dberro::TabelaNaoEncontrada, "Sem FregCart.");
-         },
-         "3078 - Sem FregCart."},
     };
     for (const Caso& c : casos) {
         mensagens->entries.clear();
@@ -106,6 +104,65 @@ TEST_F(MapasNavegacao, ARadiusMapThatCannotBeMadeWritesNothing)
         EXPECT_EQ(conteudoMapa(), antes) << c.nome;
         EXPECT_TRUE(shell->opened.isEmpty()) << c.nome;
     }
+}
+
+// The parish is only part of the balloon: when its lookup fails, the failure
+// is told and the circle is still drawn, the parish values empty and INE 0.
+TEST_F(MapasNavegacao, AFailedParishLookupIsToldAndTheCircleStillDrawn)
+{
+    ponto(1, "Monte", 200000, 300000, "Pista");
+    const auto falha = [](double, double) -> FreguesiaPonto {
+        throw platform::DbError(platform::dberro::TabelaNaoEncontrada, "Sem FregCart.");
+    };
+    ASSERT_EQ(desenhaRaioPonto(local, {1, 1}, 70, falha).resultado, maps::ResultadoMapa::Escrito);
+    EXPECT_EQ(mensagens->texts(), QStringList{"3078 - Sem FregCart."});
+    const QStringList l = linhas();
+    ASSERT_EQ(l.size(), 393);
+    EXPECT_EQ(l[17], "    <description>Nome: Monte" + CR + "Tipo: Pista" + CR + "Distrito: " + CR + "Concelho: " + CR
+                         + "Freguesia: " + CR + "x(GaussMilitar): 200000" + CR + "y(GaussMilitar): 300000" + CR
+                         + "Lat(WGS84): N38º30'0''" + CR + "Lon(WGS84): W8º0'0''" + CR + " Cod INE: 0" + CR
+                         + "</description>");
+    EXPECT_EQ(l[23], "<name>Raio70Km</name>");
+    EXPECT_EQ(shell->opened, QStringList{mapa()});
+}
+
+// A waypoint that no parish holds (out at sea), looked up through a real
+// parish layer: the names that say the database does not know it, INE 0.
+TEST_F(MapasNavegacao, RadiusMapOfAWaypointOutsideEveryParish)
+{
+    // One parish, a square of 10 km far from the waypoint.
+    const std::vector<float> xs{200000, 210000, 210000, 200000, 200000}, ys{300000, 300000, 310000, 310000, 300000};
+    insere(topo, "geodatafreg98", "INE, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy",
+           {70512, 5, 200000, 210000, 300000, 310000, testes::floatsLE(xs), testes::floatsLE(ys)});
+    insere(topo, "FregCart", "CodINE, Distrito, Concelho, Freguesia", {70512, "Évora", "Évora", "Sé"});
+    LimitesAdmin freguesias;
+    freguesias.setBdCaminho(dir.filePath("topo.sqlite"));
+    freguesias.setBdGeoTabela("geodatafreg98");
+    freguesias.setBdGeoId("INE");
+    freguesias.setBdGeoNumVertices("Nvertices");
+    freguesias.setBdGeoVerticesX("vx");
+    freguesias.setBdGeoVerticesY("vy");
+    ASSERT_EQ(freguesias.AbrirBD(), 1) << mensagens->texts().join("|").toStdString();
+    const auto pelaCamada = [&](double x, double y) {
+        FreguesiaPonto f;
+        std::int32_t bombeiros = 0;
+        Locator::freguesiaDoPonto(topo, freguesias, x, y, f.distrito, f.concelho, f.freguesia, f.ine, bombeiros);
+        return f;
+    };
+    ASSERT_EQ(pelaCamada(205000, 305000).ine, 70512) << "the layer finds its parish";
+
+    ponto(1, "Ao largo", 90000, 150000);
+    ASSERT_EQ(desenhaRaioPonto(local, {1, 1}, 40, pelaCamada).resultado, maps::ResultadoMapa::Escrito);
+    const QStringList l = linhas();
+    ASSERT_EQ(l.size(), 393);
+    EXPECT_EQ(l[17], "    <description>Nome: Ao largo" + CR + "Tipo: Coordenadas" + CR
+                         + "Distrito: BD Desconhece Distrito" + CR + "Concelho: BD Desconhece Concelho" + CR
+                         + "Freguesia: BD Desconhece Freguesia" + CR + "x(GaussMilitar): 90000" + CR
+                         + "y(GaussMilitar): 150000" + CR + "Lat(WGS84): N38º30'0''" + CR + "Lon(WGS84): W8º0'0''"
+                         + CR + " Cod INE: 0" + CR + "</description>");
+    EXPECT_EQ(l[27], *maps::coordenadaKml(130000, 150000) + " ");
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("|").toStdString();
+    EXPECT_EQ(shell->opened, QStringList{mapa()});
 }
 
 TEST_F(MapasNavegacao, SinglePointMaps)

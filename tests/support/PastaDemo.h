@@ -3,7 +3,9 @@
 // (pasta-demo in the tests' build folder), copied into a folder of a test's
 // own: making it takes far longer than copying it.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -14,5 +16,12 @@ inline void copiaPastaDemo(const QString& destino)
     for (const char* f : {"VORN_Files.sqlite", "vorn.ini", "bd/portugal2002.sqlite"}) {
         const QString de = origem.filePath(QString::fromLatin1(f)), para = QDir(destino).filePath(QString::fromLatin1(f));
         ASSERT_TRUE(QFile::copy(de, para)) << "the demo folder made by vorn-demo is missing: " << de.toStdString();
+    }
+    // The map icons.
+    QDirIterator icones(origem.filePath(QStringLiteral("icones")), QDir::Files, QDirIterator::Subdirectories);
+    while (icones.hasNext()) {
+        const QString de = icones.next(), para = QDir(destino).filePath(origem.relativeFilePath(de));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(para).path()));
+        ASSERT_TRUE(QFile::copy(de, para)) << de.toStdString();
     }
 }

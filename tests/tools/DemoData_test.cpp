@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -110,6 +111,26 @@ TEST_F(DemoDataTest, SettingsLeadTheProgramToBothDatabases)
     EXPECT_TRUE(topo().isOpen());
     EXPECT_EQ(senhaBaseDados(), QString());
     EXPECT_FALSE(installSetting(chave::servidorPontosAgua).isEmpty());
+}
+
+// The demo's map icons ship with the program: its icon setting names the
+// folder beside the maps that holds them, with their licence, so the maps
+// show them offline.
+TEST_F(DemoDataTest, MapIconsLieBesideTheMaps)
+{
+    const QString base = installSetting(chave::servidorIcones);
+    EXPECT_EQ(base, "icones");
+    // As a map of the program folder names it, resolved against the map's folder.
+    const QDir pasta(programFolder());
+    const QImage icone(pasta.filePath(base + "/mapfiles/kml/pal3/icon21.png"));
+    ASSERT_FALSE(icone.isNull());
+    EXPECT_EQ(icone.size(), QSize(32, 32));
+    EXPECT_TRUE(icone.hasAlphaChannel());
+    EXPECT_EQ(qAlpha(icone.pixel(0, 0)), 0) << "transparent round the dot";
+    EXPECT_GT(qAlpha(icone.pixel(16, 16)), 0);
+    QFile licenca(pasta.filePath(base + "/README.md"));
+    ASSERT_TRUE(licenca.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(licenca.readAll().contains("Licence"));
 }
 
 TEST_F(DemoDataTest, AdministrativeTablesHoldTheRealCodesAndNames)
@@ -297,14 +318,16 @@ TEST(DemoDataSettings, InstallationSettingsAlreadyThereAreKept)
     QTemporaryDir dir;
     QFile ini(dir.filePath("vorn.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("senhaBaseDados=segredo\n[web]\nservidorVento=https://vento.local\n");
+    ini.write("senhaBaseDados=segredo\n[web]\nservidorVento=https://vento.local\n"
+              "servidorIcones=https://icones.centro.local\n");
     ini.close();
     demo::criaPastaDemo(dir.path());
     closeAllDatabases();
     qputenv("VORN_HOME", dir.path().toUtf8());
     EXPECT_EQ(senhaBaseDados(), "segredo");
     EXPECT_EQ(installSetting(chave::servidorVento), "https://vento.local");
-    EXPECT_FALSE(installSetting(chave::servidorIcones).isEmpty()); // a missing one is added
+    EXPECT_EQ(installSetting(chave::servidorIcones), "https://icones.centro.local");
+    EXPECT_FALSE(installSetting(chave::servidorPontosAgua).isEmpty()); // a missing one is added
     EXPECT_EQ(QFile::permissions(dir.filePath("vorn.ini")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     qunsetenv("VORN_HOME");

@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -68,13 +69,33 @@ void criaDefinicoes(const QString& pasta)
     poe(k::servidorVentoEmbebido, QStringLiteral("https://vento.example.org/embed"));
     poe(k::paginaMapas, QStringLiteral("https://mapas.example.org/mapa.asp"));
     poe(k::servidorFlorestal, QStringLiteral("https://florestas.example.org"));
-    poe(k::servidorIcones, QStringLiteral("https://icones.example.org"));
+    // The icons shipped with the program, copied beside the maps.
+    poe(k::servidorIcones, QString::fromLatin1(PASTA_ICONES));
     poe(k::servidorPontosAgua, QStringLiteral("https://pontosagua.example.org"));
     s.sync();
     if (s.status() != QSettings::NoError)
         throw platform::DbError(platform::dberro::FicheiroBloqueado,
                                 QStringLiteral("Não foi possível gravar as definições em '%1'.").arg(ini));
     QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+// The map icons shipped with the program, with their licence note, into the
+// folder that the demo's icon setting names.
+void copiaIcones(const QString& pasta)
+{
+    const QDir destino(QDir(pasta).filePath(QString::fromLatin1(PASTA_ICONES)));
+    QDirIterator it(QStringLiteral(":/icones"), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString origem = it.next();
+        const QString relativo = origem.mid(QStringLiteral(":/icones/").size());
+        const QString alvo = destino.filePath(relativo);
+        QFile::remove(alvo);
+        if (!QDir().mkpath(QFileInfo(alvo).path()) || !QFile::copy(origem, alvo))
+            throw platform::DbError(platform::dberro::FicheiroBloqueado,
+                                    QStringLiteral("Não foi possível copiar o ícone '%1'.").arg(alvo));
+        QFile::setPermissions(alvo, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther);
+    }
 }
 
 } // namespace
@@ -97,6 +118,7 @@ Resumo criaPastaDemo(const QString& pasta)
 
     // The settings first: when they cannot be written no database is made.
     criaDefinicoes(pasta);
+    copiaIcones(pasta);
     criaLocal(local);
 
     Resumo r;

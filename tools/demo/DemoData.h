@@ -3,7 +3,8 @@
 // bd/ a toponymy database (SQLite) with the real parish map of the mainland
 // (boundaries, codes and names of its districts, councils and parishes) and
 // synthetic toponyms, map sheets, QO and Afocelca squares, protected areas,
-// forest perimeters, lookout posts and aerial-means centres over its land.
+// forest perimeters, lookout posts and aerial-means centres over its land;
+// the map icons that ship with the program, in icones/.
 #include <QString>
 
 namespace vorn::demo {
@@ -24,6 +25,9 @@ inline constexpr char FICHEIRO_LOCAL[] = "VORN_Files.sqlite";
 // Toponymy database inside bd/ and the caminhoBDTopo value that names it.
 inline constexpr char FICHEIRO_TOPONIMIA[] = "portugal2002.sqlite";
 inline constexpr char CAMINHO_BD_TOPO[] = "portugal2002.mdb";
+// The folder of the map icons (data/icones of the sources), beside the maps;
+// the demo's icon setting names it.
+inline constexpr char PASTA_ICONES[] = "icones";
 
 // Creates the demo in `pasta` (created when missing). Refuses, with a
 // platform::DbError, a folder that already holds either database (SQLite or
