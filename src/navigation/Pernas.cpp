@@ -54,14 +54,14 @@ Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indi
 {
     Velocidade v;
     QSqlQuery a = platform::query(toponimia,
-                                  QStringLiteral("SELECT modelo FROM aereos WHERE indicativo = ? COLLATE NOCASE "
+                                  QStringLiteral("SELECT modelo FROM aereos WHERE indicativo = ? COLLATE TEXTO "
                                                  "ORDER BY rowid LIMIT 1"),
                                   {indicativo});
     if (!a.next()) return v;
     v.estado = Velocidade::Estado::SemModelo;
     v.modelo = a.value(0).toString();
     QSqlQuery m = platform::query(toponimia,
-                                  QStringLiteral("SELECT vtrabalho FROM aercaracteristicas WHERE modelo = ? COLLATE NOCASE "
+                                  QStringLiteral("SELECT vtrabalho FROM aercaracteristicas WHERE modelo = ? COLLATE TEXTO "
                                                  "ORDER BY rowid LIMIT 1"),
                                   {a.value(0)});
     if (!m.next()) return v;
@@ -75,7 +75,7 @@ Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indi
 std::optional<QString> indicativoDaAeronave(const QSqlDatabase& toponimia, const QVariant& codigo)
 {
     QSqlQuery q = platform::query(toponimia,
-                                  QStringLiteral("SELECT indicativo FROM aereos WHERE codigo = ? COLLATE NOCASE "
+                                  QStringLiteral("SELECT indicativo FROM aereos WHERE codigo = ? COLLATE TEXTO "
                                                  "ORDER BY rowid LIMIT 1"),
                                   {codigo});
     if (!q.next()) return std::nullopt;

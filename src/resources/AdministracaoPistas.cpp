@@ -26,8 +26,8 @@ constexpr double CASAS_GRAUS = 1e6;
 bool pistaUnica(const QSqlDatabase& bd, const EditorPista& e, const Posicao& p, const QVariant& chave)
 {
     return semRepeticoes(bd, QStringLiteral("pistas_geral"), QStringLiteral("rowid"), chave,
-                         {{QStringLiteral("\"codigo pista\" = ? COLLATE NOCASE"), {e.codigo}, MSG_CODIGO_REPETIDO},
-                          {QStringLiteral("nome = ? COLLATE NOCASE"), {e.nome}, MSG_NOME_REPETIDO},
+                         {{QStringLiteral("\"codigo pista\" = ? COLLATE TEXTO"), {e.codigo}, MSG_CODIGO_REPETIDO},
+                          {QStringLiteral("nome = ? COLLATE TEXTO"), {e.nome}, MSG_NOME_REPETIDO},
                           {QStringLiteral("x = ? AND y = ?"), {p.x, p.y}, MSG_COORDENADAS_PISTA_REPETIDAS}});
 }
 
@@ -53,7 +53,7 @@ std::optional<PistaGuardada> pistaDoCodigo(const QSqlDatabase& bd, const QString
 {
     QSqlQuery q = platform::query(bd,
                                   QStringLiteral("SELECT rowid, nome, \"tipo de pista\", cma, x, y, lat, lon "
-                                                 "FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE "
+                                                 "FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE TEXTO "
                                                  "ORDER BY rowid LIMIT 1"),
                                   {codigo});
     if (!q.next()) return std::nullopt;
@@ -118,7 +118,7 @@ EditorPista escolhePista(const AbreBase& toponimia, const QVariant& tag)
         const QSqlDatabase bd = toponimia();
         QSqlQuery q = platform::query(bd,
                                       QStringLiteral("SELECT \"codigo pista\", nome, \"tipo de pista\", cma, x, y "
-                                                     "FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE "
+                                                     "FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE TEXTO "
                                                      "ORDER BY rowid LIMIT 1"),
                                       {e.codigo});
         if (q.next()) {
@@ -186,7 +186,7 @@ bool apagaPista(const AbreBase& toponimia, const EditorPista& e)
     if (!confirma(QStringLiteral("Tem a certeza que quer eliminar a pista %1?").arg(nomeOuChave(guardada->nome, e.id))))
         return false;
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
-        if (platform::exec(bd, QStringLiteral("DELETE FROM pistas_geral WHERE rowid = ? AND \"codigo pista\" = ? COLLATE NOCASE"),
+        if (platform::exec(bd, QStringLiteral("DELETE FROM pistas_geral WHERE rowid = ? AND \"codigo pista\" = ? COLLATE TEXTO"),
                            {guardada->rowid, e.id})
             != 1)
             return recusa(MSG_PISTA_INEXISTENTE);
