@@ -554,6 +554,14 @@ TEST_F(DatabaseTest, ALockIsToldAsALockAndDamageNamesItsFile)
                                    .arg(QDir::toNativeSeparators(f)));
     }
 
+    {
+        QSqlQuery q(db);
+        ASSERT_FALSE(q.prepare("SELECT coluna FROM \"t\" WHERE 1"));
+        EXPECT_EQ(errorFrom(q).descricao,
+                  QString("Item não encontrado nesta colecção: coluna 'coluna' da tabela 't' (ficheiro '%1').")
+                      .arg(QDir::toNativeSeparators(f)));
+    }
+
     QFile junk(path("estragada.sqlite"));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4096, 'x'));
