@@ -31,7 +31,7 @@ QSqlDatabase reabrePostos()
 std::optional<QString> leConfiguracao(const QSqlDatabase& db, const QString& nome)
 {
     QSqlQuery q = platform::query(
-        db, QStringLiteral("SELECT caminho FROM fileloc WHERE nome = ? COLLATE NOCASE ORDER BY rowid LIMIT 1"), {nome});
+        db, QStringLiteral("SELECT caminho FROM fileloc WHERE nome = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"), {nome});
     if (!q.next())
         return std::nullopt;
     const QVariant v = platform::campo(q, QStringLiteral("caminho"));
@@ -43,7 +43,7 @@ bool gravaConfiguracao(const QSqlDatabase& db, const QString& nome, const QStrin
     // The row that is read: the first of the key in table order.
     return platform::exec(db,
                           QStringLiteral("UPDATE fileloc SET caminho = ? WHERE rowid = (SELECT rowid FROM fileloc "
-                                         "WHERE nome = ? COLLATE NOCASE ORDER BY rowid LIMIT 1)"),
+                                         "WHERE nome = ? COLLATE TEXTO ORDER BY rowid LIMIT 1)"),
                           {valor, nome}) > 0;
 }
 

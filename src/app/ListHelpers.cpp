@@ -25,6 +25,9 @@
 #include <QTreeWidget>
 #include <QWidget>
 
+#include <memory>
+#include <vector>
+
 namespace vorn::app {
 
 namespace {
@@ -35,6 +38,15 @@ constexpr int ERRO_ACESSO_FICHEIRO = 75;
 constexpr int ERRO_ESCRITA = 57;
 // No program could take the workbook (the spreadsheet program is missing).
 constexpr int ERRO_SEM_PROGRAMA = 429;
+
+// The folders of the workbooks handed to the spreadsheet program, which
+// reads each one after its export returns: kept while the program runs and
+// removed, with what they hold, when it ends.
+std::vector<std::unique_ptr<QTemporaryDir>>& pastasDosLivros()
+{
+    static std::vector<std::unique_ptr<QTemporaryDir>> pastas;
+    return pastas;
+}
 
 void mostraErro(int numero, const QString& descricao)
 {
@@ -199,8 +211,9 @@ void exportaListaExcel(const QAbstractItemModel* lista)
 
     // A private folder of the operator's (mode 0700, made under a name no one
     // can guess) that stays after this call: the desktop's program opens the
-    // workbook in it once we are done.
-    QTemporaryDir pasta(QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-lista-XXXXXX")));
+    // workbook in it once we are done. It goes when the program ends.
+    auto guardada = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-lista-XXXXXX")));
+    QTemporaryDir& pasta = *guardada;
     if (!pasta.isValid()) {
         mostraErro(ERRO_ACESSO_FICHEIRO,
                    QStringLiteral("Não foi possível criar uma pasta temporária em %1")
@@ -214,8 +227,9 @@ void exportaListaExcel(const QAbstractItemModel* lista)
         mostraErro(e.numero, e.descricao);
         return;
     }
-    pasta.setAutoRemove(false);
-    // The workbook stays where it is, so that it can be opened by hand.
+    pastasDosLivros().push_back(std::move(guardada));
+    // The workbook stays where it is until the program ends, so that it can
+    // also be opened by hand.
     if (!platform::shell().open(caminho))
         mostraErro(ERRO_SEM_PROGRAMA,
                    QStringLiteral("Não há programa para abrir o livro %1").arg(QDir::toNativeSeparators(caminho)));

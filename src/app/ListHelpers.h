@@ -29,7 +29,8 @@ void mostraFalha(const std::exception& e);
 
 // Exports the list (header row, then the items column by column) to a new
 // workbook, numbers as number cells, in a private temporary folder (mode
-// 0700, the workbook 0600) and opens it with the desktop's program.
+// 0700, the workbook 0600) and opens it with the desktop's program. The
+// folder stays while the program runs and is removed when it ends.
 // A failure shows "number - description" and ends the export.
 void exportaListaExcel(QTreeWidget* lista);
 // The same for the rows of a table model (DisplayRole texts, horizontal headers).
@@ -63,7 +64,7 @@ void autoCompletaCombo(QComboBox* combo, std::int32_t tecla);
 void ligaAutoCompletaCombo(QComboBox* combo);
 
 // An item of a list that ordenaColunaLista sorts: its texts compare as the
-// operator reads them, by the database collation (letter case ignored,
+// operator reads them, as the collation TEXTO compares (letter case ignored,
 // accented letters beside their base letter). Lists that stay sorted while
 // they are filled create their rows as these.
 class ItemLista : public QTreeWidgetItem {

@@ -67,6 +67,13 @@ bool podeEscrever(const QSqlDatabase& db, Verificacao& v, const RelatoErro& rela
         else if (q.value(0).toString() != QLatin1String("ok"))
             problema = q.value(0).toString();
     } catch (const DbError& e) {
+        // A check that could not run (the file locked by another program,
+        // a read failure) tells nothing of damage: told as what it is.
+        if (e.numero != platform::dberro::FormatoNaoReconhecido) {
+            v.integra = false;
+            relata(e);
+            return false;
+        }
         problema = e.descricao;
     }
     v.integra = problema.isEmpty();
@@ -190,13 +197,14 @@ void repara(const QSqlDatabase& db, const Tabela& t, Verificacao& verificacao, c
     if (linhas != 0 && !t.reconstroi(linhas))
         return;
 
-    // One row per distinct pair of code and name with a code above 0.
+    // One row per distinct pair of code and name with a code above 0 (names
+    // that differ only in letter case are one name).
     std::vector<std::pair<QVariant, QVariant>> origem;
     try {
         const QString sql = QStringLiteral(
                                 "SELECT %1 AS codigo, %2 AS DESIG FROM FregCart "
                                 "WHERE CodINE IS NOT NULL AND %3 > 0 "
-                                "GROUP BY %3, %2 ORDER BY %3, %2")
+                                "GROUP BY %3, %2 COLLATE TEXTO ORDER BY %3, %2 COLLATE TEXTO")
                                 .arg(QString::fromLatin1(t.codigo), QString::fromLatin1(t.colunaNome),
                                      QString::fromLatin1(t.valor));
         QSqlQuery q = platform::query(db, sql);
@@ -243,9 +251,19 @@ void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& rela
     const RelatoErro mostra = relata ? relata : [](const DbError& e) {
         platform::messages().show(e.texto(QStringLiteral("-")), platform::MsgKind::Plain);
     };
+    // While another program holds the file every table would wait for it and
+    // fail alike: the first lock is told, and the repair stops there.
+    bool emUso = false;
+    const RelatoErro relato = [&](const DbError& e) {
+        emUso = emUso || e.numero == platform::dberro::FicheiroEmUso;
+        mostra(e);
+    };
     Verificacao verificacao;
-    for (const Tabela& t : kTabelas)
-        repara(db, t, verificacao, mostra);
+    for (const Tabela& t : kTabelas) {
+        if (emUso)
+            break;
+        repara(db, t, verificacao, relato);
+    }
 }
 
 } // namespace vorn::app

@@ -18,7 +18,8 @@ using RelatoErro = std::function<void(const platform::DbError&)>;
 // rows (values, types and order) writes nothing. Otherwise the file is
 // checked (PRAGMA quick_check, once) and the table rebuilt in one
 // transaction; a damaged file is reported once (3343) and nothing is written
-// into it.
+// into it. A file that another program holds locked is reported as such
+// (3045), once, and the repair stops there.
 void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& relata = {});
 
 } // namespace vorn::app

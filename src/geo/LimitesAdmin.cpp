@@ -641,7 +641,7 @@ QString LimitesAdmin::testaVertices()
     if (!ligacao_.isOpen())
         throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
     if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(bdGeoTabela_))))
-        throw platform::errorFrom(q.lastError());
+        throw platform::errorFrom(q);
     QString relatorio;
     while (q.next()) {
         const std::int32_t n = platform::campoInteiro(q, QStringLiteral("nVertices"));
@@ -652,7 +652,7 @@ QString LimitesAdmin::testaVertices()
             relatorio += QStringLiteral("id=%1 ;nVert=%2 ;Xbytes=%3 ; Ybytes=%4\r\n").arg(id).arg(n).arg(sx).arg(sy);
     }
     if (q.lastError().isValid())
-        throw platform::errorFrom(q.lastError());
+        throw platform::errorFrom(q);
     return relatorio.isEmpty() ? QStringLiteral("OK") : relatorio;
 }
 

@@ -119,7 +119,7 @@ QSqlQuery& executa(Contexto& c, const QSqlDatabase& bd, const QString& sql, cons
             QSqlQuery q(bd);
             q.setForwardOnly(true);
             if (!q.prepare(sql))
-                throw platform::errorFrom(q.lastError());
+                throw platform::errorFrom(q);
             it = c.preparadas.emplace(sql, q).first;
         }
         QSqlQuery& q = it->second;
@@ -127,10 +127,10 @@ QSqlQuery& executa(Contexto& c, const QSqlDatabase& bd, const QString& sql, cons
             q.bindValue(i, valores[i]);
         if (q.exec())
             return q;
-        const QSqlError e = q.lastError();
+        const platform::DbError e = platform::errorFrom(q);
         c.preparadas.erase(it);
         if (tentativa == 1)
-            throw platform::errorFrom(e);
+            throw e;
         // A statement from before the connection was reopened: prepare again.
     }
     Q_UNREACHABLE();
@@ -325,7 +325,8 @@ const QHash<qint32, QSqlRecord>& porNumero(Contexto& c, const QSqlDatabase& bd, 
             }
             if (chave < 0)
                 throw platform::DbError(platform::dberro::ItemNaoEncontrado,
-                                        QStringLiteral("Item não encontrado nesta colecção: coluna '%1'.").arg(coluna));
+                                        QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
+                                            .arg(coluna, tabela));
         }
         const std::optional<qint32> n = numeroQueCasa(st, chave, tipoChave);
         if (!n || linhas.contains(*n))

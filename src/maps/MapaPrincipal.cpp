@@ -18,7 +18,7 @@ std::optional<PostoVigia> PostosVigiaBD::procura(const QString& indicativo)
 {
     QSqlQuery q = platform::query(db_,
                                   QStringLiteral("SELECT indicativo, designacao, xx, yy FROM postos_vigia "
-                                                 "WHERE indicativo = ? ORDER BY rowid LIMIT 1"),
+                                                 "WHERE indicativo = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"),
                                   {indicativo});
     if (!q.next()) return std::nullopt;
     PostoVigia p;

@@ -55,7 +55,7 @@ std::optional<double> tempoVoo(double metros, double kmh)
 Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indicativo, const QVariant& aeronave)
 {
     Velocidade v;
-    const QString sql = QStringLiteral("SELECT modelo FROM aereos WHERE indicativo = ? COLLATE NOCASE %1 "
+    const QString sql = QStringLiteral("SELECT modelo FROM aereos WHERE indicativo = ? COLLATE TEXTO %1 "
                                        "ORDER BY rowid LIMIT 1");
     QSqlQuery a;
     bool achada = false;
@@ -70,7 +70,7 @@ Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indi
     v.estado = Velocidade::Estado::SemModelo;
     v.modelo = a.value(0).toString();
     QSqlQuery m = platform::query(toponimia,
-                                  QStringLiteral("SELECT vtrabalho FROM aercaracteristicas WHERE modelo = ? COLLATE NOCASE "
+                                  QStringLiteral("SELECT vtrabalho FROM aercaracteristicas WHERE modelo = ? COLLATE TEXTO "
                                                  "ORDER BY rowid LIMIT 1"),
                                   {a.value(0)});
     if (!m.next()) return v;
@@ -87,7 +87,7 @@ std::optional<QString> indicativoDaAeronave(const QSqlDatabase& toponimia, const
 {
     const bool porLinha = linha.isValid() && !linha.isNull();
     QSqlQuery q = platform::query(toponimia,
-                                  QStringLiteral("SELECT indicativo FROM aereos WHERE codigo = ? COLLATE NOCASE %1 "
+                                  QStringLiteral("SELECT indicativo FROM aereos WHERE codigo = ? COLLATE TEXTO %1 "
                                                  "ORDER BY rowid LIMIT 1")
                                       .arg(porLinha ? QStringLiteral("AND rowid = ?") : QString()),
                                   porLinha ? QVariantList{codigo, linha} : QVariantList{codigo});

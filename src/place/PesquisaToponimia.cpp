@@ -43,7 +43,7 @@ QString primeiro(const QSqlDatabase& db, const QString& sql, const QVariant& val
 ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido)
 {
     const QString codigo = pedido.porConcelho
-        ? primeiro(db, QStringLiteral("SELECT DDCC FROM concelhos WHERE desig = ? ORDER BY rowid LIMIT 1"),
+        ? primeiro(db, QStringLiteral("SELECT DDCC FROM concelhos WHERE desig = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"),
                    pedido.concelho)
         : codigoDistrito(db, pedido.distrito);
     const qint64 n = static_cast<qint64>(std::trunc(leadingNumber(codigo)));
@@ -134,7 +134,7 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
 
 QString codigoDistrito(const QSqlDatabase& db, const QString& nomeDistrito)
 {
-    return primeiro(db, QStringLiteral("SELECT DD FROM distritos WHERE desig = ? ORDER BY rowid LIMIT 1"),
+    return primeiro(db, QStringLiteral("SELECT DD FROM distritos WHERE desig = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"),
                     nomeDistrito);
 }
 

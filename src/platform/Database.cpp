@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/AccessImport.h"
+#include "platform/Messages.h"
 #include "platform/NumText.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QSqlField>
 #include <QSqlRecord>
 #include <QStandardPaths>
 
@@ -73,7 +75,8 @@ int comparaTexto(const QString& a, const QString& b)
 
 namespace {
 
-int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2)
+// The collation TEXTO: comparaTexto on the engine's UTF-8 texts.
+int compareTexto(void*, int n1, const void* p1, int n2, const void* p2)
 {
     const auto* a8 = static_cast<const unsigned char*>(p1);
     const auto* b8 = static_cast<const unsigned char*>(p2);
@@ -146,24 +149,6 @@ bool matchTokens(const std::vector<PatternToken>& t, QStringView str)
     while (p < t.size() && t[p].kind == PatternToken::Star)
         ++p;
     return p == t.size();
-}
-
-// LIKE: "%", "_" and an optional escape character.
-std::vector<PatternToken> likeTokens(const QString& pat, QChar esc, bool hasEsc)
-{
-    std::vector<PatternToken> t;
-    for (int i = 0; i < pat.size(); ++i) {
-        const QChar p = pat[i];
-        if (hasEsc && p == esc && i + 1 < pat.size())
-            t.push_back({PatternToken::Literal, pat[++i], {}, {}});
-        else if (p == u'%')
-            t.push_back({PatternToken::Star, {}, {}, {}});
-        else if (p == u'_')
-            t.push_back({PatternToken::Any, {}, {}, {}});
-        else
-            t.push_back({PatternToken::Literal, p, {}, {}});
-    }
-    return t;
 }
 
 // Jet wildcards: "*" any run, "?" one character, "#" one digit, "[abc]",
@@ -273,37 +258,15 @@ void jetLikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int(ctx, m ? 1 : 0);
 }
 
-void likeFunction(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    // like(pattern, string [, escape])
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    QChar esc;
-    bool hasEsc = false;
-    if (argc == 3 && sqlite3_value_type(argv[2]) != SQLITE_NULL) {
-        const QString e = argText(argv[2]);
-        if (e.size() != 1) {
-            sqlite3_result_error(ctx, "ESCAPE expression must be a single character", -1);
-            return;
-        }
-        esc = e[0];
-        hasEsc = true;
-    }
-    const bool m = matchTokens(likeTokens(folded(argText(argv[0])), esc, hasEsc), folded(argText(argv[1])));
-    sqlite3_result_int(ctx, m ? 1 : 0);
-}
-
 void registerFunctions(const QSqlDatabase& db)
 {
     sqlite3* h = sqliteHandle(db);
     if (!h)
         throw DbError(dberro::ErroGeral, QStringLiteral("Motor de base de dados indisponível."));
-    sqlite3_create_collation_v2(h, "NOCASE", SQLITE_UTF8, nullptr, compareNoCase, nullptr);
+    // Under names of the program's own: SQLite's NOCASE and LIKE stay as
+    // every other program knows them, so that the indexes they order agree.
+    sqlite3_create_collation_v2(h, "TEXTO", SQLITE_UTF8, nullptr, compareTexto, nullptr);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    sqlite3_create_function_v2(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
-    sqlite3_create_function_v2(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(h, "jetlike", 2, flags, nullptr, jetLikeFunction, nullptr, nullptr, nullptr);
 }
 
@@ -320,6 +283,188 @@ void restrictToOwner(const QString& file)
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
+// Where a failure happened, for its description.
+struct Lugar {
+    QString ficheiro;
+    QString tabela;
+};
+
+sqlite3* handleDe(const QSqlDriver* d)
+{
+    const QVariant v = d ? d->handle() : QVariant();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(v.data());
+    return nullptr;
+}
+
+QString ficheiroDe(sqlite3* h)
+{
+    const char* f = h ? sqlite3_db_filename(h, "main") : nullptr;
+    return f && *f ? QDir::toNativeSeparators(QString::fromUtf8(f)) : QString();
+}
+
+// The first table that a statement names (after FROM, JOIN, INTO or UPDATE).
+QString tabelaDe(const QString& sql)
+{
+    static const QRegularExpression re(
+        QStringLiteral(R"(\b(?:from|join|into|update)\s+("(?:[^"]|"")+"|\[[^\]]+\]|`[^`]+`|[\w$]+)(\s*\()?)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    for (auto it = re.globalMatch(sql); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(2).isEmpty())
+            continue; // a table-valued function
+        QString n = m.captured(1);
+        if (n.startsWith(QLatin1Char('"')))
+            n = n.mid(1, n.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
+        else if (n.startsWith(QLatin1Char('[')) || n.startsWith(QLatin1Char('`')))
+            n = n.mid(1, n.size() - 2);
+        return n;
+    }
+    return {};
+}
+
+// The engine's result code of a failure (0 when unknown) and its message.
+DbError erroSqlite(int codigo, const QString& msg, const Lugar& lugar)
+{
+    const QString m = msg.toLower();
+    static const QRegularExpression nameRe(QStringLiteral(":\\s*(\\S+)"));
+    QString nome;
+    if (const auto r = nameRe.match(msg); r.hasMatch())
+        nome = r.captured(1);
+    const QString ficheiro = lugar.ficheiro.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(lugar.ficheiro);
+    const QString noFicheiro = lugar.ficheiro.isEmpty() ? QString() : QStringLiteral(" (ficheiro '%1')").arg(lugar.ficheiro);
+    const QString naTabela = lugar.tabela.isEmpty() ? QString() : QStringLiteral(" (tabela '%1')").arg(lugar.tabela);
+    switch (codigo & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return DbError(dberro::FicheiroEmUso,
+                       QStringLiteral("A base de dados%1 está em uso por outro programa, que a tem bloqueada: tente "
+                                      "de novo quando esse programa a largar.")
+                           .arg(ficheiro));
+    case SQLITE_READONLY:
+        return DbError(dberro::FicheiroBloqueado,
+                       QStringLiteral("Não foi possível escrever na base de dados%1 (só de leitura).").arg(ficheiro));
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+        return DbError(dberro::FicheiroBloqueado,
+                       QStringLiteral("Não foi possível abrir o ficheiro%1 (sem permissão, ou a sua pasta é só de "
+                                      "leitura).")
+                           .arg(ficheiro));
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+        return DbError(dberro::ErroDisco,
+                       QStringLiteral("Erro de leitura ou escrita no disco%1: %2.").arg(noFicheiro, msg));
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return DbError(dberro::FormatoNaoReconhecido,
+                       QStringLiteral("Formato de base de dados não reconhecido ou ficheiro danificado%1%2.")
+                           .arg(ficheiro.isEmpty() ? QString() : QLatin1Char(':') + ficheiro, naTabela));
+    default: break;
+    }
+    // Without a code (or a code that says no more): by the message.
+    if (m.contains(QLatin1String("locked")))
+        return erroSqlite(SQLITE_BUSY, msg, lugar);
+    if (m.contains(QLatin1String("readonly")))
+        return erroSqlite(SQLITE_READONLY, msg, lugar);
+    if (m.contains(QLatin1String("unable to open")))
+        return erroSqlite(SQLITE_CANTOPEN, msg, lugar);
+    if (m.contains(QLatin1String("disk i/o")) || m.contains(QLatin1String("disk is full")))
+        return erroSqlite(SQLITE_IOERR, msg, lugar);
+    if (m.contains(QLatin1String("not a database")) || m.contains(QLatin1String("malformed")))
+        return erroSqlite(SQLITE_CORRUPT, msg, lugar);
+    if (m.contains(QLatin1String("no such table")))
+        return DbError(dberro::TabelaNaoEncontrada,
+                       QStringLiteral("O motor de base de dados não encontra a tabela '%1'.").arg(nome));
+    if (m.contains(QLatin1String("no such column")))
+        return DbError(dberro::ItemNaoEncontrado,
+                       QStringLiteral("Item não encontrado nesta colecção: coluna '%1'%2%3.")
+                           .arg(nome,
+                                lugar.tabela.isEmpty() ? QString() : QStringLiteral(" da tabela '%1'").arg(lugar.tabela),
+                                noFicheiro));
+    if (m.contains(QLatin1String("unique constraint")))
+        return DbError(dberro::ValorDuplicado,
+                       QStringLiteral("A alteração criaria valores duplicados em '%1'.").arg(nome));
+    if (m.contains(QLatin1String("not null constraint")))
+        return DbError(dberro::CampoObrigatorio,
+                       QStringLiteral("O campo '%1' não pode conter um valor Null.").arg(nome));
+    if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input")))
+        return DbError(dberro::ErroSintaxe, QStringLiteral("Erro de sintaxe na instrução SQL (%1).").arg(msg));
+    return DbError(dberro::ErroGeral, QStringLiteral("Erro do motor de base de dados: %1").arg(msg));
+}
+
+// A failed Qt SQL call on an SQLite connection.
+DbError erroQt(const QSqlError& e, const Lugar& lugar)
+{
+    const QString msg = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    bool ok = false;
+    const int codigo = e.nativeErrorCode().toInt(&ok);
+    return erroSqlite(ok ? codigo : 0, msg, lugar);
+}
+
+int& esperaBloqueio()
+{
+    static int ms = 5000;
+    return ms;
+}
+
+// The file's format as the program writes it, in the header's user version:
+// 1 once every index on NOCASE is in SQLite's own order of it.
+constexpr int VERSAO_FICHEIRO = 1;
+
+// Whether the tables with an index on NOCASE agree with their indexes.
+bool indicesNocaseCoerentes(const QSqlDatabase& db, const QString& file)
+{
+    QStringList tabelas;
+    percorre(db,
+             QStringLiteral("SELECT DISTINCT m.tbl_name FROM sqlite_master m, pragma_index_xinfo(m.name) x "
+                            "WHERE m.type = 'index' AND x.coll = 'NOCASE' COLLATE NOCASE"),
+             {}, [&](sqlite3_stmt* st) { tabelas << valorDaColuna(st, 0).toString(); });
+    for (const QString& t : tabelas) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoteIdentifier(t))))
+            throw erroQt(q.lastError(), {QDir::toNativeSeparators(file), t});
+        if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
+            return false;
+    }
+    return true;
+}
+
+// A file written while the program compared NOCASE in an order of its own
+// (accented letters beside their base letter) may hold indexes that SQLite's
+// NOCASE reads out of order: every other program then misses rows, finds the
+// file damaged, or damages it by writing. Such indexes are rebuilt once and
+// the file marked; a file that cannot be written is told about, unless its
+// indexes agree all the same.
+void converteFicheiro(const QSqlDatabase& db, const QString& file)
+{
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+            throw erroQt(q.lastError(), {QDir::toNativeSeparators(file), {}});
+        if (q.value(0).toInt() >= VERSAO_FICHEIRO)
+            return;
+    }
+    try {
+        Transaction tx(db);
+        exec(db, QStringLiteral("REINDEX NOCASE"));
+        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(VERSAO_FICHEIRO));
+        tx.commit();
+        return;
+    } catch (const DbError& e) {
+        try {
+            if (indicesNocaseCoerentes(db, file))
+                return;
+        } catch (const DbError&) {
+        }
+        messages().show(QStringLiteral("A base de dados '%1' foi escrita por uma versão anterior do programa e os "
+                                       "seus índices têm de ser refeitos para que outros programas a leiam e "
+                                       "escrevam sem a danificar, mas não foi possível escrever nela: %2 Até lá, não "
+                                       "a altere com outros programas.")
+                            .arg(QDir::toNativeSeparators(file), e.texto()),
+                        MsgKind::Warning);
+    }
+}
+
 QSqlDatabase connect(const QString& file)
 {
     const QString name = connectionName(file);
@@ -331,7 +476,7 @@ QSqlDatabase connect(const QString& file)
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(esperaBloqueio()));
     if (!db.open()) {
         const QSqlError e = db.lastError();
         db = QSqlDatabase();
@@ -341,68 +486,25 @@ QSqlDatabase connect(const QString& file)
     }
     try {
         registerFunctions(db);
-        // A file that is not a database (or a damaged one) fails here, not later.
-        QSqlQuery q(db);
-        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-            throw DbError(dberro::FormatoNaoReconhecido,
-                          QStringLiteral("Formato de base de dados não reconhecido: '%1'.").arg(file));
+        // A file that is not a database, a damaged one, one that cannot be
+        // read and one that another program holds locked fail here, each
+        // told as what it is.
+        {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+                throw erroQt(q.lastError(), {QDir::toNativeSeparators(file), {}});
+        }
         QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        openNames().insert(file, name);
+        converteFicheiro(db, file);
     } catch (...) {
+        openNames().remove(file);
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(name);
         throw;
     }
-    openNames().insert(file, name);
     return db;
-}
-
-int numberFor(const QString& msg)
-{
-    const QString m = msg.toLower();
-    if (m.contains(QLatin1String("no such table")))
-        return dberro::TabelaNaoEncontrada;
-    if (m.contains(QLatin1String("no such column")))
-        return dberro::ItemNaoEncontrado;
-    if (m.contains(QLatin1String("unique constraint")))
-        return dberro::ValorDuplicado;
-    if (m.contains(QLatin1String("not null constraint")))
-        return dberro::CampoObrigatorio;
-    if (m.contains(QLatin1String("not a database")) || m.contains(QLatin1String("malformed")))
-        return dberro::FormatoNaoReconhecido;
-    if (m.contains(QLatin1String("readonly")) || m.contains(QLatin1String("locked")) ||
-        m.contains(QLatin1String("unable to open")))
-        return dberro::FicheiroBloqueado;
-    if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input")))
-        return dberro::ErroSintaxe;
-    return dberro::ErroGeral;
-}
-
-QString descriptionFor(int numero, const QString& msg)
-{
-    static const QRegularExpression nameRe(QStringLiteral(":\\s*(\\S+)"));
-    QString nome;
-    const auto m = nameRe.match(msg);
-    if (m.hasMatch())
-        nome = m.captured(1);
-    switch (numero) {
-    case dberro::TabelaNaoEncontrada:
-        return QStringLiteral("O motor de base de dados não encontra a tabela '%1'.").arg(nome);
-    case dberro::ItemNaoEncontrado:
-        return QStringLiteral("Item não encontrado nesta colecção: coluna '%1'.").arg(nome);
-    case dberro::ValorDuplicado:
-        return QStringLiteral("A alteração criaria valores duplicados em '%1'.").arg(nome);
-    case dberro::CampoObrigatorio:
-        return QStringLiteral("O campo '%1' não pode conter um valor Null.").arg(nome);
-    case dberro::FormatoNaoReconhecido:
-        return QStringLiteral("Formato de base de dados não reconhecido ou ficheiro danificado.");
-    case dberro::FicheiroBloqueado:
-        return QStringLiteral("Não foi possível escrever na base de dados (só de leitura ou bloqueada).");
-    case dberro::ErroSintaxe:
-        return QStringLiteral("Erro de sintaxe na instrução SQL (%1).").arg(msg);
-    default:
-        return QStringLiteral("Erro do motor de base de dados: %1").arg(msg);
-    }
 }
 
 bool isAccessPath(const QString& path)
@@ -413,14 +515,7 @@ bool isAccessPath(const QString& path)
 
 } // namespace
 
-sqlite3* sqliteHandle(const QSqlDatabase& db)
-{
-    const QSqlDriver* d = db.driver();
-    const QVariant v = d ? d->handle() : QVariant();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
-}
+sqlite3* sqliteHandle(const QSqlDatabase& db) { return handleDe(db.driver()); }
 
 namespace {
 
@@ -451,7 +546,7 @@ void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     if (!h || !db.isOpen())
         throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
     const auto erro = [&] {
-        return errorFrom(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(h)), QSqlError::StatementError));
+        return erroSqlite(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), {ficheiroDe(h), tabelaDe(sql)});
     };
     sqlite3_stmt* st = nullptr;
     const QByteArray texto = sql.toUtf8();
@@ -495,12 +590,14 @@ DataVersion dataVersion(const QSqlDatabase& db)
     return v;
 }
 
-DbError errorFrom(const QSqlError& e)
+DbError errorFrom(const QSqlError& e) { return erroQt(e, {}); }
+
+DbError errorFrom(const QSqlQuery& q)
 {
-    const QString msg = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    const int n = numberFor(msg);
-    return DbError(n, descriptionFor(n, msg));
+    return erroQt(q.lastError(), {ficheiroDe(handleDe(q.driver())), tabelaDe(q.lastQuery())});
 }
+
+void setEsperaBloqueioMs(int ms) { esperaBloqueio() = ms; }
 
 QString workingFile(const QString& path)
 {
@@ -644,12 +741,13 @@ QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& 
         throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
     QSqlQuery q(db);
     q.setForwardOnly(false);
+    const auto erro = [&] { return erroQt(q.lastError(), {ficheiroDe(sqliteHandle(db)), tabelaDe(sql)}); };
     if (!q.prepare(sql))
-        throw errorFrom(q.lastError());
+        throw erro();
     for (int i = 0; i < valores.size(); ++i)
         q.bindValue(i, valores[i]);
     if (!q.exec())
-        throw errorFrom(q.lastError());
+        throw erro();
     return q;
 }
 
@@ -659,14 +757,41 @@ int exec(const QSqlDatabase& db, const QString& sql, const QVariantList& valores
     return q.numRowsAffected();
 }
 
+namespace {
+
+// The one table that the fields of a row come from; empty when none or several.
+QString tabelaDosCampos(const QSqlRecord& r)
+{
+    QString t;
+    for (int i = 0; i < r.count(); ++i) {
+        const QString n = r.field(i).tableName();
+        if (n.isEmpty() || (!t.isEmpty() && n.compare(t, Qt::CaseInsensitive) != 0))
+            return {};
+        t = n;
+    }
+    return t;
+}
+
+DbError faltaColuna(const QString& coluna, const QString& tabela, const QString& ficheiro)
+{
+    return DbError(dberro::ItemNaoEncontrado,
+                   QStringLiteral("Item não encontrado nesta colecção: coluna '%1'%2%3.")
+                       .arg(coluna, tabela.isEmpty() ? QString() : QStringLiteral(" da tabela '%1'").arg(tabela),
+                            ficheiro.isEmpty() ? QString() : QStringLiteral(" (ficheiro '%1')").arg(ficheiro)));
+}
+
+} // namespace
+
 QVariant campo(const QSqlQuery& q, const QString& coluna)
 {
     if (!q.isValid())
         throw DbError(dberro::SemRegistoActual, QStringLiteral("Não existe registo actual."));
-    const int i = q.record().indexOf(coluna);
-    if (i < 0)
-        throw DbError(dberro::ItemNaoEncontrado,
-                      QStringLiteral("Item não encontrado nesta colecção: coluna '%1'.").arg(coluna));
+    const QSqlRecord r = q.record();
+    const int i = r.indexOf(coluna);
+    if (i < 0) {
+        const QString tabela = tabelaDosCampos(r);
+        throw faltaColuna(coluna, tabela.isEmpty() ? tabelaDe(q.lastQuery()) : tabela, ficheiroDe(handleDe(q.driver())));
+    }
     return q.value(i);
 }
 
@@ -674,8 +799,7 @@ QVariant campo(const QSqlRecord& r, const QString& coluna)
 {
     const int i = r.indexOf(coluna);
     if (i < 0)
-        throw DbError(dberro::ItemNaoEncontrado,
-                      QStringLiteral("Item não encontrado nesta colecção: coluna '%1'.").arg(coluna));
+        throw faltaColuna(coluna, tabelaDosCampos(r), {});
     return r.value(i);
 }
 

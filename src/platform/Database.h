@@ -5,14 +5,20 @@
 //
 // Conventions every caller relies on:
 // - Every outside value reaches SQL as a bound parameter (query() below).
-// - Text compares without regard to case for every letter, accents still
-//   counting ("évora" = "Évora", "evora" <> "Évora"): in "=", "<", LIKE,
-//   GROUP BY and ORDER BY on columns declared COLLATE NOCASE (the schema and
-//   the Access import declare every text column so), and in LIKE everywhere.
-//   Compare two bare expressions with "COLLATE NOCASE" after one of them.
-// - LIKE takes "%" and "_". For a pattern typed by the operator in Jet form
-//   ("*", "?", "#", "[a-z]", "[!x]") use the function jetlike(pattern, text),
-//   e.g. "WHERE jetlike(?, qo)"; it folds case like LIKE.
+// - The files are also read and written by other SQLite programs and stay
+//   valid for them: tables and indexes use only SQLite's own collations and
+//   functions. Text columns are declared COLLATE NOCASE, SQLite's own (case
+//   ignored for the letters A to Z only), and LIKE is SQLite's own.
+// - The program compares text as the operator reads it with the collation
+//   TEXTO: case ignored for every letter, accents counting ("évora" =
+//   "Évora", "evora" <> "Évora"), accented letters ordered beside their base
+//   letter (comparaTexto). Say it in the statement wherever text is matched,
+//   grouped or ordered, e.g. "WHERE nome = ? COLLATE TEXTO",
+//   "ORDER BY nome COLLATE TEXTO, rowid"; never in a table, index, view or
+//   trigger, which other programs could then not use.
+// - For a pattern typed by the operator in Jet form ("*", "?", "#",
+//   "[a-z]", "[!x]") use the function jetlike(pattern, text), e.g.
+//   "WHERE jetlike(?, qo)"; it ignores case as TEXTO does.
 // - Rows "in the table's order" are the stored order: say ORDER BY rowid
 //   where the order matters; without it SQLite may follow an index.
 // - Table and column names are matched without regard to case (SQLite and
@@ -41,7 +47,9 @@ inline constexpr int UsoInvalidoNull = 94;           // a Null where a value is 
 inline constexpr int ErroGeral = 3000;               // other engine failures
 inline constexpr int ValorDuplicado = 3022;          // unique key broken
 inline constexpr int FicheiroNaoEncontrado = 3024;   // no such file
-inline constexpr int FicheiroBloqueado = 3051;       // cannot open / write the file
+inline constexpr int ErroDisco = 3043;               // the file cannot be read or written (disk, network)
+inline constexpr int FicheiroEmUso = 3045;           // another program holds the file locked
+inline constexpr int FicheiroBloqueado = 3051;       // cannot open / write the file (permissions)
 inline constexpr int ErroSintaxe = 3075;             // SQL text the engine refuses
 inline constexpr int TabelaNaoEncontrada = 3078;     // no such table
 inline constexpr int SemRegistoActual = 3021;        // no current row
@@ -65,7 +73,7 @@ struct DbError : std::runtime_error {
 // excedida.").
 DbError capacidadeExcedida();
 
-// Text order of the NOCASE collation, the order an operator reads: letter
+// Text order of the collation TEXTO, the order an operator reads: letter
 // case ignored, accented letters beside their base letter ("Évora" among
 // the E's). Negative, 0 or positive as a sorts before, with or after b.
 int comparaTexto(const QString& a, const QString& b);
@@ -85,9 +93,17 @@ private:
 // The one long-lived connection of a database file; same path -> same
 // connection (a reopen gives the open one back). An Access path is imported
 // on first use (see AccessImport.h). Throws DbError: 3024 when the file does
-// not exist, 3343 when it is not a database or is damaged, 3170 when the
-// import fails.
+// not exist, 3343 when it is not a database or is damaged, 3045 while
+// another program holds it locked, 3043 when it cannot be read, 3051 when
+// it may not be opened, 3170 when the import fails.
+// A file that an earlier version of the program wrote is converted on its
+// first open (its indexes on NOCASE rebuilt, the header's user version set
+// to 1); when it cannot be written, a warning says so and it is used as it is.
 QSqlDatabase openDatabase(const QString& path);
+
+// How long a statement waits for another program's lock before it fails
+// with 3045 (5000 ms); for the connections opened afterwards.
+void setEsperaBloqueioMs(int ms);
 
 // Creates (or opens, when present) an SQLite file, mode 0600, and returns its
 // connection. For the demo data, tests and tools; the program opens only.
@@ -197,7 +213,9 @@ private:
     bool open_ = false;
 };
 
-// Maps a failed Qt SQL call to a DbError (number from the engine's message).
+// Maps a failed Qt SQL call to a DbError (number from the engine's code or
+// message); from a query, the description names its file and table.
 DbError errorFrom(const QSqlError& e);
+DbError errorFrom(const QSqlQuery& q);
 
 } // namespace vorn::platform

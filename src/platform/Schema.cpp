@@ -14,7 +14,7 @@ struct TableSql {
     const char* columns;
 };
 
-// Text columns COLLATE NOCASE; `lat`/`lon` of the resources keep whatever they
+// Text columns COLLATE NOCASE (SQLite's own); `lat`/`lon` of the resources keep whatever they
 // were given ("as stored"), so they carry no declared type.
 const TableSql kLocais[] = {
     {"fileloc", "nome TEXT COLLATE NOCASE, caminho TEXT COLLATE NOCASE"},

@@ -1,8 +1,9 @@
 #pragma once
 // Tables of the two databases, created in an open SQLite connection. Text
-// columns are declared COLLATE NOCASE, so that "=", LIKE and ORDER BY ignore
-// letter case (accents still count). Column names follow the data as the
-// program reads it; SQLite matches them without regard to case.
+// columns are declared COLLATE NOCASE, SQLite's own, so that the files stay
+// valid for every SQLite program; the program's own comparisons say COLLATE
+// TEXTO (Database.h). Column names follow the data as the program reads it;
+// SQLite matches them without regard to case.
 #include <QSqlDatabase>
 
 namespace vorn::platform {

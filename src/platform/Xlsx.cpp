@@ -115,7 +115,11 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
                 e = worksheet_write_number(ws, linhaCelula, colunaCelula, *numero, nullptr);
             } else {
                 // A cell holds at most 32767 characters: longer texts are cut.
-                const QByteArray utf8 = texto.left(MAX_TEXTO).toUtf8();
+                // The writer takes C strings: a NUL goes in the workbook's
+                // own escape, as the writer escapes the other control
+                // characters, so that it cannot end the cell.
+                const QByteArray utf8 =
+                    texto.left(MAX_TEXTO).replace(QChar(u'\0'), QStringLiteral("_x0000_")).toUtf8();
                 e = worksheet_write_string(ws, linhaCelula, colunaCelula, utf8.constData(), nullptr);
             }
             if (e != LXW_NO_ERROR)

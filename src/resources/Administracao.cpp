@@ -92,8 +92,8 @@ namespace {
 bool postoUnico(const QSqlDatabase& bd, const EditorPosto& e, const Posicao& p, const QVariant& id)
 {
     return semRepeticoes(bd, QStringLiteral("postos_vigia"), QStringLiteral("id"), id,
-                         {{QStringLiteral("indicativo = ? COLLATE NOCASE"), {e.indicativo}, MSG_INDICATIVO_REPETIDO},
-                          {QStringLiteral("designacao = ? COLLATE NOCASE"), {e.designacao}, MSG_DESIGNACAO_REPETIDA},
+                         {{QStringLiteral("indicativo = ? COLLATE TEXTO"), {e.indicativo}, MSG_INDICATIVO_REPETIDO},
+                          {QStringLiteral("designacao = ? COLLATE TEXTO"), {e.designacao}, MSG_DESIGNACAO_REPETIDA},
                           {QStringLiteral("xx = ? AND yy = ?"), {p.x, p.y}, MSG_COORDENADAS_POSTO_REPETIDAS}});
 }
 

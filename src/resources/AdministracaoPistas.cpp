@@ -46,9 +46,9 @@ bool pistaUnica(const QSqlDatabase& bd, const EditorPista& e, const Posicao& p, 
 {
     std::vector<Repeticao> r;
     if (!antes || !mesmoTexto(antes->codigo, e.codigo))
-        r.push_back({QStringLiteral("\"codigo pista\" = ? COLLATE NOCASE"), {e.codigo}, MSG_CODIGO_REPETIDO});
+        r.push_back({QStringLiteral("\"codigo pista\" = ? COLLATE TEXTO"), {e.codigo}, MSG_CODIGO_REPETIDO});
     if (!antes || !mesmoTexto(antes->nome, e.nome))
-        r.push_back({QStringLiteral("nome = ? COLLATE NOCASE"), {e.nome}, MSG_NOME_REPETIDO});
+        r.push_back({QStringLiteral("nome = ? COLLATE TEXTO"), {e.nome}, MSG_NOME_REPETIDO});
     if (!antes || !igual(antes->x, p.x) || !igual(antes->y, p.y))
         r.push_back({QStringLiteral("x = ? AND y = ?"), {p.x, p.y}, MSG_COORDENADAS_PISTA_REPETIDAS});
     return semRepeticoes(bd, QStringLiteral("pistas_geral"), QStringLiteral("rowid"),
@@ -76,7 +76,7 @@ std::optional<PistaGuardada> pistaDoCodigo(const QSqlDatabase& bd, const QString
     const bool porLinha = temLinha(linha);
     QSqlQuery q = platform::query(bd,
                                   QStringLiteral("SELECT rowid, \"codigo pista\", nome, \"tipo de pista\", cma, x, y, "
-                                                 "lat, lon FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE NOCASE "
+                                                 "lat, lon FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE TEXTO "
                                                  "%1 ORDER BY rowid LIMIT 1")
                                       .arg(porLinha ? QStringLiteral("AND rowid = ?") : QString()),
                                   porLinha ? QVariantList{codigo, linha} : QVariantList{codigo});
@@ -198,7 +198,7 @@ bool apagaPista(const AbreBase& toponimia, const EditorPista& e)
     if (!confirma(QStringLiteral("Tem a certeza que quer eliminar a pista %1?").arg(nomeOuChave(guardada->nome, e.id))))
         return false;
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
-        if (platform::exec(bd, QStringLiteral("DELETE FROM pistas_geral WHERE rowid = ? AND \"codigo pista\" = ? COLLATE NOCASE"),
+        if (platform::exec(bd, QStringLiteral("DELETE FROM pistas_geral WHERE rowid = ? AND \"codigo pista\" = ? COLLATE TEXTO"),
                            {guardada->rowid, e.id})
             != 1)
             return recusa(MSG_PISTA_INEXISTENTE);

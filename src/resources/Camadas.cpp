@@ -214,7 +214,7 @@ bool mostraPistasKml(const AbreBase& toponimia, const AbreBase& local, EstadoRot
         c.filtro = filtroPistas(pistas, helipistas, soCma);
         if (!distancias || pontos == 0) {
             c.colunas = QStringLiteral("nome, \"tipo de pista\", \"codigo pista\", x, y");
-            c.ordem = QStringLiteral(" ORDER BY nome, rowid");
+            c.ordem = QStringLiteral(" ORDER BY nome COLLATE TEXTO, rowid");
             return c;
         }
         c.origem = pontoSeleccionado(local, rota);

@@ -30,7 +30,7 @@ Lista porNome(const QSqlDatabase& bd, const QString& filtro)
 {
     QSqlQuery q = platform::query(
         bd, QStringLiteral("SELECT nome, \"tipo de pista\", cma, \"codigo pista\", rowid FROM pistas_geral %1 "
-                           "ORDER BY nome, rowid")
+                           "ORDER BY nome COLLATE TEXTO, rowid")
                 .arg(filtro));
     Lista l;
     l.efeito = Efeito::SemLinhas;

@@ -7,6 +7,7 @@
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Schema.h"
+#include "support/ShellSqlite.h"
 
 #include <QApplication>
 #include <QDir>
@@ -374,6 +375,51 @@ TEST_F(ArranqueTest, ALockedLocalDatabase)
     EXPECT_EQ(globais().raioKm2, 70);
     EXPECT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
     EXPECT_TRUE(igual(linhasDepois(), sem("Raio2")));
+}
+
+// A database that another program holds in a write transaction at
+// start-up is told as in use (try again), never as damaged or unknown, so
+// that no one restores a healthy file.
+TEST_F(ArranqueTest, ADatabaseHeldByAnotherProgramIsToldAsInUse)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    struct Caso {
+        const char* nome;
+        bool local; // else the toponymy database
+        QStringList mensagens; // prefixes, in order; the last one is the critical one
+        Arranque::Desfecho desfecho;
+    };
+    const Caso casos[] = {
+        {"local database", true, {"3045-A base de dados local \""}, Arranque::Desfecho::SemBaseLocal},
+        {"toponymy database", false, {"A base de dados '", "Erro na base de dados das Freguesias"},
+         Arranque::Desfecho::ErroCamada},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        TearDown();
+        SetUp();
+        criaLocal(linhasCompletas);
+        criaToponimia();
+        platform::setEsperaBloqueioMs(100);
+        const QString ficheiro = c.local ? local() : toponimia();
+        ShellComTransaccao outro(ficheiro, "BEGIN EXCLUSIVE; DELETE FROM geodatafreg98; DELETE FROM fileloc;");
+        ASSERT_TRUE(outro.pronta()) << outro.erros().toStdString();
+        platform::ScopedRecordingMessages msgs;
+        Arranque a;
+        arranca(a);
+        platform::setEsperaBloqueioMs(5000);
+
+        const QStringList textos = msgs->texts();
+        ASSERT_EQ(textos.size(), c.mensagens.size()) << textos.join(" | ").toStdString();
+        for (qsizetype i = 0; i < textos.size(); ++i)
+            EXPECT_TRUE(textos[i].startsWith(c.mensagens[i])) << textos[i].toStdString();
+        EXPECT_TRUE(textos[0].contains("em uso por outro programa")) << textos[0].toStdString();
+        EXPECT_TRUE(textos[0].contains(QDir::toNativeSeparators(ficheiro))) << textos[0].toStdString();
+        EXPECT_FALSE(textos[0].contains("reconhecido") || textos[0].contains("danificad")) << textos[0].toStdString();
+        EXPECT_EQ(msgs->entries.back().kind, MsgKind::Critical);
+        EXPECT_EQ(a.desfecho(), c.desfecho);
+        EXPECT_EQ(codigoSaida, 1);
+    }
 }
 
 // A failing step of the hand-over: "number - description" in a plain box,

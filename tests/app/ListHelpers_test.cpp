@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -11,10 +12,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -418,6 +421,42 @@ TEST(ExportaListaExcel, WritesAWorkbookAndOpensIt)
     for (const char* texto : {"PV", "Rumo", "Distância", "Évora 1", "P2"})
         EXPECT_TRUE(textos.contains(QStringLiteral("<t>%1</t>").arg(QString::fromUtf8(texto)))) << texto;
     EXPECT_TRUE(livroXml.contains("name=\"Folha1\""));
+}
+
+// Run by the test below in a process of its own (the variable says so):
+// exports a list, and the program ends as usual.
+TEST(ExportaListaExcel, FilhoExportaEAcaba)
+{
+    if (qEnvironmentVariableIsEmpty("VORN_TESTE_LIVRO_FILHO"))
+        GTEST_SKIP() << "run by TheWorkbooksFolderGoesWhenTheProgramEnds";
+    platform::ScopedRecordingShell shell;
+    auto l = lista({"PV"}, {{"Évora"}});
+    exportaListaExcel(l.get());
+    ASSERT_EQ(shell->opened.size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(shell->opened[0])); // there while the program runs
+    std::printf("livro: %s\n", QFile::encodeName(shell->opened[0]).constData());
+}
+
+// The spreadsheet has had the workbook by the time the program ends: its
+// private folder under the temporary folder goes then.
+TEST(ExportaListaExcel, TheWorkbooksFolderGoesWhenTheProgramEnds)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QProcess filho;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", temp.path());
+    env.insert("VORN_TESTE_LIVRO_FILHO", "1");
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::MergedChannels);
+    filho.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=ExportaListaExcel.FilhoExportaEAcaba"});
+    ASSERT_TRUE(filho.waitForFinished(60000));
+    const QString saida = QString::fromUtf8(filho.readAll());
+    ASSERT_EQ(filho.exitCode(), 0) << saida.toStdString();
+    EXPECT_TRUE(saida.contains("livro: " + temp.path() + "/vorn-lista-")) << saida.toStdString();
+    EXPECT_EQ(QDir(temp.path()).entryList({"vorn-*"}, QDir::AllEntries | QDir::Hidden | QDir::System).join(", ").toStdString(),
+              "");
 }
 
 // Each failure: one plain "number - description" box, the list untouched.

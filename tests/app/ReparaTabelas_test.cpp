@@ -3,11 +3,14 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Schema.h"
+#include "support/ShellSqlite.h"
 
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sqlite3.h>
 
 using namespace vorn;
 using namespace vorn::platform;
@@ -26,6 +29,7 @@ protected:
     {
         db = QSqlDatabase();
         closeAllDatabases();
+        setEsperaBloqueioMs(5000);
     }
 
     void fregCart(int codine, const QString& distrito, const QString& concelho, const QString& freguesia)
@@ -122,6 +126,24 @@ TEST_F(ReparaTabelasTest, CodesTakeTheirLeadingZeroAndZeroCodesAreDropped)
     QSqlQuery q = query(db, "SELECT count(*) FROM freguesias WHERE DDCCFF = ?", {10101});
     q.next();
     EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
+// Jet groups names without regard to letter case, accented letters too; a
+// name without its accent is another name.
+TEST_F(ReparaTabelasTest, ANameInAnotherLetterCaseIsTheSameName)
+{
+    fregCart(70101, "Évora", "Évora", "Sé");
+    fregCart(70102, "ÉVORA", "évora", "Horta das Figueiras");
+    fregCart(70103, "Evora", "ÉVORA", "Malagueira");
+    EXPECT_TRUE(repara().isEmpty());
+    using L = QList<QPair<QString, QString>>;
+    L distritos = linhas("distritos", "DD");
+    for (auto& d : distritos)
+        d.second = d.second.toLower();
+    EXPECT_EQ(distritos, (L{{"07", "evora"}, {"07", "évora"}}));
+    const L concelhos = linhas("concelhos", "DDCC");
+    ASSERT_EQ(concelhos.size(), 1);
+    EXPECT_EQ(concelhos[0].second.toLower(), "évora");
 }
 
 TEST_F(ReparaTabelasTest, EmptySourceChangesNothing)
@@ -266,4 +288,46 @@ TEST_F(ReparaTabelasTest, ARealChangeToAReadOnlyFileIsReported)
     EXPECT_EQ(repara(), QList<int>{dberro::FicheiroBloqueado});
     exec(db, "PRAGMA query_only = OFF");
     EXPECT_EQ(linhas("freguesias", "DDCCFF").front().second, "antigo");
+}
+
+// Another program takes the file between the repair's reads and its check:
+// that is told as a lock (try again), not as damage, and nothing is written.
+TEST_F(ReparaTabelasTest, AFileLockedBeforeTheCheckIsToldAsInUseNotAsDamaged)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    fregCart(70101, "Évora", "Alandroal", "Conceição");
+    const QString caminho = dir.filePath("topo.sqlite");
+    db = QSqlDatabase();
+    closeAllDatabases();
+    setEsperaBloqueioMs(100);
+    db = openDatabase(caminho);
+
+    // The shell takes the file when the check starts.
+    struct Gatilho {
+        QString ficheiro;
+        std::unique_ptr<ShellComTransaccao> shell;
+    } gatilho{caminho, nullptr};
+    sqlite3_trace_v2(
+        sqliteHandle(db), SQLITE_TRACE_STMT,
+        [](unsigned, void* ctx, void* p, void*) {
+            auto* g = static_cast<Gatilho*>(ctx);
+            const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+            if (!g->shell && sql && QByteArray(sql).contains("quick_check"))
+                g->shell = std::make_unique<ShellComTransaccao>(g->ficheiro, "BEGIN EXCLUSIVE;");
+            return 0;
+        },
+        &gatilho);
+    ScopedRecordingMessages rec;
+    app::reparaTabelasAdministrativas(db);
+    sqlite3_trace_v2(sqliteHandle(db), 0, nullptr, nullptr);
+    ASSERT_TRUE(gatilho.shell && gatilho.shell->pronta());
+    gatilho.shell.reset();
+
+    ASSERT_EQ(rec->entries.size(), 1u) << rec->texts().join(" | ").toStdString();
+    EXPECT_TRUE(rec->entries[0].text.startsWith(QString::number(dberro::FicheiroEmUso) + "-"))
+        << rec->entries[0].text.toStdString();
+    EXPECT_TRUE(rec->entries[0].text.contains("em uso por outro programa")) << rec->entries[0].text.toStdString();
+    EXPECT_FALSE(rec->entries[0].text.contains("danificad")) << rec->entries[0].text.toStdString();
+    EXPECT_EQ(conta("distritos"), 0);
+    EXPECT_EQ(conta("freguesias"), 0);
 }

@@ -97,7 +97,7 @@ TEST_F(JanelaSetup, OpensOverTheHiddenMainWindowWithBothListsFilled)
     }
 
     EXPECT_TRUE(s->Check1->isChecked() && s->Check2->isChecked() && s->CkCMA->isChecked());
-    EXPECT_EQ(textos(s->LVCMAs), coluna("SELECT nome FROM pistas_geral WHERE cma <> 0 ORDER BY nome, rowid"));
+    EXPECT_EQ(textos(s->LVCMAs), coluna("SELECT nome FROM pistas_geral WHERE cma <> 0 ORDER BY nome COLLATE TEXTO, rowid"));
     EXPECT_EQ(textos(s->LVPostos), coluna("SELECT indicativo FROM postos_vigia ORDER BY rowid"));
     EXPECT_EQ(s->editorPosto(), recursos::EditorPosto{});
     EXPECT_EQ(s->editorPista(), recursos::EditorPista{});
@@ -105,7 +105,7 @@ TEST_F(JanelaSetup, OpensOverTheHiddenMainWindowWithBothListsFilled)
 
     // Unticking "CMAs" lists every strip.
     QTest::mouseClick(s->CkCMA, Qt::LeftButton);
-    EXPECT_EQ(textos(s->LVCMAs), coluna("SELECT nome FROM pistas_geral ORDER BY nome, rowid"));
+    EXPECT_EQ(textos(s->LVCMAs), coluna("SELECT nome FROM pistas_geral ORDER BY nome COLLATE TEXTO, rowid"));
 }
 
 TEST_F(JanelaSetup, SairAndTheCloseBoxShowTheMainWindowAgain)
@@ -309,7 +309,7 @@ TEST_F(JanelaSetup, MostraAndMostrarMapThePostsAndTheStripsOfTheFilter)
     nomes.clear();
     for (const MarcadorLido& m : lido.marcadores) nomes << m.nome;
     const QStringList helipistas =
-        coluna("SELECT nome FROM pistas_geral WHERE \"tipo de pista\" = 'helipista' COLLATE NOCASE ORDER BY nome, rowid");
+        coluna("SELECT nome FROM pistas_geral WHERE \"tipo de pista\" = 'helipista' COLLATE NOCASE ORDER BY nome COLLATE TEXTO, rowid");
     ASSERT_FALSE(helipistas.isEmpty());
     EXPECT_EQ(nomes, helipistas);
     EXPECT_EQ(textos(s->LVCMAs), helipistas);

@@ -181,7 +181,7 @@ TEST_F(Pesquisa, OrdemDosNomesIgualAODaBase)
     for (const char* n : nomes) toponimo(id++, QString::fromUtf8(n), 70700, "Lugar");
     std::vector<qint64> esperado;
     QSqlQuery q = vorn::platform::query(
-        db, "SELECT id FROM continente WHERE Ine >= 70700 AND Ine < 70800 ORDER BY nome, rowid");
+        db, "SELECT id FROM continente WHERE Ine >= 70700 AND Ine < 70800 ORDER BY nome COLLATE TEXTO, rowid");
     while (q.next()) esperado.push_back(q.value(0).toLongLong());
 
     insere("concelhos", "DDCC, desig", {"0707", "Mora"});
@@ -229,7 +229,7 @@ TEST_F(Pesquisa, MesmasLinhasQueAInstrucaoDaBase)
                 "SELECT c.id, c.nome, c.\"descrição\", f.desig FROM continente c "
                 "LEFT JOIN freguesias f ON f.DDCCFF = c.Ine "
                 "WHERE c.Ine >= 70800 AND c.Ine < 70900 AND jetlike(?, c.nome) "
-                "ORDER BY CAST(c.nome AS TEXT) COLLATE NOCASE, c.rowid",
+                "ORDER BY CAST(c.nome AS TEXT) COLLATE TEXTO, c.rowid",
                 {padrao});
             std::vector<qint64> ids;
             std::vector<QString> esperados;

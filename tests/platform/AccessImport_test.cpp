@@ -157,7 +157,7 @@ TEST_F(AccessImportTest, Jet3FileImportsEveryTableAndValue)
     const QByteArray pic = q.value(0).toByteArray();
     EXPECT_GT(pic.size(), 10000);
     EXPECT_EQ(pic.left(4).toHex().toUpper(), "151C2F00");
-    q = query(db, "SELECT count(*) FROM Orders WHERE ShipAddress LIKE ?", {QString("%BOLÍVAR%")});
+    q = query(db, "SELECT count(*) FROM Orders WHERE jetlike(?, ShipAddress)", {QString("*BOLÍVAR*")});
     ASSERT_TRUE(q.next());
     EXPECT_GT(q.value(0).toInt(), 0);
     q = query(db, "SELECT count(*) FROM \"order details\"");

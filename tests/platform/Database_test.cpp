@@ -2,13 +2,17 @@
 #include "platform/Schema.h"
 
 #include "DbErrorOf.h"
+#include "platform/Messages.h"
+#include "support/ShellSqlite.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
 #include <functional>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 
@@ -19,7 +23,11 @@ namespace {
 class DatabaseTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void TearDown() override { closeAllDatabases(); }
+    void TearDown() override
+    {
+        closeAllDatabases();
+        setEsperaBloqueioMs(5000);
+    }
     QString path(const QString& name) const { return dir.filePath(name); }
 
     QSqlDatabase textTable(const QStringList& values)
@@ -41,43 +49,52 @@ TEST_F(DatabaseTest, TextComparesWithoutCaseButWithAccents)
     QSqlDatabase db = textTable({"Évora", "São Brás de Alportel", "Faro", "MÉRTOLA"});
     struct Case { const char* sql; const char* arg; int count; };
     const Case cases[] = {
-        {"nome = ?", "évora", 1},
-        {"nome = ?", "ÉVORA", 1},
-        {"nome = ?", "evora", 0},
-        {"nome = ?", "são brás de alportel", 1},
-        {"nome = ?", "mértola", 1},
-        {"nome LIKE ?", "%vora", 1},
-        {"nome LIKE ?", "é%", 1},
-        {"nome LIKE ?", "e%", 0},
-        {"nome LIKE ?", "_VORA", 1},
-        {"nome LIKE ?", "%BRÁS%", 1},
-        {"nome LIKE ?", "%bras%", 0},
-        {"nome LIKE ?", "faro", 1},
-        {"nome LIKE ?", "far", 0},
-        {"nome IN (SELECT ?)", "FARO", 1},
+        {"nome = ? COLLATE TEXTO", "évora", 1},
+        {"nome = ? COLLATE TEXTO", "ÉVORA", 1},
+        {"nome = ? COLLATE TEXTO", "evora", 0},
+        {"nome = ? COLLATE TEXTO", "são brás de alportel", 1},
+        {"nome = ? COLLATE TEXTO", "mértola", 1},
+        {"nome COLLATE TEXTO IN (SELECT ?)", "FARO", 1},
+        {"jetlike(?, nome)", "*vora", 1},
+        {"jetlike(?, nome)", "é*", 1},
+        {"jetlike(?, nome)", "e*", 0},
+        {"jetlike(?, nome)", "?VORA", 1},
+        {"jetlike(?, nome)", "*BRÁS*", 1},
+        {"jetlike(?, nome)", "*bras*", 0},
+        {"jetlike(?, nome)", "faro", 1},
+        {"jetlike(?, nome)", "far", 0},
     };
     for (const Case& c : cases) {
         QSqlQuery q = query(db, QString("SELECT count(*) FROM t WHERE %1").arg(c.sql), {QString(c.arg)});
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), c.count) << c.sql << " " << c.arg;
     }
-    // LIKE folds case on any expression, not only on declared columns.
-    QSqlQuery q = query(db, "SELECT ? LIKE ?", {QString("Águeda"), QString("águ%")});
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
-    q = query(db, "SELECT '10%' LIKE ? ESCAPE '!'", {QString("10!%")});
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
-    q = query(db, "SELECT '10x' LIKE ? ESCAPE '!'", {QString("10!%")});
+    // Many runs of "*" against a long text that almost matches end at once.
+    QSqlQuery q = query(db, "SELECT jetlike(?, ?)", {QString("*a*a*a*a*a*a*a*a*a*a*b"), QString(5000, 'a')});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 0);
-    // Many runs of "%" against a long text that almost matches end at once.
-    q = query(db, "SELECT ? LIKE ?", {QString(5000, 'a'), QString("%a%a%a%a%a%a%a%a%a%a%b")});
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
-    q = query(db, "SELECT jetlike(?, ?)", {QString("*a*a*a*a*a*a*a*a*a*a*b"), QString(5000, 'a')});
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 0);
+}
+
+// Other programs open and write the same files: SQLite's own NOCASE and
+// LIKE (which their indexes and the shell's lookups use) answer in the
+// program exactly as they do in the sqlite3 shell.
+TEST_F(DatabaseTest, NocaseAndLikeAnswerAsInTheSqliteShell)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    QSqlDatabase db = textTable({});
+    const char* expressoes[] = {
+        "'Évora' = 'ÉVORA' COLLATE NOCASE", "'évora' = 'Évora' COLLATE NOCASE", "'faro' = 'FARO' COLLATE NOCASE",
+        "'Zebreira' < 'Évora' COLLATE NOCASE", "'Évora' LIKE 'é%'", "'Évora' LIKE 'É%'", "'FARO' LIKE 'f%'",
+        "'10%' LIKE '10!%' ESCAPE '!'", "'10x' LIKE '10!%' ESCAPE '!'",
+    };
+    QString programa, script;
+    for (const char* e : expressoes) {
+        QSqlQuery q = query(db, QString("SELECT %1").arg(e));
+        ASSERT_TRUE(q.next()) << e;
+        programa += q.value(0).toString() + "\n";
+        script += QString("SELECT %1;\n").arg(e);
+    }
+    EXPECT_EQ(programa, shellSqlite(path("t.sqlite"), script));
 }
 
 TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
@@ -105,7 +122,7 @@ TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
 TEST_F(DatabaseTest, OrderByPutsAccentedLettersWithTheirBaseLetter)
 {
     QSqlDatabase db = textTable({"faro", "Évora", "aveiro", "Elvas", "ÉVORA", "beja"});
-    QSqlQuery q = query(db, "SELECT nome FROM t ORDER BY nome, rowid");
+    QSqlQuery q = query(db, "SELECT nome FROM t ORDER BY nome COLLATE TEXTO, rowid");
     QStringList got;
     while (q.next())
         got << q.value(0).toString();
@@ -116,7 +133,7 @@ TEST_F(DatabaseTest, OrderByPutsAccentedLettersWithTheirBaseLetter)
                      [](const QString& a, const QString& b) { return comparaTexto(a, b) < 0; });
     EXPECT_EQ(ordenados, got);
     EXPECT_EQ(comparaTexto("Évora", "ÉVORA"), 0);
-    q = query(db, "SELECT count(*) FROM (SELECT DISTINCT nome FROM t)");
+    q = query(db, "SELECT count(*) FROM (SELECT DISTINCT nome COLLATE TEXTO FROM t)");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 5);
 }
@@ -264,7 +281,7 @@ TEST_F(DatabaseTest, SchemaTablesAnswerCaseInsensitiveNames)
     QSqlQuery q = query(db, "SELECT * FROM fregcart WHERE [CodIne] = ?", {70101});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(campoTexto(q, "distrito"), "Évora");
-    q = query(db, "SELECT count(*) FROM FREGCART WHERE distrito = ?", {QString("ÉVORA")});
+    q = query(db, "SELECT count(*) FROM FREGCART WHERE distrito = ? COLLATE TEXTO", {QString("ÉVORA")});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toInt(), 1);
     // The parish code is numeric whatever text it is given.
@@ -314,5 +331,271 @@ TEST_F(DatabaseTest, WholeNumbersFromAColumnRoundHalfToEven)
                 ADD_FAILURE() << what << ": " << e.what();
             }
         }
+    }
+}
+
+namespace {
+
+// A file as the program wrote it while it took NOCASE for its own accent
+// order: an index on NOCASE ordered with "Évora" among the E's.
+void escreveComoAntes(const QString& ficheiro, const QStringList& nomes)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(ficheiro).constData(), &h), SQLITE_OK);
+    sqlite3_create_collation_v2(
+        h, "NOCASE", SQLITE_UTF8, nullptr,
+        [](void*, int n1, const void* a, int n2, const void* b) {
+            return comparaTexto(QString::fromUtf8(static_cast<const char*>(a), n1),
+                                QString::fromUtf8(static_cast<const char*>(b), n2));
+        },
+        nullptr);
+    QString sql = "CREATE TABLE postos_vigia (indicativo TEXT COLLATE NOCASE, xx REAL);"
+                  "CREATE INDEX ix_postos_vigia_indicativo ON postos_vigia (indicativo);";
+    for (const QString& n : nomes)
+        sql += QString("INSERT INTO postos_vigia VALUES ('%1', 1);").arg(n);
+    EXPECT_EQ(sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(h);
+}
+
+const QStringList kNomesAcentuados{"Évora-2", "Águeda", "Zebreira", "Óbidos", "PV10", "alvito"};
+
+} // namespace
+
+// The operators' files are written by the sqlite3 shell between two of the
+// program's sessions: every index stays in the order that both use, the
+// program finds what the shell wrote as Jet would (case ignored, accents
+// too), and the file stays valid for the shell after the program writes.
+TEST_F(DatabaseTest, TheSqliteShellWritesBetweenTwoSessionsAndTheFileStaysValid)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString f = path("topo.sqlite");
+    {
+        QSqlDatabase db = createDatabase(f);
+        criaTabelasToponimia(db);
+        for (const QString& n : kNomesAcentuados)
+            exec(db, "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, 1, 2)", {n, n});
+    }
+    closeAllDatabases();
+    ASSERT_EQ(shellSqlite(
+                  f, "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES ('PV50', 'Serra', 3, 4);\n"
+                     "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES ('Ílhavo', 'Ria', 5, 6);\n"
+                     "PRAGMA integrity_check;\n"),
+              "ok\n");
+
+    {
+        ScopedRecordingMessages rec;
+        QSqlDatabase db = openDatabase(f);
+        EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+        struct Caso { const char* procura; const char* acha; };
+        const Caso casos[] = {{"pv50", "PV50"}, {"PV50", "PV50"}, {"ÉVORA-2", "Évora-2"}, {"ílhavo", "Ílhavo"},
+                              {"ÁGUEDA", "Águeda"}, {"ALVITO", "alvito"}, {"evora-2", nullptr}};
+        for (const Caso& c : casos) {
+            QSqlQuery q = query(db, "SELECT indicativo FROM postos_vigia WHERE indicativo = ? COLLATE TEXTO",
+                                {QString(c.procura)});
+            if (c.acha) {
+                ASSERT_TRUE(q.next()) << c.procura;
+                EXPECT_EQ(q.value(0).toString(), c.acha);
+            }
+            EXPECT_FALSE(q.next()) << c.procura;
+        }
+        exec(db, "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, 7, 8)",
+             {QString("Évora-3"), QString("Alto")});
+        QSqlQuery q = query(db, "SELECT indicativo FROM postos_vigia ORDER BY indicativo COLLATE TEXTO, rowid");
+        QStringList ordem;
+        while (q.next())
+            ordem << q.value(0).toString();
+        EXPECT_EQ(ordem, (QStringList{"Águeda", "alvito", "Évora-2", "Évora-3", "Ílhavo", "Óbidos", "PV10", "PV50",
+                                      "Zebreira"}));
+    }
+    closeAllDatabases();
+    // The shell checks the file, finds through the index what the program
+    // wrote, and writes the file again.
+    EXPECT_EQ(shellSqlite(f, "PRAGMA integrity_check;\n"
+                                           "SELECT count(*) FROM postos_vigia WHERE indicativo = 'pv50';\n"
+                                           "SELECT count(*) FROM postos_vigia WHERE indicativo = 'Évora-3';\n"
+                                           "UPDATE postos_vigia SET indicativo = 'Évora-4' WHERE indicativo = 'Évora-3';\n"
+                                           "PRAGMA integrity_check;\n"),
+              "ok\n1\n1\nok\n");
+    // Nothing in the file needs a collation or a function of the program's.
+    EXPECT_EQ(shellSqlite(f, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%TEXTO%' "
+                                           "OR sql LIKE '%jetlike%';\n"),
+              "0\n");
+}
+
+// A file that an earlier version of the program wrote is converted on its
+// first open: its indexes then agree with SQLite's NOCASE and the file is
+// marked, so that later opens leave it alone.
+TEST_F(DatabaseTest, AFileOfAnEarlierVersionIsConvertedOnItsFirstOpen)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString f = path("antigo.sqlite");
+    escreveComoAntes(f, kNomesAcentuados);
+    ASSERT_NE(shellSqlite(f, "PRAGMA integrity_check;\n"), "ok\n") << "the fault of the earlier versions";
+
+    {
+        ScopedRecordingMessages rec;
+        QSqlDatabase db = openDatabase(f);
+        EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+        QSqlQuery q = query(db, "SELECT count(*) FROM postos_vigia WHERE indicativo = 'pv10'");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+    }
+    closeAllDatabases();
+    EXPECT_EQ(shellSqlite(f, "PRAGMA integrity_check;\nPRAGMA user_version;\n"), "ok\n1\n");
+
+    // Marked: opened again while another program writes it, with no wait
+    // and no word.
+    setEsperaBloqueioMs(100);
+    ShellComTransaccao outro(f, "BEGIN IMMEDIATE; INSERT INTO postos_vigia VALUES ('PV60', 2);");
+    ASSERT_TRUE(outro.pronta()) << outro.erros().toStdString();
+    ScopedRecordingMessages rec;
+    EXPECT_EQ(errorOf([&] { query(openDatabase(f), "SELECT count(*) FROM postos_vigia"); }), 0);
+    EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+}
+
+// An earlier version's file that cannot be written now (another program
+// writes it) is used as it is, with a warning, and converted at a later
+// open; an unmarked file whose indexes agree all the same is not told about.
+TEST_F(DatabaseTest, AnOldFileThatCannotBeWrittenIsToldAndConvertedLater)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    setEsperaBloqueioMs(100);
+    const QString antigo = path("antigo.sqlite");
+    escreveComoAntes(antigo, kNomesAcentuados);
+    {
+        ShellComTransaccao outro(antigo, "BEGIN IMMEDIATE;");
+        ASSERT_TRUE(outro.pronta()) << outro.erros().toStdString();
+        ScopedRecordingMessages rec;
+        QSqlDatabase db = openDatabase(antigo);
+        ASSERT_EQ(rec->entries.size(), 1u) << rec->texts().join(" | ").toStdString();
+        EXPECT_EQ(rec->entries[0].kind, MsgKind::Warning);
+        EXPECT_TRUE(rec->entries[0].text.contains(QDir::toNativeSeparators(antigo)));
+        EXPECT_TRUE(rec->entries[0].text.contains("em uso por outro programa")) << rec->entries[0].text.toStdString();
+        QSqlQuery q = query(db, "SELECT count(*) FROM postos_vigia");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), kNomesAcentuados.size());
+        db = QSqlDatabase();
+        closeAllDatabases();
+    }
+    EXPECT_EQ(shellSqlite(antigo, "PRAGMA user_version;\n"), "0\n");
+    {
+        ScopedRecordingMessages rec;
+        openDatabase(antigo);
+        EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+        closeAllDatabases();
+    }
+    EXPECT_EQ(shellSqlite(antigo, "PRAGMA integrity_check;\nPRAGMA user_version;\n"), "ok\n1\n");
+
+    const QString doShell = path("do-shell.sqlite");
+    ASSERT_EQ(shellSqlite(doShell, "CREATE TABLE t (nome TEXT COLLATE NOCASE);\n"
+                                                 "CREATE INDEX ix ON t (nome);\n"
+                                                 "INSERT INTO t VALUES ('Évora'), ('Zebreira'), ('Águeda');\n"),
+              "");
+    ShellComTransaccao outro(doShell, "BEGIN IMMEDIATE;");
+    ASSERT_TRUE(outro.pronta()) << outro.erros().toStdString();
+    ScopedRecordingMessages rec;
+    openDatabase(doShell);
+    EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+}
+
+// A file that another program holds locked is told as in use (try again),
+// not as damaged and not as a failed write; a damaged file and a missing
+// column name their file and table.
+TEST_F(DatabaseTest, ALockIsToldAsALockAndDamageNamesItsFile)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    setEsperaBloqueioMs(100);
+    const QString f = path("t.sqlite");
+    QSqlDatabase db = textTable({"Beja"});
+    const QString g = path("g.sqlite");
+    exec(createDatabase(g), "CREATE TABLE g (v)");
+    closeDatabase(g);
+    {
+        ShellComTransaccao a(f, "BEGIN EXCLUSIVE; INSERT INTO t VALUES ('x');");
+        ASSERT_TRUE(a.pronta()) << a.erros().toStdString();
+        ShellComTransaccao b(g, "BEGIN EXCLUSIVE; INSERT INTO g VALUES (1);");
+        ASSERT_TRUE(b.pronta()) << b.erros().toStdString();
+        const std::function<void()> leituras[] = {
+            [&] { query(db, "SELECT nome FROM t"); },
+            [&] { percorre(db, "SELECT nome FROM t", {}, [](sqlite3_stmt*) {}); },
+            [&] { exec(db, "INSERT INTO t VALUES ('y')"); },
+            [&] { openDatabase(g); },
+        };
+        for (const auto& f2 : leituras) {
+            try {
+                f2();
+                ADD_FAILURE() << "no failure under the lock";
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.numero, dberro::FicheiroEmUso) << e.descricao.toStdString();
+                EXPECT_TRUE(e.descricao.contains("em uso por outro programa")) << e.descricao.toStdString();
+                EXPECT_FALSE(e.descricao.contains("escrever")) << e.descricao.toStdString();
+            }
+        }
+    }
+    // Let go: both read again.
+    EXPECT_EQ(errorOf([&] { query(db, "SELECT nome FROM t"); }), 0);
+    EXPECT_EQ(errorOf([&] { query(openDatabase(g), "SELECT v FROM g"); }), 0);
+
+    try {
+        query(db, "SELECT coluna FROM t");
+        ADD_FAILURE() << "a missing column";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, dberro::ItemNaoEncontrado);
+        EXPECT_EQ(e.descricao, QString("Item não encontrado nesta colecção: coluna 'coluna' da tabela 't' (ficheiro '%1').")
+                                   .arg(QDir::toNativeSeparators(f)));
+    }
+    try {
+        QSqlQuery q = query(db, "SELECT nome FROM t");
+        q.next();
+        campo(q, "coluna");
+        ADD_FAILURE() << "a missing column by name";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.descricao, QString("Item não encontrado nesta colecção: coluna 'coluna' da tabela 't' (ficheiro '%1').")
+                                   .arg(QDir::toNativeSeparators(f)));
+    }
+
+    {
+        QSqlQuery q(db);
+        ASSERT_FALSE(q.prepare("SELECT coluna FROM \"t\" WHERE 1"));
+        EXPECT_EQ(errorFrom(q).descricao,
+                  QString("Item não encontrado nesta colecção: coluna 'coluna' da tabela 't' (ficheiro '%1').")
+                      .arg(QDir::toNativeSeparators(f)));
+    }
+
+    QFile junk(path("estragada.sqlite"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'x'));
+    junk.close();
+    try {
+        openDatabase(junk.fileName());
+        ADD_FAILURE() << "a damaged file";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.numero, dberro::FormatoNaoReconhecido);
+        EXPECT_TRUE(e.descricao.contains("danificado")) << e.descricao.toStdString();
+        EXPECT_TRUE(e.descricao.contains(QDir::toNativeSeparators(junk.fileName()))) << e.descricao.toStdString();
+    }
+}
+
+// The engine's result codes: each kind of failure gets its own number and words.
+TEST_F(DatabaseTest, EngineCodesGiveTheirNumbers)
+{
+    struct Caso { int codigo; const char* mensagem; int numero; const char* palavras; };
+    const Caso casos[] = {
+        {SQLITE_BUSY, "database is locked", dberro::FicheiroEmUso, "em uso por outro programa"},
+        {SQLITE_LOCKED, "database table is locked", dberro::FicheiroEmUso, "em uso por outro programa"},
+        {SQLITE_READONLY, "attempt to write a readonly database", dberro::FicheiroBloqueado, "escrever"},
+        {SQLITE_CANTOPEN, "unable to open database file", dberro::FicheiroBloqueado, "abrir"},
+        {SQLITE_IOERR, "disk I/O error", dberro::ErroDisco, "leitura"},
+        {SQLITE_CORRUPT, "database disk image is malformed", dberro::FormatoNaoReconhecido, "danificado"},
+        {SQLITE_NOTADB, "file is not a database", dberro::FormatoNaoReconhecido, "não reconhecido"},
+        {SQLITE_ERROR, "no such table: x", dberro::TabelaNaoEncontrada, "'x'"},
+        {SQLITE_CONSTRAINT, "UNIQUE constraint failed: t.nome", dberro::ValorDuplicado, "'t.nome'"},
+        {0, "database is locked", dberro::FicheiroEmUso, "em uso por outro programa"},
+    };
+    for (const Caso& c : casos) {
+        const DbError e = errorFrom(QSqlError("Unable to fetch row", c.mensagem, QSqlError::StatementError,
+                                              c.codigo ? QString::number(c.codigo) : QString()));
+        EXPECT_EQ(e.numero, c.numero) << c.mensagem;
+        EXPECT_TRUE(e.descricao.contains(QString::fromUtf8(c.palavras))) << e.descricao.toStdString();
     }
 }

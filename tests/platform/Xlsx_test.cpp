@@ -166,3 +166,21 @@ TEST(Xlsx, FailureLeavesTheOldFileAsItWas)
         EXPECT_EQ(entradas(dir), QStringList{"lista.xlsx"});
     }
 }
+
+// A value read from a database may hold a NUL: the rest of the value stays
+// in its cell, the NUL written as the format escapes control characters.
+TEST(Xlsx, ANulInsideAValueDoesNotCutItsCell)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("lista.xlsx");
+    const QString comNul = QStringLiteral("Évora") + QChar(u'\0') + QStringLiteral("Norte");
+    const XlsxErro e = escreveXlsx(caminho, "Folha1", {{comNul, QString(QChar(u'\0'))}});
+    ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
+    QProcess p;
+    p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString textos = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(textos.contains("<t>Évora_x0000_Norte</t>")) << textos.toStdString();
+    EXPECT_TRUE(textos.contains("<t>_x0000_</t>")) << textos.toStdString();
+}

@@ -4,6 +4,7 @@
 #include "platform/NumText.h"
 #include "resources/Administracao.h"
 #include "resources/Pistas.h"
+#include "support/ShellSqlite.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -256,6 +257,47 @@ TEST_F(Postos, EditRewritesThePickedPostAndRefusesAnotherPostsCodeNameOrPosition
         }
     }
     EXPECT_EQ(tabela(), (QStringList{"1|PV01|Monte Novo|151000|-5", "2|PV02|Serra d'Ossa|160000|260000"}));
+}
+
+// The sqlite3 shell adds posts between two sessions of the program (the
+// table also holds accented codes): "adicionar" still refuses each of them,
+// in any letter case, and the file stays valid for the shell.
+TEST_F(Postos, APostThatTheSqliteShellAddedIsStillARepetition)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    posto("Évora-2", "Alto de São Bento", 155000, 255000);
+    posto("Águeda", "Serra do Caramulo", 156000, 256000);
+    const QString ficheiro = dir.filePath("topo.sqlite");
+    topo = QSqlDatabase();
+    platform::closeAllDatabases();
+    ASSERT_EQ(shellSqlite(ficheiro, "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) "
+                                            "VALUES ('PV50', 'Serra da Estrela', 170000, 270000);\n"
+                                            "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) "
+                                            "VALUES ('Ílhavo', 'Ria de Aveiro', 171000, 271000);\n"
+                                            "PRAGMA integrity_check;\n"),
+              "ok\n");
+    topo = platform::openDatabase(ficheiro);
+
+    const Recusa<EditorPosto> casos[] = {
+        {novo("PV50", "Outra", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("pv50", "Outra", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("ÍLHAVO", "Outra", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("évora-2", "Outra", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("PV51", "SERRA DA ESTRELA", "1", "1"), MSG_DESIGNACAO_REPETIDA},
+        {novo("PV51", "ria de aveiro", "1", "1"), MSG_DESIGNACAO_REPETIDA},
+    };
+    confereRecusas(*mensagens, casos, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
+                   [this] { return tabela(); });
+    mensagens->entries.clear();
+    EXPECT_TRUE(adicionaPosto(abreTopo(), novo("Évora-3", "Monte Novo", "157000", "257000")));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
+
+    topo = QSqlDatabase();
+    platform::closeAllDatabases();
+    EXPECT_EQ(shellSqlite(ficheiro, "PRAGMA integrity_check;\n"
+                                            "SELECT count(*) FROM postos_vigia WHERE indicativo = 'pv50';\n"
+                                            "SELECT indicativo FROM postos_vigia WHERE indicativo = 'Évora-3';\n"),
+              "ok\n1\nÉvora-3\n");
 }
 
 TEST_F(Postos, DeleteAsksAndTellsAPostThatIsGone)

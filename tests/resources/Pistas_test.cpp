@@ -117,6 +117,7 @@ TEST_F(Pistas, NameModeWithAnEmptyRoute)
     pista("B", "Évora", "pista", 1, 1, 1);
     pista("A", "évora velha", "helipista", 0, 1, 1);
     pista("C", "Alandroal", "heliporto", QVariant(), 1, 1);
+    pista("D", "Faro", "pista", 0, 1, 1); // after the E's, accented ones too
     bool distancias = true;
     const Lista l = lista(distancias);
     EXPECT_FALSE(distancias) << "cleared with no waypoint";
@@ -125,8 +126,9 @@ TEST_F(Pistas, NameModeWithAnEmptyRoute)
     EXPECT_EQ(l.colunas[2].largura.emTwips(3000), 1500);
     EXPECT_EQ(celulas(l), (std::vector<QStringList>{{"Alandroal", "heliporto", ""},
                                                     {"Évora", "pista", "True"},
-                                                    {"évora velha", "helipista", "False"}}));
-    EXPECT_EQ(tags(l), (QStringList{"C", "B", "A"}));
+                                                    {"évora velha", "helipista", "False"},
+                                                    {"Faro", "pista", "False"}}));
+    EXPECT_EQ(tags(l), (QStringList{"C", "B", "A", "D"}));
 }
 
 TEST_F(Pistas, NameModeWithNoStripKeepsTheColumns)
