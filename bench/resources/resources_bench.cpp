@@ -241,7 +241,8 @@ int main(int argc, char** argv)
                         {"listaAereos (all)", {}, {}, {}}};
     const auto origens = bench::pontosEmTerra(ORIGENS, 99);
     for (int volta = 0; volta <= VOLTAS; ++volta) {  // the first round warms up
-        for (const auto& [x, y] : origens) {
+        for (const auto& origem : origens) {
+            const double x = origem.first, y = origem.second;
             const std::function<Lista()> nossas[] = {
                 [&] { return recursos::listaPistasProximas(abreTopo, x, y, true, true, false, false); },
                 [&] {

@@ -175,7 +175,7 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
             continue;
         const Regra aoMudar = place::regraDoCampo(nome, Evento::Alteracao);
         if (aoMudar != Regra::Nenhuma)
-            connect(caixa, &QLineEdit::textChanged, this, [caixa, aoMudar](const QString& t) {
+            connect(caixa, &QLineEdit::textChanged, this, [caixa = caixa, aoMudar](const QString& t) {
                 // While typed into, a point after the digits waits for the
                 // decimals; the box's rule drops it when the box is left.
                 const QString novo = caixa->hasFocus() ? place::regraAoEscrever(aoMudar, t)

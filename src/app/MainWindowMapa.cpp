@@ -90,7 +90,7 @@ void CartLocalizacaoOcorrencias_light::ligaMapas()
     const std::pair<QPushButton*, std::int32_t Globais::*> raios[] = {
         {CMDraio, &Globais::raioKm1}, {cmdR50, &Globais::raioKm2}, {cmdR125, &Globais::raioKm3}};
     for (const auto& [botao, raio] : raios) {
-        connect(botao, &QPushButton::clicked, this, [this, raio] {
+        connect(botao, &QPushButton::clicked, this, [this, raio = raio] {
             PostosDaJanela postos;
             try {
                 maps::escreveMapaRaio(estadoMapa(*this), postos, globais().*raio);
@@ -119,7 +119,7 @@ void CartLocalizacaoOcorrencias_light::ligaMapas()
         {CmdSubQO, {maps::SUBQO_COLUNAS, maps::SUBQO_LINHAS}},
         {SubQONMP, {maps::SUBQONMP_COLUNAS, maps::SUBQONMP_LINHAS}}};
     for (const auto& [botao, tamanho] : blocos) {
-        connect(botao, &QPushButton::clicked, this, [this, grelha, tamanho] {
+        connect(botao, &QPushButton::clicked, this, [this, grelha, tamanho = tamanho] {
             grelha([&](maps::FonteQO& f) {
                 return maps::mostraSubQuadriculasKml(estadoQO(*this), f, tamanho.first, tamanho.second, ligacoesWeb());
             });

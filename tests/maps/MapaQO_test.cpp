@@ -57,7 +57,7 @@ protected:
                 platform::exec(db, ins, {codigo, x, x + 1000, y, y + 1000, x + 500, y + 500, concelho, 1});
             }
         }
-        const QVariant nulo(QMetaType(QMetaType::Double));
+        const QVariant nulo{QMetaType(QMetaType::Double)};
         const QVariantList apartes[] = {
             // A square coded "0", far from every other.
             {"0", 600000, 601000, 600000, 601000, 600500, 600500, "Zero", 1},

@@ -55,8 +55,12 @@ std::vector<ParteEsperada> dasFreguesiasGeoJson(const QString& ficheiro)
     for (const QJsonValue& v : fs) {
         const QJsonObject p = v["properties"].toObject(), g = v["geometry"].toObject();
         QJsonArray poligonos = g["coordinates"].toArray();
-        if (g["type"].toString() == "Polygon")
-            poligonos = QJsonArray{poligonos};
+        if (g["type"].toString() == "Polygon") {
+            // One polygon: wrap its rings (a braced copy is a plain copy with some compilers).
+            QJsonArray um;
+            um.append(poligonos);
+            poligonos = um;
+        }
         for (const QJsonValue& pol : poligonos) {
             ParteEsperada e{p["DICOFRE"].toString(), p["freguesia"].toString(), p["concelho"].toString(),
                             p["distrito"].toString(), {}};

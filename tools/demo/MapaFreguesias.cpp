@@ -439,7 +439,7 @@ Contagem escreveFreguesias(const QSqlDatabase& bd, const Mapa& mapa)
     escrita::Insercao fr(bd, QStringLiteral("INSERT INTO freguesias (DDCCFF, desig) VALUES (?, ?)"));
     escrita::Insercao co(bd, QStringLiteral("INSERT INTO concelhos (DDCC, desig) VALUES (?, ?)"));
     escrita::Insercao di(bd, QStringLiteral("INSERT INTO distritos (DD, desig) VALUES (?, ?)"));
-    const QVariant semTexto(QMetaType(QMetaType::QString)), semNumero(QMetaType(QMetaType::Int));
+    const QVariant semTexto{QMetaType(QMetaType::QString)}, semNumero{QMetaType(QMetaType::Int)};
     std::set<std::pair<int, QString>> concelhos, distritos;
     for (const Freguesia* f : porCodigo) {
         const int dd = f->ine / 10000, ddcc = f->ine / 100;
