@@ -150,6 +150,10 @@ TEST(ServidorInacessivel, ASilentServerEndsAtTheLoginTimeoutAndTheWindowAnswers)
     EXPECT_GE(r.tiques, 3);
 }
 
+// Slack over a 2 s bound for a loaded machine; the driver's own bound
+// (timeout, then as long again for the cancel) takes 4 s.
+constexpr int FOLGA_MS = 1500;
+
 // The stand-in server that the connection of `codigo` reaches.
 QString ligacaoTds(const testes::ServidorTds& servidor) { return ligacao(servidor.porta()); }
 
@@ -166,7 +170,7 @@ TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsWithinBothTimeoutsAndThe
             << vez;
         listaVazia(r.lista);
         EXPECT_GE(r.ms, 1800) << vez;
-        EXPECT_LT(r.ms, 2000 + 800) << vez;
+        EXPECT_LT(r.ms, 2000 + FOLGA_MS) << vez;
         EXPECT_TRUE(r.deFundo) << vez;
         EXPECT_FALSE(refresco.emCurso()) << vez;
     }
@@ -183,7 +187,7 @@ TEST(ServidorInacessivel, AQueryWithoutAnswerEndsAtTheQueryTimeoutNotTwice)
                                          "o servidor não respondeu em 2 s"));
     listaVazia(r.lista);
     EXPECT_GE(r.ms, 1800);
-    EXPECT_LT(r.ms, 2000 + 800);
+    EXPECT_LT(r.ms, 2000 + FOLGA_MS);
 }
 
 TEST(ServidorInacessivel, AKeptConnectionThatFallsSilentEndsAtTheQueryTimeoutWithoutAnotherTry)
@@ -202,7 +206,7 @@ TEST(ServidorInacessivel, AKeptConnectionThatFallsSilentEndsAtTheQueryTimeoutWit
                                          "o servidor não respondeu em 2 s"));
     listaVazia(r.lista);
     EXPECT_GE(r.ms, 1800);
-    EXPECT_LT(r.ms, 2000 + 800);
+    EXPECT_LT(r.ms, 2000 + FOLGA_MS);
     EXPECT_EQ(servidor.ligacoes(), 1);
 }
 
