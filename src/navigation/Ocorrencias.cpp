@@ -286,19 +286,13 @@ namespace {
 // The rows of the executed query read straight from its ODBC statement, in
 // blocks of rows into columns bound once: Qt reads every value with calls
 // of its own to the driver, which cost more than the query itself. Each
-// column is read as Qt would read it (whole numbers as numbers, decimals
-// and texts as text), so the texts come out the same.
-enum class Blocos {
-    Lidos,
-    NaoServem,  // a column or a value that the blocks do not take: read through Qt
-    Falharam,   // the driver failed (erro, semTempo)
-};
-
+// column is read as Qt reads it (whole numbers as numbers, decimals and
+// texts as text), so the texts come out the same. Whatever the blocks do
+// not take (a column of another kind, a value longer than its column's
+// width, a driver that fails or warns) is read through Qt.
 struct LeituraBlocos {
-    Blocos estado = Blocos::Lidos;
+    bool lidas = false;
     bool buscou = false;  // rows were asked for: the query must run again for Qt
-    QString erro;
-    bool semTempo = false;
 };
 
 struct ColunaBloco {
@@ -320,23 +314,25 @@ std::optional<ColunaBloco> colunaBloco(const QSqlField& f)
     ColunaBloco c;
     const int n = f.length();
     switch (f.metaType().id()) {
+    case QMetaType::Short:
     case QMetaType::Int:
     case QMetaType::LongLong:
         c.tipoC = SQL_C_SBIGINT;
         c.largura = 8;
         return c;
+    case QMetaType::UShort:
     case QMetaType::UInt:
     case QMetaType::ULongLong:
         c.tipoC = SQL_C_UBIGINT;
         c.largura = 8;
         return c;
-    case QMetaType::Double:  // decimal and floating columns, as text
+    case QMetaType::Double:  // decimal and floating columns
+    case QMetaType::Float:
         if (n <= 0 || n > MAX_CARACTERES) return std::nullopt;
         c.tipoC = SQL_C_CHAR;
-        c.decimal = true;
+        c.decimal = f.metaType().id() == QMetaType::Double;
         c.largura = std::max(n + 16, 64);  // sign, point, exponent
         break;
-    case QMetaType::Float:
     case QMetaType::QString:
         if (n <= 0 || n > MAX_CARACTERES) return std::nullopt;
         c.tipoC = SQL_C_WCHAR;
@@ -349,24 +345,9 @@ std::optional<ColunaBloco> colunaBloco(const QSqlField& f)
     return c;
 }
 
-// The first diagnostic of a statement, without the connection's secrets.
-QString erroInstrucao(SQLHANDLE stmt, const QString& ligacao)
-{
-    SQLWCHAR estado[6] = {};
-    SQLWCHAR texto[1024] = {};
-    SQLINTEGER nativo = 0;
-    SQLSMALLINT n = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 1, estado, &nativo, texto, SQLSMALLINT(std::size(texto)), &n)))
-        return QString();
-    const qsizetype tamanho = std::clamp<qsizetype>(n, 0, qsizetype(std::size(texto)) - 1);
-    return semSegredos(QString::fromUtf16(reinterpret_cast<const char16_t*>(texto), tamanho).trimmed(), ligacao);
-}
-
-LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, const QString& ligacao,
-                       std::vector<Ocorrencia>& saida)
+LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vector<Ocorrencia>& saida)
 {
     LeituraBlocos r;
-    r.estado = Blocos::NaoServem;
     SQLHANDLE stmt = instrucao(q);
     if (!stmt || colunas.count() != 6) return r;
     std::vector<ColunaBloco> cs;
@@ -379,9 +360,9 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, const QStr
     }
     const SQLULEN linhas = std::clamp<SQLULEN>(SQLULEN(BYTES_BLOCO / porLinha), 1, LINHAS_BLOCO);
     SQLULEN lidas = 0;
-    bool ligadas = SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, SQL_BIND_BY_COLUMN, 0))
-                   && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                                   reinterpret_cast<SQLPOINTER>(std::uintptr_t(linhas)), 0))
+    const auto numero = [](SQLULEN n) { return reinterpret_cast<SQLPOINTER>(std::uintptr_t(n)); };
+    bool ligadas = SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, numero(SQL_BIND_BY_COLUMN), 0))
+                   && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, numero(linhas), 0))
                    && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &lidas, 0));
     for (std::size_t i = 0; ligadas && i < cs.size(); ++i) {
         ColunaBloco& c = cs[i];
@@ -423,23 +404,18 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, const QStr
     };
 
     if (ligadas) {
-        r.estado = Blocos::Lidos;
+        r.lidas = true;
         QVariant v[6];
-        while (r.estado == Blocos::Lidos) {
+        while (r.lidas) {
             r.buscou = true;
+            lidas = linhas + 1;  // a driver that does not say how many rows it gave
             const SQLRETURN rc = SQLFetch(stmt);
             if (rc == SQL_NO_DATA) break;
-            if (rc == SQL_SUCCESS_WITH_INFO) {  // a value cut short or a row in error
-                r.estado = Blocos::NaoServem;
-            } else if (rc != SQL_SUCCESS) {
-                r.estado = Blocos::Falharam;
-                r.erro = erroInstrucao(stmt, ligacao);
-                r.semTempo = semTempo(q);
-            }
-            for (SQLULEN i = 0; r.estado == Blocos::Lidos && i < std::min(lidas, linhas); ++i) {
-                for (std::size_t c = 0; r.estado == Blocos::Lidos && c < cs.size(); ++c)
-                    if (!celula(cs[c], i, v[c])) r.estado = Blocos::NaoServem;
-                if (r.estado != Blocos::Lidos) break;
+            // A value cut short, a row in error, rows not counted, a failure.
+            r.lidas = rc == SQL_SUCCESS && lidas > 0 && lidas <= linhas;
+            for (SQLULEN i = 0; r.lidas && i < lidas; ++i) {
+                for (std::size_t c = 0; r.lidas && c < cs.size(); ++c) r.lidas = celula(cs[c], i, v[c]);
+                if (!r.lidas) break;
                 const auto texto = [&](int c) {
                     return cs[std::size_t(c)].decimal ? textoDecimal(v[c].toString()) : v[c].toString();
                 };
@@ -459,8 +435,8 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, const QStr
     // The statement as Qt left it.
     SQLFreeStmt(stmt, SQL_UNBIND);
     SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(std::uintptr_t(1)), 0);
-    if (r.estado != Blocos::Lidos) saida.clear();
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, numero(1), 0);
+    if (!r.lidas) saida.clear();
     return r;
 }
 
@@ -522,11 +498,8 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
                 falhou(q);
             } else {
                 const QSqlRecord colunas = q.record();
-                const LeituraBlocos b = leBlocos(q, colunas, ligacao_, r.ocorrencias);
-                if (b.estado == Blocos::Falharam) {
-                    falhou(q, b.erro);
-                    semTempoDoDriver = b.semTempo;
-                } else if (b.estado == Blocos::NaoServem) {
+                const LeituraBlocos b = leBlocos(q, colunas, r.ocorrencias);
+                if (!b.lidas) {
                     // Through Qt, from the first row: the query runs again
                     // when the blocks had begun.
                     if (b.buscou && !q.exec()) {
