@@ -371,11 +371,12 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
         ligadas = SQL_SUCCEEDED(SQLBindCol(stmt, SQLUSMALLINT(i + 1), c.tipoC, c.dados.data(), c.largura, c.tamanhos.data()));
     }
 
-    // The text of a value; false when it is cut short.
-    const auto celula = [&](const ColunaBloco& c, SQLULEN linha, QVariant& valor) {
+    // The text of a value (nulo for a Null); false when it is cut short.
+    const auto celula = [&](const ColunaBloco& c, SQLULEN linha, QString& texto, bool& nulo) {
         const SQLLEN n = c.tamanhos[linha];
-        if (n == SQL_NULL_DATA) {
-            valor = QVariant();
+        nulo = n == SQL_NULL_DATA;
+        if (nulo) {
+            texto.clear();
             return true;
         }
         const char* p = reinterpret_cast<const char*>(c.dados.data()) + linha * SQLULEN(c.largura);
@@ -383,29 +384,30 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
         case SQL_C_SBIGINT: {
             std::int64_t v;
             std::memcpy(&v, p, sizeof v);
-            valor = QString::number(v);
+            texto = QString::number(v);
             return true;
         }
         case SQL_C_UBIGINT: {
             std::uint64_t v;
             std::memcpy(&v, p, sizeof v);
-            valor = QString::number(v);
+            texto = QString::number(v);
             return true;
         }
         case SQL_C_CHAR:
             if (n < 0 || n >= c.largura) return false;
-            valor = QString::fromUtf8(p, n);
+            texto = QString::fromUtf8(p, n);
             return true;
         default:
             if (n < 0 || n > c.largura - SQLLEN(sizeof(SQLWCHAR))) return false;
-            valor = QString::fromUtf16(reinterpret_cast<const char16_t*>(p), n / SQLLEN(sizeof(SQLWCHAR)));
+            texto = QString::fromUtf16(reinterpret_cast<const char16_t*>(p), n / SQLLEN(sizeof(SQLWCHAR)));
             return true;
         }
     };
 
     if (ligadas) {
         r.lidas = true;
-        QVariant v[6];
+        QString t[6];
+        bool nulo[6] = {};
         while (r.lidas) {
             r.buscou = true;
             lidas = linhas + 1;  // a driver that does not say how many rows it gave
@@ -414,17 +416,16 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
             // A value cut short, a row in error, rows not counted, a failure.
             r.lidas = rc == SQL_SUCCESS && lidas > 0 && lidas <= linhas;
             for (SQLULEN i = 0; r.lidas && i < lidas; ++i) {
-                for (std::size_t c = 0; r.lidas && c < cs.size(); ++c) r.lidas = celula(cs[c], i, v[c]);
+                for (std::size_t c = 0; r.lidas && c < cs.size(); ++c) r.lidas = celula(cs[c], i, t[c], nulo[c]);
                 if (!r.lidas) break;
-                const auto texto = [&](int c) {
-                    return cs[std::size_t(c)].decimal ? textoDecimal(v[c].toString()) : v[c].toString();
-                };
+                const auto texto = [&](int c) { return cs[std::size_t(c)].decimal && !nulo[c] ? textoDecimal(t[c]) : t[c]; };
+                const auto valor = [&](int c) { return nulo[c] ? QVariant() : QVariant(t[c]); };
                 Ocorrencia o;
                 o.numero = texto(0);
                 o.tipo = texto(1);
                 o.concelho = texto(2);
                 o.local = texto(3);
-                if (const auto p = posicaoOcorrencia(v[4], v[5])) {
+                if (const auto p = posicaoOcorrencia(valor(4), valor(5))) {
                     o.x = p->first;
                     o.y = p->second;
                 }
