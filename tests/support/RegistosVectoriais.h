@@ -35,11 +35,23 @@ inline bool emUso()
     return (a & (1u << 2)) != 0;
 }
 
-// Leaves them in use: every bit of ymm8 set (a comparison that is always
-// true). Only where temAvx().
-[[gnu::target("avx"), gnu::noinline]] inline void suja()
+// Leaves them in use: every bit of ymm0 to ymm15 set (a comparison that is
+// always true), so that the upper halves stay in use whichever registers the
+// code after it writes with 128-bit instructions (which clear those of the
+// registers they write). Only where temAvx(). Not a function built for AVX:
+// the compiler would clear the upper halves again on its way out.
+[[gnu::noinline]] inline void suja()
 {
-    asm volatile("vcmpps $15, %%ymm8, %%ymm8, %%ymm8" ::: "xmm8");
+    asm volatile("vcmpps $15, %%ymm0, %%ymm0, %%ymm0\n\tvcmpps $15, %%ymm1, %%ymm1, %%ymm1\n\t"
+                 "vcmpps $15, %%ymm2, %%ymm2, %%ymm2\n\tvcmpps $15, %%ymm3, %%ymm3, %%ymm3\n\t"
+                 "vcmpps $15, %%ymm4, %%ymm4, %%ymm4\n\tvcmpps $15, %%ymm5, %%ymm5, %%ymm5\n\t"
+                 "vcmpps $15, %%ymm6, %%ymm6, %%ymm6\n\tvcmpps $15, %%ymm7, %%ymm7, %%ymm7\n\t"
+                 "vcmpps $15, %%ymm8, %%ymm8, %%ymm8\n\tvcmpps $15, %%ymm9, %%ymm9, %%ymm9\n\t"
+                 "vcmpps $15, %%ymm10, %%ymm10, %%ymm10\n\tvcmpps $15, %%ymm11, %%ymm11, %%ymm11\n\t"
+                 "vcmpps $15, %%ymm12, %%ymm12, %%ymm12\n\tvcmpps $15, %%ymm13, %%ymm13, %%ymm13\n\t"
+                 "vcmpps $15, %%ymm14, %%ymm14, %%ymm14\n\tvcmpps $15, %%ymm15, %%ymm15, %%ymm15"
+                 ::: "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9", "xmm10",
+                   "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
 }
 
 #else
