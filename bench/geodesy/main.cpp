@@ -5,9 +5,24 @@
 // Molodensky shift). Every result of ours is checked against both: within
 // 0.15 m of the exact method and 1 mm of the same method, or the run fails.
 // PROJ is timed anew beside each of our rows, the three interleaved.
+//
+// Each conversion is timed in three states of the CPU: clean, as a loop of
+// conversions alone runs; after the program's own calls (a statement through
+// its database layer and a QHash insert before every block of points, as the
+// program makes them between its conversions); and with the upper halves of
+// the vector registers dirty before every block, the state that Qt's 256-bit
+// string hash leaves on cores with VAES, where legacy-SSE code slows down
+// several times. Whether the program's calls leave them dirty on this CPU,
+// and whether a conversion leaves them clean, is read and printed.
 #include "geo/Coordenadas.h"
+#include "platform/Database.h"
 #include "platform/NumText.h"
+#include "support/RegistosVectoriais.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <proj.h>
 
 #include <algorithm>
@@ -20,6 +35,7 @@
 #include <random>
 #include <vector>
 
+using namespace vorn;
 using namespace vorn::Coordenadas;
 using vorn::PI;
 
@@ -27,6 +43,7 @@ namespace {
 
 constexpr int PONTOS = 100000;
 constexpr int REPETICOES = 7;
+constexpr int BLOCO = 100;  // points between two of the program's calls
 constexpr double TOLERANCIA_EXACTO = 0.15;   // metres
 constexpr double TOLERANCIA_MESMO = 0.001;   // metres
 
@@ -96,17 +113,32 @@ Dms paraDms(double lat, double lonW, bool arredonda)
 
 volatile double sumidouro;
 
+// What runs before each block of points; none for the clean state.
+using Antes = std::function<void()>;
+
 // Nanoseconds per point of one pass of `ponto` over every point; the sum of
-// what it returns keeps the work from being left out.
-double umaPassagem(const std::function<double(int)>& ponto)
+// what it returns keeps the work from being left out. With `antes`, it runs
+// before every block of BLOCO points, outside the time.
+double umaPassagem(const std::function<double(int)>& ponto, const Antes& antes)
 {
-    const auto t0 = std::chrono::steady_clock::now();
     double s = 0;
-    for (int i = 0; i < PONTOS; ++i)
-        s += ponto(i);
+    double ns = 0;
+    if (!antes) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < PONTOS; ++i)
+            s += ponto(i);
+        ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+    } else {
+        for (int b = 0; b < PONTOS; b += BLOCO) {
+            antes();
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int i = b; i < b + BLOCO; ++i)
+                s += ponto(i);
+            ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+        }
+    }
     sumidouro = s;
-    const auto t1 = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(t1 - t0).count() / PONTOS;
+    return ns / PONTOS;
 }
 
 // Median of REPETICOES passes of each, the three taking turns.
@@ -121,16 +153,56 @@ double mediana(std::vector<double> v)
 }
 
 Tempos mede(const std::function<double(int)>& nosso, const std::function<double(int)>& exacto,
-            const std::function<double(int)>& mesmo)
+            const std::function<double(int)>& mesmo, const Antes& antes)
 {
     std::vector<double> n, e, m;
     for (int r = 0; r < REPETICOES; ++r) {
-        n.push_back(umaPassagem(nosso));
-        e.push_back(umaPassagem(exacto));
-        m.push_back(umaPassagem(mesmo));
+        n.push_back(umaPassagem(nosso, antes));
+        e.push_back(umaPassagem(exacto, antes));
+        m.push_back(umaPassagem(mesmo, antes));
     }
     return {mediana(n), mediana(e), mediana(m)};
 }
+
+// The program's own calls between its conversions: a statement with a bound
+// value through its database layer, its row read, and the row's text as a
+// QHash key.
+class Programa {
+public:
+    Programa()
+    {
+        if (!pasta_.isValid()) {
+            std::fprintf(stderr, "no temporary folder\n");
+            std::exit(1);
+        }
+        bd_ = platform::createDatabase(pasta_.filePath(QStringLiteral("estado.sqlite")));
+        platform::exec(bd_, QStringLiteral("CREATE TABLE IF NOT EXISTS Locais (id INTEGER PRIMARY KEY, nome TEXT)"));
+        const char* const nomes[] = {"Vila Nova de Foz Côa", "Castanheira de Pêra", "Oliveira do Hospital",
+                                     "São Pedro do Sul", "Proença-a-Nova"};
+        for (int i = 0; i < 5; ++i)
+            platform::exec(bd_, QStringLiteral("INSERT OR REPLACE INTO Locais VALUES (?, ?)"),
+                           {i + 1, QString::fromUtf8(nomes[i])});
+    }
+    void operator()()
+    {
+        QSqlQuery q = platform::query(bd_, QStringLiteral("SELECT nome FROM Locais WHERE id = ?"), {n_ % 5 + 1});
+        if (q.next())
+            chaves_.insert(q.value(0).toString() + QString::number(n_ % 64), n_);
+        ++n_;
+    }
+
+private:
+    QTemporaryDir pasta_;
+    QSqlDatabase bd_;
+    QHash<QString, int> chaves_;
+    int n_ = 0;
+};
+
+// The three states a conversion is timed in.
+struct Estado {
+    const char* nome;
+    Antes antes;
+};
 
 // PROJ on one point; the sum of its outputs.
 double trans(PJ* pj, double a, double b, PJ_COORD* fora = nullptr)
@@ -146,10 +218,15 @@ struct Desvio {
     double exacto = 0, mesmo = 0;
 };
 
-void linha(const char* nome, const Tempos& t, const Desvio& d, double objectivo)
+// One row per state: the first with the conversion's name and its worst
+// disagreements (the same results in every state).
+void linha(const char* nome, const char* estado, const Tempos& t, const Desvio* d, double objectivo)
 {
-    std::printf("%-42s %8.1f %8.1f %8.1f %7.2f %7.2f %6.2f   %7.3f %7.4f\n", nome, t.nosso, t.exacto, t.mesmo,
-                t.nosso / t.exacto, t.nosso / t.mesmo, objectivo, d.exacto, d.mesmo);
+    std::printf("%-44s %-8s %7.1f %7.1f %7.1f %6.2f %6.2f %5.2f", nome, estado, t.nosso, t.exacto, t.mesmo,
+                t.nosso / t.exacto, t.nosso / t.mesmo, objectivo);
+    if (d)
+        std::printf("   %6.3f %7.4f", d->exacto, d->mesmo);
+    std::printf("%s\n", t.nosso / t.mesmo <= objectivo ? "" : "  over the goal");
 }
 
 void falha(const char* nome, int i, const char* metodo, double desvio)
@@ -176,8 +253,15 @@ double foraDoCorte(double corte, double v)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
+    namespace reg = testes::registos;
+    Programa programa;
+    std::vector<Estado> estados = {{"clean", {}}, {"program", [&] { programa(); }}};
+    if (reg::temAvx())
+        estados.push_back({"dirty", [] { reg::suja(); }});
+
     contexto = proj_context_create();
     PJ* gmWgs = exacta(GAUSS_MILITAR, WGS84);
     PJ* wgsGm = exacta(WGS84, GAUSS_MILITAR);
@@ -204,10 +288,24 @@ int main()
     std::printf("%d points over the mainland's box, median of %d interleaved passes, ns per point;\n", PONTOS,
                 REPETICOES);
     std::printf("PROJ exact: its default transformation; PROJ same: +approx series and abridged Molodensky.\n");
-    std::printf("%-42s %8s %8s %8s %7s %7s %6s   %7s %7s\n", "conversion", "ours", "PROJ", "PROJ", "ours/", "ours/",
-                "goal", "max m", "max m");
-    std::printf("%-42s %8s %8s %8s %7s %7s %6s   %7s %7s\n", "", "", "exact", "same", "exact", "same", "/same",
-                "exact", "same");
+    std::printf("states: clean, a loop of conversions alone; program, after the program's own calls before every\n"
+                "%d points (a statement with a bound value through its database layer and a QHash insert);\n"
+                "dirty, after a 256-bit write before every %d points (the upper halves of the vector registers\n"
+                "in use, as Qt's 256-bit string hash leaves them on cores with VAES)%s.\n",
+                BLOCO, BLOCO, reg::temAvx() ? "" : " - not run: this CPU has no AVX");
+    std::printf("%-44s %-8s %7s %7s %7s %6s %6s %5s   %6s %7s\n", "conversion", "state", "ours", "PROJ", "PROJ",
+                "ours/", "ours/", "goal", "max m", "max m");
+    std::printf("%-44s %-8s %7s %7s %7s %6s %6s %5s   %6s %7s\n", "", "", "", "exact", "same", "exact", "same",
+                "/same", "exact", "same");
+
+    // Every state of a conversion, timed beside PROJ.
+    const auto estadosDe = [&](const char* nome, const std::function<double(int)>& nosso,
+                               const std::function<double(int)>& exacto, const std::function<double(int)>& mesmo,
+                               const Desvio& d, double objectivo) {
+        for (std::size_t e = 0; e < estados.size(); ++e)
+            linha(e == 0 ? nome : "", estados[e].nome, mede(nosso, exacto, mesmo, estados[e].antes),
+                  e == 0 ? &d : nullptr, objectivo);
+    };
 
     // Gauss-Militar -> WGS84.
     {
@@ -223,15 +321,15 @@ int main()
             if (d.exacto > TOLERANCIA_EXACTO) falha("GM -> WGS84", i, "exact", d.exacto);
             if (d.mesmo > TOLERANCIA_MESMO) falha("GM -> WGS84", i, "same method", d.mesmo);
         }
-        const Tempos t = mede(
+        estadosDe(
+            "GM -> WGS84 (GaussMilitarParaWGS84)",
             [&](int i) {
                 double lonW = 0, lat = 0;
                 GaussMilitarParaWGS84(xs[i], ys[i], lonW, lat);
                 return lonW + lat;
             },
             [&](int i) { return trans(gmWgs, xs[i], ys[i]); },
-            [&](int i) { return trans(gmWgsMesmo, xs[i], ys[i]); });
-        linha("GM -> WGS84 (GaussMilitarParaWGS84)", t, d, 1.0);
+            [&](int i) { return trans(gmWgsMesmo, xs[i], ys[i]); }, d, 0.8);
     }
 
     // WGS84 -> Gauss-Militar: the degrees and the two DMS forms. PROJ is
@@ -276,7 +374,8 @@ int main()
                 if (d.exacto > TOLERANCIA_EXACTO) falha(l.nome, i, "exact", d.exacto);
                 if (d.mesmo > TOLERANCIA_MESMO) falha(l.nome, i, "same method", d.mesmo);
             }
-            const Tempos t = mede(
+            estadosDe(
+                l.nome,
                 [&](int i) {
                     double x = 0, y = 0;
                     if (l.dms) {
@@ -291,8 +390,8 @@ int main()
                 [&](int i) {
                     const PJ_COORD c = proj_trans(gmWgsMesmo, PJ_INV, proj_coord(lo[i], la[i], 0, 0));
                     return c.xy.x + c.xy.y;
-                });
-            linha(l.nome, t, d, 0.8);
+                },
+                d, 0.8);
         }
     }
 
@@ -315,7 +414,8 @@ int main()
             if (d.exacto > TOLERANCIA_EXACTO) falha("WGS84 -> UTM", i, "exact", d.exacto);
             if (d.mesmo > TOLERANCIA_MESMO) falha("WGS84 -> UTM", i, "same method", d.mesmo);
         }
-        const Tempos t = mede(
+        estadosDe(
+            "WGS84 -> UTM (WGS84ParaUTM)",
             [&](int i) {
                 const Dms& g = dms[i];
                 double e = 0, n = 0;
@@ -325,11 +425,29 @@ int main()
                 return e + n;
             },
             [&](int i) { return trans(wgsUtm, lonsE[i], lats[i]); },
-            [&](int i) { return trans(utmMesmo, lonsE[i], lats[i]); });
-        linha("WGS84 -> UTM (WGS84ParaUTM)", t, d, 0.8);
+            [&](int i) { return trans(utmMesmo, lonsE[i], lats[i]); }, d, 0.8);
     }
     std::printf("every result agrees with PROJ: within %.2f m of the exact method and %.3f m of the same method\n",
                 TOLERANCIA_EXACTO, TOLERANCIA_MESMO);
+
+    // The upper halves as this CPU reports them, read right after each call.
+    if (!reg::legiveis()) {
+        std::printf("upper halves of the vector registers: this CPU does not tell whether they are in use\n");
+    } else {
+        const auto texto = [](bool emUso) { return emUso ? "in use (dirty)" : "clean"; };
+        programa();
+        const bool aposPrograma = reg::emUso();
+        reg::suja();
+        double lonW = 0, lat = 0;
+        GaussMilitarParaWGS84(xs[0], ys[0], lonW, lat);
+        const bool aposNosso = reg::emUso();
+        reg::suja();
+        proj_trans(gmWgsMesmo, PJ_FWD, proj_coord(xs[0], ys[0], 0, 0));
+        const bool aposProj = reg::emUso();
+        std::printf("upper halves of the vector registers: after the program's calls %s on this CPU;\n"
+                    "from dirty, after one GaussMilitarParaWGS84 %s, after one proj_trans %s\n",
+                    texto(aposPrograma), texto(aposNosso), texto(aposProj));
+    }
 
     for (PJ* pj : {gmWgs, wgsGm, wgsUtm, gmWgsMesmo, utmMesmo})
         proj_destroy(pj);

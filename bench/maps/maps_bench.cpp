@@ -1,7 +1,10 @@
 // Times, on the full-scale synthetic database, the grid maps written to disk
 // in the program folder: "QO" (25 squares looked up by point and by code, 59
 // placemarks) and "SubQONMP" (1 200 placemarks, 4 200 conversions), beside
-// the conversions alone that they cannot do without.
+// the conversions alone that they cannot do without: clean, in the state the
+// map's own query leaves (the program's state), and from the upper halves of
+// the vector registers dirty (as Qt's 256-bit string hash leaves them on
+// cores with VAES), with their share of the map.
 #include "PastaBench.h"
 #include "geo/Coordenadas.h"
 #include "maps/DocumentoKml.h"
@@ -9,6 +12,7 @@
 #include "maps/SubQuadriculasQO.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
+#include "support/RegistosVectoriais.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,28 +96,64 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    namespace reg = testes::registos;
+    // The map's 4 200 conversions, on the same points.
+    double soma = 0;
+    const auto conversoes = [&] {
+        for (int k = 0; k < 4200; ++k) {
+            double lonW = 0, lat = 0;
+            Coordenadas::GaussMilitarParaWGS84(200000 + (k % 30) * 100, 300000 + (k / 30 % 20) * 100, lonW, lat);
+            soma += lat;
+        }
+    };
     constexpr int voltas = 31;
-    std::vector<double> tQO, tSub, tConversoes;
+    std::vector<double> tQO, tSub, tSubSujo, tConversoes, tConvPrograma, tConvSujas;
     for (int i = 0; i < voltas; ++i) {
         tQO.push_back(mede([&] { qo(); }));
         tSub.push_back(mede([&] { sub(); }));
-        // The 4 200 conversions of the SubQONMP map alone, on the same points.
-        double soma = 0;
-        tConversoes.push_back(mede([&] {
-            for (int k = 0; k < 4200; ++k) {
-                double lonW = 0, lat = 0;
-                Coordenadas::GaussMilitarParaWGS84(200000 + (k % 30) * 100, 300000 + (k / 30 % 20) * 100, lonW, lat);
-                soma += lat;
-            }
-        }));
-        if (soma == 0) return 1;
+        tConversoes.push_back(mede(conversoes));
+        // After the map's own query, as the map runs them.
+        fonte.porCodigo(codigo);
+        tConvPrograma.push_back(mede(conversoes));
+        if (reg::temAvx()) {
+            reg::suja();
+            tConvSujas.push_back(mede(conversoes));
+            reg::suja();
+            tSubSujo.push_back(mede([&] { sub(); }));
+        }
+    }
+    if (soma == 0) return 1;
+
+    // The upper halves as this CPU reports them, read right after each call.
+    QString registos = QStringLiteral("this CPU does not tell whether they are in use");
+    if (reg::legiveis()) {
+        const auto texto = [](bool emUso) { return emUso ? QStringLiteral("in use (dirty)") : QStringLiteral("clean"); };
+        fonte.porCodigo(codigo);
+        const bool aposConsulta = reg::emUso();
+        reg::suja();
+        sub();
+        const bool aposMapa = reg::emUso();
+        registos = QStringLiteral("after the map's query %1 on this CPU; from dirty, after the map %2")
+                     .arg(texto(aposConsulta), texto(aposMapa));
     }
 
+    const double mapa = bench::mediana(tSub);
+    const auto parte = [&](const std::vector<double>& t) { return 100 * bench::mediana(t) / mapa; };
     std::printf("QO table: %d squares; square %s\n", quadriculas, qPrintable(codigo));
     std::printf("\"QO\" map (59 placemarks) written:        median %.2f ms  (goal < 30 ms); first after opening %.1f ms\n",
                 bench::mediana(tQO), primeiro);
-    std::printf("\"SubQONMP\" map (1 200 placemarks) written: median %.2f ms  (goal < 30 ms)\n", bench::mediana(tSub));
-    std::printf("  its 4 200 conversions alone:              median %.2f ms\n", bench::mediana(tConversoes));
+    std::printf("\"SubQONMP\" map (1 200 placemarks) written: median %.2f ms  (goal < 10 ms in the program's state)\n",
+                mapa);
+    if (!tSubSujo.empty())
+        std::printf("  begun with the upper halves dirty:        median %.2f ms\n", bench::mediana(tSubSujo));
+    std::printf("  its 4 200 conversions alone, clean:        median %.2f ms  (%.0f%% of the map)\n",
+                bench::mediana(tConversoes), parte(tConversoes));
+    std::printf("  the same after the map's own query:        median %.2f ms  (%.0f%% of the map)\n",
+                bench::mediana(tConvPrograma), parte(tConvPrograma));
+    if (!tConvSujas.empty())
+        std::printf("  the same from dirty upper halves:          median %.2f ms  (%.0f%% of the map)\n",
+                    bench::mediana(tConvSujas), parte(tConvSujas));
+    std::printf("  upper halves of the vector registers: %s\n", qPrintable(registos));
     std::printf("  file sizes: %lld and %lld bytes\n", QFile(ficheiroQO).size(), QFile(ficheiroSub).size());
     return 0;
 }

@@ -1,13 +1,15 @@
 // One refresh of the active occurrences against a local PostgreSQL server
-// holding 50 000 occurrences of which 500 are active forest fires (the
-// "Tipos IF" list): the read off the interface thread through QODBC and
-// psqlODBC, the rows' positions converted and the list control filled.
+// holding 50 000 occurrences of which 500, then 5 000, are active forest
+// fires (the "Tipos IF" list), each count in a database of its own: the read
+// off the interface thread through QODBC and psqlODBC, the rows' positions
+// converted and the list control filled.
 // The refresh keeps the district's connection between refreshes; the first
 // one, which opens it, is shown apart. Beside it a peer that does the same
 // work through libpq on a kept connection: by the same method (the server's
 // time, then the query with the limit bound) and by its best one (one
 // statement, the limit computed by the server). The rows are compared.
-// Usage: bench_ocorrencias (the server is started and stopped here).
+// Usage: bench_ocorrencias [active rows ...] (500 and 5000 when none are
+// given; the server is started and stopped here).
 #include "GeraRecursos.h"
 
 #include "app/ListaVista.h"
@@ -40,8 +42,8 @@ using namespace vorn;
 namespace {
 
 constexpr int OCORRENCIAS = 50000;
-constexpr int ACTIVAS = 500;
 constexpr int VOLTAS = 20;
+constexpr double OBJECTIVO = 1.2;  // ours over libpq's same method
 
 double mediana(std::vector<double> v)
 {
@@ -115,9 +117,9 @@ QString gms(char letra, double graus)
     return QStringLiteral("%1%2º%3'%4''").arg(QChar(letra)).arg(g).arg(m).arg(s, 0, 'f', 4);
 }
 
-// Fills the occurrence database: ACTIVAS open fires of the last ten days,
-// the rest closed, annulled, false alarms or older, over the land.
-void enche(PGconn* c)
+// Fills the occurrence database: `activas` open fires of the last ten
+// days, the rest closed, annulled, false alarms or older, over the land.
+void enche(PGconn* c, int activas)
 {
     for (const char* sql : testes::TABELAS_OCORRENCIAS)
         executa(c, QString::fromUtf8(sql));
@@ -142,7 +144,7 @@ void enche(PGconn* c)
             PGRES_COPY_IN);
     QByteArray dados;
     for (int i = 0; i < OCORRENCIAS; ++i) {
-        const bool activa = i % (OCORRENCIAS / ACTIVAS) == 0;
+        const bool activa = i % (OCORRENCIAS / activas) == 0;
         const int tipo = uTipo(g);
         // Others: mostly older and closed; some recent but closed, annulled or false alarms.
         const bool recente = activa || tipo < 20;
@@ -250,7 +252,15 @@ std::set<QStringList> conjunto(const recursos::Lista& l)
     return s;
 }
 
-int mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs);
+// The figures of one count of active rows.
+struct Resultado {
+    int activas = 0;
+    std::size_t linhas = 0;
+    double nosso = 0, primeiro = 0, leitura = 0, mesmo = 0, mesmoLista = 0, melhor = 0;
+    bool iguais = false;
+};
+
+Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs, int activas);
 
 } // namespace
 
@@ -260,41 +270,74 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     platform::ScopedRecordingMessages msgs;
 
-    std::printf("starting a PostgreSQL server and filling %d occurrences ...\n", OCORRENCIAS);
+    std::vector<int> contagens;
+    for (int i = 1; i < argc; ++i) {
+        const int n = std::atoi(argv[i]);
+        if (n <= 0 || n > OCORRENCIAS || OCORRENCIAS % n != 0) {
+            std::fprintf(stderr, "usage: bench_ocorrencias [active rows ...], each a divisor of %d\n", OCORRENCIAS);
+            return 2;
+        }
+        contagens.push_back(n);
+    }
+    if (contagens.empty()) contagens = {500, 5000};
+
+    std::printf("starting a PostgreSQL server; %d occurrences in each database ...\n", OCORRENCIAS);
     std::fflush(stdout);
     Servidor servidor;
+    std::vector<Resultado> resultados;
     try {
-        return mede(servidor, msgs);
+        for (const int n : contagens) resultados.push_back(mede(servidor, msgs, n));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+
+    std::printf("\nsummary, median of %d refreshes (ms): ours, list control filled, beside libpq's same method\n",
+                VOLTAS);
+    std::printf("%8s %10s %10s %8s %6s %10s %10s %6s\n", "active", "ours", "libpq", "ours/", "goal", "libpq",
+                "first", "same");
+    std::printf("%8s %10s %10s %8s %6s %10s %10s %6s\n", "rows", "refresh", "same", "libpq", "", "best", "refresh",
+                "rows");
+    bool todos = true;
+    for (const Resultado& r : resultados) {
+        const double razao = r.nosso / r.mesmoLista;
+        std::printf("%8d %10.2f %10.2f %8.2f %6.2f %10.2f %10.2f %6s%s\n", r.activas, r.nosso, r.mesmoLista, razao,
+                    OBJECTIVO, r.melhor, r.primeiro, r.iguais ? "yes" : "NO", razao <= OBJECTIVO ? "" : "  over the goal");
+        todos = todos && r.iguais;
+    }
+    return todos ? 0 : 1;
 }
 
 namespace {
 
-int mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs)
+Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs, int activas)
 {
+    const QString base = QStringLiteral("pcgo_%1").arg(activas);
     {
         PGconn* admin = PQconnectdb(servidor.libpq(QStringLiteral("postgres")).toUtf8().constData());
         if (PQstatus(admin) != CONNECTION_OK) falha("libpq", admin);
-        executa(admin, QStringLiteral("CREATE DATABASE pcgo"));
+        executa(admin, QStringLiteral("CREATE DATABASE %1").arg(base));
         PQfinish(admin);
     }
-    const QByteArray conninfo = servidor.libpq(QStringLiteral("pcgo")).toUtf8();
+    const QByteArray conninfo = servidor.libpq(base).toUtf8();
     PGconn* mantida = PQconnectdb(conninfo.constData());
     if (PQstatus(mantida) != CONNECTION_OK) falha("libpq", mantida);
-    enche(mantida);
-    const QString ligacao = servidor.odbc(QStringLiteral("pcgo"));
-
+    enche(mantida, activas);
+    const QString ligacao = servidor.odbc(base);
+    msgs->entries.clear();
     QTreeWidget lvFogos, lvPar;
     lvFogos.resize(600, 300);
     lvPar.resize(600, 300);
     navegacao::ListaOcorrenciasActivas refresco;
     recursos::Lista ultima;
     QEventLoop espera;
+    QElapsedTimer t;
+    double msNosso = 0;
+    // Timed up to the list control filled, as the peer is; the copy kept
+    // for the comparison is not.
     QObject::connect(&refresco, &navegacao::ListaOcorrenciasActivas::terminou, [&](const recursos::Lista& l) {
         app::mostraLista(&lvFogos, l);
+        msNosso = double(t.nsecsElapsed()) / 1e6;
         ultima = l;
         espera.quit();
     });
@@ -303,11 +346,9 @@ int mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs)
     double primeiro = 0;
     recursos::Lista listaLeitura, listaMesmo, listaMelhor;
     for (int volta = 0; volta <= VOLTAS; ++volta) {  // the first round warms up
-        QElapsedTimer t;
         t.start();
         refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
         espera.exec();
-        const double msNosso = double(t.nsecsElapsed()) / 1e6;
 
         t.restart();
         listaLeitura = navegacao::listaOcorrencias(navegacao::leOcorrencias(ligacao, true, false).ocorrencias);
@@ -335,26 +376,37 @@ int mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs)
     }
     PQfinish(mantida);
 
-    const bool iguais = conjunto(ultima) == conjunto(listaMesmo) && conjunto(ultima) == conjunto(listaMelhor)
-                        && conjunto(ultima) == conjunto(listaLeitura);
+    Resultado res;
+    res.activas = activas;
+    res.linhas = ultima.linhas.size();
+    res.nosso = mediana(nosso);
+    res.primeiro = primeiro;
+    res.leitura = mediana(leitura);
+    res.mesmo = mediana(mesmo);
+    res.mesmoLista = mediana(mesmoLista);
+    res.melhor = mediana(melhor);
+    res.iguais = conjunto(ultima) == conjunto(listaMesmo) && conjunto(ultima) == conjunto(listaMelhor)
+                 && conjunto(ultima) == conjunto(listaLeitura) && int(res.linhas) == activas;
     int semPosicao = 0;
     for (const recursos::Linha& l : ultima.linhas) semPosicao += l.subitens[3].isEmpty();
-    std::printf("%d occurrences, %d active fires; median of %d refreshes (ms); goal: one refresh under 200 ms\n",
-                OCORRENCIAS, ACTIVAS, VOLTAS);
+    std::printf("\n%d occurrences, %d active fires; median of %d refreshes (ms)\n", OCORRENCIAS, activas, VOLTAS);
     std::printf("%-66s %8s %6s\n", "", "ms", "rows");
     std::printf("%-66s %8.2f %6zu\n", "refresh (QODBC on its thread, connection kept), list control filled",
-                mediana(nosso), ultima.linhas.size());
-    std::printf("%-66s %8.2f\n", "  the first refresh, which opens the connection", primeiro);
+                res.nosso, res.linhas);
+    std::printf("%-66s %8.2f\n", "  the first refresh, which opens the connection", res.primeiro);
     std::printf("%-66s %8.2f %6zu\n", "  one read on a connection of its own (leOcorrencias), list model",
-                mediana(leitura), listaLeitura.linhas.size());
-    std::printf("%-66s %8.2f %6zu\n", "peer libpq, same method: server time, then the bound limit",
-                mediana(mesmo), listaMesmo.linhas.size());
-    std::printf("%-66s %8.2f\n", "  the same with the list control filled", mediana(mesmoLista));
-    std::printf("%-66s %8.2f %6zu\n", "peer libpq, best: one statement, list control filled",
-                mediana(melhor), listaMelhor.linhas.size());
-    std::printf("same rows in all: %s; rows without a position: %d; messages: %zu\n", iguais ? "yes" : "NO",
+                res.leitura, listaLeitura.linhas.size());
+    std::printf("%-66s %8.2f %6zu\n", "peer libpq, same method: server time, then the bound limit", res.mesmo,
+                listaMesmo.linhas.size());
+    std::printf("%-66s %8.2f\n", "  the same with the list control filled", res.mesmoLista);
+    std::printf("%-66s %8.2f %6zu\n", "peer libpq, best: one statement, list control filled", res.melhor,
+                listaMelhor.linhas.size());
+    std::printf("ours over libpq's same method, both with the list control filled: %.2f (goal <= %.1f)\n",
+                res.nosso / res.mesmoLista, OBJECTIVO);
+    std::printf("same rows in all: %s; rows without a position: %d; messages: %zu\n", res.iguais ? "yes" : "NO",
                 semPosicao, msgs->entries.size());
-    return iguais ? 0 : 1;
+    std::fflush(stdout);
+    return res;
 }
 
 } // namespace

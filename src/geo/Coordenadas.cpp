@@ -7,6 +7,10 @@
 #include <limits>
 #include <optional>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vorn::Coordenadas {
 
 namespace {
@@ -151,6 +155,35 @@ bool finito(double v)
     return std::isfinite(v);
 }
 
+// Every conversion starts by clearing the upper halves of the vector
+// registers. Code built with 256-bit instructions may return without
+// clearing them (Qt's string hash on cores with VAES does, at every QHash
+// lookup and bound SQL value), and while they stay dirty every
+// legacy-SSE instruction of this baseline x86-64 code waits on them: on
+// current Intel cores the conversions then run several times slower.
+// vzeroupper leaves the lower halves, where all of this code's values
+// live, as they are, so no result changes; it is an AVX instruction,
+// run only where the CPU and the system have AVX (without it the upper
+// halves do not exist).
+#if defined(__x86_64__) || defined(__i386__)
+const bool TEM_AVX = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx") != 0;
+}();
+
+[[gnu::target("avx"), gnu::noinline]] void zeraMetadesAltas()
+{
+    _mm256_zeroupper();
+}
+
+inline void registosLimpos()
+{
+    if (TEM_AVX) zeraMetadesAltas();
+}
+#else
+inline void registosLimpos() {}
+#endif
+
 } // namespace
 
 // ---------------------------------------------------------------- building blocks
@@ -179,12 +212,14 @@ double GMSParaRadianos(double graus, double minutos, double segundos)
 
 double raioPrimeiroVertical(double a, double e2, double lat)
 {
+    registosLimpos();
     const double s = std::sin(lat);
     return a / std::sqrt(1 - e2 * s * s);
 }
 
 double raioMeridiano(double a, double e2, double lat)
 {
+    registosLimpos();
     const double s = std::sin(lat);
     const double r = std::sqrt(1 - e2 * s * s);
     return a * (1 - e2) / (r * r * r);
@@ -202,11 +237,13 @@ Arco arcoDe(double a, double e2)
 
 double arcoMeridiano(double a, double e2, double lat)
 {
+    registosLimpos();
     return arco(arcoDe(a, e2), lat, std::sin(lat), std::cos(lat));
 }
 
 void geograficasParaHayfordGauss(double a, double e2, double lat, double lon, double& E, double& N)
 {
+    registosLimpos();
     const double s = std::sin(lat), c = std::cos(lat), t = s / c;
     const double nu = a / std::sqrt(1 - e2 * s * s);
     serie(e2, gauss().lambda0, s, c, t, nu, arco(arcoDe(a, e2), lat, s, c), lon, E, N);
@@ -214,6 +251,7 @@ void geograficasParaHayfordGauss(double a, double e2, double lat, double lon, do
 
 bool hayfordGaussParaGeograficas(double x, double y, double& lat, double& lon, int* passagens)
 {
+    registosLimpos();
     if (!finito(x) || !finito(y))
         return false;
     const Gauss& g = gauss();
@@ -371,7 +409,9 @@ const Serie103& serie103()
 
 } // namespace
 
-bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
+namespace {
+
+bool paraHayfordGauss(double lat, double lon, double& x, double& y)
 {
     if (!finito(lat) || !finito(lon) || !(std::fabs(lat) < 90) || std::fabs(lon) > 180)
         return false;
@@ -412,8 +452,8 @@ bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
     return true;
 }
 
-bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG,
-                           ParteGMS lonM, ParteGMS lonS, double& x, double& y)
+bool paraGaussMilitar(const ParteGMS& latG, const ParteGMS& latM, const ParteGMS& latS, const ParteGMS& lonG,
+                      const ParteGMS& lonM, const ParteGMS& lonS, double& x, double& y)
 {
     // All six read before any is checked, so their reading overlaps.
     double g = 0, m = 0, s = 0, G = 0, M = 0, S = 0;
@@ -424,7 +464,7 @@ bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS
     const double lat = g + m / 60 + s / 3600;
     const double lon = -(G + M / 60 + S / 3600);
     double xr, yr;
-    if (!WGS84ParaHayfordGauss(lat, lon, xr, yr))
+    if (!paraHayfordGauss(lat, lon, xr, yr))
         return false;
     // Whole metres cut toward zero, both written at the end.
     x = std::trunc(xr) + 0.0;
@@ -432,11 +472,27 @@ bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS
     return true;
 }
 
+} // namespace
+
+bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
+{
+    registosLimpos();
+    return paraHayfordGauss(lat, lon, x, y);
+}
+
+bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG,
+                           ParteGMS lonM, ParteGMS lonS, double& x, double& y)
+{
+    registosLimpos();
+    return paraGaussMilitar(latG, latM, latS, lonG, lonM, lonS, x, y);
+}
+
 ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonTexto,
                                           double& latG, double& latM, double& latS,
                                           double& lonG, double& lonM, double& lonS,
                                           double& x, double& y)
 {
+    registosLimpos();
     // The six pieces in reading order; each is written only once it is known
     // that no piece overflows.
     double lido[6] = {};
@@ -476,7 +532,7 @@ ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonT
         *saidas[i] = lido[i];
     if (!lidos)
         return ResultadoTexto::TextoInvalido;
-    return WGS84ParaGaussMilitar(latG, latM, latS, lonG, lonM, lonS, x, y)
+    return paraGaussMilitar(latG, latM, latS, lonG, lonM, lonS, x, y)
                ? ResultadoTexto::Ok
                : ResultadoTexto::ConversaoFalhou;
 }
@@ -519,6 +575,7 @@ bool WGS84ParaUTM(double latG, double latM, double latS, double lonG, double lon
                   QStringView latHemisferio, QStringView lonHemisferio, double& easting,
                   double& northing, std::int16_t& zona, QChar& banda)
 {
+    registosLimpos();
     const double sLat = latHemisferio == u"N" ? 1 : (latHemisferio == u"S" ? -1 : 0);
     const double sLon = lonHemisferio == u"W" ? -1 : (lonHemisferio == u"E" ? 1 : 0);
     if (latHemisferio.isEmpty())
@@ -590,6 +647,7 @@ bool UTMParaWGS84(std::int16_t& latG, std::int16_t& latM, double& latS, std::int
                   std::int16_t& lonM, double& lonS, double easting, double northing,
                   std::int16_t zona, QStringView hemisferio)
 {
+    registosLimpos();
     if (zona == 0)
         mostra(MSG_INDICAR_ZONA);
     // The central meridian is computed in 16-bit whole numbers.

@@ -7,6 +7,10 @@
 // an angle out of range, an arithmetic overflow, an inverse that does not
 // settle) returns false and leaves every output as it was; none of them
 // throws. The numeric forms allocate nothing.
+//
+// Each conversion (all but the two angle helpers) first clears the upper
+// halves of the vector registers where the CPU has them, so that it runs at
+// full speed whatever the calls before it left there; no result changes.
 #include <QChar>
 #include <QString>
 #include <QStringView>

@@ -28,7 +28,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace vorn::navegacao {
 
@@ -151,6 +153,19 @@ QString digitos(const QString& sinal, QStringView numero)
     return sinal == QLatin1String("-") && d != QLatin1String("0") ? QLatin1Char('-') + d : d;
 }
 
+// A decimal column's value read as text: a whole number with every digit,
+// any other number in number text, anything else as it stands.
+QString textoDecimal(const QString& t)
+{
+    static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d+)(?:\\.(\\d*))?\\s*$"));
+    const QRegularExpressionMatch m = decimal.match(t);
+    if (!m.hasMatch()) return t;
+    const QStringView fracao = m.capturedView(3);
+    if (std::all_of(fracao.begin(), fracao.end(), [](QChar c) { return c == QLatin1Char('0'); }))
+        return digitos(m.captured(1), m.capturedView(2));
+    return numText(t.toDouble());
+}
+
 } // namespace
 
 QString textoDoServidor(const QVariant& valor, QMetaType tipoColuna)
@@ -175,18 +190,7 @@ QString textoDoServidor(const QVariant& valor, QMetaType tipoColuna)
         break;
     }
     const QString t = valor.toString();
-    if (tipoColuna.id() == QMetaType::Double) {
-        // A decimal column given whole: every digit of a whole number.
-        static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d+)(?:\\.(\\d*))?\\s*$"));
-        const QRegularExpressionMatch m = decimal.match(t);
-        if (m.hasMatch()) {
-            const QStringView fracao = m.capturedView(3);
-            if (std::all_of(fracao.begin(), fracao.end(), [](QChar c) { return c == QLatin1Char('0'); }))
-                return digitos(m.captured(1), m.capturedView(2));
-            return numText(t.toDouble());
-        }
-    }
-    return t;
+    return tipoColuna.id() == QMetaType::Double ? textoDecimal(t) : t;
 }
 
 QString nomeOcorrencia(const QString& numero, const QString& concelho, const QString& local)
@@ -277,6 +281,186 @@ bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Pr
     return false;
 }
 
+namespace {
+
+// The rows of the executed query read straight from its ODBC statement, in
+// blocks of rows into columns bound once: Qt reads every value with calls
+// of its own to the driver, which cost more than the query itself. Each
+// column is read as Qt reads it (whole numbers as numbers, decimals and
+// texts as text), so the texts come out the same. Whatever the blocks do
+// not take (a column of another kind, a value longer than its column's
+// width, a driver that fails or warns) is read through Qt.
+struct LeituraBlocos {
+    bool lidas = false;
+    bool buscou = false;  // rows were asked for: the query must run again for Qt
+};
+
+struct ColunaBloco {
+    SQLSMALLINT tipoC = SQL_C_WCHAR;
+    bool decimal = false;
+    SQLLEN largura = 0;  // bytes of one value, a multiple of 8
+    std::vector<std::uint64_t> dados;
+    std::vector<SQLLEN> tamanhos;
+};
+
+// Columns wider than this (in characters) are left to Qt.
+constexpr int MAX_CARACTERES = 8000;
+// Rows of one block, fewer when they would pass this many bytes.
+constexpr SQLULEN LINHAS_BLOCO = 64;
+constexpr SQLLEN BYTES_BLOCO = 1 << 20;
+
+std::optional<ColunaBloco> colunaBloco(const QSqlField& f)
+{
+    ColunaBloco c;
+    const int n = f.length();
+    switch (f.metaType().id()) {
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        c.tipoC = SQL_C_SBIGINT;
+        c.largura = 8;
+        return c;
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        c.tipoC = SQL_C_UBIGINT;
+        c.largura = 8;
+        return c;
+    case QMetaType::Double:  // decimal and floating columns
+    case QMetaType::Float:
+        if (n <= 0 || n > MAX_CARACTERES) return std::nullopt;
+        c.tipoC = SQL_C_CHAR;
+        c.decimal = f.metaType().id() == QMetaType::Double;
+        c.largura = std::max(n + 16, 64);  // sign, point, exponent
+        break;
+    case QMetaType::QString:
+        if (n <= 0 || n > MAX_CARACTERES) return std::nullopt;
+        c.tipoC = SQL_C_WCHAR;
+        c.largura = (2 * SQLLEN(n) + 1) * SQLLEN(sizeof(SQLWCHAR));  // characters beyond 16 bits take two
+        break;
+    default:
+        return std::nullopt;
+    }
+    c.largura = (c.largura + 7) / 8 * 8;
+    return c;
+}
+
+LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vector<Ocorrencia>& saida)
+{
+    LeituraBlocos r;
+    SQLHANDLE stmt = instrucao(q);
+    if (!stmt || colunas.count() != 6) return r;
+    std::vector<ColunaBloco> cs;
+    SQLLEN porLinha = 0;
+    for (int i = 0; i < colunas.count(); ++i) {
+        std::optional<ColunaBloco> c = colunaBloco(colunas.field(i));
+        if (!c) return r;
+        porLinha += c->largura;
+        cs.push_back(std::move(*c));
+    }
+    const SQLULEN linhas = std::clamp<SQLULEN>(SQLULEN(BYTES_BLOCO / porLinha), 1, LINHAS_BLOCO);
+    SQLULEN lidas = 0;
+    const auto numero = [](SQLULEN n) { return reinterpret_cast<SQLPOINTER>(std::uintptr_t(n)); };
+    bool ligadas = SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, numero(SQL_BIND_BY_COLUMN), 0))
+                   && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, numero(linhas), 0))
+                   && SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, &lidas, 0));
+    for (std::size_t i = 0; ligadas && i < cs.size(); ++i) {
+        ColunaBloco& c = cs[i];
+        c.dados.resize(std::size_t(c.largura / 8) * linhas);
+        c.tamanhos.resize(linhas);
+        ligadas = SQL_SUCCEEDED(SQLBindCol(stmt, SQLUSMALLINT(i + 1), c.tipoC, c.dados.data(), c.largura, c.tamanhos.data()));
+    }
+
+    // The text of a value (nulo for a Null); false when it is cut short.
+    const auto celula = [&](const ColunaBloco& c, SQLULEN linha, QString& texto, bool& nulo) {
+        const SQLLEN n = c.tamanhos[linha];
+        nulo = n == SQL_NULL_DATA;
+        if (nulo) {
+            texto.clear();
+            return true;
+        }
+        const char* p = reinterpret_cast<const char*>(c.dados.data()) + linha * SQLULEN(c.largura);
+        switch (c.tipoC) {
+        case SQL_C_SBIGINT: {
+            std::int64_t v;
+            std::memcpy(&v, p, sizeof v);
+            texto = QString::number(v);
+            return true;
+        }
+        case SQL_C_UBIGINT: {
+            std::uint64_t v;
+            std::memcpy(&v, p, sizeof v);
+            texto = QString::number(v);
+            return true;
+        }
+        case SQL_C_CHAR:
+            if (n < 0 || n >= c.largura) return false;
+            texto = QString::fromUtf8(p, n);
+            return true;
+        default:
+            if (n < 0 || n > c.largura - SQLLEN(sizeof(SQLWCHAR))) return false;
+            texto = QString::fromUtf16(reinterpret_cast<const char16_t*>(p), n / SQLLEN(sizeof(SQLWCHAR)));
+            return true;
+        }
+    };
+
+    if (ligadas) {
+        r.lidas = true;
+        QString t[6];
+        bool nulo[6] = {};
+        while (r.lidas) {
+            r.buscou = true;
+            lidas = linhas + 1;  // a driver that does not say how many rows it gave
+            const SQLRETURN rc = SQLFetch(stmt);
+            if (rc == SQL_NO_DATA) break;
+            // A value cut short, a row in error, rows not counted, a failure.
+            r.lidas = rc == SQL_SUCCESS && lidas > 0 && lidas <= linhas;
+            for (SQLULEN i = 0; r.lidas && i < lidas; ++i) {
+                for (std::size_t c = 0; r.lidas && c < cs.size(); ++c) r.lidas = celula(cs[c], i, t[c], nulo[c]);
+                if (!r.lidas) break;
+                const auto texto = [&](int c) { return cs[std::size_t(c)].decimal && !nulo[c] ? textoDecimal(t[c]) : t[c]; };
+                const auto valor = [&](int c) { return nulo[c] ? QVariant() : QVariant(t[c]); };
+                Ocorrencia o;
+                o.numero = texto(0);
+                o.tipo = texto(1);
+                o.concelho = texto(2);
+                o.local = texto(3);
+                if (const auto p = posicaoOcorrencia(valor(4), valor(5))) {
+                    o.x = p->first;
+                    o.y = p->second;
+                }
+                saida.push_back(std::move(o));
+            }
+        }
+    }
+    // The statement as Qt left it.
+    SQLFreeStmt(stmt, SQL_UNBIND);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(stmt, SQL_ATTR_ROW_ARRAY_SIZE, numero(1), 0);
+    if (!r.lidas) saida.clear();
+    return r;
+}
+
+// The rows through Qt, value by value.
+void leComQt(QSqlQuery& q, const QSqlRecord& colunas, std::vector<Ocorrencia>& saida)
+{
+    const auto texto = [&](int i) { return textoDoServidor(q.value(i), colunas.field(i).metaType()); };
+    while (q.next()) {
+        Ocorrencia o;
+        o.numero = texto(0);
+        o.tipo = texto(1);
+        o.concelho = texto(2);
+        o.local = texto(3);
+        if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
+            o.x = p->first;
+            o.y = p->second;
+        }
+        saida.push_back(std::move(o));
+    }
+}
+
+} // namespace
+
 LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Prazos& prazos, Relogio::time_point fim)
 {
     using Estado = LeituraOcorrencias::Estado;
@@ -315,21 +499,18 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
                 falhou(q);
             } else {
                 const QSqlRecord colunas = q.record();
-                const auto texto = [&](int i) { return textoDoServidor(q.value(i), colunas.field(i).metaType()); };
-                while (q.next()) {
-                    Ocorrencia o;
-                    o.numero = texto(0);
-                    o.tipo = texto(1);
-                    o.concelho = texto(2);
-                    o.local = texto(3);
-                    if (const auto p = posicaoOcorrencia(q.value(4), q.value(5))) {
-                        o.x = p->first;
-                        o.y = p->second;
+                const LeituraBlocos b = leBlocos(q, colunas, r.ocorrencias);
+                if (!b.lidas) {
+                    // Through Qt, from the first row: the query runs again
+                    // when the blocks had begun.
+                    if (b.buscou && !q.exec()) {
+                        falhou(q);
+                    } else {
+                        leComQt(q, colunas, r.ocorrencias);
+                        // A read that broke off (a timeout while fetching) is no list.
+                        if (q.lastError().isValid()) falhou(q);
                     }
-                    r.ocorrencias.push_back(std::move(o));
                 }
-                // A read that broke off (a timeout while fetching) is no list.
-                if (q.lastError().isValid()) falhou(q);
             }
         }
     }
@@ -494,9 +675,9 @@ void ListaOcorrenciasActivas::inicia(const PedidoOcorrencias& pedido)
     QPointer<ListaOcorrenciasActivas> eu(this);
     QMetaObject::invokeMethod(
         contexto_, [=] {
-            const LeituraOcorrencias leitura = servidor->le(pedido.ligacao, pedido.fogos, pedido.outros, prazos);
+            LeituraOcorrencias leitura = servidor->le(pedido.ligacao, pedido.fogos, pedido.outros, prazos);
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [eu, leitura, pedido] {
+                QCoreApplication::instance(), [eu, leitura = std::move(leitura), pedido] {
                     if (eu) eu->acaba(leitura, pedido);
                 },
                 Qt::QueuedConnection);

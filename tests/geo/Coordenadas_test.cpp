@@ -1,11 +1,14 @@
 #include "geo/Coordenadas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
+#include "support/RegistosVectoriais.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <iomanip>
 #include <limits>
 #include <random>
@@ -609,6 +612,87 @@ TEST(UTM, BadInputFailsAndLeavesOutputsAlone)
         EXPECT_EQ(n, 2);
         EXPECT_EQ(z, 3);
         EXPECT_EQ(b, QChar(u'Q'));
+    }
+}
+
+// ---------------------------------------------------------------- vector registers
+
+// Left dirty by the calls before them (Qt's 256-bit string hash), the upper
+// halves of the vector registers slow every conversion down several times
+// on current Intel cores: each conversion clears them first, without a
+// change in its results.
+TEST(RegistosVectoriais, EveryConversionClearsTheUpperHalvesAndKeepsItsResults)
+{
+    namespace reg = testes::registos;
+    if (!reg::legiveis())
+        GTEST_SKIP() << "this CPU does not tell whether the upper halves of its vector registers are in use";
+    platform::ScopedRecordingMessages rec;
+    struct Caso {
+        const char* nome;
+        std::function<std::vector<double>()> converte;
+    };
+    const Caso casos[] = {
+        {"GaussMilitarParaWGS84", [] {
+             double lonW = 0, lat = 0;
+             const bool ok = GaussMilitarParaWGS84(251234.5, 312345.25, lonW, lat);
+             return std::vector<double>{double(ok), lonW, lat};
+         }},
+        {"GaussMilitarParaGMS", [] {
+             double g[6] = {};
+             const bool ok = GaussMilitarParaGMS(180000, 470000, g[0], g[1], g[2], g[3], g[4], g[5]);
+             return std::vector<double>{double(ok), g[0], g[1], g[2], g[3], g[4], g[5]};
+         }},
+        {"hayfordGaussParaGeograficas", [] {
+             double lat = 0, lon = 0;
+             const bool ok = hayfordGaussParaGeograficas(-50000, 10000, lat, lon);
+             return std::vector<double>{double(ok), lat, lon};
+         }},
+        {"WGS84ParaHayfordGauss", [] {
+             double x = 0, y = 0;
+             const bool ok = WGS84ParaHayfordGauss(38.7169, -9.1399, x, y);
+             return std::vector<double>{double(ok), x, y};
+         }},
+        {"WGS84ParaGaussMilitar", [] {
+             double x = 0, y = 0;
+             const bool ok = WGS84ParaGaussMilitar(41, 8, 12.5, 7, 59, 3.25, x, y);
+             return std::vector<double>{double(ok), x, y};
+         }},
+        {"textoWGS84ParaGaussMilitar", [] {
+             double g[6] = {}, x = 0, y = 0;
+             const ResultadoTexto r =
+                 textoWGS84ParaGaussMilitar(u"N39º40'12.5''", u"W8º7'59.182''", g[0], g[1], g[2], g[3], g[4], g[5], x, y);
+             return std::vector<double>{double(r == ResultadoTexto::Ok), x, y};
+         }},
+        {"WGS84ParaUTM", [] {
+             double e = 0, n = 0;
+             std::int16_t z = 0;
+             QChar b;
+             const bool ok = WGS84ParaUTM(39, 40, 5.7274, 8, 7, 59.182, u"N", u"W", e, n, z, b);
+             return std::vector<double>{double(ok), e, n, double(z)};
+         }},
+        {"UTMParaWGS84", [] {
+             std::int16_t g[4] = {};
+             double s[2] = {};
+             const bool ok = UTMParaWGS84(g[0], g[1], s[0], g[2], g[3], s[1], 574355.178, 4391297.198, 29, u"Norte");
+             return std::vector<double>{double(ok), double(g[0]), double(g[1]), s[0], double(g[2]), double(g[3]), s[1]};
+         }},
+        {"geograficasParaHayfordGauss", [] {
+             double E = 0, N = 0;
+             geograficasParaHayfordGauss(HAYFORD_A, HAYFORD_E2, 0.7, -0.15, E, N);
+             return std::vector<double>{1, E, N};
+         }},
+        {"arcoMeridiano", [] { return std::vector<double>{1, arcoMeridiano(HAYFORD_A, HAYFORD_E2, 0.71)}; }},
+    };
+    for (const Caso& c : casos) {
+        const std::vector<double> limpo = c.converte();
+        reg::suja();
+        ASSERT_TRUE(reg::emUso()) << c.nome;
+        const std::vector<double> sujo = c.converte();
+        const bool emUso = reg::emUso();
+        EXPECT_FALSE(emUso) << c.nome << " ran with the upper halves dirty";
+        ASSERT_EQ(sujo.size(), limpo.size());
+        EXPECT_EQ(std::memcmp(sujo.data(), limpo.data(), limpo.size() * sizeof(double)), 0) << c.nome;
+        EXPECT_EQ(limpo[0], 1.0) << c.nome << " failed";
     }
 }
 

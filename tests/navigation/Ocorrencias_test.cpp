@@ -116,6 +116,49 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
     EXPECT_TRUE(aviso.contains(QStringLiteral(": 2, 3, 4, 6, 7."))) << aviso.toStdString();
 }
 
+// The rows are read in blocks straight from the driver; a text longer than
+// the width the driver gives its column, or a column without one, is still
+// read whole.
+TEST_F(BaseOcorrencias, EveryTextIsReadWholeWhateverItsColumnsWidth)
+{
+    const QString acentos = QStringLiteral("Largo do Cruzeiro à Eira Velha, São João da Várzea ").repeated(4).left(200);
+    QString alemDe16Bits;
+    for (int i = 0; i < 200; ++i) alemDe16Bits += QString::fromUcs4(U"\U0001D11E");
+    const QString longo = QStringLiteral("Caminho florestal entre Vale de Cambra e Arouca, junto à antiga serração ");
+
+    struct Caso {
+        const char* nome;
+        const char* tipoLocal;   // the column's type, as the server has it
+        const char* extraOdbc;   // added to the connection
+        QString local;
+    };
+    const Caso casos[] = {
+        {"200 accented characters", "varchar(200)", "", acentos},
+        {"200 characters beyond 16 bits", "varchar(200)", "", alemDe16Bits},
+        {"an unsized text column", "text", "", longo.repeated(3)},
+        {"a text longer than its column's width", "text", ";MaxLongVarcharSize=20", longo},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        executa(dados, QStringLiteral("DELETE FROM dbo.OCORRENCIA"));
+        executa(dados, QStringLiteral("ALTER TABLE dbo.OCORRENCIA ALTER COLUMN LOCALOCORRENCIA TYPE %1")
+                           .arg(QLatin1String(c.tipoLocal)));
+        for (qint64 n = 1; n <= 100; ++n) {
+            Oc o;
+            o.numero = n;
+            o.local = n == 70 ? c.local : QStringLiteral("Cardigos");
+            ocorrencia(o);
+        }
+        const LeituraOcorrencias l = leOcorrencias(ligacao + QLatin1String(c.extraOdbc), true, true);
+        ASSERT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
+        ASSERT_EQ(l.ocorrencias.size(), 100u);
+        for (const Ocorrencia& o : l.ocorrencias) {
+            EXPECT_EQ(o.local, o.numero == "70" ? c.local : QStringLiteral("Cardigos")) << o.numero.toStdString();
+            EXPECT_EQ(o.x, 200000) << o.numero.toStdString();
+        }
+    }
+}
+
 TEST(PosicaoOcorrencia, OnlyNorthAndWestWithoutSignAndBelowSixtyAreRead)
 {
     struct Caso {
