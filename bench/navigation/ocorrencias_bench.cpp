@@ -218,7 +218,7 @@ std::vector<navegacao::Ocorrencia> linhasLibpq(PGresult* r)
 }
 
 // Same method: the server's time, then the query with the limit bound.
-recursos::Lista parMesmoMetodo(PGconn* c)
+platform::Lista parMesmoMetodo(PGconn* c)
 {
     PGresult* t = PQexec(c, "SELECT to_char(now(), 'YYYY-MM-DD HH24:MI:SS')");
     const QDateTime agora = QDateTime::fromString(QString::fromUtf8(PQgetvalue(t, 0, 0)), Qt::ISODate);
@@ -228,27 +228,27 @@ recursos::Lista parMesmoMetodo(PGconn* c)
     PGresult* r = PQexecParams(c, emLibpq(navegacao::consultaOcorrencias(true, false)).toUtf8().constData(), 1,
                                nullptr, valores, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) falha("query", c);
-    recursos::Lista l = navegacao::listaOcorrencias(linhasLibpq(r));
+    platform::Lista l = navegacao::listaOcorrencias(linhasLibpq(r));
     PQclear(r);
     return l;
 }
 
 // Best method: one statement.
-recursos::Lista parMelhor(PGconn* c)
+platform::Lista parMelhor(PGconn* c)
 {
     const QString sql = navegacao::consultaOcorrencias(true, false)
                             .replace(QLatin1Char('?'), QStringLiteral("LOCALTIMESTAMP - INTERVAL '10 days'"));
     PGresult* r = PQexec(c, sql.toUtf8().constData());
     if (PQresultStatus(r) != PGRES_TUPLES_OK) falha("query", c);
-    recursos::Lista l = navegacao::listaOcorrencias(linhasLibpq(r));
+    platform::Lista l = navegacao::listaOcorrencias(linhasLibpq(r));
     PQclear(r);
     return l;
 }
 
-std::set<QStringList> conjunto(const recursos::Lista& l)
+std::set<QStringList> conjunto(const platform::Lista& l)
 {
     std::set<QStringList> s;
-    for (const recursos::Linha& r : l.linhas) s.insert(QStringList{r.texto} + r.subitens);
+    for (const platform::Linha& r : l.linhas) s.insert(QStringList{r.texto} + r.subitens);
     return s;
 }
 
@@ -329,13 +329,13 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
     lvFogos.resize(600, 300);
     lvPar.resize(600, 300);
     navegacao::ListaOcorrenciasActivas refresco;
-    recursos::Lista ultima;
+    platform::Lista ultima;
     QEventLoop espera;
     QElapsedTimer t;
     double msNosso = 0;
     // Timed up to the list control filled, as the peer is; the copy kept
     // for the comparison is not.
-    QObject::connect(&refresco, &navegacao::ListaOcorrenciasActivas::terminou, [&](const recursos::Lista& l) {
+    QObject::connect(&refresco, &navegacao::ListaOcorrenciasActivas::terminou, [&](const platform::Lista& l) {
         app::mostraLista(&lvFogos, l);
         msNosso = double(t.nsecsElapsed()) / 1e6;
         ultima = l;
@@ -344,7 +344,7 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
 
     std::vector<double> nosso, leitura, mesmo, mesmoLista, melhor;
     double primeiro = 0;
-    recursos::Lista listaLeitura, listaMesmo, listaMelhor;
+    platform::Lista listaLeitura, listaMesmo, listaMelhor;
     for (int volta = 0; volta <= VOLTAS; ++volta) {  // the first round warms up
         t.start();
         refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
@@ -388,7 +388,7 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
     res.iguais = conjunto(ultima) == conjunto(listaMesmo) && conjunto(ultima) == conjunto(listaMelhor)
                  && conjunto(ultima) == conjunto(listaLeitura) && int(res.linhas) == activas;
     int semPosicao = 0;
-    for (const recursos::Linha& l : ultima.linhas) semPosicao += l.subitens[3].isEmpty();
+    for (const platform::Linha& l : ultima.linhas) semPosicao += l.subitens[3].isEmpty();
     std::printf("\n%d occurrences, %d active fires; median of %d refreshes (ms)\n", OCORRENCIAS, activas, VOLTAS);
     std::printf("%-66s %8s %6s\n", "", "ms", "rows");
     std::printf("%-66s %8.2f %6zu\n", "refresh (QODBC on its thread, connection kept), list control filled",

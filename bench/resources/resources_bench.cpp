@@ -40,7 +40,7 @@
 #include <vector>
 
 using namespace vorn;
-using recursos::Lista;
+using platform::Lista;
 using bench::mediana;
 using bench::tempo;
 
@@ -214,7 +214,7 @@ int main(int argc, char** argv)
     platform::ScopedRecordingMessages msgs;
     platform::ScopedRecordingShell shell;
     const QSqlDatabase bdTopo = platform::openDatabase(topo), bdLocal = platform::openDatabase(local);
-    const recursos::AbreBase abreTopo = [&] { return bdTopo; }, abreLocal = [&] { return bdLocal; };
+    const platform::AbreBase abreTopo = [&] { return bdTopo; }, abreLocal = [&] { return bdLocal; };
     sqlite3* par = nullptr;
     sqlite3_open_v2(QFile::encodeName(topo).constData(), &par, SQLITE_OPEN_READONLY, nullptr);
 

@@ -3,13 +3,15 @@
 #include "app/Globais.h"
 #include "app/ListHelpers.h"
 #include "app/MainWindow.h"
-#include "app/Regional.h"
-#include "app/ReparaTabelas.h"
 #include "geo/LimitesAdmin.h"
+#include "place/ReparaTabelas.h"
+#include "platform/Configuracao.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
+#include "platform/Regional.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -244,15 +246,15 @@ void Arranque::carrega()
 
     // Radii; a missing row is added with its default.
     const Raio raios[] = {
-        {"Raio1", RAIO1_OMISSAO, &g.raioKm1},
-        {"Raio2", RAIO2_OMISSAO, &g.raioKm2},
-        {"Raio3", RAIO3_OMISSAO, &g.raioKm3},
+        {"Raio1", platform::RAIO1_OMISSAO, &g.raioKm1},
+        {"Raio2", platform::RAIO2_OMISSAO, &g.raioKm2},
+        {"Raio3", platform::RAIO3_OMISSAO, &g.raioKm3},
     };
     for (const Raio& r : raios) {
         const QString chave = QString::fromLatin1(r.chave);
         std::optional<QString> valor;
         try {
-            valor = leConfiguracao(g.bdConfiguracao, chave);
+            valor = platform::leConfiguracao(g.bdConfiguracao, chave);
         } catch (const DbError& e) {
             erro(e.numero, e.descricao);
             *r.destino = r.omissao;
@@ -261,7 +263,7 @@ void Arranque::carrega()
         if (!valor) {
             *r.destino = r.omissao;
             try {
-                acrescentaConfiguracao(g.bdConfiguracao, chave, QString::number(r.omissao));
+                platform::acrescentaConfiguracao(g.bdConfiguracao, chave, QString::number(r.omissao));
             } catch (const DbError& e) {
                 erro(e.numero, e.descricao);
             }
@@ -290,7 +292,7 @@ void Arranque::carrega()
     // (a null text for Null).
     const auto procura = [&](const QString& chave, QString& valor) -> bool {
         try {
-            const std::optional<QString> v = leConfiguracao(g.bdConfiguracao, chave);
+            const std::optional<QString> v = platform::leConfiguracao(g.bdConfiguracao, chave);
             if (!v) return false;
             valor = *v;
             return true;
@@ -398,7 +400,7 @@ void Arranque::carrega()
     }
 
     // Administrative tables.
-    if (toponimiaAberta) reparaTabelasAdministrativas(g.bdToponimia);
+    if (toponimiaAberta) place::reparaTabelasAdministrativas(g.bdToponimia);
 
     // The rest runs once the splash has been up long enough, without
     // holding up the event loop.
@@ -427,7 +429,7 @@ void Arranque::continuaArranque()
 
     // The program's number and date conventions; the user's values kept.
     Globais& g = globais();
-    const ValoresRegionais originais = forcaDefinicoesRegionais();
+    const platform::ValoresRegionais originais = platform::forcaDefinicoesRegionais();
     g.formatoDataOriginal = originais.formatoData;
     g.separadorMilharesOriginal = originais.separadorMilhares;
     g.separadorDecimalOriginal = originais.separadorDecimal;
@@ -460,7 +462,7 @@ void Arranque::Command1_Click()
         try {
             f();
         } catch (const std::exception& e) {
-            mostraFalha(e);
+            platform::mostraFalha(e);
         }
     };
     if (abreJanelaPrincipal_) {

@@ -1,7 +1,6 @@
 #include "app/ListHelpers.h"
 
 #include "app/Globais.h"
-#include "place/Localizacao.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
@@ -127,11 +126,6 @@ void escreveLinha(QByteArray& out, const QStringList& valores)
 }
 
 } // namespace
-
-void mostraFalha(const std::exception& e)
-{
-    platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
-}
 
 QByteArray textoLista(const QAbstractItemModel* lista, bool transposto)
 {

@@ -23,10 +23,6 @@ namespace vorn::app {
 // Key code of Backspace: the completion does nothing after it.
 inline constexpr std::int32_t TECLA_BACKSPACE = 8;
 
-// A trapped failure, shown in a plain box: its number, " - " and its
-// description (place::textoFalha).
-void mostraFalha(const std::exception& e);
-
 // Exports the list (header row, then the items column by column) to a new
 // workbook, numbers as number cells, in a private temporary folder (mode
 // 0700, the workbook 0600) and opens it with the desktop's program. The

@@ -14,12 +14,12 @@ constexpr int PAPEL_LINHA = Qt::UserRole + 1;
 
 } // namespace
 
-void mostraLista(QTreeWidget* lista, const recursos::Lista& l)
+void mostraLista(QTreeWidget* lista, const platform::Lista& l)
 {
-    if (!lista || l.efeito == recursos::Efeito::Intacta) return;
+    if (!lista || l.efeito == platform::Efeito::Intacta) return;
     dicasTextoCortado(lista);
     lista->clear();
-    if (l.efeito == recursos::Efeito::Nova) {
+    if (l.efeito == platform::Efeito::Nova) {
         if (l.tamanhoLetra > 0) {
             QFont f = lista->font();
             f.setPointSizeF(l.tamanhoLetra);
@@ -27,7 +27,7 @@ void mostraLista(QTreeWidget* lista, const recursos::Lista& l)
         }
         const int largura = platform::pixelsToTwips(lista->width());
         QStringList cabecalhos;
-        for (const recursos::Coluna& c : l.colunas) cabecalhos << c.cabecalho;
+        for (const platform::Coluna& c : l.colunas) cabecalhos << c.cabecalho;
         lista->setColumnCount(int(cabecalhos.size()));
         lista->setHeaderLabels(cabecalhos);
         lista->header()->setStretchLastSection(false);
@@ -36,7 +36,7 @@ void mostraLista(QTreeWidget* lista, const recursos::Lista& l)
     }
     QList<QTreeWidgetItem*> itens;
     itens.reserve(qsizetype(l.linhas.size()));
-    for (const recursos::Linha& r : l.linhas) {
+    for (const platform::Linha& r : l.linhas) {
         // Rows that a sorted list keeps in the operator's reading order.
         auto* item = new ItemLista;
         item->setText(0, r.texto);

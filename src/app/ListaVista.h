@@ -4,7 +4,7 @@
 // their tags (Qt::UserRole of the first column) and tool tips, as the fill
 // says (left alone, rows removed, or all replaced). The control's sort state
 // is kept: a list the operator sorted stays sorted on the same column.
-#include "resources/ListaRecursos.h"
+#include "platform/Lista.h"
 
 #include <QVariant>
 
@@ -13,7 +13,7 @@ class QTreeWidgetItem;
 
 namespace vorn::app {
 
-void mostraLista(QTreeWidget* lista, const recursos::Lista& l);
+void mostraLista(QTreeWidget* lista, const platform::Lista& l);
 
 // The tag of a row shown by mostraLista (invalid for none).
 QVariant tagDaLinha(const QTreeWidgetItem* linha);

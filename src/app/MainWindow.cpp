@@ -6,6 +6,7 @@
 #include "app/ListHelpers.h"
 #include "app/QuadroPesquisa.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "platform/Twips.h"
@@ -551,7 +552,7 @@ void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const 
         try {
             f();
         } catch (const std::exception& e) {
-            mostraFalha(e);
+            platform::mostraFalha(e);
         }
     };
     passo([] { reabreToponimia(); });

@@ -8,6 +8,7 @@
 #include "place/EntradaCoordenadas.h"
 #include "place/PainelJanela.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
 
@@ -271,7 +272,7 @@ void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostra
         escreveCampos(j, campos);
         if (!mostraFalha)
             throw;
-        app::mostraFalha(e);
+        platform::mostraFalha(e);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "maps/MapaPrincipal.h"
 #include "place/PainelJanela.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "platform/Twips.h"
@@ -59,7 +60,7 @@ void regraErro(const std::exception& e)
     if (!messages().hourglassOn())
         if (const auto* db = dynamic_cast<const platform::DbError*>(&e))
             if (db->numero == ERRO_EXPRESSAO || db->numero == ERRO_OBJECTO) return;
-    mostraFalha(e);
+    platform::mostraFalha(e);
 }
 
 // LVDeteccoes as the triangulation reads it.
@@ -188,7 +189,7 @@ struct EstadoDeteccoes {
 QString textoFalhaDeteccao(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const platform::DbError*>(&e)) return db->texto(QStringLiteral(" "));
-    return place::textoFalha(e).replace(QStringLiteral(" - "), QStringLiteral(" "));
+    return platform::textoFalha(e).replace(QStringLiteral(" - "), QStringLiteral(" "));
 }
 
 // Two or more detections: their crossing fills the panel. False when a pair
@@ -294,7 +295,7 @@ void Command25_Click(Janela& j)
         if (numeroDeteccoes(j.LVDeteccoes) < 2 || !triangula(j)) place::limpaLocalizacao(j, true);
     } catch (const std::exception& e) {
         place::limpaLocalizacao(j, true);
-        mostraFalha(e);
+        platform::mostraFalha(e);
     }
     Command24_Click(j);
     j.Command1_Click();

@@ -9,6 +9,7 @@
 #include "maps/MapaRaio.h"
 #include "maps/SubQuadriculasQO.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 
@@ -80,7 +81,7 @@ void CartLocalizacaoOcorrencias_light::Command1_Click()
     try {
         maps::mapaPrincipal(estadoMapa(*this), postos, ligacoesWeb());
     } catch (const std::exception& falha) {
-        mostraFalha(falha);
+        platform::mostraFalha(falha);
     }
 }
 
@@ -95,7 +96,7 @@ void CartLocalizacaoOcorrencias_light::ligaMapas()
             try {
                 maps::escreveMapaRaio(estadoMapa(*this), postos, globais().*raio);
             } catch (const std::exception& falha) {
-                mostraFalha(falha);
+                platform::mostraFalha(falha);
             }
         });
     }
@@ -108,7 +109,7 @@ void CartLocalizacaoOcorrencias_light::ligaMapas()
             maps::QuadriculasQOBD fonte(reabreToponimia());
             r = mapa(fonte);
         } catch (const std::exception& falha) {
-            mostraFalha(falha);
+            platform::mostraFalha(falha);
         }
         if (r.resultado == maps::ResultadoMapa::Escrito) Command1_Click();
     };

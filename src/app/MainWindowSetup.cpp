@@ -2,6 +2,7 @@
 #include "app/Globais.h"
 #include "app/ListHelpers.h"
 #include "app/MainWindow.h"
+#include "platform/Falhas.h"
 #include "resources/Setup.h"
 #include "platform/Janelas.h"
 
@@ -21,7 +22,7 @@ void CartLocalizacaoOcorrencias_light::ligaSetup()
                     reabrePostos();
                     enchePostosVigia();
                 } catch (const std::exception& e) {
-                    mostraFalha(e);
+                    platform::mostraFalha(e);
                 }
                 show();
             });

@@ -8,6 +8,7 @@
 #include "place/PesquisaToponimia.h"
 #include "place/UltimaPesquisa.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
@@ -57,7 +58,7 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
             // The last place's nearest CMA would pass for this one's.
             place::limpaLocalizacao(l, true);
             place::escrevePainel(*this, l);
-            mostraFalha(e);
+            platform::mostraFalha(e);
             return;
         }
         if (!linha) {
@@ -68,7 +69,7 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
                 platform::MsgKind::Warning);
             return;
         }
-        place::preencheDoToponimo(l, *linha, place::fontesDe(globais(), bd), mostraFalha);
+        place::preencheDoToponimo(l, *linha, place::fontesDe(globais(), bd), platform::mostraFalha);
         place::escrevePainel(*this, l);
     });
 

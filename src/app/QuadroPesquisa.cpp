@@ -6,6 +6,7 @@
 #include "place/PesquisaToponimia.h"
 #include "place/UltimaPesquisa.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 
 #include <QCheckBox>
@@ -36,7 +37,7 @@ void mostraFalhaPesquisa(const std::exception& e)
     if (const auto* db = dynamic_cast<const platform::DbError*>(&e))
         texto = QString::number(db->numero) + db->descricao;
     else
-        texto = place::textoFalha(e);
+        texto = platform::textoFalha(e);
     platform::messages().show(texto, platform::MsgKind::Plain);
 }
 
@@ -145,7 +146,7 @@ void ligaQuadroPesquisa(QObject* dono, const QuadroPesquisa& q, std::function<vo
             const place::ResultadoINE falhou{place::ResultadoINE::SemConcelho, {}, {}};
             q.LBDis->setText(falhou.LBDis());
             q.LBConc->setText(falhou.LBConc());
-            mostraFalha(e);
+            platform::mostraFalha(e);
             return;
         }
         if (r.estado == place::ResultadoINE::Ignorado) return;
@@ -167,7 +168,7 @@ void preencheConcelhos(const QuadroPesquisa& q)
     try {
         concelhos = place::concelhosDoDistrito(reabreToponimia(), q.ComDistrito->currentText());
     } catch (const std::exception& e) {
-        mostraFalha(e);
+        platform::mostraFalha(e);
         return;
     }
     if (concelhos.isEmpty()) return;

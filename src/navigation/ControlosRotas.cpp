@@ -57,12 +57,12 @@ QPushButton* botaoPontoSeleccionado(QWidget* pagina, const char* nome)
     return app::cria<QPushButton>(pagina, nome, 60, TOPO_BOTOES, 1800, ALTURA_BOTAO, QStringLiteral("Ponto Selecionado"));
 }
 
-recursos::AbreBase abreToponimia()
+platform::AbreBase abreToponimia()
 {
     return [] { return app::reabreToponimia(); };
 }
 
-recursos::AbreBase abreLocal()
+platform::AbreBase abreLocal()
 {
     return [] { return app::globais().bdConfiguracao; };
 }

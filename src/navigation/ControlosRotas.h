@@ -2,7 +2,7 @@
 // What the files of the navigation window share: its kinds of control and
 // the databases it reads.
 #include "navigation/ListaRota.h"
-#include "resources/ListaRecursos.h"
+#include "platform/Lista.h"
 
 #include <QString>
 
@@ -24,8 +24,8 @@ QPushButton* botaoAceitar(QWidget* pagina, const char* nome);
 QPushButton* botaoPontoSeleccionado(QWidget* pagina, const char* nome);
 
 // The toponymy database (the shared handle, opened afresh) and the local one.
-recursos::AbreBase abreToponimia();
-recursos::AbreBase abreLocal();
+platform::AbreBase abreToponimia();
+platform::AbreBase abreLocal();
 BasesRota basesRota();
 
 } // namespace vorn::navegacao

@@ -1,7 +1,8 @@
 #include "navigation/DistritosCDOS.h"
 
 #include "app/Globais.h"
-#include "place/Localizacao.h"
+#include "platform/Configuracao.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 
@@ -269,10 +270,10 @@ void escolheCDOS(const QString& nome, const QString& codigo)
 {
     app::Globais& g = app::globais();
     try {
-        app::gravaConfiguracao(g.bdConfiguracao, QStringLiteral("CodigoCPD"), codigo);
-        app::gravaConfiguracao(g.bdConfiguracao, QStringLiteral("NomeCPD"), nome);
+        platform::gravaConfiguracao(g.bdConfiguracao, QStringLiteral("CodigoCPD"), codigo);
+        platform::gravaConfiguracao(g.bdConfiguracao, QStringLiteral("NomeCPD"), nome);
     } catch (const std::exception& e) {
-        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+        platform::mostraFalha(e);
     }
     g.cpdNome = nome;
     g.cpdCodigo = codigo;

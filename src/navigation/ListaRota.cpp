@@ -2,8 +2,8 @@
 
 #include "navigation/MapaRota.h"
 #include "navigation/Pernas.h"
-#include "place/Localizacao.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 
 namespace vorn::navegacao {
@@ -14,7 +14,7 @@ void mostra(const QString& texto) { platform::messages().show(texto, platform::M
 
 // The aircraft's speed, none (with a message where the data is at fault)
 // when the legs cannot be timed.
-std::optional<double> velocidade(const recursos::AbreBase& toponimia, const QString& indicativo,
+std::optional<double> velocidade(const platform::AbreBase& toponimia, const QString& indicativo,
                                  const QVariant& aeronave, const std::vector<PontoRota>& pontos)
 {
     if (indicativo.isEmpty()) return std::nullopt;
@@ -27,7 +27,7 @@ std::optional<double> velocidade(const recursos::AbreBase& toponimia, const QStr
                                   "sem tempo.")
                        .arg(v.modelo, indicativo));
     } catch (const std::exception& e) {
-        mostra(place::textoFalha(e));
+        mostra(platform::textoFalha(e));
     }
     return std::nullopt;
 }
@@ -43,11 +43,11 @@ std::optional<RumoDistancia> perna(const std::vector<PontoRota>& pontos, std::si
 
 } // namespace
 
-recursos::Lista listaRota(const std::vector<PontoRota>& pontos, std::optional<double> kmh)
+platform::Lista listaRota(const std::vector<PontoRota>& pontos, std::optional<double> kmh)
 {
-    using recursos::Largura;
-    recursos::Lista l;
-    l.efeito = recursos::Efeito::Nova;
+    using platform::Largura;
+    platform::Lista l;
+    l.efeito = platform::Efeito::Nova;
     l.tamanhoLetra = LETRA_ROTA;
     const std::pair<const char*, double> colunas[] = {{"Id", 0.03},  {"Nome", 0.30}, {"Tipo", 0.20}, {"Lat", 0.10},
                                                       {"Lon", 0.10}, {"Dist", 0.07}, {"Rumo", 0.09}, {"Tempo", 0.09}};
@@ -63,7 +63,7 @@ recursos::Lista listaRota(const std::vector<PontoRota>& pontos, std::optional<do
             if (kmh)
                 if (const auto t = tempoVoo(rd->distancia, *kmh)) tempo = textoTempoPerna(*t);
         }
-        recursos::Linha linha{p.ordem, ordem, {p.nome, p.tipo, p.lat, p.lon, dist, rumo, tempo},
+        platform::Linha linha{p.ordem, ordem, {p.nome, p.tipo, p.lat, p.lon, dist, rumo, tempo},
                               QStringList{ordem, p.nome, p.tipo, p.lat, p.lon}.join(QStringLiteral(" - "))};
         linha.linha = p.linha;
         l.linhas.push_back(std::move(linha));
@@ -81,7 +81,7 @@ bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh)
     return true;
 }
 
-recursos::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x,
+platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x,
                               double y, const QString& nome, const QString& tipo, const QString& lat,
                               const QString& lon, const QVariant& aeronave)
 {
@@ -100,10 +100,10 @@ recursos::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QS
             lida = rota.le();
         }
     } catch (const std::exception& e) {
-        mostra(place::textoFalha(e));
+        mostra(platform::textoFalha(e));
         return listaRota({}, std::nullopt);
     }
-    recursos::Lista l = listaRota(lida.pontos, velocidade(bases.toponimia, indicativo, aeronave, lida.pontos));
+    platform::Lista l = listaRota(lida.pontos, velocidade(bases.toponimia, indicativo, aeronave, lida.pontos));
     avisaDanos(lida);
     escreveKmlRotas(lida.pontos);
     return l;

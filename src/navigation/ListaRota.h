@@ -3,7 +3,7 @@
 // actualizaRota, which appends a waypoint when asked, rebuilds the list from
 // table rotas and ends by writing the route map and handing it to the viewer.
 #include "navigation/Rota.h"
-#include "resources/ListaRecursos.h"
+#include "platform/Lista.h"
 
 #include <optional>
 #include <vector>
@@ -12,8 +12,8 @@ namespace vorn::navegacao {
 
 // Where the route and the aircraft are read.
 struct BasesRota {
-    recursos::AbreBase local;      // table rotas
-    recursos::AbreBase toponimia;  // aereos and aercaracteristicas
+    platform::AbreBase local;      // table rotas
+    platform::AbreBase toponimia;  // aereos and aercaracteristicas
 };
 
 // Font size of the route list.
@@ -25,7 +25,7 @@ inline constexpr double LETRA_ROTA = 7;
 // its row of the table, its texts, the tool tip "ordem - Nome - Tipo - Lat -
 // Lon" and, but for the last, the leg to the next one, timed when a speed in
 // km/h is given.
-recursos::Lista listaRota(const std::vector<PontoRota>& pontos, std::optional<double> kmh);
+platform::Lista listaRota(const std::vector<PontoRota>& pontos, std::optional<double> kmh);
 
 // True when every leg of the route has a flight time at `kmh` that the list
 // can write (a finite number of minutes within 32 bits).
@@ -41,7 +41,7 @@ bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh);
 // position are told. It ends by writing the route map and handing it to the
 // viewer. A route that cannot be read is told to the operator: the list gets
 // its headers and no row, and no map is written.
-recursos::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x,
+platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x,
                               double y, const QString& nome, const QString& tipo, const QString& lat,
                               const QString& lon, const QVariant& aeronave = QVariant());
 

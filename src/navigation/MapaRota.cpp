@@ -3,7 +3,7 @@
 #include "maps/DocumentoKml.h"
 #include "maps/MapaPrincipal.h"
 #include "navigation/Pernas.h"
-#include "place/Localizacao.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "platform/Shell.h"
@@ -64,7 +64,7 @@ bool escreveKmlRotas(const QSqlDatabase& local)
     try {
         lida = Rota(local).le();
     } catch (const std::exception& e) {
-        platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+        platform::mostraFalha(e);
         return false;
     }
     avisaDanos(lida);

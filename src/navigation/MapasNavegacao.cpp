@@ -3,7 +3,7 @@
 #include "maps/DocumentoKml.h"
 #include "maps/MapaRaio.h"
 #include "navigation/PontoSeleccionado.h"
-#include "place/Localizacao.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
@@ -68,7 +68,7 @@ maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, const IdPonto& pon
         try {
             p = Rota(local).ponto(ponto);
         } catch (const std::exception& e) {
-            platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+            platform::mostraFalha(e);
             return {};
         }
         if (!p) return {};
@@ -83,7 +83,7 @@ maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, const IdPonto& pon
         try {
             f = freguesia(*p->x, *p->y);
         } catch (const std::exception& e) {
-            platform::messages().show(place::textoFalha(e), platform::MsgKind::Plain);
+            platform::mostraFalha(e);
             f = FreguesiaPonto{};
         }
         maps::MapaEscrito r = maps::escreveDocumento(

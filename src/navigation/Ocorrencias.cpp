@@ -104,20 +104,20 @@ QString textoErro(const QSqlError& e, const QString& ligacao)
     return semSegredos(t, ligacao);
 }
 
-std::vector<recursos::Coluna> colunasOcorrencias()
+std::vector<platform::Coluna> colunasOcorrencias()
 {
-    std::vector<recursos::Coluna> c;
+    std::vector<platform::Coluna> c;
     const std::pair<const char*, double> colunas[] = {{"Nº", 0.14},    {"Tipo", 0.14}, {"Concelho", 0.32},
                                                       {"Local", 0.31}, {"x", 0.31},    {"y", 0.31}};
     for (const auto& [cabecalho, parte] : colunas)
-        c.push_back({QString::fromUtf8(cabecalho), recursos::Largura::parte(parte)});
+        c.push_back({QString::fromUtf8(cabecalho), platform::Largura::parte(parte)});
     return c;
 }
 
-recursos::Lista listaVazia()
+platform::Lista listaVazia()
 {
-    recursos::Lista l;
-    l.efeito = recursos::Efeito::Nova;
+    platform::Lista l;
+    l.efeito = platform::Efeito::Nova;
     l.colunas = colunasOcorrencias();
     return l;
 }
@@ -564,9 +564,9 @@ LeituraOcorrencias leOcorrencias(const QString& ligacao, bool fogos, bool outros
     return LigacaoServidor().le(ligacao, fogos, outros, prazos);
 }
 
-recursos::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias)
+platform::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias)
 {
-    recursos::Lista l = listaVazia();
+    platform::Lista l = listaVazia();
     l.linhas.reserve(ocorrencias.size());
     for (const Ocorrencia& o : ocorrencias) {
         const bool temPosicao = o.x && o.y;
@@ -598,7 +598,7 @@ QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo
     if (semPosicao.isEmpty()) return QString();
     return QStringLiteral("Ocorrências com a posição WGS84 ilegível, listadas sem x e y (não podem ir para a rota "
                           "nem para o mapa): %1.")
-        .arg(recursos::listaDeNomes(semPosicao));
+        .arg(platform::listaDeNomes(semPosicao));
 }
 
 // ---- The refresh off the interface thread
@@ -709,7 +709,7 @@ void ListaOcorrenciasActivas::acaba(const LeituraOcorrencias& leitura, const Ped
 
 namespace {
 
-std::optional<std::pair<double, double>> xyDaLinha(const recursos::Linha& l)
+std::optional<std::pair<double, double>> xyDaLinha(const platform::Linha& l)
 {
     if (l.subitens.size() < 5) return std::nullopt;
     const std::optional<double> x = wholeNumber(l.subitens[3]);
@@ -718,18 +718,18 @@ std::optional<std::pair<double, double>> xyDaLinha(const recursos::Linha& l)
     return std::make_pair(*x, *y);
 }
 
-QString subitem(const recursos::Linha& l, int i) { return i < l.subitens.size() ? l.subitens[i] : QString(); }
+QString subitem(const platform::Linha& l, int i) { return i < l.subitens.size() ? l.subitens[i] : QString(); }
 
 } // namespace
 
 
-bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas)
+bool mostraOcorrenciasKml(const std::vector<platform::Linha>& linhas)
 {
     using maps::escapaXml;
     // The rows with a position that the map can show; the others are told.
-    std::vector<std::pair<const recursos::Linha*, std::pair<double, double>>> noMapa;
+    std::vector<std::pair<const platform::Linha*, std::pair<double, double>>> noMapa;
     QStringList deFora;
-    for (const recursos::Linha& l : linhas) {
+    for (const platform::Linha& l : linhas) {
         const auto xy = xyDaLinha(l);
         if (xy && maps::coordenadaKml(xy->first, xy->second))
             noMapa.emplace_back(&l, *xy);
@@ -738,7 +738,7 @@ bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas)
     }
     if (!deFora.isEmpty())
         mostra(QStringLiteral("Ocorrências sem posição que se possa pôr no mapa, deixadas de fora: %1.")
-                   .arg(recursos::listaDeNomes(deFora)));
+                   .arg(platform::listaDeNomes(deFora)));
     std::vector<std::pair<double, double>> pontos;
     for (const auto& p : noMapa) pontos.push_back(p.second);
     const maps::MapaEscrito r = maps::accaoMapa(FICHEIRO, [&](const QString& caminho, int) {

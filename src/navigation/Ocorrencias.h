@@ -3,7 +3,7 @@
 // the query, its reading off the interface thread, the list LvFogos that it
 // fills and the map of the listed occurrences.
 #include "navigation/OcorrenciasPrazo.h"
-#include "resources/ListaRecursos.h"
+#include "platform/Lista.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -120,7 +120,7 @@ LeituraOcorrencias leOcorrencias(const QString& ligacao, bool fogos, bool outros
 // The list LvFogos: columns "Nº", "Tipo", "Concelho", "Local", "x", "y"
 // (0.14, 0.14, 0.32, 0.31, 0.31, 0.31 of the list's width), one row per
 // occurrence without tag, x and y empty for an occurrence without position.
-recursos::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias);
+platform::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias);
 
 // What the operator is told after a read of district `codigo`; empty when
 // it was read.
@@ -160,7 +160,7 @@ public:
 signals:
     // The list to show: the occurrences read, or columns without rows when
     // the server could not be read (after the operator was told why).
-    void terminou(const vorn::recursos::Lista& lista);
+    void terminou(const vorn::platform::Lista& lista);
 
 private:
     void inicia(const PedidoOcorrencias& pedido);
@@ -180,6 +180,6 @@ private:
 // without x and y is left out. Written to "temp.kml" and handed to the
 // viewer (a list without rows gives a map without placemarks). False when
 // it was not written.
-bool mostraOcorrenciasKml(const std::vector<recursos::Linha>& linhas);
+bool mostraOcorrenciasKml(const std::vector<platform::Linha>& linhas);
 
 } // namespace vorn::navegacao

@@ -4,7 +4,7 @@
 #include "geo/Locator.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
-#include "resources/ListaRecursos.h"
+#include "platform/Lista.h"
 
 #include <QSqlQuery>
 
@@ -33,8 +33,8 @@ Linha le(const QSqlDatabase& bd, const QString& sql, const QVariant& chave, cons
     Linha l;
     if (!q.next()) return l;
     l.existe = true;
-    l.x = recursos::numeroFinito(q.value(0));
-    l.y = recursos::numeroFinito(q.value(1));
+    l.x = platform::numeroFinito(q.value(0));
+    l.y = platform::numeroFinito(q.value(1));
     l.nome = q.value(2).toString();
     l.tipo = q.value(3).toString();
     return l;
@@ -90,7 +90,7 @@ PontoObtido obtemPontoSeleccionado(const QSqlDatabase& toponimia, const PedidoPo
     case TipoPonto::PontoAgua:
         n.tipo = QStringLiteral("Ponto de Água");
         l = le(toponimia, QStringLiteral("SELECT x, y FROM pagua WHERE id = ? %1 ORDER BY rowid LIMIT 1"),
-              recursos::numeroFinito(p.chave).value_or(0), p.linha);
+              platform::numeroFinito(p.chave).value_or(0), p.linha);
         break;
     case TipoPonto::Pista:
         n.tipo = QStringLiteral("Pista");

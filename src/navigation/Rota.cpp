@@ -4,7 +4,7 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
-#include "resources/ListaRecursos.h"
+#include "platform/Lista.h"
 
 #include <QSqlQuery>
 
@@ -35,8 +35,8 @@ void lePosicao(PontoRota& p, const QVariant& x, const QVariant& y)
 {
     p.xNulo = x.isNull();
     p.yNulo = y.isNull();
-    p.x = recursos::numeroFinito(x);
-    p.y = recursos::numeroFinito(y);
+    p.x = platform::numeroFinito(x);
+    p.y = platform::numeroFinito(y);
     double lonW = 0, lat = 0;
     p.emWgs84 = p.temPosicao() && Coordenadas::GaussMilitarParaWGS84(*p.x, *p.y, lonW, lat);
 }
@@ -46,10 +46,10 @@ PontoRota lePonto(const QSqlQuery& q, int ordem)
     PontoRota p;
     p.linha = q.value(0).toLongLong();
     p.ordem = ordem;
-    p.nome = recursos::textoValor(q.value(2));
-    p.tipo = recursos::textoValor(q.value(3));
-    p.lat = recursos::textoValor(q.value(4));
-    p.lon = recursos::textoValor(q.value(5));
+    p.nome = platform::textoCelula(q.value(2));
+    p.tipo = platform::textoCelula(q.value(3));
+    p.lat = platform::textoCelula(q.value(4));
+    p.lon = platform::textoCelula(q.value(5));
     lePosicao(p, q.value(6), q.value(7));
     return p;
 }
@@ -134,7 +134,7 @@ LeituraRota Rota::le() const
         if (const std::optional<int> n = ordemValida(ordem))
             r.pontos.push_back(lePonto(q, *n));
         else
-            r.danificados.push_back({q.value(0).toLongLong(), recursos::textoValor(q.value(2)), textoOrdem(ordem)});
+            r.danificados.push_back({q.value(0).toLongLong(), platform::textoCelula(q.value(2)), textoOrdem(ordem)});
     }
     // Repeated numbers keep their stored order.
     std::stable_sort(r.pontos.begin(), r.pontos.end(),
@@ -230,10 +230,10 @@ void avisaDanos(const LeituraRota& rota)
         platform::messages().show(
             QStringLiteral("Pontos da rota cujo número de ordem não é um número inteiro de 32 bits, fora da lista e do "
                            "mapa até à próxima alteração da rota, que os numera a seguir aos outros: %1.")
-                .arg(recursos::listaDeNomes(foraDaRota)),
+                .arg(platform::listaDeNomes(foraDaRota)),
             platform::MsgKind::Plain);
 
-    recursos::AvisoNull semPosicao(QStringLiteral("pontos da rota sem coordenadas x, y, sem pernas nem lugar no mapa"));
+    platform::AvisoNull semPosicao(QStringLiteral("pontos da rota sem coordenadas x, y, sem pernas nem lugar no mapa"));
     QStringList foraDoMapa;
     for (const PontoRota& p : rota.pontos) {
         if (p.temPosicao()) continue;
@@ -248,7 +248,7 @@ void avisaDanos(const LeituraRota& rota)
         platform::messages().show(
             QStringLiteral("Pontos da rota cujas coordenadas x, y não são números finitos, sem pernas nem lugar no "
                            "mapa: %1.")
-                .arg(recursos::listaDeNomes(foraDoMapa)),
+                .arg(platform::listaDeNomes(foraDoMapa)),
             platform::MsgKind::Plain);
 }
 

@@ -12,6 +12,7 @@
 #include "navigation/PontoSeleccionado.h"
 #include "navigation/Separadores.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -148,7 +149,7 @@ void rotas::aoCarregar()
         while (q.next()) ComDistrito->addItem(q.value(0).toString());
         ComDistrito->setEditText(QString());
     } catch (const std::exception& e) {
-        app::mostraFalha(e);
+        platform::mostraFalha(e);
     }
     app::mostraLista(LvAero, recursos::listaAereos(abreToponimia(), Check4->isChecked(), Check5->isChecked()));
     Check3->setChecked(true);
@@ -213,7 +214,7 @@ std::optional<NovoPonto> rotas::resolvePonto(const PedidoPonto& pedido)
         platform::Hourglass ampulheta;
         r = obtemPontoSeleccionado(app::reabreToponimia(), pedido);
     } catch (const std::exception& e) {
-        app::mostraFalha(e);
+        platform::mostraFalha(e);
         return std::nullopt;
     }
     if (!r.ponto) platform::messages().show(r.recusa, platform::MsgKind::Warning);

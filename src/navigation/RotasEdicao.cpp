@@ -7,6 +7,7 @@
 #include "navigation/MapasNavegacao.h"
 #include "navigation/Rotas.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 
 #include <QTreeWidget>
@@ -37,7 +38,7 @@ void rotas::eliminaPonto()
     try {
         r = Rota(app::globais().bdConfiguracao).elimina(*ponto);
     } catch (const std::exception& e) {
-        return app::mostraFalha(e);
+        return platform::mostraFalha(e);
     }
     if (r == Rota::Edicao::SemPonto) mostra(QStringLiteral("Seleccione o registo a eliminar!..."));
     // The waypoint that took its place stays chosen.
@@ -50,7 +51,7 @@ void rotas::novaLista()
     try {
         Rota(app::globais().bdConfiguracao).limpa();
     } catch (const std::exception& e) {
-        return app::mostraFalha(e);
+        return platform::mostraFalha(e);
     }
     actualizaRota(std::nullopt, QString(), 1);
 }
@@ -64,7 +65,7 @@ void rotas::movePonto(bool subir)
         Rota rota(app::globais().bdConfiguracao);
         r = subir ? rota.sobe(*ponto) : rota.desce(*ponto);
     } catch (const std::exception& e) {
-        return app::mostraFalha(e);
+        return platform::mostraFalha(e);
     }
     switch (r) {
     case Rota::Edicao::NoInicio: return mostra(QStringLiteral("Este ponto não pode subir!..."), platform::MsgKind::Warning);

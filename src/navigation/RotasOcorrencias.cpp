@@ -40,17 +40,17 @@ void rotas::ligaOcorrencias()
     connect(CKOutros, &QCheckBox::clicked, this, [this] { listaOcorrenciasActivas(); });
     connect(Command11, &QPushButton::clicked, this, [this] { listaOcorrenciasActivas(); });
     connect(refrescoOcorrencias, &ListaOcorrenciasActivas::terminou, this,
-            [this](const recursos::Lista& l) { app::mostraLista(LvFogos, l); });
+            [this](const platform::Lista& l) { app::mostraLista(LvFogos, l); });
     // Rows of another district leave the screen with it.
     connect(cdos_, &ComboCDOS::distritoMudou, this, [this] {
         refrescoOcorrencias->descarta();
         LvFogos->clear();
     });
     connect(Command20, &QPushButton::clicked, this, [this] {
-        std::vector<recursos::Linha> linhas;
+        std::vector<platform::Linha> linhas;
         for (int i = 0; i < LvFogos->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* item = LvFogos->topLevelItem(i);
-            recursos::Linha l;
+            platform::Linha l;
             l.texto = item->text(0);
             for (int c = 1; c < LvFogos->columnCount(); ++c) l.subitens << item->text(c);
             linhas.push_back(std::move(l));

@@ -9,6 +9,7 @@
 #include "navigation/Pernas.h"
 #include "navigation/PontoSeleccionado.h"
 #include "navigation/Rotas.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "platform/Settings.h"
@@ -159,7 +160,7 @@ std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()
         try {
             p = Rota(app::globais().bdConfiguracao).ponto(*ponto);
         } catch (const std::exception& e) {
-            app::mostraFalha(e);
+            platform::mostraFalha(e);
             return std::nullopt;
         }
         if (!p) return std::nullopt;
@@ -194,7 +195,7 @@ void rotas::abrePaginaPontoAgua(const QTreeWidgetItem* linha)
             platform::MsgKind::Warning);
         return;
     }
-    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(recursos::textoValor(app::tagDaLinha(linha))));
+    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(platform::textoCelula(app::tagDaLinha(linha))));
     platform::openOrTell(QUrl(base + CAMINHO_PAGINA + id, QUrl::StrictMode).toString(QUrl::FullyEncoded));
 }
 
@@ -208,7 +209,7 @@ void rotas::escolheAeronave(const QTreeWidgetItem* linha)
             aeronave_ = aeronave;
         }
     } catch (const std::exception& e) {
-        app::mostraFalha(e);
+        platform::mostraFalha(e);
     }
     const auto ponto = seleccionado();
     const QList<QTreeWidgetItem*> s = LVRotas->selectedItems();

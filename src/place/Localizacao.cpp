@@ -5,6 +5,7 @@
 #include "geo/Locator.h"
 #include "place/PesquisaToponimia.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
@@ -131,7 +132,7 @@ void cmaDoPainel(Localizacao& l, const FontesLocal& f, double x, double y)
     try {
         cmaMaisProximo(f.bd, x, y, nome, distancia, rumo);
     } catch (const std::exception& e) {
-        platform::messages().show(textoFalha(e), platform::MsgKind::Plain);
+        platform::mostraFalha(e);
     }
     l.txtcmaprox = nome;
     l.txtcmadist = textoDistanciaCma(distancia);
@@ -152,14 +153,6 @@ Administrativo administrativo(const QSqlDatabase& bd, std::int32_t ine)
 }
 
 } // namespace
-
-QString textoFalha(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const platform::DbError*>(&e)) return db->texto();
-    if (dynamic_cast<const OverflowError*>(&e))
-        return platform::capacidadeExcedida().texto();
-    return QStringLiteral("5 - ") + QString::fromLocal8Bit(e.what());
-}
 
 void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& f,
                          const std::function<void(const Localizacao&)>& antesDoCma)

@@ -47,9 +47,6 @@ void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& 
 void preencheDoToponimo(Localizacao& l, const LinhaToponimo& linha, const FontesLocal& fontes,
                         const std::function<void(const std::exception&)>& falha);
 
-// Text of a failure for the operator: the error number, " - " and its description.
-QString textoFalha(const std::exception& e);
-
 // Empties the first sixteen fields and, when asked, the three nearest-CMA
 // fields; x and y then read "0".
 void limpaLocalizacao(Localizacao& l, bool incluiCma);

@@ -1,8 +1,8 @@
 #include "resources/Administracao.h"
 
+#include "platform/Falhas.h"
 #include "resources/AdministracaoComum.h"
 
-#include "app/ListHelpers.h"
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -46,7 +46,7 @@ bool operacao(const AbreBase& toponimia, const std::function<bool(const QSqlData
         tx.commit();
         return true;
     } catch (const std::exception& e) {
-        app::mostraFalha(e);
+        platform::mostraFalha(e);
     }
     return false;
 }
@@ -125,9 +125,9 @@ Lista listaPostosVigia(const AbreBase& toponimia)
         l.efeito = Efeito::SemLinhas;
         AvisoNull semIndicativo(QStringLiteral("postos sem indicativo"));
         while (q.next()) {
-            if (q.value(0).isNull()) semIndicativo.junta(textoValor(q.value(1)));
+            if (q.value(0).isNull()) semIndicativo.junta(textoCelula(q.value(1)));
             l.linhas.push_back(
-                {q.value(4), textoValor(q.value(0)), {textoValor(q.value(1)), textoValor(q.value(2)), textoValor(q.value(3))}, {}});
+                {q.value(4), textoCelula(q.value(0)), {textoCelula(q.value(1)), textoCelula(q.value(2)), textoCelula(q.value(3))}, {}});
         }
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
@@ -154,9 +154,9 @@ EditorPosto escolhePosto(const AbreBase& toponimia, const Linha& linha)
     try {
         QSqlQuery q = platform::query(toponimia(), QStringLiteral("SELECT id FROM postos_vigia WHERE id = ? LIMIT 1"),
                                       {linha.tag});
-        if (q.next()) e.id = textoValor(q.value(0));
+        if (q.next()) e.id = textoCelula(q.value(0));
     } catch (const std::exception& ex) {
-        app::mostraFalha(ex);
+        platform::mostraFalha(ex);
     }
     return e;
 }

@@ -1,8 +1,8 @@
+#include "platform/Falhas.h"
 #include "resources/Administracao.h"
 
 #include "resources/AdministracaoComum.h"
 
-#include "app/ListHelpers.h"
 #include "geo/Coordenadas.h"
 #include "navigation/PontoSeleccionado.h"
 #include "platform/Database.h"
@@ -128,22 +128,22 @@ std::pair<QVariant, QVariant> latLonDaPista(double x, double y, const FormaLatLo
 EditorPista escolhePista(const AbreBase& toponimia, const QVariant& tag, const QVariant& linha)
 {
     EditorPista e;
-    e.codigo = textoValor(tag);
+    e.codigo = textoCelula(tag);
     if (e.codigo.isEmpty()) return e;
     platform::Hourglass ampulheta;
     try {
         if (const auto p = pistaDoCodigo(toponimia(), e.codigo, linha)) {
-            e.id = textoValor(p->codigo);
+            e.id = textoCelula(p->codigo);
             e.linha = p->rowid;
-            e.nome = textoValor(p->nome);
+            e.nome = textoCelula(p->nome);
             e.helipista = mesmoTipo(p->tipo, TIPO_HELIPISTA);
             e.pista = mesmoTipo(p->tipo, TIPO_PISTA);
             e.cma = !p->cma.isNull() && p->cma.toDouble() != 0;
-            e.x = textoValor(p->x);
-            e.y = textoValor(p->y);
+            e.x = textoCelula(p->x);
+            e.y = textoCelula(p->y);
         }
     } catch (const std::exception& ex) {
-        app::mostraFalha(ex);
+        platform::mostraFalha(ex);
     }
     return e;
 }

@@ -18,7 +18,7 @@ Lista listaAereos(const AbreBase& toponimia, bool avioes, bool helicopteros)
         l.efeito = Efeito::SemLinhas;
         while (q.next())
             l.linhas.push_back(
-                {q.value(0), textoValor(q.value(0)), {textoValor(q.value(1)), textoValor(q.value(2))}, {}, q.value(3)});
+                {q.value(0), textoCelula(q.value(0)), {textoCelula(q.value(1)), textoCelula(q.value(2))}, {}, q.value(3)});
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
             l.colunas = {{QStringLiteral("ID"), Largura::parte(0.15)},

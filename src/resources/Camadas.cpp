@@ -1,9 +1,9 @@
 #include "resources/Camadas.h"
 
-#include "app/ListHelpers.h"
 #include "maps/DocumentoKml.h"
 #include "maps/MapaPrincipal.h"
 #include "platform/Database.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
@@ -118,7 +118,7 @@ std::vector<MarcadorCamada> marcadores(const std::vector<LinhaLida>& linhas, con
             semPosicao.junta(nomeOuChave(l.nome, l.chave));
             continue;
         }
-        m.push_back({textoValor(l.nome), descricao(l), *x, *y});
+        m.push_back({textoCelula(l.nome), descricao(l), *x, *y});
     }
     return m;
 }
@@ -149,7 +149,7 @@ bool camada(const AbreBase& toponimia, const std::function<std::optional<Consult
             if (const std::optional<Consulta> c = prepara())
                 m = marcadores(le(toponimia(), *c, semPosicao), descricao, semPosicao);
         } catch (const std::exception& e) {
-            app::mostraFalha(e);
+            platform::mostraFalha(e);
             return false;
         }
     }
@@ -167,7 +167,7 @@ QString descricaoCampos(const Campos& linha)
     for (std::size_t i = 0; i < linha.size(); ++i) {
         const Campo& c = linha[i];
         if (i > 0 && c.valor.isNull()) continue;
-        r += maps::escapaXml(c.nome) + QStringLiteral(": ") + maps::escapaXml(textoValor(c.valor)) + CR;
+        r += maps::escapaXml(c.nome) + QStringLiteral(": ") + maps::escapaXml(textoCelula(c.valor)) + CR;
     }
     return r;
 }

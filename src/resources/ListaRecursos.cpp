@@ -1,9 +1,6 @@
 #include "resources/ListaRecursos.h"
 
-#include "app/ListHelpers.h"
 #include "platform/Database.h"
-#include "platform/Messages.h"
-#include "platform/NumText.h"
 
 #include <cmath>
 
@@ -15,15 +12,7 @@ namespace {
 // within a million metres).
 constexpr const char* COORDENADA_MAXIMA = "1e12";
 
-// Names shown in the notice of rows without a position.
-constexpr int NOMES_NO_AVISO = 10;
-
 } // namespace
-
-int Largura::emTwips(int larguraLista) const
-{
-    return fraccao ? int(larguraLista * valor) : int(valor);
-}
 
 QString condicaoTipos(const QString& coluna, const QString& a, const QString& b, bool comA, bool comB)
 {
@@ -70,70 +59,6 @@ double formaDistancia(double metros, FormaDistancia forma)
     case FormaDistancia::KmExactos: break;
     }
     return metros / 1000;
-}
-
-QString textoValor(const QVariant& v)
-{
-    if (v.isNull()) return QString();
-    switch (v.typeId()) {
-    case QMetaType::Double: return numText(v.toDouble());
-    case QMetaType::Float: return numText(v.toFloat());
-    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    default: return v.toString();
-    }
-}
-
-QString textoSimNao(const QVariant& v)
-{
-    if (v.isNull()) return QString();
-    return v.toDouble() != 0 ? QStringLiteral("True") : QStringLiteral("False");
-}
-
-std::optional<double> numeroFinito(const QVariant& v)
-{
-    if (v.isNull()) return std::nullopt;
-    bool ok = false;
-    const double d = v.toDouble(&ok);
-    if (!ok || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
-
-QString nomeOuChave(const QVariant& nome, const QVariant& chave)
-{
-    const QString n = textoValor(nome);
-    return n.isEmpty() ? textoValor(chave) : n;
-}
-
-Lista preencheLista(const std::function<Lista()>& fill)
-{
-    platform::Hourglass ampulheta;
-    try {
-        return fill();
-    } catch (const std::exception& e) {
-        app::mostraFalha(e);
-    }
-    Lista vazia;
-    vazia.efeito = Efeito::SemLinhas;
-    return vazia;
-}
-
-QString listaDeNomes(const QStringList& nomes)
-{
-    QString lista = nomes.mid(0, NOMES_NO_AVISO).join(QStringLiteral(", "));
-    if (nomes.size() > NOMES_NO_AVISO) lista += QStringLiteral(" e mais %1").arg(nomes.size() - NOMES_NO_AVISO);
-    return lista;
-}
-
-QString AvisoNull::texto() const
-{
-    return platform::DbError(platform::dberro::UsoInvalidoNull,
-                             QStringLiteral("Utilização inválida de Null: %1: %2.").arg(motivo_, listaDeNomes(nomes_)))
-        .texto();
-}
-
-void AvisoNull::mostra() const
-{
-    if (!vazio()) platform::messages().show(texto(), platform::MsgKind::Plain);
 }
 
 } // namespace vorn::recursos

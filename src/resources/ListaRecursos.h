@@ -1,70 +1,31 @@
 #pragma once
-// What every resource list shares: the list that a fill makes (a plain model
-// that any window shows in its list control), the airstrip filter, the plane
-// distance with its three forms, the texts of the values and the failure rule
-// of a fill.
-//
-// A fill never throws: a database that cannot be opened, a missing table or
-// column, or any other failure is shown to the operator as "number -
-// description" and gives a list emptied of its rows, so that an older list is
-// never taken for the current one.
-#include <QSqlDatabase>
+// What every resource list shares beyond the list of a fill
+// (platform/Lista.h, whose fill rule they follow): the kind filters, the
+// airstrip filter and the plane distance with its three forms.
+#include "platform/Lista.h"
+
 #include <QString>
-#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-#include <exception>
-#include <functional>
 #include <optional>
-#include <vector>
 
 namespace vorn::recursos {
 
-// Gives the open connection of a database; throws platform::DbError when it
-// cannot be opened (a missing file, a damaged one).
-using AbreBase = std::function<QSqlDatabase()>;
-
-// Width of a column: fixed twips, or a share of the list's width at the fill
-// (never following a later resize).
-struct Largura {
-    static Largura twips(int t) { return {double(t), false}; }
-    static Largura parte(double p) { return {p, true}; }
-    // Width in twips of the column in a list `larguraLista` twips wide.
-    int emTwips(int larguraLista) const;
-
-    double valor = 0;
-    bool fraccao = false;
-};
-
-struct Coluna {
-    QString cabecalho;
-    Largura largura;
-};
-
-// One row: its tag (the key of what it shows), its text and its sub-items.
-struct Linha {
-    QVariant tag;
-    QString texto;
-    QStringList subitens;
-    QString dica;  // tool tip; empty for none
-    // The stored row it shows (its rowid), where rows may share a key;
-    // invalid for none.
-    QVariant linha = QVariant();
-};
-
-// What a fill does to the list control.
-enum class Efeito {
-    Intacta,    // the list stays exactly as it was
-    SemLinhas,  // every row removed, the columns kept
-    Nova,       // columns and rows replaced by those of the fill
-};
-
-struct Lista {
-    Efeito efeito = Efeito::Intacta;
-    std::vector<Coluna> colunas;
-    std::vector<Linha> linhas;
-    double tamanhoLetra = 0;  // point size of the list's font; 0 keeps it
-};
+// The list of a fill and its rules (platform/Lista.h), under the names the
+// resource lists use.
+using platform::AbreBase;
+using platform::AvisoNull;
+using platform::Coluna;
+using platform::Efeito;
+using platform::Largura;
+using platform::Linha;
+using platform::Lista;
+using platform::listaDeNomes;
+using platform::nomeOuChave;
+using platform::numeroFinito;
+using platform::preencheLista;
+using platform::textoCelula;
+using platform::textoSimNao;
 
 // ---- Kind filters
 
@@ -98,43 +59,6 @@ double formaDistancia(double metros, FormaDistancia forma);
 // Rows are ranked by exact distance, those without a position last, then in
 // stored order.
 inline const QString ORDEM_DISTANCIA = QStringLiteral(" ORDER BY d2 NULLS LAST, rowid");
-
-// ---- Texts of values
-
-// Null: empty; a number in default number text; anything else as it is.
-QString textoValor(const QVariant& v);
-// A Yes/No column: Null empty, 0 False, anything else True.
-QString textoSimNao(const QVariant& v);
-// A stored number: none for Null, a text that is no number or a non-finite value.
-std::optional<double> numeroFinito(const QVariant& v);
-// A row named in a notice: its name, else its key.
-QString nomeOuChave(const QVariant& nome, const QVariant& chave);
-
-// ---- Filling
-
-// Runs a fill with the hourglass shown. A failure is shown ("number -
-// description") and the list loses its rows, keeping its columns.
-Lista preencheLista(const std::function<Lista()>& fill);
-
-// Names in a notice: the first ten joined by ", ", then how many more.
-QString listaDeNomes(const QStringList& nomes);
-
-// Rows of a fill that hold a Null where a value is needed (a position, a
-// name): named in one notice after the fill, not one box per row.
-class AvisoNull {
-public:
-    explicit AvisoNull(QString motivo) : motivo_(std::move(motivo)) {}
-    void junta(const QString& nome) { nomes_ << nome; }
-    bool vazio() const { return nomes_.isEmpty(); }
-    // "94 - Utilização inválida de Null: <motivo>: name, name." (the first
-    // ten names and how many more).
-    QString texto() const;
-    void mostra() const;
-
-private:
-    QString motivo_;
-    QStringList nomes_;
-};
 
 // Why a row is listed last and without distance.
 inline const QString SEM_POSICAO = QStringLiteral("sem coordenadas x, y, no fim da lista e sem distância");

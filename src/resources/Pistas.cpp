@@ -36,9 +36,9 @@ Lista porNome(const QSqlDatabase& bd, const QString& filtro)
     l.efeito = Efeito::SemLinhas;
     AvisoNull semNome(SEM_NOME);
     while (q.next()) {
-        if (q.value(0).isNull()) semNome.junta(textoValor(q.value(3)));
+        if (q.value(0).isNull()) semNome.junta(textoCelula(q.value(3)));
         l.linhas.push_back(
-            {q.value(3), textoValor(q.value(0)), {textoValor(q.value(1)), textoSimNao(q.value(2))}, {}, q.value(4)});
+            {q.value(3), textoCelula(q.value(0)), {textoCelula(q.value(1)), textoSimNao(q.value(2))}, {}, q.value(4)});
     }
     if (!l.linhas.empty()) {
         l.efeito = Efeito::Nova;
@@ -61,9 +61,9 @@ Lista porDistancia(const QSqlDatabase& bd, const QString& filtro, double x, doub
     while (q.next()) {
         const auto d = distanciaMetros(q.value(4));
         if (!d) semPosicao.junta(nomeOuChave(q.value(0), q.value(2)));
-        if (q.value(0).isNull()) semNome.junta(textoValor(q.value(2)));
-        l.linhas.push_back({q.value(2), textoValor(q.value(0)),
-                            {textoValor(q.value(1)), d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString()},
+        if (q.value(0).isNull()) semNome.junta(textoCelula(q.value(2)));
+        l.linhas.push_back({q.value(2), textoCelula(q.value(0)),
+                            {textoCelula(q.value(1)), d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString()},
                             {}, q.value(3)});
     }
     semPosicao.mostra();
@@ -121,8 +121,8 @@ Lista listaPistasProximas(const AbreBase& toponimia, double x, double y, bool pi
             } else {
                 semPosicao.junta(nomeOuChave(q.value(0), q.value(2)));
             }
-            if (q.value(0).isNull()) semNome.junta(textoValor(q.value(2)));
-            l.linhas.push_back({q.value(2), textoValor(q.value(0)), {textoValor(q.value(1)), distancia, rumo}, {}});
+            if (q.value(0).isNull()) semNome.junta(textoCelula(q.value(2)));
+            l.linhas.push_back({q.value(2), textoCelula(q.value(0)), {textoCelula(q.value(1)), distancia, rumo}, {}});
         }
         semPosicao.mostra();
         semNome.mostra();

@@ -34,11 +34,11 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
         while (q.next()) {
             const auto d = distanciaMetros(q.value(5));
             if (!d) semPosicao.junta(nomeOuChave(q.value(1), q.value(0)));
-            const QString notas = textoValor(q.value(4));
+            const QString notas = textoCelula(q.value(4));
             l.linhas.push_back({q.value(0),
                                 d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString(),
-                                {textoValor(q.value(0)), textoValor(q.value(1)), textoValor(q.value(2)),
-                                 textoValor(q.value(3)), notas},
+                                {textoCelula(q.value(0)), textoCelula(q.value(1)), textoCelula(q.value(2)),
+                                 textoCelula(q.value(3)), notas},
                                 notas});
         }
         if (!l.linhas.empty()) {
@@ -81,7 +81,7 @@ PontosLidos lePontosAgua(QSqlQuery& q, std::optional<double> raio)
         if (int(r.linhas.size()) == MAX_PONTOS_AGUA - 1) corte = m;
         if (!m) r.semPosicao.junta(nomeOuChave(q.value(1), q.value(0)));
         r.linhas.push_back({q.value(0), m ? numText(*m / 1000) : QString(),
-                            {textoValor(q.value(1)), textoValor(q.value(2)), textoValor(q.value(3))}, {}});
+                            {textoCelula(q.value(1)), textoCelula(q.value(2)), textoCelula(q.value(3))}, {}});
     }
     r.completos = !raio || (int(r.linhas.size()) >= MAX_PONTOS_AGUA && corte && *corte + 1 <= *raio);
     return r;

@@ -35,7 +35,7 @@ protected:
     }
 
     // Refresh without appending.
-    recursos::Lista refresca(const QString& indicativo = QString())
+    platform::Lista refresca(const QString& indicativo = QString())
     {
         return navegacao::actualizaRota(bases(), false, indicativo, 0, 0, QString(), QString(), QString(), QString());
     }

@@ -1,4 +1,5 @@
 #include "navigation/DistritosCDOS.h"
+#include "platform/Configuracao.h"
 
 #include "app/Globais.h"
 #include "platform/Database.h"
@@ -244,8 +245,8 @@ protected:
         app::reiniciaGlobais();
         local = platform::createDatabase(home.filePath(QStringLiteral("local.sqlite")));
         platform::criaTabelasLocais(local);
-        app::acrescentaConfiguracao(local, QStringLiteral("NomeCPD"), QStringLiteral("Évora"));
-        app::acrescentaConfiguracao(local, QStringLiteral("CodigoCPD"), QStringLiteral("07"));
+        platform::acrescentaConfiguracao(local, QStringLiteral("NomeCPD"), QStringLiteral("Évora"));
+        platform::acrescentaConfiguracao(local, QStringLiteral("CodigoCPD"), QStringLiteral("07"));
         app::globais().bdConfiguracao = local;
         app::globais().cpdNome = QStringLiteral("Évora");
         app::globais().cpdCodigo = QStringLiteral("07");
@@ -264,7 +265,7 @@ protected:
         return QStringLiteral("Provider=SQLOLEDB.1;Password=p%1;User ID=u;Initial Catalog=PCGO;Data Source=cdos%1,1433")
             .arg(codigo);
     }
-    QString config(const QString& nome) const { return app::leConfiguracao(local, nome).value_or("(sem linha)"); }
+    QString config(const QString& nome) const { return platform::leConfiguracao(local, nome).value_or("(sem linha)"); }
 
     TempHome home;
     QSqlDatabase local;

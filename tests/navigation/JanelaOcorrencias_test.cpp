@@ -10,6 +10,7 @@
 #include "navigation/Ocorrencias.h"
 #include "navigation/Rotas.h"
 #include "navigation/Separadores.h"
+#include "platform/Configuracao.h"
 #include "platform/Janelas.h"
 #include "platform/Settings.h"
 
@@ -75,7 +76,7 @@ protected:
 
     static QString config(const QString& nome)
     {
-        return app::leConfiguracao(app::globais().bdConfiguracao, nome).value_or(QStringLiteral("(sem linha)"));
+        return platform::leConfiguracao(app::globais().bdConfiguracao, nome).value_or(QStringLiteral("(sem linha)"));
     }
 
     // Refreshes and waits for the list.

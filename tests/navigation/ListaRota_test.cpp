@@ -59,7 +59,7 @@ TEST_F(BaseRota, ARefusedAppendIsToldAndTheRouteStillShown)
 {
     ponto(1, "Primeiro", 200000, 300000);
     platform::exec(local, "CREATE TEMP TRIGGER cheio BEFORE INSERT ON rotas BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
-    const recursos::Lista l = actualizaRota(bases(), true, QString(), 5, 5, "Um a mais", "Pista", "", "");
+    const platform::Lista l = actualizaRota(bases(), true, QString(), 5, 5, "Um a mais", "Pista", "", "");
     ASSERT_EQ(mensagens->entries.size(), 1u);
     EXPECT_TRUE(mensagens->entries[0].text.contains("disco cheio")) << mensagens->entries[0].text.toStdString();
     EXPECT_EQ(tags(l), QStringList{"1"});
@@ -86,9 +86,9 @@ TEST_F(BaseRota, LegsWithDistanceBearingAndTime)
     aeronave("HEBL01", "AS350", 180);
     actualizaRota(bases(), true, QString(), 250000, 180000, "Évora", "Toponímia", "N38º34'", "W7º54'");
     actualizaRota(bases(), true, QString(), 253000, 180000, "Ponto & <Rio>", "Coordenadas", "N38º34'", "W7º52'");
-    const recursos::Lista l =
+    const platform::Lista l =
         actualizaRota(bases(), true, "HEBL01", 253000, 480000, "Longe", "Pista", "N41º", "W7º52'");
-    EXPECT_EQ(l.efeito, recursos::Efeito::Nova);
+    EXPECT_EQ(l.efeito, platform::Efeito::Nova);
     EXPECT_EQ(l.tamanhoLetra, 7);
     EXPECT_EQ(cabecalhos(l), (QStringList{"Id", "Nome", "Tipo", "Lat", "Lon", "Dist", "Rumo", "Tempo"}));
     const double partes[] = {0.03, 0.30, 0.20, 0.10, 0.10, 0.07, 0.09, 0.09};
@@ -106,7 +106,7 @@ TEST_F(BaseRota, LegsWithDistanceBearingAndTime)
 
     // Without a call-sign, or one whose model has no speed row, no times.
     for (const QString& indicativo : {QString(), QStringLiteral("NINGUEM")}) {
-        const recursos::Lista sem = refresca(indicativo);
+        const platform::Lista sem = refresca(indicativo);
         EXPECT_EQ(sem.linhas[0].subitens.mid(4), (QStringList{"3.", "90.", ""}));
     }
     aeronave("SEMFICHA", "Outro", 1);
@@ -126,7 +126,7 @@ TEST_F(BaseRota, ASpeedThatGivesNoTimeIsToldAndTimesNothing)
     for (const auto& [indicativo, v] : velocidades) {
         aeronave(indicativo, "Modelo " + indicativo, v);
         mensagens->entries.clear();
-        const recursos::Lista l = refresca(indicativo);
+        const platform::Lista l = refresca(indicativo);
         EXPECT_EQ(l.linhas[0].subitens.mid(4), (QStringList{"3.", "90.", ""})) << indicativo.toStdString();
         EXPECT_EQ(mensagens->texts(),
                   QStringList{QStringLiteral("O modelo \"Modelo %1\" da aeronave \"%1\" não tem uma velocidade de "
@@ -138,7 +138,7 @@ TEST_F(BaseRota, ASpeedThatGivesNoTimeIsToldAndTimesNothing)
 
 TEST_F(BaseRota, AnEmptyRouteStillWritesItsMap)
 {
-    const recursos::Lista l = refresca();
+    const platform::Lista l = refresca();
     EXPECT_EQ(l.colunas.size(), 8u);
     EXPECT_TRUE(l.linhas.empty());
     EXPECT_EQ(shell->opened, QStringList{mapa()});
@@ -148,8 +148,8 @@ TEST_F(BaseRota, AnEmptyRouteStillWritesItsMap)
 TEST_F(BaseRota, ARouteThatCannotBeReadIsToldAndDrawsNoMap)
 {
     platform::exec(local, "DROP TABLE rotas");
-    const recursos::Lista l = actualizaRota(bases(), true, QString(), 1, 1, "X", "Pista", "", "");
-    EXPECT_EQ(l.efeito, recursos::Efeito::Nova);
+    const platform::Lista l = actualizaRota(bases(), true, QString(), 1, 1, "X", "Pista", "", "");
+    EXPECT_EQ(l.efeito, platform::Efeito::Nova);
     EXPECT_EQ(l.colunas.size(), 8u);
     EXPECT_TRUE(l.linhas.empty());
     EXPECT_EQ(mensagens->texts(), QStringList{"3078 - O motor de base de dados não encontra a tabela 'rotas'."});
@@ -178,7 +178,7 @@ TEST_F(BaseRota, DamagedOrderNumbersAreLeftOutNamedAndNumberedByTheNextChange)
         insere(local, "rotas", "ordem, Nome, Tipo, Lat, Lon, x, y", {ordem, nome, "Pista", "", "", x, 300000});
         x += 3000;
     }
-    const recursos::Lista l = refresca();
+    const platform::Lista l = refresca();
     EXPECT_EQ(tags(l), (QStringList{"1", "2"}));
     EXPECT_EQ(l.linhas[0].subitens.first(), "A");
     EXPECT_EQ(l.linhas[1].subitens.first(), "E");
@@ -192,7 +192,7 @@ TEST_F(BaseRota, DamagedOrderNumbersAreLeftOutNamedAndNumberedByTheNextChange)
 
     // The next append works and makes the route whole.
     mensagens->entries.clear();
-    const recursos::Lista depois = actualizaRota(bases(), true, QString(), 230000, 300000, "Novo", "Pista", "", "");
+    const platform::Lista depois = actualizaRota(bases(), true, QString(), 230000, 300000, "Novo", "Pista", "", "");
     EXPECT_EQ(tags(depois), (QStringList{"1", "2", "3", "4", "5", "6", "7", "8", "9"}));
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
     QSqlQuery q = platform::query(local, "SELECT ordem, typeof(ordem), Nome FROM rotas ORDER BY ordem");
@@ -213,7 +213,7 @@ TEST_F(BaseRota, DamagedCoordinatesGiveNoLegAndAreNamed)
     ponto(4, "Longe", 1e300, -1e300);
     ponto(5, "B", 203000, 300000);
     ponto(6, "C", 206000, 300000);
-    const recursos::Lista l = refresca("HEBL01");
+    const platform::Lista l = refresca("HEBL01");
     ASSERT_EQ(l.linhas.size(), 6u);
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(l.linhas[i].subitens.mid(4), (QStringList{"", "", ""})) << i;
     EXPECT_EQ(l.linhas[4].subitens.mid(4), (QStringList{"3.", "90.", "00:1"}));
@@ -229,7 +229,7 @@ TEST_F(BaseRota, AWaypointWithoutPositionHasNoLegs)
     ponto(1, "A", 0, 0);
     ponto(2, "Sem x", QVariant(), 100);
     ponto(3, "C", 0, 100);
-    const recursos::Lista l = refresca();
+    const platform::Lista l = refresca();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(l.linhas[std::size_t(i)].subitens.mid(4), (QStringList{"", "", ""})) << i;
     EXPECT_EQ(mensagens->texts(), QStringList{"94 - Utilização inválida de Null: pontos da rota sem coordenadas x, y, "

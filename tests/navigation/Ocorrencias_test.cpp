@@ -93,7 +93,7 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
 
     const LeituraOcorrencias l = leOcorrencias(ligacao, true, true);
     ASSERT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
-    const recursos::Lista lista = listaOcorrencias(l.ocorrencias);
+    const platform::Lista lista = listaOcorrencias(l.ocorrencias);
     EXPECT_EQ(testes::cabecalhos(lista), (QStringList{"Nº", "Tipo", "Concelho", "Local", "x", "y"}));
     std::vector<QStringList> celulas = testes::celulas(lista);
     std::sort(celulas.begin(), celulas.end(), [](const QStringList& a, const QStringList& b) {
@@ -110,7 +110,7 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
         {"2024070001", "1200", concelho, local, "200000", "299999"},
     };
     EXPECT_EQ(celulas, esperadas);
-    for (const recursos::Linha& r : lista.linhas) EXPECT_FALSE(r.tag.isValid());
+    for (const platform::Linha& r : lista.linhas) EXPECT_FALSE(r.tag.isValid());
     // The rows without a position are named in one notice.
     const QString aviso = mensagemLeitura(l, QStringLiteral("07"));
     EXPECT_TRUE(aviso.contains(QStringLiteral(": 2, 3, 4, 6, 7."))) << aviso.toStdString();
@@ -239,9 +239,9 @@ TEST_F(BaseOcorrencias, MapOfTheListedOccurrencesReadsBack)
     foraDoMapa.numero = 4;
     foraDoMapa.longitude = QStringLiteral("W75º32'18''");
     for (const Oc& o : {a, b, semPosicao, foraDoMapa}) ocorrencia(o);
-    recursos::Lista lista = listaOcorrencias(leOcorrencias(ligacao, true, true).ocorrencias);
+    platform::Lista lista = listaOcorrencias(leOcorrencias(ligacao, true, true).ocorrencias);
     std::sort(lista.linhas.begin(), lista.linhas.end(),
-              [](const recursos::Linha& x, const recursos::Linha& y) { return x.texto < y.texto; });
+              [](const platform::Linha& x, const platform::Linha& y) { return x.texto < y.texto; });
     ASSERT_EQ(lista.linhas.size(), 4u);
     ASSERT_FALSE(lista.linhas[3].subitens[3].isEmpty()) << "listed with x and y";
 
@@ -299,8 +299,8 @@ TEST_F(BaseOcorrencias, RefreshRunsOffTheInterfaceThreadOneAtATime)
     EXPECT_FALSE(refresco.emCurso());
     EXPECT_FALSE(mensagens->busy);
     ASSERT_EQ(terminou.count(), 1);
-    const auto lista = terminou[0][0].value<recursos::Lista>();
-    EXPECT_EQ(lista.efeito, recursos::Efeito::Nova);
+    const auto lista = terminou[0][0].value<platform::Lista>();
+    EXPECT_EQ(lista.efeito, platform::Efeito::Nova);
     EXPECT_EQ(lista.linhas.size(), 3u);
     EXPECT_TRUE(mensagens->entries.empty());
 }

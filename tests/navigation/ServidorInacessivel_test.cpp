@@ -72,7 +72,7 @@ quint16 portaFechada()
 
 struct Refresco {
     QString mensagem;
-    recursos::Lista lista;
+    platform::Lista lista;
     qint64 ms = 0;
     int tiques = 0;        // interface-thread timer ticks meanwhile
     bool deFundo = false;  // the call returned at once, the read still running, the hourglass shown
@@ -96,7 +96,7 @@ Refresco refresca(ListaOcorrenciasActivas& refresco, const QString& codigo, cons
         EXPECT_TRUE(terminou.wait(esperaMs)) << "no answer in " << esperaMs << " ms";
     }
     r.ms = t.elapsed();
-    if (!terminou.isEmpty()) r.lista = terminou[0][0].value<recursos::Lista>();
+    if (!terminou.isEmpty()) r.lista = terminou[0][0].value<platform::Lista>();
     EXPECT_EQ(terminou.count(), 1);
     EXPECT_FALSE(mensagens->busy);
     EXPECT_LE(mensagens->entries.size(), 1u);
@@ -110,9 +110,9 @@ Refresco refresca(const QString& codigo, const QString& lig, Prazos prazos = {})
     return refresca(refresco, codigo, lig);
 }
 
-void listaVazia(const recursos::Lista& l)
+void listaVazia(const platform::Lista& l)
 {
-    EXPECT_EQ(l.efeito, recursos::Efeito::Nova);
+    EXPECT_EQ(l.efeito, platform::Efeito::Nova);
     EXPECT_EQ(l.colunas.size(), 6u);
     EXPECT_TRUE(l.linhas.empty());
 }
@@ -230,7 +230,7 @@ TEST(ServidorInacessivel, TheLastRefreshAskedForRunsOnceForTheDistrictOnScreen)
     // 07 gives no list and no message; 05 is read once, with both boxes.
     ASSERT_TRUE(terminou.wait(8000));
     ASSERT_EQ(terminou.count(), 1);
-    listaVazia(terminou[0][0].value<recursos::Lista>());
+    listaVazia(terminou[0][0].value<platform::Lista>());
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(mensagens->busy);
     EXPECT_FALSE(refresco.emCurso());

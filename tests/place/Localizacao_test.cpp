@@ -3,6 +3,7 @@
 #include "geo/Coordenadas.h"
 #include "place/Localizacao.h"
 #include "place/PesquisaToponimia.h"
+#include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "resources/Administracao.h"
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 using namespace vorn::place;
+using vorn::platform::textoFalha;
 
 namespace {
 
@@ -266,14 +268,6 @@ TEST_F(Painel, EdicaoNaAdministracaoEntraNoPreenchimentoSeguinte)
     EXPECT_EQ(l.TxtQO, "QO 1234");
     EXPECT_EQ(l.txtFreguesia, "Bacelo");
     EXPECT_EQ(mensagens->texts().size(), 1);  // the delete's question
-}
-
-TEST(TextoFalha, NumeroEDescricaoEmPortugues)
-{
-    EXPECT_EQ(textoFalha(vorn::platform::DbError(3078, "Tabela 'QO' não encontrada.")),
-              QStringLiteral("3078 - Tabela 'QO' não encontrada."));
-    EXPECT_EQ(textoFalha(vorn::OverflowError()), QStringLiteral("6 - Capacidade excedida."));
-    EXPECT_EQ(textoFalha(std::runtime_error("x")), QStringLiteral("5 - x"));
 }
 
 TEST_F(Painel, CodigoIneForaDosLimitesDitoEORestoPreenchido)

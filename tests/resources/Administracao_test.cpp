@@ -28,7 +28,7 @@ QStringList linhas(const QSqlDatabase& bd, const QString& sql)
     while (q.next()) {
         QStringList v;
         for (int i = 0; i < q.record().count(); ++i)
-            v << (q.value(i).isNull() ? QStringLiteral("<null>") : textoValor(q.value(i)));
+            v << (q.value(i).isNull() ? QStringLiteral("<null>") : textoCelula(q.value(i)));
         l << v.join(QLatin1Char('|'));
     }
     return l;
@@ -349,7 +349,7 @@ protected:
     {
         QSqlQuery q = platform::query(topo, "SELECT lat, lon FROM pistas_geral WHERE \"codigo pista\" = ?", {codigo});
         if (!q.next()) return {};
-        return {textoValor(q.value(0)), textoValor(q.value(1))};
+        return {textoCelula(q.value(0)), textoCelula(q.value(1))};
     }
     static EditorPista nova(const QString& codigo, const QString& nome, const QString& x, const QString& y,
                             bool helipista = false, bool cma = false)

@@ -54,10 +54,10 @@ protected:
                QStringLiteral("\"codigo pista\", nome, \"tipo de pista\", cma, x, y"), {codigo, nome, tipo, cma, x, y});
     }
 
-    recursos::AbreBase abreTopo() { return [this] { return topo; }; }
-    recursos::AbreBase abreLocal() { return [this] { return local; }; }
+    platform::AbreBase abreTopo() { return [this] { return topo; }; }
+    platform::AbreBase abreLocal() { return [this] { return local; }; }
     // A database file that is not there.
-    recursos::AbreBase abreFalta()
+    platform::AbreBase abreFalta()
     {
         const QString f = dir.filePath(QStringLiteral("bd/nao_existe.sqlite"));
         return [f] { return platform::openDatabase(f); };
@@ -88,24 +88,24 @@ struct RotaFalsa : recursos::EstadoRota {
 };
 
 // Each row as its text followed by its sub-items.
-inline std::vector<QStringList> celulas(const recursos::Lista& l)
+inline std::vector<QStringList> celulas(const platform::Lista& l)
 {
     std::vector<QStringList> v;
-    for (const recursos::Linha& r : l.linhas) v.push_back(QStringList{r.texto} + r.subitens);
+    for (const platform::Linha& r : l.linhas) v.push_back(QStringList{r.texto} + r.subitens);
     return v;
 }
 
-inline QStringList cabecalhos(const recursos::Lista& l)
+inline QStringList cabecalhos(const platform::Lista& l)
 {
     QStringList c;
-    for (const recursos::Coluna& k : l.colunas) c << k.cabecalho;
+    for (const platform::Coluna& k : l.colunas) c << k.cabecalho;
     return c;
 }
 
-inline QStringList tags(const recursos::Lista& l)
+inline QStringList tags(const platform::Lista& l)
 {
     QStringList t;
-    for (const recursos::Linha& r : l.linhas) t << r.tag.toString();
+    for (const platform::Linha& r : l.linhas) t << r.tag.toString();
     return t;
 }
 

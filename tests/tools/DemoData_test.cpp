@@ -1,8 +1,9 @@
 #include "DemoData.h"
 
 #include "app/Globais.h"
-#include "app/ReparaTabelas.h"
+#include "place/ReparaTabelas.h"
 #include "geo/LimitesAdmin.h"
+#include "platform/Configuracao.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
@@ -42,7 +43,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(QFileInfo::exists(resolveInBd("portugal2002.sqlite"))); }
     static QSqlDatabase topo()
     {
-        const auto caminho = app::leConfiguracao(local(), "caminhoBDTopo");
+        const auto caminho = platform::leConfiguracao(local(), "caminhoBDTopo");
         return openDatabase(resolveInBd(caminho.value_or(QString())));
     }
     // The program opens the local database by its Access name.
@@ -104,9 +105,9 @@ std::vector<float> floats(const QByteArray& b)
 
 TEST_F(DemoDataTest, SettingsLeadTheProgramToBothDatabases)
 {
-    EXPECT_EQ(app::leConfiguracao(local(), "raio1"), std::optional<QString>("40"));
-    EXPECT_EQ(app::leConfiguracao(local(), "Raio3"), std::optional<QString>("125"));
-    EXPECT_EQ(app::leConfiguracao(local(), "codigocpd"), std::optional<QString>("07"));
+    EXPECT_EQ(platform::leConfiguracao(local(), "raio1"), std::optional<QString>("40"));
+    EXPECT_EQ(platform::leConfiguracao(local(), "Raio3"), std::optional<QString>("125"));
+    EXPECT_EQ(platform::leConfiguracao(local(), "codigocpd"), std::optional<QString>("07"));
     EXPECT_TRUE(tableExists(local(), "rotas"));
     EXPECT_TRUE(topo().isOpen());
     EXPECT_EQ(senhaBaseDados(), QString());
@@ -194,7 +195,7 @@ TEST_F(DemoDataTest, AdministrativeTablesHoldTheRealCodesAndNames)
     };
     const QStringList a = tabelas();
     ScopedRecordingMessages rec;
-    app::reparaTabelasAdministrativas(topo());
+    place::reparaTabelasAdministrativas(topo());
     EXPECT_TRUE(rec->entries.empty());
     EXPECT_EQ(tabelas(), a);
 }

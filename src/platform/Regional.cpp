@@ -1,8 +1,8 @@
-#include "app/Regional.h"
+#include "platform/Regional.h"
 
 #include <clocale>
 
-namespace vorn::app {
+namespace vorn::platform {
 
 QString lerInfoLocale(const QLocale& locale, std::int32_t tipo)
 {
@@ -52,4 +52,4 @@ QDate leData(QStringView texto)
     return QDate(valores[2], valores[0], valores[1]);
 }
 
-} // namespace vorn::app
+} // namespace vorn::platform

@@ -1,4 +1,4 @@
-#include "app/ReparaTabelas.h"
+#include "place/ReparaTabelas.h"
 
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -61,7 +61,7 @@ protected:
     QList<int> repara()
     {
         QList<int> erros;
-        app::reparaTabelasAdministrativas(db, [&](const DbError& e) { erros << e.numero; });
+        place::reparaTabelasAdministrativas(db, [&](const DbError& e) { erros << e.numero; });
         return erros;
     }
 
@@ -192,7 +192,7 @@ TEST_F(ReparaTabelasTest, DefaultReportShowsNumberDashDescription)
 {
     exec(db, "DROP TABLE distritos");
     ScopedRecordingMessages rec;
-    app::reparaTabelasAdministrativas(db);
+    place::reparaTabelasAdministrativas(db);
     ASSERT_EQ(rec->entries.size(), 1u);
     EXPECT_TRUE(rec->entries[0].text.startsWith("3078-")) << rec->entries[0].text.toStdString();
     EXPECT_EQ(rec->entries[0].kind, MsgKind::Plain); // no icon, like every start-up failure
@@ -220,7 +220,7 @@ TEST_F(ReparaTabelasTest, ADamagedFileIsNeverWritten)
     ASSERT_EQ(conta("distritos"), 0) << "the tables the repair reads are whole";
 
     ScopedRecordingMessages rec;
-    app::reparaTabelasAdministrativas(db);
+    place::reparaTabelasAdministrativas(db);
     ASSERT_EQ(rec->entries.size(), 1u) << rec->texts().join(" | ").toStdString();
     EXPECT_TRUE(rec->entries[0].text.startsWith("3343-A base de dados das toponimias está danificada"))
         << rec->entries[0].text.toStdString();
@@ -318,7 +318,7 @@ TEST_F(ReparaTabelasTest, AFileLockedBeforeTheCheckIsToldAsInUseNotAsDamaged)
         },
         &gatilho);
     ScopedRecordingMessages rec;
-    app::reparaTabelasAdministrativas(db);
+    place::reparaTabelasAdministrativas(db);
     sqlite3_trace_v2(sqliteHandle(db), 0, nullptr, nullptr);
     ASSERT_TRUE(gatilho.shell && gatilho.shell->pronta());
     gatilho.shell.reset();

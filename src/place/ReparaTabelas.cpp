@@ -1,4 +1,4 @@
-#include "app/ReparaTabelas.h"
+#include "place/ReparaTabelas.h"
 
 #include "platform/Messages.h"
 
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-namespace vorn::app {
+namespace vorn::place {
 
 namespace {
 
@@ -266,4 +266,4 @@ void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& rela
     }
 }
 
-} // namespace vorn::app
+} // namespace vorn::place

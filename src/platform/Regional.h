@@ -9,7 +9,7 @@
 #include <QStringView>
 #include <cstdint>
 
-namespace vorn::app {
+namespace vorn::platform {
 
 // Locale values, by their numbers.
 inline constexpr std::int32_t LOCALE_SDECIMAL = 14;
@@ -44,4 +44,4 @@ QString textoData(const QDate& data);
 // Reads "M/d/yyyy" (surrounding blanks allowed); an invalid date otherwise.
 QDate leData(QStringView texto);
 
-} // namespace vorn::app
+} // namespace vorn::platform

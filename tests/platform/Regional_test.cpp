@@ -1,4 +1,4 @@
-#include "app/Regional.h"
+#include "platform/Regional.h"
 #include "platform/NumText.h"
 
 #include <QCoreApplication>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace vorn;
-using namespace vorn::app;
+using namespace vorn::platform;
 
 TEST(Regional, DatesAreWrittenAndReadAsMonthDayYear)
 {

@@ -6,7 +6,7 @@
 #include <QSqlDatabase>
 #include <functional>
 
-namespace vorn::app {
+namespace vorn::place {
 
 // Reports a failure; the default shows "numero-descricao" in a plain box
 // with no icon (the start-up's form).
@@ -22,4 +22,4 @@ using RelatoErro = std::function<void(const platform::DbError&)>;
 // (3045), once, and the repair stops there.
 void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& relata = {});
 
-} // namespace vorn::app
+} // namespace vorn::place

@@ -1,0 +1,89 @@
+#include "platform/Lista.h"
+
+#include "platform/Database.h"
+#include "platform/Falhas.h"
+#include "platform/Messages.h"
+#include "platform/NumText.h"
+
+#include <cmath>
+#include <exception>
+
+namespace vorn::platform {
+
+namespace {
+
+// Names shown in one notice.
+constexpr int NOMES_NO_AVISO = 10;
+
+} // namespace
+
+int Largura::emTwips(int larguraLista) const
+{
+    return fraccao ? int(larguraLista * valor) : int(valor);
+}
+
+QString textoCelula(const QVariant& v)
+{
+    if (v.isNull()) return QString();
+    switch (v.typeId()) {
+    case QMetaType::Double: return numText(v.toDouble());
+    case QMetaType::Float: return numText(v.toFloat());
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default: return v.toString();
+    }
+}
+
+QString textoSimNao(const QVariant& v)
+{
+    if (v.isNull()) return QString();
+    return v.toDouble() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+std::optional<double> numeroFinito(const QVariant& v)
+{
+    if (v.isNull()) return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+QString nomeOuChave(const QVariant& nome, const QVariant& chave)
+{
+    const QString n = textoCelula(nome);
+    return n.isEmpty() ? textoCelula(chave) : n;
+}
+
+Lista preencheLista(const std::function<Lista()>& fill)
+{
+    Hourglass ampulheta;
+    try {
+        return fill();
+    } catch (const std::exception& e) {
+        mostraFalha(e);
+    }
+    Lista vazia;
+    vazia.efeito = Efeito::SemLinhas;
+    return vazia;
+}
+
+QString listaDeNomes(const QStringList& nomes)
+{
+    QString lista = nomes.mid(0, NOMES_NO_AVISO).join(QStringLiteral(", "));
+    if (nomes.size() > NOMES_NO_AVISO) lista += QStringLiteral(" e mais %1").arg(nomes.size() - NOMES_NO_AVISO);
+    return lista;
+}
+
+QString AvisoNull::texto() const
+{
+    return DbError(dberro::UsoInvalidoNull,
+                   QStringLiteral("Utilização inválida de Null: %1: %2.").arg(motivo_, listaDeNomes(nomes_)))
+        .texto();
+}
+
+void AvisoNull::mostra() const
+{
+    if (!vazio()) messages().show(texto(), MsgKind::Plain);
+}
+
+} // namespace vorn::platform

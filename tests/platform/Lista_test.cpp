@@ -1,0 +1,62 @@
+#include "platform/Database.h"
+#include "platform/Lista.h"
+#include "platform/Messages.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorn::platform;
+
+namespace {
+
+TEST(TextoCelula, NullNumbersTextAndYesNo)
+{
+    EXPECT_EQ(textoCelula(QVariant()), "");
+    EXPECT_EQ(textoCelula(QVariant(QMetaType(QMetaType::QString))), "");
+    EXPECT_EQ(textoCelula(12.5), "12.5");
+    EXPECT_EQ(textoCelula(3.0), "3");
+    EXPECT_EQ(textoCelula(38.123456789012345), "38.1234567890123");
+    EXPECT_EQ(textoCelula(qint64(7)), "7");
+    EXPECT_EQ(textoCelula(QStringLiteral("38º30'")), "38º30'");
+    EXPECT_EQ(textoCelula(true), "True");
+
+    EXPECT_EQ(textoSimNao(QVariant()), "");
+    EXPECT_EQ(textoSimNao(0), "False");
+    EXPECT_EQ(textoSimNao(1), "True");
+    EXPECT_EQ(textoSimNao(-1), "True");  // the Access engine's Yes
+}
+
+TEST(Largura, FixedTwipsOrAShareCutToWholeTwips)
+{
+    EXPECT_EQ(Largura::twips(800).emTwips(5000), 800);
+    EXPECT_EQ(Largura::parte(0.25).emTwips(5000), 1250);
+    EXPECT_EQ(Largura::parte(1 / 4.2).emTwips(4560), 1085);
+    EXPECT_EQ(Largura::parte(0.5).emTwips(0), 0);
+}
+
+TEST(PreencheLista, AFailureIsShownAndEmptiesTheRows)
+{
+    ScopedRecordingMessages mensagens;
+    const Lista l = preencheLista([]() -> Lista {
+        EXPECT_TRUE(messages().hourglassOn());
+        throw DbError(dberro::TabelaNaoEncontrada,
+                                QStringLiteral("O motor de base de dados não encontra a tabela 'pscoop'."));
+    });
+    EXPECT_EQ(l.efeito, Efeito::SemLinhas);
+    EXPECT_TRUE(l.linhas.empty());
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{"3078 - O motor de base de dados não encontra a tabela 'pscoop'."});
+    EXPECT_EQ(mensagens->entries[0].kind, MsgKind::Plain);
+    EXPECT_FALSE(mensagens->hourglassOn());
+}
+
+TEST(AvisoNull, NamesTheFirstTenAndCountsTheRest)
+{
+    AvisoNull a(QStringLiteral("sem nome"));
+    EXPECT_TRUE(a.vazio());
+    a.junta("A");
+    EXPECT_EQ(a.texto(), "94 - Utilização inválida de Null: sem nome: A.");
+    for (int i = 0; i < 11; ++i) a.junta(QString::number(i));
+    EXPECT_EQ(a.texto(), "94 - Utilização inválida de Null: sem nome: A, 0, 1, 2, 3, 4, 5, 6, 7, 8 e mais 2.");
+}
+
+} // namespace
