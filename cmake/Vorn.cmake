@@ -9,13 +9,19 @@ function(vorn_module name)
   target_link_libraries(vorn_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vorn_test(DIR DEPS ... [SERVIDOR_PG stem...]): one GoogleTest executable
-# DIR_<stem> for every <stem>_test.cpp in the calling folder (other .cpp files
-# there are shared fixtures linked into each), each test registered with
-# CTest. The tests of the stems named after SERVIDOR_PG run with the test
-# PostgreSQL server that the fixture servidor_pg starts (tests/CMakeLists.txt).
+# vorn_test(DIR DEPS ... [QT nucleo|grafico|janelas] [SERVIDOR_PG stem...]):
+# one GoogleTest executable DIR_<stem> for every <stem>_test.cpp in the
+# calling folder (other .cpp files there are shared fixtures linked into
+# each), each test registered with CTest. QT is the application object of
+# its main (tests/support/main.cpp): a core one, a graphical one without
+# widgets (the default) or a widget one. The tests of the stems named after
+# SERVIDOR_PG run with the test PostgreSQL server that the fixture
+# servidor_pg starts (tests/CMakeLists.txt).
 function(vorn_test dir)
-  cmake_parse_arguments(ARG "" "" "DEPS;SERVIDOR_PG" ${ARGN})
+  cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG" ${ARGN})
+  if(NOT ARG_QT)
+    set(ARG_QT grafico)
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB fixtures CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER fixtures EXCLUDE REGEX "_test\\.cpp$")
@@ -24,7 +30,7 @@ function(vorn_test dir)
     set(target ${dir}_${stem})
     add_executable(${target} ${test} ${fixtures})
     target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-    target_link_libraries(${target} PRIVATE vorn_testsupport ${ARG_DEPS})
+    target_link_libraries(${target} PRIVATE vorn_testsupport_${ARG_QT} ${ARG_DEPS})
     target_compile_definitions(${target} PRIVATE
       VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     if(stem IN_LIST ARG_SERVIDOR_PG)

@@ -13,7 +13,7 @@
 #include "navigation/ControlosRotas.h"
 #include "navigation/Rotas.h"
 #include "platform/Database.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "resources/Aereos.h"
@@ -43,7 +43,7 @@ const char* const DISTRITOS[] = {"Aveiro",  "Beja",    "Braga",   "Bragança",  
 
 void descarrega()
 {
-    platform::Janelas::descarrega<navegacao::rotas>();
+    widgets::Janelas::descarrega<navegacao::rotas>();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         shell->opened.clear();
         navegacao::rotas* r = nullptr;
         const double t = tempo([&] {
-            r = platform::Janelas::carrega<navegacao::rotas>();
+            r = widgets::Janelas::carrega<navegacao::rotas>();
             r->show();
         });
         mapas = shell->opened.size();

@@ -9,7 +9,7 @@
 #include "place/PainelJanela.h"
 #include "place/PesquisaToponimia.h"
 #include "platform/Database.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 
@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     arranque.setTempoMinimoMs(0);
     arranque.setTerminaAplicacao([](int) {});
     arranque.carrega();
-    auto* w = platform::Janelas::instancia<app::CartLocalizacaoOcorrencias_light>();
+    auto* w = widgets::Janelas::instancia<app::CartLocalizacaoOcorrencias_light>();
     if (arranque.desfecho() != app::Arranque::Desfecho::JanelaPrincipal || !w) {
         std::fprintf(stderr, "the start-up did not reach the main window:\n%s\n",
                      qPrintable(msgs->texts().join(QLatin1Char('\n'))));
@@ -171,6 +171,6 @@ int main(int argc, char** argv)
     std::printf("peak memory of this process (the program's windows, layers and searches): %.1f MB  (goal < 100 MB)\n",
                 uso.ru_maxrss / 1024.0);
 
-    platform::Janelas::descarregaTodas();
+    widgets::Janelas::descarregaTodas();
     return 0;
 }

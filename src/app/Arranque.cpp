@@ -8,11 +8,12 @@
 #include "platform/Configuracao.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "platform/Regional.h"
-#include "platform/Twips.h"
+#include "widgets/MensagensJanela.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -51,7 +52,7 @@ QLabel* rotulo(QWidget* pai, const QString& texto, const QRect& twips, const QCo
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, cor);
     l->setPalette(p);
-    platform::setGeometryTwips(l, twips);
+    widgets::setGeometryTwips(l, twips);
     return l;
 }
 
@@ -109,7 +110,7 @@ QString textoVersao(int revisao)
 Arranque::Arranque(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
-    setFixedSize(platform::twipsToPixels(LARGURA), platform::twipsToPixels(ALTURA));
+    setFixedSize(widgets::twipsToPixels(LARGURA), widgets::twipsToPixels(ALTURA));
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(192, 192, 255));
     p.setColor(QPalette::WindowText, QColor(0, 0, 192));
@@ -128,17 +129,17 @@ Arranque::Arranque(QWidget* parent)
     Label6 = rotulo(this, QStringLiteral("Centros de detecção e prevenção"), {120, 2310, 3615, 315},
                     QColor(192, 192, 192));
     Image2 = new QLabel(this);
-    platform::setGeometryTwips(Image2, 3180, 1560, 720, 720);
+    widgets::setGeometryTwips(Image2, 3180, 1560, 720, 720);
     Label5 = rotulo(this, QStringLiteral("Versão"), {180, 1590, 2535, 255},
                     QApplication::palette().color(QPalette::HighlightedText));
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setRange(1, 100);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
-    platform::setGeometryTwips(ProgressBar1, 150, 1860, 2805, 195);
+    widgets::setGeometryTwips(ProgressBar1, 150, 1860, 2805, 195);
     LabelStatus = rotulo(this, QString(), {90, 2100, 3315, 195}, QColor(255, 224, 192));
     Command1 = new QPushButton(QStringLiteral("Ok"), this);
-    platform::setGeometryTwips(Command1, 2250, 3120, 870, 285);
+    widgets::setGeometryTwips(Command1, 2250, 3120, 870, 285);
     Command1->hide();
     connect(Command1, &QPushButton::clicked, this, &Arranque::Command1_Click);
 
@@ -191,7 +192,7 @@ void Arranque::carrega()
     carregado_ = true;
     msDecorridos = 0;
     // Qt's own texts (the standard buttons of the boxes) in Portuguese.
-    platform::instalaTraducaoQt();
+    widgets::instalaTraducaoQt();
     // The splash closes before the main window opens: that must not end the
     // program.
     if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -469,7 +470,7 @@ void Arranque::Command1_Click()
         passo([this] { abreJanelaPrincipal_(); });
     } else {
         CartLocalizacaoOcorrencias_light* janela = nullptr;
-        passo([&] { janela = platform::Janelas::carrega<CartLocalizacaoOcorrencias_light>(); });
+        passo([&] { janela = widgets::Janelas::carrega<CartLocalizacaoOcorrencias_light>(); });
         if (janela) {
             passo([&] { janela->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0")); });
             passo([&] { janela->show(); });

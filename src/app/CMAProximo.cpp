@@ -5,9 +5,9 @@
 #include "app/ListHelpers.h"
 #include "app/ListaVista.h"
 #include "app/MainWindow.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "resources/Pistas.h"
 
 #include <QCheckBox>
@@ -35,16 +35,16 @@ CMAProximo::CMAProximo()
     QFont f = font();
     f.setPointSizeF(8);
     setFont(f);
-    platform::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
+    widgets::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
 
     CKPistas = cria<QCheckBox>(this, "CKPistas", MARGEM, MARGEM, 780, 255, QStringLiteral("Pistas"));
     CKHelipistas = cria<QCheckBox>(this, "CKHelipistas", 900, MARGEM, 1100, 255, QStringLiteral("Helipistas"));
     CkCMA = cria<QCheckBox>(this, "CkCMA", 2040, MARGEM, 760, 255, QStringLiteral("CMAs"));
-    const int largura = platform::pixelsToTwips(width());
+    const int largura = widgets::pixelsToTwips(width());
     CKMilhasNauticas = cria<QCheckBox>(this, "CKMilhasNauticas", largura - LARGURA_MILHAS - MARGEM, MARGEM,
                                        LARGURA_MILHAS, 255, QStringLiteral("MilhasNauticas"));
     LvPistas = cria<QTreeWidget>(this, "LvPistas", 0, TOPO_LISTA, largura,
-                                 platform::pixelsToTwips(height()) - TOPO_LISTA);
+                                 widgets::pixelsToTwips(height()) - TOPO_LISTA);
     // Resizing the window moves and stretches none of the controls.
     LvPistas->setRootIsDecorated(false);
     LvPistas->setAllColumnsShowFocus(true);
@@ -67,7 +67,7 @@ void CMAProximo::aoCarregar()
 
 void CMAProximo::listaProximas()
 {
-    auto* principal = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+    auto* principal = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
     const auto local = principal ? principal->localLocalizado() : std::nullopt;
     if (!local) {
         LvPistas->clear();
@@ -82,7 +82,7 @@ void CMAProximo::listaProximas()
 void CMAProximo::closeEvent(QCloseEvent* e)
 {
     QWidget::closeEvent(e);
-    platform::Janelas::descarrega<CMAProximo>();
+    widgets::Janelas::descarrega<CMAProximo>();
 }
 
 } // namespace vorn::app

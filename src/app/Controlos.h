@@ -1,6 +1,6 @@
 #pragma once
 // Controls of the program's windows, created as their forms name and place them.
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QComboBox>
 #include <QPalette>
@@ -17,7 +17,7 @@ W* cria(QWidget* pai, const char* nome, int l, int t, int w, int h, A&&... args)
 {
     W* c = new W(std::forward<A>(args)..., pai);
     c->setObjectName(QString::fromLatin1(nome));
-    platform::setGeometryTwips(c, l, t, w, h);
+    widgets::setGeometryTwips(c, l, t, w, h);
     return c;
 }
 

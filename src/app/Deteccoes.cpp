@@ -1,7 +1,7 @@
 #include "app/Deteccoes.h"
 
 #include "platform/Messages.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QLocale>
 #include <QTreeWidget>
@@ -42,13 +42,13 @@ void preparaListaDeteccoes(QTreeWidget* lista, const QString& /*naoUsado*/)
     platform::Hourglass ampulheta;
     lista->clear();
     lista->setColumnCount(0);
-    const int largura = platform::geometryTwips(lista).width() / 4 - 50;
+    const int largura = widgets::geometryTwips(lista).width() / 4 - 50;
     const QStringList cabecalhos{QStringLiteral("PV"), QStringLiteral("Rumo"), QStringLiteral("DH"),
                                  QStringLiteral("1ªDetecção"), QStringLiteral("PV")};
     lista->setColumnCount(static_cast<int>(cabecalhos.size()));
     lista->setHeaderLabels(cabecalhos);
     for (int c = 0; c < cabecalhos.size(); ++c)
-        lista->setColumnWidth(c, std::max(0, platform::twipsToPixels(largura)));
+        lista->setColumnWidth(c, std::max(0, widgets::twipsToPixels(largura)));
 }
 
 int numeroDeteccoes(const QTreeWidget* lista) { return lista ? lista->topLevelItemCount() : 0; }

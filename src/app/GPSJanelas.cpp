@@ -4,10 +4,10 @@
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "place/GPS.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -25,7 +25,7 @@ namespace vorn::app {
 
 namespace {
 
-using platform::twipsToPixels;
+using widgets::twipsToPixels;
 
 // Each step of the hand-over runs on its own: a failure is passed over.
 template <class F>
@@ -92,7 +92,7 @@ void GPS_Form::Command1_Click()
     globais().ultimaPosicaoGPSLatitude = p.latitude;
     globais().ultimaPosicaoGPSLongitude = p.longitude;
 
-    if (auto* janela = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>())
+    if (auto* janela = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>())
         entregaPosicaoGps(*janela, p);
 }
 
@@ -100,7 +100,7 @@ void GPS_Form::closeEvent(QCloseEvent* e)
 {
     Timer_gps->stop();
     QWidget::closeEvent(e);
-    platform::Janelas::descarrega<GPS_Form>();
+    widgets::Janelas::descarrega<GPS_Form>();
 }
 
 void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::PosicaoGPS& p)
@@ -161,10 +161,10 @@ void Vorn_GPS::Command3_Click()
 
 void Vorn_GPS::closeEvent(QCloseEvent* e)
 {
-    if (auto* janela = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>())
+    if (auto* janela = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>())
         janela->show();
     QWidget::closeEvent(e);
-    platform::Janelas::descarrega<Vorn_GPS>();
+    widgets::Janelas::descarrega<Vorn_GPS>();
 }
 
 } // namespace vorn::app

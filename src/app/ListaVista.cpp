@@ -1,7 +1,7 @@
 #include "app/ListaVista.h"
 
 #include "app/ListHelpers.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
@@ -25,14 +25,14 @@ void mostraLista(QTreeWidget* lista, const platform::Lista& l)
             f.setPointSizeF(l.tamanhoLetra);
             lista->setFont(f);
         }
-        const int largura = platform::pixelsToTwips(lista->width());
+        const int largura = widgets::pixelsToTwips(lista->width());
         QStringList cabecalhos;
         for (const platform::Coluna& c : l.colunas) cabecalhos << c.cabecalho;
         lista->setColumnCount(int(cabecalhos.size()));
         lista->setHeaderLabels(cabecalhos);
         lista->header()->setStretchLastSection(false);
         for (int i = 0; i < int(l.colunas.size()); ++i)
-            lista->setColumnWidth(i, platform::twipsToPixels(l.colunas[std::size_t(i)].largura.emTwips(largura)));
+            lista->setColumnWidth(i, widgets::twipsToPixels(l.colunas[std::size_t(i)].largura.emTwips(largura)));
     }
     QList<QTreeWidgetItem*> itens;
     itens.reserve(qsizetype(l.linhas.size()));

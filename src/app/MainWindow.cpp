@@ -9,7 +9,7 @@
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,8 +30,8 @@
 
 namespace vorn::app {
 
-using platform::setGeometryTwips;
-using platform::geometryTwips;
+using widgets::setGeometryTwips;
+using widgets::geometryTwips;
 
 namespace {
 
@@ -96,11 +96,11 @@ CartLocalizacaoOcorrencias_light::CartLocalizacaoOcorrencias_light()
     f.setPointSizeF(8);
     setFont(f);
     // Fixed single border: the size changes only by code.
-    const QSize cliente(platform::twipsToPixels(LARGURA_DESENHO), platform::twipsToPixels(ALTURA_DESENHO));
+    const QSize cliente(widgets::twipsToPixels(LARGURA_DESENHO), widgets::twipsToPixels(ALTURA_DESENHO));
     setFixedSize(cliente);
-    const QSize moldura = platform::frameSizePixels(this);
-    platform::setOuterSizeTwips(this, QSize(LARGURA_DESENHO + platform::pixelsToTwips(moldura.width()),
-                                            ALTURA_DESENHO + platform::pixelsToTwips(moldura.height())));
+    const QSize moldura = widgets::frameSizePixels(this);
+    widgets::setOuterSizeTwips(this, QSize(LARGURA_DESENHO + widgets::pixelsToTwips(moldura.width()),
+                                            ALTURA_DESENHO + widgets::pixelsToTwips(moldura.height())));
 
     criaControlos();
     ligaJanela();
@@ -433,11 +433,11 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
 
 void CartLocalizacaoOcorrencias_light::aoCarregar()
 {
-    platform::setOuterWidthTwips(this, 3800);
+    widgets::setOuterWidthTwips(this, 3800);
     CKConcelho->setChecked(true);
     ComConcelho->setEnabled(true);
     preparaListaDeteccoes(LVDeteccoes, QStringLiteral("0"));
-    const QSize exterior = platform::outerSizeTwips(this);
+    const QSize exterior = widgets::outerSizeTwips(this);
     globais().alturaJanela = exterior.height();
     globais().larguraJanela = exterior.width();
     globais().orientacaoJanela = QStringLiteral("vertical");
@@ -449,15 +449,15 @@ void CartLocalizacaoOcorrencias_light::aoCarregar()
 
 void CartLocalizacaoOcorrencias_light::colocaBotoes(int T, int L)
 {
-    platform::moveTwips(CMDraio, L, T);
-    platform::moveTwips(cmdR50, L, T + 300);
-    platform::moveTwips(cmdR125, geometryTwips(CMDraio).x() + 650, T);
-    platform::moveTwips(CmdSubQO, geometryTwips(cmdR50).x() + 1820, T + 300);
-    platform::moveTwips(CmdQO, geometryTwips(cmdR50).x() + 2100, T);
-    platform::moveTwips(Command3, geometryTwips(cmdR125).x() + 1900, T + 300);
-    platform::moveTwips(Command1, geometryTwips(Command3).x(), T);
-    platform::moveTwips(cmdPosicao, geometryTwips(Command3).x() + 600, T);
-    platform::moveTwips(Command2, geometryTwips(cmdPosicao).x(), T + 300);
+    widgets::moveTwips(CMDraio, L, T);
+    widgets::moveTwips(cmdR50, L, T + 300);
+    widgets::moveTwips(cmdR125, geometryTwips(CMDraio).x() + 650, T);
+    widgets::moveTwips(CmdSubQO, geometryTwips(cmdR50).x() + 1820, T + 300);
+    widgets::moveTwips(CmdQO, geometryTwips(cmdR50).x() + 2100, T);
+    widgets::moveTwips(Command3, geometryTwips(cmdR125).x() + 1900, T + 300);
+    widgets::moveTwips(Command1, geometryTwips(Command3).x(), T);
+    widgets::moveTwips(cmdPosicao, geometryTwips(Command3).x() + 600, T);
+    widgets::moveTwips(Command2, geometryTwips(cmdPosicao).x(), T + 300);
 }
 
 void CartLocalizacaoOcorrencias_light::alternaDisposicao()
@@ -466,17 +466,17 @@ void CartLocalizacaoOcorrencias_light::alternaDisposicao()
     const QRect f3 = geometryTwips(F3);
     if (e.orientacaoJanela == QLatin1String("vertical")) {
         e.orientacaoJanela = QStringLiteral("horizontal");
-        platform::setOuterSizeTwips(this, QSize(7670, 5030));
+        widgets::setOuterSizeTwips(this, QSize(7670, 5030));
         Frame1->hide();
-        platform::moveTwips(Frame6, f3.x() + f3.width() + 50, f3.y());
+        widgets::moveTwips(Frame6, f3.x() + f3.width() + 50, f3.y());
         cmdPosicao->setText(QStringLiteral("|"));
         const QRect f6 = geometryTwips(Frame6);
         colocaBotoes(f6.y() + f6.height() + 20, f3.x() + f3.width() + 50);
     } else {
         e.orientacaoJanela = QStringLiteral("vertical");
-        platform::setOuterSizeTwips(this, QSize(e.larguraJanela, e.alturaJanela));
+        widgets::setOuterSizeTwips(this, QSize(e.larguraJanela, e.alturaJanela));
         Frame1->show();
-        platform::moveTwips(Frame6, f3.x(), f3.y() + f3.height() - 30);
+        widgets::moveTwips(Frame6, f3.x(), f3.y() + f3.height() - 30);
         cmdPosicao->setText(QStringLiteral("---"));
         const QRect f6 = geometryTwips(Frame6);
         colocaBotoes(f6.y() + f6.height() + 40, f3.x() + 50);
@@ -496,12 +496,12 @@ void CartLocalizacaoOcorrencias_light::mudaModo()
 
 bool CartLocalizacaoOcorrencias_light::alternaLarguraMelhores()
 {
-    const int largura = platform::outerSizeTwips(this).width();
+    const int largura = widgets::outerSizeTwips(this).width();
     if (largura == 3800 || largura == 3875) {
-        platform::setOuterWidthTwips(this, 9700);
+        widgets::setOuterWidthTwips(this, 9700);
         return true;
     }
-    platform::setOuterWidthTwips(this, 3875);
+    widgets::setOuterWidthTwips(this, 3875);
     return false;
 }
 
@@ -589,7 +589,7 @@ bool CartLocalizacaoOcorrencias_light::event(QEvent* e)
 {
     if (e->type() == QEvent::WindowActivate) {
         // By now the window system has framed the window: keep the outer size.
-        platform::reapplyOuterSize(this);
+        widgets::reapplyOuterSize(this);
         aoActivar();
     }
     return QWidget::event(e);
@@ -598,7 +598,7 @@ bool CartLocalizacaoOcorrencias_light::event(QEvent* e)
 void CartLocalizacaoOcorrencias_light::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    platform::reapplyOuterSize(this);
+    widgets::reapplyOuterSize(this);
     // Showing activates: the captions are right from the first moment seen.
     aoActivar();
 }

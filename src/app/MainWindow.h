@@ -2,7 +2,7 @@
 // The main window "Localização de Informação": search frame F3 with its three
 // mode frames, the location panel Frame6, the best-posts frame Frame1 and the
 // two rows of bottom buttons. One instance for the whole run, held by
-// vorn::platform::Janelas.
+// vorn::widgets::Janelas.
 //
 // Controls are public members named as the forms name them: the other windows
 // and the handlers of the toponymy, coordinate and map files reach them

@@ -1,7 +1,7 @@
 // "Cma": the nearest-airstrip window, opened beside the main window.
 #include "app/CMAProximo.h"
 #include "app/MainWindow.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 
 #include <QPushButton>
 #include <QScreen>
@@ -26,8 +26,8 @@ void poeAoLado(QWidget* janela, const QWidget* principal)
 void CartLocalizacaoOcorrencias_light::ligaCma()
 {
     connect(Command4, &QPushButton::clicked, this, [this] {
-        const bool novo = !platform::Janelas::carregada<CMAProximo>();
-        CMAProximo* cma = platform::Janelas::carrega<CMAProximo>();
+        const bool novo = !widgets::Janelas::carregada<CMAProximo>();
+        CMAProximo* cma = widgets::Janelas::carrega<CMAProximo>();
         if (novo) poeAoLado(cma, this);
         cma->show();
         cma->raise();

@@ -9,7 +9,7 @@
 #include "place/PainelJanela.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 
 #include <QDragEnterEvent>
@@ -205,16 +205,16 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
     // The two GPS windows. Both buttons are hidden whenever this window is
     // activated, so these are never pressed in use.
     connect(cmd_gps, &QPushButton::clicked, this, [this] {
-        platform::Janelas::carrega<Vorn_GPS>();
+        widgets::Janelas::carrega<Vorn_GPS>();
         OptCoordenadas->setChecked(true);
-        auto* gps = platform::Janelas::carrega<GPS_Form>();
+        auto* gps = widgets::Janelas::carrega<GPS_Form>();
         gps->move(frameGeometry().left(), frameGeometry().top() + frameGeometry().height());
         gps->show();
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
-        platform::Janelas::carrega<Vorn_GPS>();
+        widgets::Janelas::carrega<Vorn_GPS>();
         OptCoordenadas->setChecked(true);
-        platform::Janelas::mostra<Vorn_GPS>();
+        widgets::Janelas::mostra<Vorn_GPS>();
     });
 }
 

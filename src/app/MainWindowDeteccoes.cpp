@@ -13,7 +13,7 @@
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "sightings/ListaMelhores.h"
 #include "sightings/MelhoresPV.h"
 #include "sightings/TabelaRumos.h"
@@ -451,11 +451,11 @@ void preencheLista(Janela& j, const std::vector<sightings::Coluna>& colunas, std
     QHeaderView* h = j.LVBestPV->header();
     // Most columns share one width: only the others are sized one by one.
     const int comum = colunas.size() > 9 ? colunas.back().largura : colunas.front().largura;
-    h->setDefaultSectionSize(platform::twipsToPixels(comum));
+    h->setDefaultSectionSize(widgets::twipsToPixels(comum));
     modelo(j)->preenche(colunas, std::move(linhas));
     for (int c = 0; c < static_cast<int>(colunas.size()); ++c)
         if (colunas[static_cast<std::size_t>(c)].largura != comum)
-            h->resizeSection(c, platform::twipsToPixels(colunas[static_cast<std::size_t>(c)].largura));
+            h->resizeSection(c, widgets::twipsToPixels(colunas[static_cast<std::size_t>(c)].largura));
 }
 
 enum class Analise { Postos, Zona };

@@ -3,7 +3,7 @@
 #include "app/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "navigation/Rotas.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,7 +15,7 @@ void CartLocalizacaoOcorrencias_light::ligaRotas()
 {
     connect(Command3, &QPushButton::clicked, this, [this] {
         // Loaded first: its load never sees the place handed over now.
-        navegacao::rotas* r = platform::Janelas::carrega<navegacao::rotas>();
+        navegacao::rotas* r = widgets::Janelas::carrega<navegacao::rotas>();
         r->txtDistrito->setText(txtDistrito->text());
         r->txtConcelho->setText(txtConcelho->text());
         r->txtFreguesia->setText(txtFreguesia->text());

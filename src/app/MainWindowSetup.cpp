@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "platform/Falhas.h"
 #include "resources/Setup.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 
 #include <QPushButton>
 
@@ -13,8 +13,8 @@ namespace vorn::app {
 void CartLocalizacaoOcorrencias_light::ligaSetup()
 {
     connect(cmdsetup, &QPushButton::clicked, this, [this] {
-        const bool novo = !platform::Janelas::carregada<recursos::Setup>();
-        recursos::Setup* setup = platform::Janelas::carrega<recursos::Setup>();
+        const bool novo = !widgets::Janelas::carregada<recursos::Setup>();
+        recursos::Setup* setup = widgets::Janelas::carrega<recursos::Setup>();
         if (novo)
             connect(setup, &recursos::Setup::descarregada, this, [this] {
                 // The posts may have changed: the picker offers them as they are now.

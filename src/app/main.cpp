@@ -2,6 +2,8 @@
 // hands over to the main window.
 #include "app/Arranque.h"
 #include "platform/Database.h"
+#include "widgets/MensagensJanela.h"
+#include "widgets/ShellDesktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +20,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vorn"));
     QApplication::setApplicationVersion(QStringLiteral(VORN_VERSAO));
+    // Messages in boxes, files and maps opened by the desktop.
+    vorn::platform::setMessages(vorn::widgets::criaMensagensJanela());
+    vorn::platform::setShell(vorn::widgets::criaShellDesktop());
 
     // The windows keep their design sizes in twips: a narrow 8-point face
     // keeps every caption whole inside them.

@@ -38,7 +38,7 @@ QTreeWidget* criaLista(QWidget* pai, const char* nome, int l, int t, int w, int 
 QLabel* criaRotulo(QWidget* pai, const QString& texto, int l, int t, int w, int h)
 {
     auto* r = new QLabel(texto, pai);
-    platform::setGeometryTwips(r, l, t, w, h);
+    widgets::setGeometryTwips(r, l, t, w, h);
     return r;
 }
 

@@ -13,10 +13,10 @@
 #include "navigation/Separadores.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "resources/Aereos.h"
 
 #include <QCheckBox>
@@ -53,11 +53,11 @@ rotas::rotas()
     f.setPointSizeF(8);
     setFont(f);
     // Fixed border: the size changes only by code.
-    setFixedSize(platform::twipsToPixels(LARGURA), platform::twipsToPixels(ALTURA));
+    setFixedSize(widgets::twipsToPixels(LARGURA), widgets::twipsToPixels(ALTURA));
 
     SSTab1 = new Separadores(4, 300, this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    platform::setGeometryTwips(SSTab1, 60, 60, 5600, 3900);
+    widgets::setGeometryTwips(SSTab1, 60, 60, 5600, 3900);
     const char* nomes[] = {"Ocorrências", "Coord", "Locais", "P. Água", "Pistas", "P. Scooping", "Aeronaves", "P.Selecc."};
     QWidget* paginas[8];
     for (int i = 0; i < 8; ++i) {
@@ -110,7 +110,7 @@ void rotas::criaRota()
         p->setObjectName(QStringLiteral("painel%1").arg(i + 1));
         p->setFrameShape(QFrame::Panel);
         p->setFrameShadow(QFrame::Sunken);
-        if (i < 4) p->setFixedWidth(platform::twipsToPixels(LARGURA_PAINEL[i]));
+        if (i < 4) p->setFixedWidth(widgets::twipsToPixels(LARGURA_PAINEL[i]));
         StatusBar1->addWidget(p, i < 4 ? 0 : 1);
         paineis_ << p;
     }
@@ -163,7 +163,7 @@ void rotas::aoCarregar()
 
 void rotas::sai()
 {
-    if (auto* principal = platform::Janelas::instancia<app::CartLocalizacaoOcorrencias_light>()) {
+    if (auto* principal = widgets::Janelas::instancia<app::CartLocalizacaoOcorrencias_light>()) {
         principal->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
         principal->show();
         app::janelaSempreVisivel(principal, true);
@@ -264,15 +264,15 @@ void rotas::closeEvent(QCloseEvent* e)
 {
     sai();
     e->accept();
-    platform::Janelas::descarrega<rotas>();
+    widgets::Janelas::descarrega<rotas>();
 }
 
 namespace {
 
 class RotaDaJanela : public recursos::EstadoRota {
 public:
-    int numeroPontos() override { return platform::Janelas::carrega<rotas>()->numeroPontos(); }
-    std::optional<IdPonto> seleccionado() override { return platform::Janelas::carrega<rotas>()->seleccionado(); }
+    int numeroPontos() override { return widgets::Janelas::carrega<rotas>()->numeroPontos(); }
+    std::optional<IdPonto> seleccionado() override { return widgets::Janelas::carrega<rotas>()->seleccionado(); }
 };
 
 } // namespace

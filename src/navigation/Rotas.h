@@ -4,7 +4,7 @@
 // (occurrences, typed coordinates, toponyms, water points, airstrips,
 // scooping points, the place handed over by the main window) and the maps of
 // the route, of a waypoint's radius and of each tab. One instance for the
-// whole run, held by vorn::platform::Janelas; the main window's "Rotas"
+// whole run, held by vorn::widgets::Janelas; the main window's "Rotas"
 // hands it the located place and "Localizações" gives control back.
 //
 // Controls are public members named as the forms name them. Places and sizes

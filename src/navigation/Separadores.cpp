@@ -1,6 +1,6 @@
 #include "navigation/Separadores.h"
 
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -63,7 +63,7 @@ void Separadores::dispoe()
 {
     const int n = count();
     const int linhas = (n + porLinha_ - 1) / porLinha_;
-    const int altura = platform::twipsToPixels(alturaSeparador_);
+    const int altura = widgets::twipsToPixels(alturaSeparador_);
     for (int i = 0; i < n; ++i) {
         const int coluna = i % porLinha_, linha = i / porLinha_;
         const int x0 = width() * coluna / porLinha_, x1 = width() * (coluna + 1) / porLinha_;

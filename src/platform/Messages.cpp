@@ -1,64 +1,30 @@
 #include "platform/Messages.h"
 
-#include <QApplication>
-#include <QLibraryInfo>
-#include <QMessageBox>
-#include <QTranslator>
+#include <QtGlobal>
 
 namespace vorn::platform {
 namespace {
 
-class WidgetMessages : public Messages {
+// Without a window system (the core alone): each text goes to the error
+// output and a question is answered no.
+class MensagensSemJanela : public Messages {
 public:
-    void show(const QString& text, MsgKind kind, const QString& title) override
+    void show(const QString& text, MsgKind, const QString&) override { qWarning("%s", qUtf8Printable(text)); }
+    bool ask(const QString& text, const QString&) override
     {
-        QMessageBox::Icon icon = QMessageBox::Information;
-        switch (kind) {
-        case MsgKind::Warning: icon = QMessageBox::Warning; break;
-        case MsgKind::Critical: icon = QMessageBox::Critical; break;
-        case MsgKind::Plain: icon = QMessageBox::NoIcon; break;
-        case MsgKind::Question: icon = QMessageBox::Question; break;
-        default: break;
-        }
-        run(icon, title, text, QMessageBox::Ok);
+        qWarning("%s", qUtf8Printable(text));
+        return false;
     }
-    bool ask(const QString& text, const QString& title) override
-    {
-        return run(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    }
-    void hourglass(bool on) override
-    {
-        if (on == busy) return;
-        busy = on;
-        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-        if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-        else QApplication::restoreOverrideCursor();
-    }
+    void hourglass(bool on) override { busy = on; }
     bool hourglassOn() const override { return busy; }
 
 private:
-    // The box belongs to the active window and stays on top, so it never
-    // opens hidden behind a topmost window; the pointer is the normal one
-    // while it is open.
-    int run(QMessageBox::Icon icon, const QString& title, const QString& text,
-            QMessageBox::StandardButtons buttons)
-    {
-        const bool wasBusy = busy;
-        if (wasBusy) hourglass(false);
-        QMessageBox box(icon, title.isEmpty() ? QStringLiteral("VORN") : title, text, buttons,
-                        QApplication::activeWindow());
-        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-        const int r = box.exec();
-        if (wasBusy) hourglass(true);
-        return r;
-    }
-
     bool busy = false;
 };
 
 std::unique_ptr<Messages>& current()
 {
-    static std::unique_ptr<Messages> m = std::make_unique<WidgetMessages>();
+    static std::unique_ptr<Messages> m = std::make_unique<MensagensSemJanela>();
     return m;
 }
 
@@ -69,27 +35,8 @@ Messages& messages() { return *current(); }
 std::unique_ptr<Messages> setMessages(std::unique_ptr<Messages> m)
 {
     auto prev = std::move(current());
-    current() = m ? std::move(m) : std::make_unique<WidgetMessages>();
+    current() = m ? std::move(m) : std::make_unique<MensagensSemJanela>();
     return prev;
-}
-
-bool instalaTraducaoQt()
-{
-    static bool instalada = false;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (instalada || !app) return instalada;
-    // The operators' Portuguese; the Brazilian one where it is the only one
-    // (the standard buttons read the same in both).
-    const QString pasta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    auto* traducao = new QTranslator(app);
-    for (const char* nome : {"qtbase_pt_PT", "qtbase_pt", "qtbase_pt_BR"}) {
-        if (traducao->load(QString::fromLatin1(nome), pasta)) {
-            instalada = QCoreApplication::installTranslator(traducao);
-            if (instalada) return true;
-        }
-    }
-    delete traducao;
-    return false;
 }
 
 } // namespace vorn::platform

@@ -23,16 +23,13 @@ public:
     virtual bool hourglassOn() const = 0;
 };
 
-// The interface in use (QMessageBox and the override cursor by default).
+// The interface in use. The program installs the message boxes and the
+// override cursor (widgets/MensagensJanela.h); until then, and after
+// setMessages(nullptr), each text goes to the error output and every
+// question is answered no.
 Messages& messages();
-// Replaces the interface in use (tests); returns the previous one.
+// Replaces the interface in use; returns the previous one.
 std::unique_ptr<Messages> setMessages(std::unique_ptr<Messages> m);
-
-// Installs Qt's own Portuguese translation (Debian's qt6-translations-l10n),
-// so that the standard buttons of every box read "Sim", "Não", "Cancelar".
-// Once per program; false when the translation is not installed (the
-// buttons then stay as Qt writes them).
-bool instalaTraducaoQt();
 
 // Shows the hourglass for a scope and restores the normal pointer after it.
 class Hourglass {

@@ -1,6 +1,7 @@
 #pragma once
 // The desktop's "open" of a file or a web address, behind an interface so that
-// tests can record what would be opened.
+// tests can record what would be opened (the desktop's own is
+// widgets/ShellDesktop.h).
 //
 // Map files (.kml) go to the installation's map viewer: the program named by
 // the setting "visualizadorMapas" of vorn.ini (an empty value leaves them to
@@ -60,8 +61,17 @@ public:
     virtual QString falha() const { return QString(); }
 };
 
+// The interface in use. The program installs the desktop's
+// (widgets/ShellDesktop.h); until then, and after setShell(nullptr), nothing
+// is opened and falha() says the desktop has no program for it.
 Shell& shell();
+// Replaces the interface in use; returns the previous one.
 std::unique_ptr<Shell> setShell(std::unique_ptr<Shell> s);
+
+// Tells the operator that `target` could not be opened and why (`porque`
+// follows "Não foi possível abrir ...: "; empty for the usual reasons). An
+// open of the same target that fails while its box is up adds no box.
+void avisaFalhaAbrir(const QString& target, const QString& porque);
 
 // Open and openMap that tell the operator, worded by what happened, when the
 // file could not be opened.

@@ -5,8 +5,8 @@
 #include "app/ListaVista.h"
 #include "navigation/ControlosRotas.h"
 #include "navigation/Rotas.h"
-#include "platform/Janelas.h"
-#include "platform/Twips.h"
+#include "widgets/Janelas.h"
+#include "widgets/Twips.h"
 #include "resources/Camadas.h"
 #include "resources/Pistas.h"
 
@@ -135,11 +135,11 @@ Setup::Setup()
     f.setPointSizeF(8);
     setFont(f);
     setFixedSize(1, 1);
-    platform::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
+    widgets::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
 
     SSTab1 = app::cria<QTabWidget>(this, "SSTab1", 0, 0, LARGURA_CLIENTE, ALTURA_TABS);
     SSTab1->setDocumentMode(true);
-    SSTab1->tabBar()->setFixedHeight(platform::twipsToPixels(ALTURA_BARRA_TABS));
+    SSTab1->tabBar()->setFixedHeight(widgets::twipsToPixels(ALTURA_BARRA_TABS));
     auto* postos = new QWidget;
     auto* cmas = new QWidget;
     SSTab1->addTab(postos, QStringLiteral("Postos Vigia"));
@@ -213,14 +213,14 @@ void Setup::aoCarregar()
 void Setup::showEvent(QShowEvent* e)
 {
     QWidget::showEvent(e);
-    platform::reapplyOuterSize(this);
+    widgets::reapplyOuterSize(this);
 }
 
 void Setup::closeEvent(QCloseEvent* e)
 {
     QWidget::closeEvent(e);
     emit descarregada();
-    platform::Janelas::descarrega<Setup>();
+    widgets::Janelas::descarrega<Setup>();
 }
 
 // ---- lookout posts

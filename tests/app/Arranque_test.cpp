@@ -4,7 +4,7 @@
 #include "app/MainWindow.h"
 #include "geo/LimitesAdmin.h"
 #include "platform/Database.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Schema.h"
 #include "support/ShellSqlite.h"
@@ -224,7 +224,7 @@ TEST_F(ArranqueTest, SettingsRadiiAndMessages)
 
         EXPECT_FALSE(a.isVisible());
         EXPECT_FALSE(msgs->busy);
-        auto* principal = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+        auto* principal = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
         if (c.janelaPrincipal) {
             EXPECT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
             ASSERT_NE(principal, nullptr);

@@ -7,9 +7,9 @@
 #include "app/ListHelpers.h"
 #include "app/ListaVista.h"
 #include "platform/Database.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/NumText.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,7 +51,7 @@ protected:
     CMAProximo* abre()
     {
         QTest::mouseClick(w->Command4, Qt::LeftButton);
-        return platform::Janelas::instancia<CMAProximo>();
+        return widgets::Janelas::instancia<CMAProximo>();
     }
 
     // The demo's strips nearest first, measured here from their rows.
@@ -98,7 +98,7 @@ TEST_F(JanelaCma, AfterALocationTheBoxesRefillTheList)
     EXPECT_TRUE(w->isVisible()) << "the main window stays shown";
     EXPECT_FALSE(cma->isModal());
     EXPECT_EQ(cma->windowTitle(), QStringLiteral("CMAs + Próximos"));
-    EXPECT_EQ(platform::outerSizeTwips(cma), QSize(CMAProximo::LARGURA, CMAProximo::ALTURA));
+    EXPECT_EQ(widgets::outerSizeTwips(cma), QSize(CMAProximo::LARGURA, CMAProximo::ALTURA));
     EXPECT_FALSE(cma->frameGeometry().intersects(w->frameGeometry())) << "beside the main window";
     EXPECT_TRUE(cma->CKPistas->isChecked() && cma->CKHelipistas->isChecked() && cma->CkCMA->isChecked());
     EXPECT_FALSE(cma->CKMilhasNauticas->isChecked());
@@ -171,7 +171,7 @@ TEST_F(JanelaCma, ANewLocationWaitsForTheNextBoxAndClosingUnloads)
 
     cma->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(platform::Janelas::carregada<CMAProximo>());
+    EXPECT_FALSE(widgets::Janelas::carregada<CMAProximo>());
     CMAProximo* outra = abre();
     ASSERT_NE(outra, nullptr);
     EXPECT_FALSE(outra->CKMilhasNauticas->isChecked()) << "a fresh load";

@@ -15,7 +15,7 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "sightings/ListaMelhores.h"
 #include "sightings/MelhoresPV.h"
 #include "sightings/TabelaRumos.h"
@@ -158,7 +158,7 @@ protected:
     }
 
     sightings::ListaMelhores* lista() const { return static_cast<sightings::ListaMelhores*>(w->LVBestPV->model()); }
-    int largura() const { return platform::outerSizeTwips(w).width(); }
+    int largura() const { return widgets::outerSizeTwips(w).width(); }
     QString mapa() const { return pasta->filePath(QStringLiteral("temp.kml")); }
     QByteArray le(const QString& nome) const
     {
@@ -568,7 +568,7 @@ TEST_F(FramePostos, BestPostsWithAPlaceLocatedGiveTheBearingToIt)
             w->CmbPvigia->setEditText(postos[1].codigo);
         }
         w->TxtRumo->clear();
-        platform::setOuterWidthTwips(w, 3875);
+        widgets::setOuterWidthTwips(w, 3875);
         QTest::mouseClick(botao, Qt::LeftButton);
         EXPECT_EQ(lista()->columnCount(), colunas);
         EXPECT_EQ(lista()->rowCount(), 0);
@@ -621,7 +621,7 @@ TEST_F(FramePostos, CutTextsAreReadWholeInTheirTooltips)
     ASSERT_TRUE(w->LMMin->isVisible());
     for (QLabel* l : {w->LMMin, w->LMMax}) {
         ASSERT_TRUE(l->text().endsWith(QStringLiteral("km"))) << l->text().toStdString();
-        EXPECT_EQ(platform::geometryTwips(l).width(), 525);
+        EXPECT_EQ(widgets::geometryTwips(l).width(), 525);
         EXPECT_EQ(textoCortado(l), l->text()) << "a bearing and its km do not fit 525 twips";
     }
     QHelpEvent e(QEvent::ToolTip, QPoint(5, 5), w->LMMin->mapToGlobal(QPoint(5, 5)));
@@ -633,7 +633,7 @@ TEST_F(FramePostos, CutTextsAreReadWholeInTheirTooltips)
     QTest::mouseClick(w->CmdBestPV, Qt::LeftButton);
     ASSERT_GT(lista()->rowCount(), 0);
     QHeaderView* h = w->LVBestPV->header();
-    EXPECT_EQ(h->sectionSize(0), platform::twipsToPixels(600));
+    EXPECT_EQ(h->sectionSize(0), widgets::twipsToPixels(600));
     EXPECT_EQ(h->sectionResizeMode(0), QHeaderView::Interactive);
     const QModelIndex pv = lista()->index(0, 0);
     EXPECT_EQ(textoCortado(w->LVBestPV, pv), lista()->texto(0, 0));
@@ -642,7 +642,7 @@ TEST_F(FramePostos, CutTextsAreReadWholeInTheirTooltips)
     QApplication::sendEvent(w->LVBestPV->viewport(), &naCelula);
     EXPECT_EQ(QToolTip::text(), lista()->texto(0, 0));
     QToolTip::hideText();
-    h->resizeSection(0, platform::twipsToPixels(1500));
+    h->resizeSection(0, widgets::twipsToPixels(1500));
     EXPECT_EQ(textoCortado(w->LVBestPV, pv), QString());
 }
 
@@ -653,7 +653,7 @@ TEST_F(FramePostos, ADetectingPostWithoutPositionIsToldAndNothingIsListed)
     executaSql(QStringLiteral("DELETE FROM postos_vigia WHERE indicativo = ?"), {postos[0].codigo});
     for (QPushButton* b : {w->CmdBestPV, w->CmdBestZone}) {
         mensagens->entries.clear();
-        platform::setOuterWidthTwips(w, 3875);
+        widgets::setOuterWidthTwips(w, 3875);
         QTest::mouseClick(b, Qt::LeftButton);
         EXPECT_EQ(mensagens->texts(), QStringList{CodigoPV::msgPostoDesconhecido(postos[0].codigo)});
         EXPECT_GT(lista()->columnCount(), 0);

@@ -3,9 +3,9 @@
 #include "app/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "platform/Database.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 #include "sightings/ListaMelhores.h"
 
 #include "support/TempHome.h"
@@ -33,8 +33,8 @@
 
 using namespace vorn;
 using app::CartLocalizacaoOcorrencias_light;
-using platform::geometryTwips;
-using platform::Janelas;
+using widgets::geometryTwips;
+using widgets::Janelas;
 
 namespace {
 
@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        platform::setTwipsDpi(96);
+        widgets::setTwipsDpi(96);
         app::reiniciaGlobais();
         app::globais().raioKm1 = 40;
         app::globais().raioKm2 = 70;
@@ -59,7 +59,7 @@ protected:
         CartLocalizacaoOcorrencias_light::terminaPrograma() = terminaAntes;
         app::reiniciaGlobais();
         platform::closeAllDatabases();
-        platform::setTwipsDpi(0);
+        widgets::setTwipsDpi(0);
     }
 
     // A toponymy database with the tables the re-initialisation reads; the
@@ -143,13 +143,13 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesAfterTheLoad)
         ASSERT_NE(c, nullptr) << l.nome;
         EXPECT_EQ(geometryTwips(c), l.twips) << l.nome;
     }
-    EXPECT_EQ(platform::outerSizeTwips(w).width(), 3800);
+    EXPECT_EQ(widgets::outerSizeTwips(w).width(), 3800);
     EXPECT_EQ(app::globais().larguraJanela, 3800);
-    EXPECT_EQ(app::globais().alturaJanela, platform::outerSizeTwips(w).height());
+    EXPECT_EQ(app::globais().alturaJanela, widgets::outerSizeTwips(w).height());
     EXPECT_EQ(app::globais().orientacaoJanela, QStringLiteral("vertical"));
     // Frame1 is shown, yet beyond the right edge of the 3800-twip window.
     EXPECT_FALSE(w->Frame1->isHidden());
-    EXPECT_GE(geometryTwips(w->Frame1).x(), platform::pixelsToTwips(w->width()));
+    EXPECT_GE(geometryTwips(w->Frame1).x(), widgets::pixelsToTwips(w->width()));
     EXPECT_FALSE(w->CmdBestPV->isHidden());
     EXPECT_FALSE(w->CmdBestZone->isHidden());
     EXPECT_TRUE(w->CKConcelho->isChecked());
@@ -183,7 +183,7 @@ TEST_F(MainWindowTest, LayoutToggleMovesFramesAndButtons)
             QTest::mouseClick(w->cmdPosicao, Qt::LeftButton);
         SCOPED_TRACE(d.nome);
         const QSize exterior(d.exterior.width(), d.exterior.height() < 0 ? alturaDesenho : d.exterior.height());
-        EXPECT_EQ(platform::outerSizeTwips(w), exterior);
+        EXPECT_EQ(widgets::outerSizeTwips(w), exterior);
         EXPECT_EQ(!w->Frame1->isHidden(), d.frame1);
         EXPECT_EQ(geometryTwips(w->Frame6).topLeft(), d.frame6);
         EXPECT_EQ(w->cmdPosicao->text(), QString::fromUtf8(d.legenda));
@@ -258,7 +258,7 @@ TEST_F(MainWindowTest, DetectionListHasFiveQuarterColumns)
         ASSERT_EQ(lv->columnCount(), 5);
         for (int c = 0; c < 5; ++c) {
             EXPECT_EQ(lv->headerItem()->text(c), cabecalhos[c]);
-            EXPECT_EQ(lv->columnWidth(c), platform::twipsToPixels(820)) << c; // 3480 / 4 - 50
+            EXPECT_EQ(lv->columnWidth(c), widgets::twipsToPixels(820)) << c; // 3480 / 4 - 50
         }
     };
     confere();
@@ -429,9 +429,9 @@ TEST_F(MainWindowTest, BestPostButtonsWidenOnlyFromTheOpeningWidthOr3875)
         {3800, 9700, true}, {3875, 9700, true}, {9700, 3875, false}, {7670, 3875, false},
     };
     for (const auto& c : casos) {
-        platform::setOuterWidthTwips(w, c.antes);
+        widgets::setOuterWidthTwips(w, c.antes);
         EXPECT_EQ(w->alternaLarguraMelhores(), c.analisa) << c.antes;
-        EXPECT_EQ(platform::outerSizeTwips(w).width(), c.depois) << c.antes;
+        EXPECT_EQ(widgets::outerSizeTwips(w).width(), c.depois) << c.antes;
     }
 }
 

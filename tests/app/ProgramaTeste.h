@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "geo/LimitesAdmin.h"
 #include "platform/Database.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "support/PastaDemo.h"
@@ -47,7 +47,7 @@ protected:
 
     void TearDown() override
     {
-        platform::Janelas::descarregaTodas();
+        widgets::Janelas::descarregaTodas();
         Globais& g = globais();
         for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
             delete c;
@@ -75,7 +75,7 @@ protected:
         a.carrega();
         QTRY_VERIFY_WITH_TIMEOUT(a.desfecho() != Arranque::Desfecho::EmCurso, 10000);
         ASSERT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal) << mensagens->texts().join("\n").toStdString();
-        w = platform::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+        w = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
         ASSERT_NE(w, nullptr);
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));

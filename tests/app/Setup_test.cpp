@@ -12,9 +12,9 @@
 #include "geo/Triangulacao.h"
 #include "navigation/Rotas.h"
 #include "platform/Database.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/NumText.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,7 +42,7 @@ protected:
         shell->opened.clear();
         mensagens->entries.clear();
         QTest::mouseClick(w->cmdsetup, Qt::LeftButton);
-        s = platform::Janelas::instancia<recursos::Setup>();
+        s = widgets::Janelas::instancia<recursos::Setup>();
         ASSERT_NE(s, nullptr);
     }
 
@@ -81,12 +81,12 @@ TEST_F(JanelaSetup, OpensOverTheHiddenMainWindowWithBothListsFilled)
     EXPECT_TRUE(s->isVisible());
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(s->windowTitle(), "Gestão de Postos Vigia e CMAs");
-    EXPECT_EQ(platform::outerSizeTwips(s), QSize(recursos::Setup::LARGURA, recursos::Setup::ALTURA));
+    EXPECT_EQ(widgets::outerSizeTwips(s), QSize(recursos::Setup::LARGURA, recursos::Setup::ALTURA));
     EXPECT_EQ(s->SSTab1->currentIndex(), recursos::Setup::TAB_CMAS);
     EXPECT_EQ(s->SSTab1->tabText(0), "Postos Vigia");
     EXPECT_EQ(s->SSTab1->tabText(1), "CMAs");
-    EXPECT_EQ(platform::geometryTwips(s->LVPostos).size(), QSize(2595, 2595));
-    EXPECT_EQ(platform::geometryTwips(s->LVCMAs).size(), QSize(2595, 1965));
+    EXPECT_EQ(widgets::geometryTwips(s->LVPostos).size(), QSize(2595, 2595));
+    EXPECT_EQ(widgets::geometryTwips(s->LVCMAs).size(), QSize(2595, 1965));
     // Every named control lies whole inside what holds it, on either tab.
     for (int tab : {recursos::Setup::TAB_POSTOS, recursos::Setup::TAB_CMAS}) {
         s->SSTab1->setCurrentIndex(tab);
@@ -113,23 +113,23 @@ TEST_F(JanelaSetup, SairAndTheCloseBoxShowTheMainWindowAgain)
     // The airstrip list consulted the route: the navigation window loaded
     // hidden and opened its route map.
     const QString mapa = pasta->filePath("temp.kml");
-    ASSERT_TRUE(platform::Janelas::carregada<navegacao::rotas>());
-    EXPECT_FALSE(platform::Janelas::instancia<navegacao::rotas>()->isVisible());
+    ASSERT_TRUE(widgets::Janelas::carregada<navegacao::rotas>());
+    EXPECT_FALSE(widgets::Janelas::instancia<navegacao::rotas>()->isVisible());
     EXPECT_EQ(shell->opened, QStringList{mapa});
 
     sai();
-    EXPECT_FALSE(platform::Janelas::carregada<recursos::Setup>());
+    EXPECT_FALSE(widgets::Janelas::carregada<recursos::Setup>());
     EXPECT_TRUE(w->isVisible());
 
     // Opened again it starts afresh; its close box leads back too.
     QTest::mouseClick(w->cmdsetup, Qt::LeftButton);
-    s = platform::Janelas::instancia<recursos::Setup>();
+    s = widgets::Janelas::instancia<recursos::Setup>();
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(shell->opened, QStringList{mapa});  // the navigation window stays loaded: no second route map
     s->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(platform::Janelas::carregada<recursos::Setup>());
+    EXPECT_FALSE(widgets::Janelas::carregada<recursos::Setup>());
     EXPECT_TRUE(w->isVisible());
 }
 

@@ -11,7 +11,7 @@
 #include "navigation/Rotas.h"
 #include "navigation/Separadores.h"
 #include "platform/Configuracao.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Settings.h"
 
 #include <QCheckBox>
@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        platform::Janelas::descarrega<rotas>();
+        widgets::Janelas::descarrega<rotas>();
         apagaBase();
         JanelaDemo::TearDown();
     }
@@ -50,7 +50,7 @@ protected:
     rotas* abre()
     {
         w->Command3->click();
-        return platform::Janelas::instancia<rotas>();
+        return widgets::Janelas::instancia<rotas>();
     }
 
     // Processes events until `feito` holds, 30 s at most.

@@ -12,9 +12,9 @@
 #include "navigation/Rotas.h"
 #include "navigation/Separadores.h"
 #include "platform/Database.h"
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 #include "platform/Settings.h"
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,7 +52,7 @@ protected:
     rotas* abre()
     {
         w->Command3->click();
-        return platform::Janelas::instancia<rotas>();
+        return widgets::Janelas::instancia<rotas>();
     }
 
     QString mapa() const { return pasta->filePath(QStringLiteral("temp.kml")); }
@@ -161,7 +161,7 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
     EXPECT_TRUE(r->isVisible());
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(r->windowTitle(), QStringLiteral("Módulo de Navegação Aérea "));
-    EXPECT_EQ(r->size(), QSize(platform::twipsToPixels(rotas::LARGURA), platform::twipsToPixels(rotas::ALTURA)));
+    EXPECT_EQ(r->size(), QSize(widgets::twipsToPixels(rotas::LARGURA), widgets::twipsToPixels(rotas::ALTURA)));
     EXPECT_TRUE(r->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     // The fifteen boxes and the panels.
@@ -207,7 +207,7 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
     r->Command2->click();
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(r->isVisible());
-    EXPECT_TRUE(platform::Janelas::carregada<rotas>());
+    EXPECT_TRUE(widgets::Janelas::carregada<rotas>());
     r->Command3->click();  // P.Selecc.'s "Aceitar": a waypoint that outlives the window
     ASSERT_NO_FATAL_FAILURE(localiza("250000", "180000"));
     shell->opened.clear();
@@ -221,7 +221,7 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
     r->SSTab1->setCurrentIndex(rotas::Aeronaves);
     r->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(platform::Janelas::carregada<rotas>());
+    EXPECT_FALSE(widgets::Janelas::carregada<rotas>());
     EXPECT_TRUE(w->isVisible());
     rotas* outra = abre();
     ASSERT_NE(outra, nullptr);
@@ -630,11 +630,11 @@ TEST_F(JanelaRotas, TheWaterPointPageOpensOnlyOverHttp)
 
 TEST_F(JanelaRotas, AskingTheRouteLoadsTheWindowHidden)
 {
-    EXPECT_FALSE(platform::Janelas::carregada<rotas>());
+    EXPECT_FALSE(widgets::Janelas::carregada<rotas>());
     shell->opened.clear();
     EXPECT_EQ(rotaDaJanela().numeroPontos(), 0);
-    ASSERT_TRUE(platform::Janelas::carregada<rotas>());
-    EXPECT_FALSE(platform::Janelas::instancia<rotas>()->isVisible());
+    ASSERT_TRUE(widgets::Janelas::carregada<rotas>());
+    EXPECT_FALSE(widgets::Janelas::instancia<rotas>()->isVisible());
     EXPECT_EQ(shell->opened, QStringList{mapa()}) << "its load opened the route map";
     EXPECT_FALSE(rotaDaJanela().seleccionado());
 }

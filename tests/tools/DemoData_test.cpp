@@ -1,6 +1,5 @@
 #include "DemoData.h"
 
-#include "app/Globais.h"
 #include "place/ReparaTabelas.h"
 #include "geo/LimitesAdmin.h"
 #include "platform/Configuracao.h"

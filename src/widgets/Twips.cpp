@@ -1,4 +1,4 @@
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -6,7 +6,7 @@
 #include <QWidget>
 #include <cmath>
 
-namespace vorn::platform {
+namespace vorn::widgets {
 
 namespace {
 
@@ -120,4 +120,4 @@ void reapplyOuterSize(QWidget* window)
         setOuterSizeTwips(window, t.toSize());
 }
 
-} // namespace vorn::platform
+} // namespace vorn::widgets

@@ -1,9 +1,9 @@
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 
 #include <QObject>
 #include <map>
 
-namespace vorn::platform {
+namespace vorn::widgets {
 
 namespace {
 
@@ -70,4 +70,4 @@ void Janelas::descarregaTodas()
         destroi(w.data());
 }
 
-} // namespace vorn::platform
+} // namespace vorn::widgets

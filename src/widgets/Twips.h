@@ -10,7 +10,7 @@
 
 class QWidget;
 
-namespace vorn::platform {
+namespace vorn::widgets {
 
 // Twips per pixel for the logical dpi in use (15 at 96 dpi).
 double twipsPerPixel();
@@ -47,4 +47,4 @@ inline void setOuterWidthTwips(QWidget* window, int twips)
 inline void setOuterHeightTwips(QWidget* window, int twips)
 { setOuterSizeTwips(window, QSize(outerSizeTwips(window).width(), twips)); }
 
-} // namespace vorn::platform
+} // namespace vorn::widgets

@@ -1,10 +1,10 @@
-#include "platform/Janelas.h"
+#include "widgets/Janelas.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-using vorn::platform::Janelas;
+using vorn::widgets::Janelas;
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "platform/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>
 
-using namespace vorn::platform;
+using namespace vorn::widgets;
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <functional>
 #include <typeindex>
 
-namespace vorn::platform {
+namespace vorn::widgets {
 
 class Janelas {
 public:
@@ -60,4 +60,4 @@ private:
     static void descarrega(std::type_index tipo);
 };
 
-} // namespace vorn::platform
+} // namespace vorn::widgets

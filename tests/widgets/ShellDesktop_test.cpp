@@ -1,0 +1,523 @@
+#include "platform/Messages.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "widgets/ShellDesktop.h"
+
+#include "support/TempHome.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <signal.h>
+#include <unistd.h>
+
+using namespace vorn::platform;
+using vorn::widgets::criaShellDesktop;
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+// An environment variable set for a scope, then put back as it was.
+class Variavel {
+public:
+    Variavel(const char* nome, const QByteArray& valor)
+        : nome_(nome), antes_(qgetenv(nome)), tinha_(qEnvironmentVariableIsSet(nome))
+    {
+        qputenv(nome, valor);
+    }
+    ~Variavel()
+    {
+        if (tinha_) qputenv(nome_, antes_);
+        else qunsetenv(nome_);
+    }
+
+private:
+    const char* nome_;
+    QByteArray antes_;
+    bool tinha_;
+};
+
+// A program folder of its own with a map file in it, PATH set to a folder
+// of stand-in programs only (the real viewers stay out), the per-user data
+// folder a temporary one and no system bus (no network manager: offline);
+// all put back at the end.
+class Ambiente {
+public:
+    Ambiente()
+        : caminho_("PATH", QFile::encodeName(programas.path())), dados_("XDG_DATA_HOME", QFile::encodeName(dados.path())),
+          bus_("DBUS_SYSTEM_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + dados.filePath("sem-bus")))
+    {
+        EXPECT_TRUE(programas.isValid());
+        EXPECT_TRUE(dados.isValid());
+        QFile f(mapa());
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<kml/>");
+    }
+
+    QString mapa() const { return home.filePath(QStringLiteral("temp.kml")); }
+
+    // A further map file beside it.
+    QString outroMapa(const QString& nome) const
+    {
+        QFile f(home.filePath(nome));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<kml/>");
+        return f.fileName();
+    }
+
+    // A stand-in that writes its arguments, one a line, and the web-engine
+    // variable it was given to "<name>.aberto" beside it, and ends with `saida`.
+    void programa(const QString& nome, int saida = 0) const
+    {
+        QFile script(programas.filePath(nome));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        // Shell built-ins only: PATH holds nothing else.
+        script.write(QByteArray("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"${0}.aberto\"\n"
+                                "echo \"flags=$QTWEBENGINE_CHROMIUM_FLAGS\" >> \"${0}.aberto\"\n"
+                                ": > \"${0}.feito\"\nexit ")
+                     + QByteArray::number(saida) + "\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // What the stand-in was given, once it has run (empty if it never did).
+    QStringList recebido(const QString& nome, int esperaMs = 10000) const
+    {
+        const QDeadlineTimer limite(esperaMs);
+        while (!QFile::exists(programas.filePath(nome + QStringLiteral(".feito"))) && !limite.hasExpired())
+            QThread::msleep(10);
+        QFile a(programas.filePath(nome + QStringLiteral(".aberto")));
+        if (!a.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(a.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    // A viewer that stays up, as a real one does: each run adds its process
+    // number to "<name>.pids" and writes its arguments to "<name>.aberto".
+    void visualizadorQueFica(const QString& nome) const
+    {
+        QFile script(programas.filePath(nome));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"${0}.aberto\"\n"
+                     "echo $$ >> \"${0}.pids\"\nexec /bin/sleep 60\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // The process numbers of the stand-in's runs, once there are `n` of them
+    // (the event loop runs meanwhile, as the program's would).
+    QList<qint64> execucoes(const QString& nome, int n) const
+    {
+        QList<qint64> pids;
+        const QDeadlineTimer limite(10000);
+        do {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            pids.clear();
+            QFile f(programas.filePath(nome + QStringLiteral(".pids")));
+            if (f.open(QIODevice::ReadOnly))
+                for (const QByteArray& l : f.readAll().split('\n'))
+                    if (!l.trimmed().isEmpty()) pids << l.trimmed().toLongLong();
+            if (pids.size() < n) QThread::msleep(10);
+        } while (pids.size() < n && !limite.hasExpired());
+        return pids;
+    }
+
+    QStringList argumentos(const QString& nome) const
+    {
+        QFile a(programas.filePath(nome + QStringLiteral(".aberto")));
+        if (!a.open(QIODevice::ReadOnly)) return {};
+        return QString::fromUtf8(a.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+    TempHome home;
+    QTemporaryDir programas;
+    QTemporaryDir dados;
+
+private:
+    Variavel caminho_, dados_, bus_;
+};
+
+// Whether a process is still running (not ended, not left as a zombie).
+bool aCorrer(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype fim = stat.lastIndexOf(')');
+    return fim > 0 && stat.size() > fim + 2 && stat.at(fim + 2) != 'Z';
+}
+
+// The stand-in viewers still running, once those that are being closed have
+// had a moment to end.
+QList<qint64> aindaAbertos(const QList<qint64>& pids, qsizetype esperados)
+{
+    QList<qint64> abertos;
+    const QDeadlineTimer limite(5000);
+    do {
+        abertos.clear();
+        for (qint64 p : pids)
+            if (aCorrer(p)) abertos << p;
+        if (abertos.size() > esperados) QThread::msleep(10);
+    } while (abertos.size() > esperados && !limite.hasExpired());
+    return abertos;
+}
+
+// Until every opener started has ended and its end been handled.
+void esperaOsAbridores()
+{
+    const QDeadlineTimer limite(30000);
+    while (!qApp->findChildren<QProcess*>().isEmpty() && !limite.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::msleep(5);
+    }
+}
+
+} // namespace
+
+// Map files go to the map viewer the installation names, else to marble-qt
+// when it is installed (told where to look), else to the desktop's opener;
+// what keeps a map from being opened is told as it happened.
+TEST(Shell, MapFilesGoToTheMapViewer)
+{
+    const QString semSandbox = geteuid() == 0 ? QStringLiteral("flags=--no-sandbox") : QStringLiteral("flags=");
+    struct Caso {
+        const char* nome;
+        QStringList programas;              // stand-ins on PATH
+        std::optional<QString> visualizador; // the setting, when present
+        bool ficheiro;                      // the map file exists
+        QString quem;                       // the stand-in that gets it
+        QStringList argumentos;             // what it gets
+        QString aviso;                      // the reason told, when not opened
+    };
+    const QString vista = QStringLiteral("--latlon=38.500000,-8.250000");
+    const Caso casos[] = {
+        {"marble-qt installed", {"marble-qt", "xdg-open"}, std::nullopt, true, "marble-qt",
+         {"--map=" + MAPA_SEM_LIGACAO, vista, "--distance=15", "<mapa>", semSandbox}, {}},
+        {"no viewer installed: the desktop's opener", {"xdg-open"}, std::nullopt, true, "xdg-open",
+         {"<mapa>", QStringLiteral("flags=")}, {}},
+        {"the viewer named by the setting", {"marble-qt", "outro-visor"}, QStringLiteral("outro-visor"), true,
+         "outro-visor", {"<mapa>", semSandbox}, {}},
+        {"an empty setting leaves maps to the desktop", {"marble-qt", "xdg-open"}, QString(), true, "xdg-open",
+         {"<mapa>", QStringLiteral("flags=")}, {}},
+        {"the setting names a program that is not there", {"marble-qt"}, QStringLiteral("nao-existe"), true, {}, {},
+         "o visualizador de mapas \"nao-existe\" indicado em vorn.ini não foi encontrado"},
+        {"no map file", {"marble-qt"}, std::nullopt, false, {}, {}, "o ficheiro não existe"},
+        {"nothing at all to open it", {}, std::nullopt, true, {}, {},
+         "não há visualizador de mapas instalado e o ambiente de trabalho não tem programa para este tipo de ficheiro"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        for (const QString& p : c.programas) a.programa(p);
+        if (c.visualizador) setInstallSetting(QStringLiteral("visualizadorMapas"), *c.visualizador);
+        if (!c.ficheiro) QFile::remove(a.mapa());
+        ScopedRecordingMessages rec;
+        auto anterior = setShell(criaShellDesktop());
+        const bool aberto = openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 15});
+        esperaOsAbridores();
+        setShell(std::move(anterior));
+
+        EXPECT_EQ(aberto, !c.quem.isEmpty());
+        QStringList esperados = c.argumentos;
+        esperados.replaceInStrings(QStringLiteral("<mapa>"), a.mapa());
+        for (const QString& p : c.programas)
+            EXPECT_EQ(a.recebido(p, p == c.quem ? 10000 : 0), p == c.quem ? esperados : QStringList()) << p.toStdString();
+        if (c.aviso.isEmpty()) {
+            EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+        } else {
+            ASSERT_EQ(rec->entries.size(), 1u);
+            EXPECT_EQ(rec->entries[0].text, QStringLiteral("Não foi possível abrir \"%1\": %2.").arg(a.mapa(), c.aviso));
+        }
+    }
+}
+
+// The desktop's opener (xdg-open) reports by its exit status whether some
+// program took the file; a failure that comes after the open was handed over
+// is still told, worded by that status.
+TEST(Shell, DesktopOpenerFailureIsToldWhenItEnds)
+{
+    struct Caso { const char* nome; int saida; QString aviso; };
+    const Caso casos[] = {
+        {"viewer took it", 0, {}},
+        {"the file is gone", 2, "o ficheiro não existe"},
+        {"no program for the file", 3,
+         "não há visualizador de mapas instalado e o ambiente de trabalho não tem programa para este tipo de ficheiro"},
+        {"viewer failed", 4, "o programa do ambiente de trabalho não o conseguiu abrir"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        a.programa(QStringLiteral("xdg-open"), c.saida);
+        ScopedRecordingMessages rec;
+        auto anterior = setShell(criaShellDesktop()); // the desktop's shell
+        EXPECT_TRUE(openOrTell(a.mapa()));
+        esperaOsAbridores();
+        setShell(std::move(anterior));
+
+        EXPECT_EQ(a.recebido(QStringLiteral("xdg-open")), (QStringList{a.mapa(), QStringLiteral("flags=")}));
+        if (!c.aviso.isEmpty()) {
+            ASSERT_EQ(rec->entries.size(), 1u);
+            EXPECT_EQ(rec->entries[0].text, QStringLiteral("Não foi possível abrir \"%1\": %2.").arg(a.mapa(), c.aviso));
+        } else {
+            EXPECT_TRUE(rec->entries.empty());
+        }
+    }
+}
+
+// "Mapa" pressed again and again while no program takes the file: the
+// failures that end while the box about that file is open add no boxes of
+// their own; once it is closed, the next failure is told again.
+TEST(Shell, RepeatedFailuresOfOneFileShowOneBoxAtATime)
+{
+    struct CaixaModal : RecordingMessages {
+        void show(const QString& text, MsgKind kind, const QString& title) override
+        {
+            RecordingMessages::show(text, kind, title);
+            // The other openers end while this box is up.
+            const auto aCorrer = [] {
+                for (const QProcess* p : qApp->findChildren<QProcess*>())
+                    if (p->state() != QProcess::NotRunning) return true;
+                return false;
+            };
+            const QDeadlineTimer limite(30000);
+            while (aCorrer() && !limite.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QCoreApplication::processEvents();
+        }
+    };
+    Ambiente a;
+    a.programa(QStringLiteral("xdg-open"), 3);
+    auto* caixas = new CaixaModal;
+    auto mensagensAntes = setMessages(std::unique_ptr<Messages>(caixas));
+    auto shellAntes = setShell(criaShellDesktop());
+
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(openOrTell(a.mapa()));
+    esperaOsAbridores();
+    EXPECT_EQ(caixas->entries.size(), 1u);
+    EXPECT_TRUE(openOrTell(a.mapa()));
+    esperaOsAbridores();
+    EXPECT_EQ(caixas->entries.size(), 2u);
+
+    setShell(std::move(shellAntes));
+    setMessages(std::move(mensagensAntes));
+}
+
+// While failures are held back, nothing is told: not a refused open, not an
+// opener that fails after the hold has ended, not a map that cannot be
+// written. Afterwards they are told again.
+TEST(Shell, HeldBackFailuresAreNotTold)
+{
+    Ambiente a;
+    a.programa(QStringLiteral("xdg-open"), 4);
+    ScopedRecordingMessages rec;
+    {
+        ScopedRecordingShell sh;
+        sh->succeed = false;
+        {
+            const AvisosSuspensos suspensos;
+            EXPECT_TRUE(avisosSuspensos());
+            EXPECT_FALSE(openOrTell(a.mapa()));
+            EXPECT_FALSE(openMapOrTell(a.mapa(), std::nullopt));
+        }
+        EXPECT_FALSE(avisosSuspensos());
+        EXPECT_TRUE(rec->entries.empty());
+        EXPECT_FALSE(openOrTell(a.mapa()));
+        EXPECT_EQ(rec->entries.size(), 1u);
+    }
+    rec->entries.clear();
+    auto anterior = setShell(criaShellDesktop());
+    {
+        const AvisosSuspensos suspensos;
+        EXPECT_TRUE(openOrTell(a.mapa()));
+    }
+    esperaOsAbridores();
+    setShell(std::move(anterior));
+    EXPECT_FALSE(a.recebido(QStringLiteral("xdg-open")).isEmpty());
+    EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+}
+
+// Every map action hands its maps to the one viewer that the program keeps:
+// the viewer started before is closed, and the maps of one action (a grid
+// map, then the place's map) open together in one viewer.
+TEST(Shell, MapActionsLeaveOneViewer)
+{
+    Ambiente a;
+    a.visualizadorQueFica(QStringLiteral("marble-qt"));
+    ScopedRecordingMessages rec;
+    auto anterior = setShell(criaShellDesktop());
+    const VistaMapa perto{38.5, -8.25, 15};
+    const QStringList mapas{a.mapa(), a.outroMapa(QStringLiteral("tempRota.kml")),
+                            a.outroMapa(QStringLiteral("tempQO.kml"))};
+    QList<qint64> pids;
+    for (int accao = 0; accao < 6; ++accao) {
+        EXPECT_TRUE(openMapOrTell(mapas[accao % mapas.size()], perto));
+        pids = a.execucoes(QStringLiteral("marble-qt"), accao + 1);
+        ASSERT_EQ(pids.size(), accao + 1) << "the viewer of action " << accao << " never started";
+    }
+    EXPECT_EQ(aindaAbertos(pids, 1), QList<qint64>{pids.last()});
+
+    // One action, two maps: one viewer over the first map's place.
+    EXPECT_TRUE(openMapOrTell(mapas[2], VistaMapa{38.5, -8.25, 2.5}));
+    EXPECT_TRUE(openMapOrTell(mapas[0], perto));
+    pids = a.execucoes(QStringLiteral("marble-qt"), 7);
+    ASSERT_EQ(pids.size(), 7);
+    QThread::msleep(200);
+    EXPECT_EQ(a.execucoes(QStringLiteral("marble-qt"), 7).size(), 7) << "a second viewer for the same action";
+    EXPECT_EQ(a.argumentos(QStringLiteral("marble-qt")),
+              (QStringList{"--map=" + MAPA_SEM_LIGACAO, QStringLiteral("--latlon=38.500000,-8.250000"),
+                           QStringLiteral("--distance=2.5"), mapas[2], mapas[0]}));
+    EXPECT_EQ(aindaAbertos(pids, 1), QList<qint64>{pids.last()});
+
+    // The viewer stays when the program lets go of it.
+    setShell(std::move(anterior));
+    EXPECT_TRUE(aCorrer(pids.last()));
+    EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+    for (qint64 p : pids)
+        if (aCorrer(p)) kill(static_cast<pid_t>(p), SIGTERM);
+}
+
+// Offline, the viewer opens on a copy of its relief map whose zoom goes as
+// deep as the street map's (the installed one stops at about 5 pixels a
+// km), written into the viewer's own per-user maps; without the installed
+// relief map, on the installed map's name.
+TEST(Shell, OfflineMapZoomsToStreetScale)
+{
+    const QString atlas =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("marble/data/maps/earth/srtm/srtm.dgml"));
+    if (atlas.isEmpty()) GTEST_SKIP() << "marble-data is not installed (scripts/install-deps installs it)";
+    const auto abre = [](const Ambiente& a) {
+        auto anterior = setShell(criaShellDesktop());
+        EXPECT_TRUE(openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 0.4}));
+        setShell(std::move(anterior)); // the waiting map goes to the viewer now
+        return a.recebido(QStringLiteral("marble-qt")).value(0);
+    };
+    {
+        Ambiente a;
+        a.programa(QStringLiteral("marble-qt"));
+        EXPECT_EQ(abre(a), "--map=" + MAPA_SEM_LIGACAO);
+        QFile tema(a.dados.filePath(QStringLiteral("marble/maps/earth/vorn/vorn.dgml")));
+        ASSERT_TRUE(tema.open(QIODevice::ReadOnly));
+        const QString texto = QString::fromUtf8(tema.readAll());
+        EXPECT_TRUE(texto.contains(QStringLiteral("<theme>vorn</theme>")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("<maximum>3500</maximum>")));
+        EXPECT_TRUE(texto.contains(QStringLiteral("earth/srtm"))) << "the relief map's own tiles";
+        QFile original(atlas);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(texto.count(QStringLiteral("<layer ")), QString::fromUtf8(original.readAll()).count(QStringLiteral("<layer ")));
+    }
+    {
+        Ambiente a;
+        a.programa(QStringLiteral("marble-qt"));
+        const Variavel semMapas("XDG_DATA_DIRS", QFile::encodeName(a.dados.filePath(QStringLiteral("nada"))));
+        EXPECT_EQ(abre(a), QStringLiteral("--map=earth/srtm/srtm.dgml"));
+    }
+}
+
+namespace {
+
+// A network manager on a bus of the test's own: it answers the question of
+// connectivity with `conectividade`, or never when that is negative.
+class GestorRedeFalso : public QDBusVirtualObject {
+public:
+    int conectividade = 4;
+    QString introspect(const QString&) const override { return QString(); }
+    bool handleMessage(const QDBusMessage& m, const QDBusConnection& c) override
+    {
+        if (m.member() != QLatin1String("Get")) return false;
+        if (conectividade >= 0)
+            c.send(m.createReply(QVariant::fromValue(QDBusVariant(QVariant::fromValue(uint(conectividade))))));
+        return true;
+    }
+};
+
+} // namespace
+
+// Online is what the network manager says: full connectivity gives the
+// street map; anything less, no network manager, or no answer in a moment,
+// the offline map.
+TEST(Shell, StreetMapOnlyWhenTheNetworkManagerSaysOnline)
+{
+    const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+    if (daemon.isEmpty()) GTEST_SKIP() << "dbus-daemon is not installed (scripts/install-deps installs it)";
+    QTemporaryDir pastaBus;
+    QProcess bus;
+    bus.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                       QStringLiteral("--address=unix:dir=") + pastaBus.path()});
+    ASSERT_TRUE(bus.waitForStarted());
+    const auto fim = qScopeGuard([&bus] {
+        bus.kill();
+        bus.waitForFinished();
+    });
+    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    const QByteArray endereco = bus.readLine().trimmed();
+    QDBusConnection nm = QDBusConnection::connectToBus(QString::fromUtf8(endereco), QStringLiteral("gestor-falso"));
+    ASSERT_TRUE(nm.isConnected());
+    GestorRedeFalso gestor;
+
+    struct Caso { const char* nome; bool servico; int conectividade; QString mapa; };
+    const Caso casos[] = {
+        {"full connectivity", true, 4, MAPA_COM_LIGACAO},
+        {"limited connectivity", true, 3, MAPA_SEM_LIGACAO},
+        {"no answer in time", true, -1, MAPA_SEM_LIGACAO},
+        {"no network manager", false, 4, MAPA_SEM_LIGACAO},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        a.programa(QStringLiteral("marble-qt"));
+        const Variavel sistema("DBUS_SYSTEM_BUS_ADDRESS", endereco);
+        gestor.conectividade = c.conectividade;
+        if (c.servico) {
+            ASSERT_TRUE(nm.registerService(QStringLiteral("org.freedesktop.NetworkManager")));
+            ASSERT_TRUE(nm.registerVirtualObject(QStringLiteral("/org/freedesktop/NetworkManager"), &gestor));
+        }
+        auto anterior = setShell(criaShellDesktop());
+        EXPECT_TRUE(openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 0.4}));
+        // The viewer starts once the answer came, or its time ran out.
+        QStringList recebido;
+        const QDeadlineTimer limite(5000);
+        while (recebido.isEmpty() && !limite.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            recebido = a.recebido(QStringLiteral("marble-qt"), 0);
+        }
+        setShell(std::move(anterior));
+        EXPECT_EQ(recebido.value(0), "--map=" + c.mapa);
+        nm.unregisterObject(QStringLiteral("/org/freedesktop/NetworkManager"));
+        nm.unregisterService(QStringLiteral("org.freedesktop.NetworkManager"));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("gestor-falso"));
+}
+
+// A web address is handed to the desktop's opener exactly as given, every
+// character that must be encoded still encoded: an encoded blank never
+// reaches it as a blank that could split the address into options.
+TEST(Shell, WebAddressReachesTheOpenerFullyEncoded)
+{
+    Ambiente a;
+    a.programa(QStringLiteral("xdg-open"));
+    const QString endereco =
+        QStringLiteral("https://pontosagua.example.org/pontoagua.asp?id=%20-oProxyCommand=x%22%3B%20touch%20y");
+    auto anterior = setShell(criaShellDesktop());
+    EXPECT_TRUE(openOrTell(endereco));
+    esperaOsAbridores();
+    setShell(std::move(anterior));
+    EXPECT_EQ(a.recebido(QStringLiteral("xdg-open")), (QStringList{endereco, QStringLiteral("flags=")}));
+}
