@@ -9,7 +9,7 @@
 #include "Medicao.h"
 
 #include "app/Globais.h"
-#include "app/ListaVista.h"
+#include "widgets/ListaVista.h"
 #include "navigation/ControlosRotas.h"
 #include "navigation/Rotas.h"
 #include "platform/Database.h"
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         linhasRota = r->LVRotas->topLevelItemCount();
         // The load's steps again, one by one, on the loaded window.
         const double a = tempo([&] {
-            app::mostraLista(r->LvAero,
+            widgets::mostraLista(r->LvAero,
                              recursos::listaAereos(navegacao::abreToponimia(), r->Check4->isChecked(), r->Check5->isChecked()));
         });
         const double p = tempo([&] { r->Check3_Click(); });

@@ -12,13 +12,13 @@
 // given; the server is started and stopped here).
 #include "GeraRecursos.h"
 
-#include "app/ListaVista.h"
 #include "geo/Coordenadas.h"
 #include "navigation/DistritosCDOS.h"
 #include "navigation/Ocorrencias.h"
 #include "platform/Messages.h"
 #include "support/ServidorPg.h"
 #include "support/TabelasOcorrencias.h"
+#include "widgets/ListaVista.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -336,7 +336,7 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
     // Timed up to the list control filled, as the peer is; the copy kept
     // for the comparison is not.
     QObject::connect(&refresco, &navegacao::ListaOcorrenciasActivas::terminou, [&](const platform::Lista& l) {
-        app::mostraLista(&lvFogos, l);
+        widgets::mostraLista(&lvFogos, l);
         msNosso = double(t.nsecsElapsed()) / 1e6;
         ultima = l;
         espera.quit();
@@ -357,12 +357,12 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
         t.restart();
         listaMesmo = parMesmoMetodo(mantida);
         const double msMesmo = double(t.nsecsElapsed()) / 1e6;
-        app::mostraLista(&lvPar, listaMesmo);
+        widgets::mostraLista(&lvPar, listaMesmo);
         const double msMesmoLista = double(t.nsecsElapsed()) / 1e6;
 
         t.restart();
         listaMelhor = parMelhor(mantida);
-        app::mostraLista(&lvPar, listaMelhor);
+        widgets::mostraLista(&lvPar, listaMelhor);
         const double msMelhor = double(t.nsecsElapsed()) / 1e6;
         if (volta == 0) {
             primeiro = msNosso;

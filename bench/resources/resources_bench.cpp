@@ -11,7 +11,7 @@
 #include "GeraRecursos.h"
 #include "Medicao.h"
 
-#include "app/ListaVista.h"
+#include "widgets/ListaVista.h"
 #include "geo/CodigoPV.h"
 #include "navigation/ListaRota.h"
 #include "navigation/MapaRota.h"
@@ -263,7 +263,7 @@ int main(int argc, char** argv)
             for (std::size_t k = 0; k < std::size(figuras); ++k) {
                 Lista l;
                 const double m = tempo([&] { l = nossas[k](); });
-                const double f = tempo([&] { app::mostraLista(&vista, l); });
+                const double f = tempo([&] { widgets::mostraLista(&vista, l); });
                 QStringList chaves;
                 const double p = tempo([&] { chaves = pares[k](); });
                 if (volta == 0) continue;
@@ -284,7 +284,7 @@ int main(int argc, char** argv)
     lvRotas.resize(900, 300);
     for (int i = 0; i < 30; ++i) {
         const double r = tempo([&] { ultima = navegacao::actualizaRota(bases, false, indicativo, 0, 0, {}, {}, {}, {}); });
-        const double f = tempo([&] { app::mostraLista(&lvRotas, ultima); });
+        const double f = tempo([&] { widgets::mostraLista(&lvRotas, ultima); });
         if (i > 0) {
             refresh.push_back(r);
             comLista.push_back(r + f);

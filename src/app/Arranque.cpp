@@ -1,7 +1,7 @@
 #include "app/Arranque.h"
 
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "geo/LimitesAdmin.h"
 #include "place/ReparaTabelas.h"
@@ -33,6 +33,8 @@
 #include <algorithm>
 
 namespace vorn::app {
+
+using namespace widgets;
 
 namespace {
 

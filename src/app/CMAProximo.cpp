@@ -1,9 +1,9 @@
 #include "app/CMAProximo.h"
 
-#include "app/Controlos.h"
+#include "widgets/Controlos.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
-#include "app/ListaVista.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/ListaVista.h"
 #include "app/MainWindow.h"
 #include "widgets/Janelas.h"
 #include "platform/Messages.h"
@@ -18,6 +18,8 @@
 
 namespace vorn::app {
 
+using namespace widgets;
+
 namespace {
 
 constexpr int TOPO_LISTA = 375;
@@ -27,14 +29,9 @@ constexpr int LARGURA_MILHAS = 1710;
 } // namespace
 
 CMAProximo::CMAProximo()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : QWidget(nullptr, MOLDURA_JANELA)
 {
-    setObjectName(QStringLiteral("CMAProximo"));
-    setWindowTitle(QStringLiteral("CMAs + Próximos"));
-    QFont f = font();
-    f.setPointSizeF(8);
-    setFont(f);
+    preparaJanela(this, "CMAProximo", QStringLiteral("CMAs + Próximos"));
     widgets::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
 
     CKPistas = cria<QCheckBox>(this, "CKPistas", MARGEM, MARGEM, 780, 255, QStringLiteral("Pistas"));
@@ -43,17 +40,13 @@ CMAProximo::CMAProximo()
     const int largura = widgets::pixelsToTwips(width());
     CKMilhasNauticas = cria<QCheckBox>(this, "CKMilhasNauticas", largura - LARGURA_MILHAS - MARGEM, MARGEM,
                                        LARGURA_MILHAS, 255, QStringLiteral("MilhasNauticas"));
-    LvPistas = cria<QTreeWidget>(this, "LvPistas", 0, TOPO_LISTA, largura,
-                                 widgets::pixelsToTwips(height()) - TOPO_LISTA);
     // Resizing the window moves and stretches none of the controls.
-    LvPistas->setRootIsDecorated(false);
-    LvPistas->setAllColumnsShowFocus(true);
-    LvPistas->header()->setSectionsClickable(true);
+    LvPistas = criaLista<QTreeWidget>(this, "LvPistas", 0, TOPO_LISTA, largura,
+                                      widgets::pixelsToTwips(height()) - TOPO_LISTA,
+                                      {.alturaUnica = false, .cabecalhoVazio = false});
 
     for (QCheckBox* c : {CKPistas, CKHelipistas, CkCMA, CKMilhasNauticas})
         connect(c, &QCheckBox::clicked, this, [this] { listaProximas(); });
-    connect(LvPistas->header(), &QHeaderView::sectionClicked, this,
-            [this](int coluna) { ordenaColunaLista(LvPistas, coluna); });
 }
 
 void CMAProximo::aoCarregar()

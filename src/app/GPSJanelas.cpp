@@ -1,6 +1,6 @@
 #include "app/GPSJanelas.h"
 
-#include "app/Controlos.h"
+#include "widgets/Controlos.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "place/GPS.h"
@@ -22,6 +22,8 @@
 #include <QTreeWidget>
 
 namespace vorn::app {
+
+using namespace widgets;
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "app/MainWindow.h"
 
-#include "app/Controlos.h"
+#include "widgets/Controlos.h"
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
-#include "app/QuadroPesquisa.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/QuadroPesquisa.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
@@ -30,17 +30,9 @@
 
 namespace vorn::app {
 
-using widgets::setGeometryTwips;
-using widgets::geometryTwips;
+using namespace widgets;
 
 namespace {
-
-QLabel* rotulo(QWidget* pai, const QString& texto, int l, int t, int w, int h = 255)
-{
-    auto* r = new QLabel(texto, pai);
-    setGeometryTwips(r, l, t, w, h);
-    return r;
-}
 
 QGroupBox* moldura(QWidget* pai, const char* nome, const QString& titulo, int l, int t, int w, int h)
 {
@@ -67,16 +59,6 @@ QComboBox* combo(QWidget* pai, const char* nome, int l, int t, int w, int h)
     return criaComboEscrita(pai, nome, l, t, w, h);
 }
 
-QTreeWidget* lista(QWidget* pai, const char* nome, int l, int t, int w, int h)
-{
-    auto* v = cria<QTreeWidget>(pai, nome, l, t, w, h);
-    v->setRootIsDecorated(false);
-    v->setSelectionMode(QAbstractItemView::SingleSelection);
-    v->setSelectionBehavior(QAbstractItemView::SelectRows);
-    v->setUniformRowHeights(true);
-    return v;
-}
-
 } // namespace
 
 std::function<void()>& CartLocalizacaoOcorrencias_light::terminaPrograma()
@@ -86,15 +68,9 @@ std::function<void()>& CartLocalizacaoOcorrencias_light::terminaPrograma()
 }
 
 CartLocalizacaoOcorrencias_light::CartLocalizacaoOcorrencias_light()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint
-                           | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                           | Qt::WindowCloseButtonHint)
+    : QWidget(nullptr, MOLDURA_JANELA | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint)
 {
-    setObjectName(QStringLiteral("CartLocalizacaoOcorrencias_light"));
-    setWindowTitle(QStringLiteral("Localização de Informação"));
-    QFont f = font();
-    f.setPointSizeF(8);
-    setFont(f);
+    preparaJanela(this, "CartLocalizacaoOcorrencias_light", QStringLiteral("Localização de Informação"));
     // Fixed single border: the size changes only by code.
     const QSize cliente(widgets::twipsToPixels(LARGURA_DESENHO), widgets::twipsToPixels(ALTURA_DESENHO));
     setFixedSize(cliente);
@@ -126,11 +102,8 @@ void CartLocalizacaoOcorrencias_light::criaControlos()
     criaPainel();
 
     Frame1 = moldura(this, "Frame1", QStringLiteral("Os melhores PV:"), 3750, 0, 5775, 7605);
-    LVBestPV = cria<QTreeView>(Frame1, "LVBestPV", 90, 270, 5595, 7245);
-    LVBestPV->setRootIsDecorated(false);
-    LVBestPV->setSelectionMode(QAbstractItemView::SingleSelection);
-    LVBestPV->setSelectionBehavior(QAbstractItemView::SelectRows);
-    LVBestPV->setUniformRowHeights(true);
+    LVBestPV = criaLista<QTreeView>(Frame1, "LVBestPV", 90, 270, 5595, 7245,
+                                    {.ordenaAoClicar = false, .focoNaLinha = false});
     Command5 = botao(this, "Command5", QStringLiteral("Exportar para Excel"), 7950, 7680, 1575, 285);
     Command6 = botao(this, "Command6", QStringLiteral("Exportar para texto"), 6210, 7710, 1665, 255);
 
@@ -165,14 +138,14 @@ void CartLocalizacaoOcorrencias_light::criaTopo()
     Option5->setChecked(true);
 
     F_DDCC = moldura(FTopo, "F_DDCC", QString(), 60, 420, 3450, 1020);
-    rotulo(F_DDCC, QStringLiteral("Distrito:"), 60, 180, 840);
+    criaRotulo(F_DDCC, QStringLiteral("Distrito:"), 60, 180, 840);
     ComDistrito = combo(F_DDCC, "ComDistrito", 1095, 150, 2265, 315);
     CKConcelho = cria<QCheckBox>(F_DDCC, "CKConcelho", 60, 570, 1035, 255, QStringLiteral("Concelho:"));
     CKConcelho->setChecked(true);
     ComConcelho = combo(F_DDCC, "ComConcelho", 1095, 540, 2265, 315);
 
     F_INE = moldura(FTopo, "F_INE", QString(), 60, 420, 3450, 1020);
-    rotulo(F_INE, QStringLiteral("INE (DDCC)"), 60, 180, 1020);
+    criaRotulo(F_INE, QStringLiteral("INE (DDCC)"), 60, 180, 1020);
     txtINE_intro = caixa(F_INE, "txtINE_intro", 1140, 150, 900, 285);
     // Two lines each, so that a long council name is read whole.
     LBDis = cria<QLabel>(F_INE, "LBDis", 60, 540, 1650, 450, QStringLiteral("Dist:"));
@@ -207,48 +180,48 @@ void CartLocalizacaoOcorrencias_light::criaCoordenadas()
     // The option buttons share the frame, so exactly one is chosen; too
     // narrow for their captions, the label beside each names the system.
     Option1 = opcao(f, "Option1", QString(), 60, 150, 255);
-    rotulo(f, QStringLiteral("Gauss-Militar:"), 330, 165, 1095);
+    criaRotulo(f, QStringLiteral("Gauss-Militar:"), 330, 165, 1095);
     xy = moldura(f, "xy", QString(), 1440, 45, 2070, 420);
-    rotulo(xy, QStringLiteral("x:"), 45, 120, 150);
+    criaRotulo(xy, QStringLiteral("x:"), 45, 120, 150);
     Text2 = caixa(xy, "Text2", 195, 90, 630);
-    rotulo(xy, QStringLiteral("m"), 840, 120, 150);
-    rotulo(xy, QStringLiteral("y:"), 1020, 120, 150);
+    criaRotulo(xy, QStringLiteral("m"), 840, 120, 150);
+    criaRotulo(xy, QStringLiteral("y:"), 1020, 120, 150);
     Text1 = caixa(xy, "Text1", 1170, 90, 630);
-    rotulo(xy, QStringLiteral("m"), 1815, 120, 150);
+    criaRotulo(xy, QStringLiteral("m"), 1815, 120, 150);
 
     Option2 = opcao(f, "Option2", QString(), 60, 645, 255);
-    rotulo(f, QStringLiteral("WGS84:"), 330, 660, 1095);
+    criaRotulo(f, QStringLiteral("WGS84:"), 330, 660, 1095);
     LatLon = moldura(f, "LatLon", QString(), 1440, 480, 2070, 690);
-    rotulo(LatLon, QStringLiteral("Lat:"), 45, 120, 360);
+    criaRotulo(LatLon, QStringLiteral("Lat:"), 45, 120, 360);
     latG = caixa(LatLon, "latG", 405, 90, 435);
-    rotulo(LatLon, QStringLiteral("º"), 855, 120, 90);
+    criaRotulo(LatLon, QStringLiteral("º"), 855, 120, 90);
     LatM = caixa(LatLon, "LatM", 945, 90, 435);
-    rotulo(LatLon, QStringLiteral("'"), 1395, 120, 90);
+    criaRotulo(LatLon, QStringLiteral("'"), 1395, 120, 90);
     LatS = caixa(LatLon, "LatS", 1485, 90, 450);
-    rotulo(LatLon, QStringLiteral("''"), 1950, 120, 105);
-    rotulo(LatLon, QStringLiteral("Lon:"), 45, 405, 360);
+    criaRotulo(LatLon, QStringLiteral("''"), 1950, 120, 105);
+    criaRotulo(LatLon, QStringLiteral("Lon:"), 45, 405, 360);
     LonGraus = caixa(LatLon, "LonGraus", 405, 375, 435);
-    rotulo(LatLon, QStringLiteral("º"), 855, 405, 90);
+    criaRotulo(LatLon, QStringLiteral("º"), 855, 405, 90);
     LonM = caixa(LatLon, "LonM", 945, 375, 435);
-    rotulo(LatLon, QStringLiteral("'"), 1395, 405, 90);
+    criaRotulo(LatLon, QStringLiteral("'"), 1395, 405, 90);
     Lons = caixa(LatLon, "Lons", 1485, 375, 450);
-    rotulo(LatLon, QStringLiteral("''"), 1950, 405, 105);
+    criaRotulo(LatLon, QStringLiteral("''"), 1950, 405, 105);
 
     Option3 = opcao(f, "Option3", QString(), 60, 1350, 255);
-    rotulo(f, QStringLiteral("UTM:"), 330, 1365, 1095);
+    criaRotulo(f, QStringLiteral("UTM:"), 330, 1365, 1095);
     UTMxy = moldura(f, "UTMxy", QString(), 1440, 1185, 2070, 420);
-    rotulo(UTMxy, QStringLiteral("x:"), 45, 120, 150);
+    criaRotulo(UTMxy, QStringLiteral("x:"), 45, 120, 150);
     Text4 = caixa(UTMxy, "Text4", 195, 90, 810);
-    rotulo(UTMxy, QStringLiteral("y:"), 1035, 120, 150);
+    criaRotulo(UTMxy, QStringLiteral("y:"), 1035, 120, 150);
     Text3 = caixa(UTMxy, "Text3", 1185, 90, 810);
 
     Option8 = opcao(f, "Option8", QString(), 60, 1815, 255);
     // On two lines: the frame beside it leaves no room for one.
-    rotulo(f, QStringLiteral("WGS84 (decimal):"), 330, 1680, 1095, 390)->setWordWrap(true);
+    criaRotulo(f, QStringLiteral("WGS84 (decimal):"), 330, 1680, 1095, 390)->setWordWrap(true);
     Frame4 = moldura(f, "Frame4", QString(), 1440, 1650, 2070, 420);
-    rotulo(Frame4, QStringLiteral("Lat:"), 45, 120, 330);
+    criaRotulo(Frame4, QStringLiteral("Lat:"), 45, 120, 330);
     Text10 = caixa(Frame4, "Text10", 375, 90, 630);
-    rotulo(Frame4, QStringLiteral("Lon:"), 1050, 120, 330);
+    criaRotulo(Frame4, QStringLiteral("Lon:"), 1050, 120, 330);
     Text9 = caixa(Frame4, "Text9", 1380, 90, 630);
 
     Option7 = opcao(f, "Option7", QStringLiteral("QO:"), 60, 2250, 1095);
@@ -257,7 +230,7 @@ void CartLocalizacaoOcorrencias_light::criaCoordenadas()
     Calcular = botao(f, "Calcular", QStringLiteral("Calcular >>"), 2580, 2190, 930, 285);
 
     Option4 = opcao(f, "Option4", QString(), 60, 2565, 255);
-    rotulo(f, QStringLiteral("Triangulação Aérea"), 330, 2580, 1800);
+    criaRotulo(f, QStringLiteral("Triangulação Aérea"), 330, 2580, 1800);
     TA1 = moldura(f, "TA1", QStringLiteral("P1"), 60, 2820, 1710, 885);
     TA2 = moldura(f, "TA2", QStringLiteral("P2"), 1800, 2820, 1710, 885);
     struct Ponto { QGroupBox* m; QLineEdit** c[7]; const char* n[7]; const char* rumo; };
@@ -274,7 +247,7 @@ void CartLocalizacaoOcorrencias_light::criaCoordenadas()
             *p.c[linha * 3 + 1] = caixa(p.m, p.n[linha * 3 + 1], 480, top, 420, 240);
             *p.c[linha * 3 + 2] = caixa(p.m, p.n[linha * 3 + 2], 915, top, 750, 240);
         }
-        rotulo(p.m, QString::fromLatin1(p.rumo), 45, 645, 600, 240);
+        criaRotulo(p.m, QString::fromLatin1(p.rumo), 45, 645, 600, 240);
         *p.c[6] = caixa(p.m, p.n[6], 660, 630, 1005, 240);
     }
     Option1->setChecked(true);
@@ -308,24 +281,25 @@ void CartLocalizacaoOcorrencias_light::criaPVigia()
     LMMax->hide();
     Line1->hide();
 
-    rotulo(f, QStringLiteral("Código:"), 30, 405, 570);
+    criaRotulo(f, QStringLiteral("Código:"), 30, 405, 570);
     CmbPvigia = combo(f, "CmbPvigia", 600, 390, 2340, 315);
     CmdBestPV = botao(f, "CmdBestPV", QStringLiteral("..."), 2970, 390, 270, 315);
     CmdBestZone = botao(f, "CmdBestZone", QStringLiteral("..."), 3255, 390, 270, 315);
-    rotulo(f, QStringLiteral("Rumo:"), 60, 750, 540);
+    criaRotulo(f, QStringLiteral("Rumo:"), 60, 750, 540);
     TxtRumo = caixa(f, "TxtRumo", 600, 735, 870, 285);
-    rotulo(f, QStringLiteral("Dist."), 1470, 750, 360);
+    criaRotulo(f, QStringLiteral("Dist."), 1470, 750, 360);
     txtDist = caixa(f, "txtDist", 1830, 735, 795, 285);
     txtDist->setReadOnly(true);
-    rotulo(f, QStringLiteral("Km"), 2670, 750, 300);
-    rotulo(f, QStringLiteral("DH Detecção:"), 60, 1110, 1110);
+    criaRotulo(f, QStringLiteral("Km"), 2670, 750, 300);
+    criaRotulo(f, QStringLiteral("DH Detecção:"), 60, 1110, 1110);
     DTPDHPvigia = cria<QDateTimeEdit>(f, "DTPDHPvigia", 1185, 1065, 1770, 285);
     DTPDHPvigia->setDisplayFormat(FORMATO_DH);
     DTPDHPvigia->setCalendarPopup(true);
     Command24 = botao(f, "Command24", QStringLiteral("Limpar"), 1500, 1440, 1005, 285);
     Command18 = botao(f, "Command18", QStringLiteral("Adicionar"), 2565, 1440, 915, 285);
     Command18->setProperty("Tag", QString());
-    LVDeteccoes = lista(f, "LVDeteccoes", 45, 1755, 3480, 1545);
+    LVDeteccoes = criaLista<QTreeWidget>(f, "LVDeteccoes", 45, 1755, 3480, 1545,
+                                         {.ordenaAoClicar = false, .focoNaLinha = false, .cabecalhoVazio = false});
     Command25 = botao(f, "Command25", QStringLiteral("Eliminar Registo"), 810, 3375, 1365, 240);
     Command19 = botao(f, "Command19", QStringLiteral("Limpar Lista"), 2295, 3375, 1140, 240);
     FPVigia->hide();
@@ -341,50 +315,50 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
     cmd_gps = botao(f, "cmd_gps", QStringLiteral("Gps"), 2895, linha(0), 375, 255);
     Command7 = botao(f, "Command7", QStringLiteral("Command7"), 3285, linha(0), 375, 255);
 
-    rotulo(f, QStringLiteral("Distrito:"), 60, linha(0), 840);
+    criaRotulo(f, QStringLiteral("Distrito:"), 60, linha(0), 840);
     txtDistrito = caixa(f, "txtDistrito", 900, linha(0), 1950);
-    rotulo(f, QStringLiteral("Conc.:"), 60, linha(1), 840);
+    criaRotulo(f, QStringLiteral("Conc.:"), 60, linha(1), 840);
     txtConcelho = caixa(f, "txtConcelho", 900, linha(1), 2760);
-    rotulo(f, QStringLiteral("Freg.:"), 60, linha(2), 840);
+    criaRotulo(f, QStringLiteral("Freg.:"), 60, linha(2), 840);
     // Narrower: the loose "..." button stands at its end.
     txtFreguesia = caixa(f, "txtFreguesia", 900, linha(2), 2280);
-    rotulo(f, QStringLiteral("Local:"), 60, linha(3), 840);
+    criaRotulo(f, QStringLiteral("Local:"), 60, linha(3), 840);
     txtLocal = caixa(f, "txtLocal", 900, linha(3), 2760);
-    rotulo(f, QStringLiteral("INE:"), 60, linha(4), 840);
+    criaRotulo(f, QStringLiteral("INE:"), 60, linha(4), 840);
     txtINE = caixa(f, "txtINE", 900, linha(4), 900);
-    rotulo(f, QStringLiteral("Nut:"), 1860, linha(4), 420);
+    criaRotulo(f, QStringLiteral("Nut:"), 1860, linha(4), 420);
     txtNut = caixa(f, "txtNut", 2280, linha(4), 1380);
-    rotulo(f, QStringLiteral("Lat:"), 60, linha(5), 840);
+    criaRotulo(f, QStringLiteral("Lat:"), 60, linha(5), 840);
     txtLat = caixa(f, "txtLat", 900, linha(5), 900);
-    rotulo(f, QStringLiteral("Lon:"), 1860, linha(5), 420);
+    criaRotulo(f, QStringLiteral("Lon:"), 1860, linha(5), 420);
     txtLon = caixa(f, "txtLon", 2280, linha(5), 1380);
-    rotulo(f, QStringLiteral("X:"), 60, linha(6), 840);
+    criaRotulo(f, QStringLiteral("X:"), 60, linha(6), 840);
     txtX = caixa(f, "txtX", 900, linha(6), 900);
-    rotulo(f, QStringLiteral("Y:"), 1860, linha(6), 420);
+    criaRotulo(f, QStringLiteral("Y:"), 1860, linha(6), 420);
     txtY = caixa(f, "txtY", 2280, linha(6), 1380);
-    rotulo(f, QStringLiteral("Q.Afocelca:"), 45, linha(7), 855);
+    criaRotulo(f, QStringLiteral("Q.Afocelca:"), 45, linha(7), 855);
     TxtAfocelpa = caixa(f, "TxtAfocelpa", 900, linha(7), 900);
-    rotulo(f, QStringLiteral("QO:"), 1860, linha(7), 420);
+    criaRotulo(f, QStringLiteral("QO:"), 1860, linha(7), 420);
     TxtQO = caixa(f, "TxtQO", 2280, linha(7), 1380);
-    rotulo(f, QStringLiteral("Perimetro:"), 60, linha(8), 840);
+    criaRotulo(f, QStringLiteral("Perimetro:"), 60, linha(8), 840);
     txtPerimetro = cria<QPlainTextEdit>(f, "txtPerimetro", 900, linha(8), 2760, 420);
-    rotulo(f, QStringLiteral("A. Prot."), 60, linha(8) + 450, 840);
+    criaRotulo(f, QStringLiteral("A. Prot."), 60, linha(8) + 450, 840);
     TxtAps = cria<QPlainTextEdit>(f, "TxtAps", 900, linha(8) + 450, 2760, 420);
     const int ra = linha(8) + 900;
     // A short label, so that both names of this row keep room to be read.
-    rotulo(f, QStringLiteral("R. A.:"), 60, ra, 420);
+    criaRotulo(f, QStringLiteral("R. A.:"), 60, ra, 420);
     txtRegiaoAgraria = caixa(f, "txtRegiaoAgraria", 480, ra, 1170);
-    rotulo(f, QStringLiteral("Núcleo F.:"), 1680, ra, 735);
+    criaRotulo(f, QStringLiteral("Núcleo F.:"), 1680, ra, 735);
     txtNucleoFlorestal = caixa(f, "txtNucleoFlorestal", 2415, ra, 1245);
     const int cma = ra + passo;
     Command4 = botao(f, "Command4", QStringLiteral("Cma"), 60, cma, 480, 255);
     txtcmaprox = caixa(f, "txtcmaprox", 570, cma, 1335);
-    rotulo(f, QStringLiteral("r."), 1935, cma, 150);
+    criaRotulo(f, QStringLiteral("r."), 1935, cma, 150);
     txtcmarumo = caixa(f, "txtcmarumo", 2085, cma, 540);
-    rotulo(f, QStringLiteral("º"), 2640, cma, 90);
-    rotulo(f, QStringLiteral("d."), 2730, cma, 150);
+    criaRotulo(f, QStringLiteral("º"), 2640, cma, 90);
+    criaRotulo(f, QStringLiteral("d."), 2730, cma, 150);
     txtcmadist = caixa(f, "txtcmadist", 2880, cma, 540);
-    rotulo(f, QStringLiteral("km"), 3420, cma, 225);
+    criaRotulo(f, QStringLiteral("km"), 3420, cma, 225);
 
     // The panel is read, never typed in: its boxes are disabled, but their
     // text stays as dark as enabled text so the operator reads it at a glance.
@@ -427,7 +401,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
     ligaRotas();
     ligaSetup();
 
-    ligaAutoCompletaCombo(CmbPvigia);
+    ligaAutoCompletaCombo(CmbPvigia, globais().ultimaTecla);
     ligaDeteccoes();
 }
 

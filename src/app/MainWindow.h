@@ -30,9 +30,11 @@ class QRadioButton;
 class QTreeView;
 class QTreeWidget;
 
-namespace vorn::app {
-
+namespace vorn::widgets {
 struct QuadroPesquisa;
+}
+
+namespace vorn::app {
 
 class CartLocalizacaoOcorrencias_light : public QWidget {
     Q_OBJECT
@@ -230,7 +232,7 @@ private:
     void ligaJanela();
     // Handlers of the toponymy frame (MainWindowToponimia.cpp).
     void ligaToponimia();
-    QuadroPesquisa quadroPesquisa() const;
+    widgets::QuadroPesquisa quadroPesquisa() const;
     // Handlers of the coordinate frame (MainWindowCoordenadas.cpp).
     void ligaCoordenadas();
     // Handlers of the radius and grid map buttons (MainWindowMapa.cpp).

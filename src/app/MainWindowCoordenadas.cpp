@@ -2,7 +2,7 @@
 // a click into its group, and "Calcular >>".
 #include "app/GPSJanelas.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "geo/Locator.h"
 #include "place/EntradaCoordenadas.h"

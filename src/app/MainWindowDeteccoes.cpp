@@ -3,7 +3,7 @@
 // or zone) in the list "Os melhores PV:".
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "geo/CodigoPV.h"
 #include "geo/Triangulacao.h"
@@ -36,6 +36,8 @@
 #include <cmath>
 
 namespace vorn::app {
+
+using namespace widgets;
 
 using Janela = CartLocalizacaoOcorrencias_light;
 

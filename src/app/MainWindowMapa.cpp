@@ -2,7 +2,7 @@
 // ("temp.kml"), "QO" ("tempQO.kml"), "SubQO" and "SubQONMP" ("tempsubQO.kml").
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "maps/MapaPrincipal.h"
 #include "maps/MapaQO.h"

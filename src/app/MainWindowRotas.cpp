@@ -1,6 +1,6 @@
 // "Rotas": the navigation window opened with the located place handed over;
 // the main window hides until "Localizações" gives control back.
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "navigation/Rotas.h"
 #include "widgets/Janelas.h"
@@ -10,6 +10,8 @@
 #include <QPushButton>
 
 namespace vorn::app {
+
+using namespace widgets;
 
 void CartLocalizacaoOcorrencias_light::ligaRotas()
 {

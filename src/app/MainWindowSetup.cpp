@@ -1,6 +1,6 @@
 // "...": the administration window, the main window hidden while it is open.
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "platform/Falhas.h"
 #include "resources/Setup.h"

@@ -1,9 +1,9 @@
 // The toponymy frame: district and council pickers, INE code entry,
 // "Pesquisar" into TVLocais and the choice of a toponym in it.
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
-#include "app/QuadroPesquisa.h"
+#include "widgets/QuadroPesquisa.h"
 #include "place/PainelJanela.h"
 #include "place/PesquisaToponimia.h"
 #include "place/UltimaPesquisa.h"
@@ -21,6 +21,8 @@
 
 namespace vorn::app {
 
+using namespace widgets;
+
 void CartLocalizacaoOcorrencias_light::ligaToponimia()
 {
     // The panel's x and y always hold number text ("0" once emptied).
@@ -34,7 +36,7 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
 
     connect(Command9, &QPushButton::clicked, this, [this] {
         if (ComConcelho->currentText().isEmpty()) CKConcelho->setCheckState(Qt::Unchecked);
-        pesquisaLocais(quadroPesquisa());
+        pesquisaLocais(quadroPesquisa(), globais().cpdNome, globais().cpdCodigo);
     });
 
     connect(TVLocais, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -85,12 +87,13 @@ void CartLocalizacaoOcorrencias_light::lerUltimaPesquisa()
     ComConcelho->setEditText(u.concelho);
 }
 
-void CartLocalizacaoOcorrencias_light::preencheConcelhos() { app::preencheConcelhos(quadroPesquisa()); }
+void CartLocalizacaoOcorrencias_light::preencheConcelhos() { widgets::preencheConcelhos(quadroPesquisa()); }
 
-QuadroPesquisa CartLocalizacaoOcorrencias_light::quadroPesquisa() const
+widgets::QuadroPesquisa CartLocalizacaoOcorrencias_light::quadroPesquisa() const
 {
     return {ComDistrito, ComConcelho, CKConcelho, Option5,        Option6, F_DDCC, F_INE,
-            txtINE_intro, LBDis,      LBConc,     OptmeioPalavra, letras,  TVLocais, &ImageList1};
+            txtINE_intro, LBDis,      LBConc,     OptmeioPalavra, letras,  TVLocais, &ImageList1,
+            [] { return reabreToponimia(); },        &globais().ultimaTecla};
 }
 
 } // namespace vorn::app

@@ -6,17 +6,11 @@
 
 #include <QString>
 
-class QLabel;
 class QPushButton;
-class QTreeWidget;
 class QWidget;
 
 namespace vorn::navegacao {
 
-// A report list, one row chosen at a time, with column headers that sort it
-// on a click (`ordena`) or do nothing.
-QTreeWidget* criaLista(QWidget* pai, const char* nome, int l, int t, int w, int h, bool ordena = true);
-QLabel* criaRotulo(QWidget* pai, const QString& texto, int l, int t, int w, int h = 255);
 // The buttons at the foot of a tab: "Mostrar" and "Aceitar" at the right, a
 // third ("Ponto Selecionado") at the left.
 QPushButton* botaoMostrar(QWidget* pagina, const char* nome, const QString& texto = QStringLiteral("Mostrar"));

@@ -1,16 +1,16 @@
 #include "navigation/Rotas.h"
 
-#include "app/Controlos.h"
+#include "widgets/Controlos.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
-#include "app/ListaVista.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/ListaVista.h"
 #include "app/MainWindow.h"
 #include "navigation/ControlosRotas.h"
 #include "navigation/DistritosCDOS.h"
 #include "navigation/ListaRota.h"
 #include "navigation/MapaRota.h"
 #include "navigation/PontoSeleccionado.h"
-#include "navigation/Separadores.h"
+#include "widgets/Separadores.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
 #include "widgets/Janelas.h"
@@ -44,18 +44,13 @@ constexpr int LARGURA_PAINEL[] = {1800, 4200, 1200, 1200};
 } // namespace
 
 rotas::rotas()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    : QWidget(nullptr, widgets::MOLDURA_JANELA | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint)
 {
-    setObjectName(QStringLiteral("rotas"));
-    setWindowTitle(QStringLiteral("Módulo de Navegação Aérea "));
-    QFont f = font();
-    f.setPointSizeF(8);
-    setFont(f);
+    widgets::preparaJanela(this, "rotas", QStringLiteral("Módulo de Navegação Aérea "));
     // Fixed border: the size changes only by code.
     setFixedSize(widgets::twipsToPixels(LARGURA), widgets::twipsToPixels(ALTURA));
 
-    SSTab1 = new Separadores(4, 300, this);
+    SSTab1 = new widgets::Separadores(4, 300, this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     widgets::setGeometryTwips(SSTab1, 60, 60, 5600, 3900);
     const char* nomes[] = {"Ocorrências", "Coord", "Locais", "P. Água", "Pistas", "P. Scooping", "Aeronaves", "P.Selecc."};
@@ -86,24 +81,24 @@ rotas::~rotas() = default;
 
 void rotas::criaRota()
 {
-    Frame2 = app::cria<QGroupBox>(this, "Frame2", 5700, 0, 6090, 3990, QStringLiteral("Rota"));
+    Frame2 = widgets::cria<QGroupBox>(this, "Frame2", 5700, 0, 6090, 3990, QStringLiteral("Rota"));
     // One row per waypoint in route order, each leg beside its start: never sorted.
-    LVRotas = criaLista(Frame2, "LVRotas", 90, 240, 5910, 2880, false);
+    LVRotas = widgets::criaLista<QTreeWidget>(Frame2, "LVRotas", 90, 240, 5910, 2880, {.ordenaAoClicar = false});
 
-    auto* sair = app::cria<QGroupBox>(Frame2, "Frame3", 90, 3150, 1290, 780, QString());
-    Command2 = app::cria<QPushButton>(sair, "Command2", 60, 150, 1170, 540, QStringLiteral("Localizações"));
-    auto* raios = app::cria<QGroupBox>(Frame2, "Frame7", 1440, 3150, 2760, 780, QString());
-    CMDraio = app::cria<QPushButton>(raios, "CMDraio", 60, 150, 840, 270, QStringLiteral("R40km"));
-    cmdR50 = app::cria<QPushButton>(raios, "cmdR50", 960, 150, 840, 270, QStringLiteral("R70km"));
-    cmdR125 = app::cria<QPushButton>(raios, "cmdR125", 1860, 150, 840, 270, QStringLiteral("R125km"));
-    CmdRotas = app::cria<QPushButton>(raios, "CmdRotas", 60, 450, 2640, 270, QStringLiteral("Desenhar Rota"));
+    auto* sair = widgets::cria<QGroupBox>(Frame2, "Frame3", 90, 3150, 1290, 780, QString());
+    Command2 = widgets::cria<QPushButton>(sair, "Command2", 60, 150, 1170, 540, QStringLiteral("Localizações"));
+    auto* raios = widgets::cria<QGroupBox>(Frame2, "Frame7", 1440, 3150, 2760, 780, QString());
+    CMDraio = widgets::cria<QPushButton>(raios, "CMDraio", 60, 150, 840, 270, QStringLiteral("R40km"));
+    cmdR50 = widgets::cria<QPushButton>(raios, "cmdR50", 960, 150, 840, 270, QStringLiteral("R70km"));
+    cmdR125 = widgets::cria<QPushButton>(raios, "cmdR125", 1860, 150, 840, 270, QStringLiteral("R125km"));
+    CmdRotas = widgets::cria<QPushButton>(raios, "CmdRotas", 60, 450, 2640, 270, QStringLiteral("Desenhar Rota"));
 
-    Command6 = app::cria<QPushButton>(Frame2, "Command6", 4260, 3195, 840, 330, QStringLiteral("Subir"));
-    Command7 = app::cria<QPushButton>(Frame2, "Command7", 4260, 3570, 840, 330, QStringLiteral("Descer"));
-    Command13 = app::cria<QPushButton>(Frame2, "Command13", 5160, 3195, 870, 330, QStringLiteral("Eliminar"));
-    Command14 = app::cria<QPushButton>(Frame2, "Command14", 5160, 3570, 870, 330, QStringLiteral("Nova Lista"));
+    Command6 = widgets::cria<QPushButton>(Frame2, "Command6", 4260, 3195, 840, 330, QStringLiteral("Subir"));
+    Command7 = widgets::cria<QPushButton>(Frame2, "Command7", 4260, 3570, 840, 330, QStringLiteral("Descer"));
+    Command13 = widgets::cria<QPushButton>(Frame2, "Command13", 5160, 3195, 870, 330, QStringLiteral("Eliminar"));
+    Command14 = widgets::cria<QPushButton>(Frame2, "Command14", 5160, 3570, 870, 330, QStringLiteral("Nova Lista"));
 
-    StatusBar1 = app::cria<QStatusBar>(this, "StatusBar1", 0, ALTURA - ALTURA_BARRA, LARGURA, ALTURA_BARRA);
+    StatusBar1 = widgets::cria<QStatusBar>(this, "StatusBar1", 0, ALTURA - ALTURA_BARRA, LARGURA, ALTURA_BARRA);
     StatusBar1->setSizeGripEnabled(false);
     for (int i = 0; i < 5; ++i) {
         auto* p = new QLabel(StatusBar1);
@@ -151,7 +146,7 @@ void rotas::aoCarregar()
     } catch (const std::exception& e) {
         platform::mostraFalha(e);
     }
-    app::mostraLista(LvAero, recursos::listaAereos(abreToponimia(), Check4->isChecked(), Check5->isChecked()));
+    widgets::mostraLista(LvAero, recursos::listaAereos(abreToponimia(), Check4->isChecked(), Check5->isChecked()));
     Check3->setChecked(true);
     CkCMA->setChecked(true);
     Check3_Click();
@@ -166,7 +161,7 @@ void rotas::sai()
     if (auto* principal = widgets::Janelas::instancia<app::CartLocalizacaoOcorrencias_light>()) {
         principal->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
         principal->show();
-        app::janelaSempreVisivel(principal, true);
+        widgets::janelaSempreVisivel(principal, true);
     }
     hide();
 }
@@ -178,8 +173,8 @@ std::optional<IdPonto> rotas::seleccionado()
     const QList<QTreeWidgetItem*> s = LVRotas->selectedItems();
     if (s.isEmpty()) return std::nullopt;
     bool ok = false, okLinha = false;
-    const int ordem = app::tagDaLinha(s.first()).toInt(&ok);
-    const qint64 linha = app::linhaGuardada(s.first()).toLongLong(&okLinha);
+    const int ordem = widgets::tagDaLinha(s.first()).toInt(&ok);
+    const qint64 linha = widgets::linhaGuardada(s.first()).toLongLong(&okLinha);
     if (!ok || !okLinha) return std::nullopt;
     return IdPonto{linha, ordem};
 }
@@ -194,12 +189,12 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
                           std::optional<qint64> linha)
 {
     const NovoPonto p = ponto.value_or(NovoPonto{});
-    app::mostraLista(LVRotas, navegacao::actualizaRota(basesRota(), ponto.has_value(), indicativo, p.x, p.y, p.nome,
+    widgets::mostraLista(LVRotas, navegacao::actualizaRota(basesRota(), ponto.has_value(), indicativo, p.x, p.y, p.nome,
                                                        p.tipo, p.lat, p.lon, aeronave_));
     const int n = LVRotas->topLevelItemCount();
     QTreeWidgetItem* escolhida = nullptr;
     for (int i = 0; i < n && linha && !escolhida; ++i)
-        if (app::linhaGuardada(LVRotas->topLevelItem(i)).toLongLong() == *linha) escolhida = LVRotas->topLevelItem(i);
+        if (widgets::linhaGuardada(LVRotas->topLevelItem(i)).toLongLong() == *linha) escolhida = LVRotas->topLevelItem(i);
     if (!escolhida && n > 0) escolhida = LVRotas->topLevelItem(std::clamp(lugar, 1, n) - 1);
     if (escolhida) {
         LVRotas->setCurrentItem(escolhida);
@@ -256,7 +251,7 @@ void rotas::resizeEvent(QResizeEvent* e)
     // Every resize puts it on top again (janelaSempreVisivel may resize it).
     if (aPorNoTopo_) return;
     aPorNoTopo_ = true;
-    app::janelaSempreVisivel(this, true);
+    widgets::janelaSempreVisivel(this, true);
     aPorNoTopo_ = false;
 }
 

@@ -9,7 +9,7 @@
 //
 // Controls are public members named as the forms name them. Places and sizes
 // are in twips (platform/Twips.h).
-#include "app/QuadroPesquisa.h"
+#include "widgets/QuadroPesquisa.h"
 #include "navigation/Rota.h"
 #include "resources/Pistas.h"
 
@@ -30,11 +30,14 @@ class QStatusBar;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace vorn::widgets {
+class Separadores;
+}
+
 namespace vorn::navegacao {
 
 class ComboCDOS;
 class ListaOcorrenciasActivas;
-class Separadores;
 struct PedidoPonto;
 
 class rotas : public QWidget, public recursos::EstadoRota {
@@ -96,7 +99,7 @@ public:
     void listaOcorrenciasActivas();
 
     // ---- tabs
-    Separadores* SSTab1 = nullptr;
+    widgets::Separadores* SSTab1 = nullptr;
     QWidget* TabOcorrencias = nullptr;
 
     // "Ocorrências"
@@ -246,7 +249,7 @@ private:
     // (`deWgs84`) or the reverse; the point, none (told) when it has no
     // conversion.
     std::optional<std::pair<double, double>> converteCoordenadas(bool deWgs84);
-    app::QuadroPesquisa quadroPesquisa() const;
+    widgets::QuadroPesquisa quadroPesquisa() const;
 
     // The row of table aereos last chosen in LvAero (its rowid): the
     // aircraft that times the legs while panel 5 holds its call-sign.

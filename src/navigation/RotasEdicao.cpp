@@ -1,7 +1,7 @@
 // The navigation window's buttons under the route list: "Eliminar", "Nova
 // Lista", "Subir", "Descer" and the three radius maps.
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "geo/LimitesAdmin.h"
 #include "geo/Locator.h"
 #include "navigation/MapasNavegacao.h"

@@ -1,8 +1,8 @@
 // The navigation window's tabs "Coord" (typed WGS 84 or Gauss-Militar
 // coordinates) and "Locais" (the toponymy search shared with the main window).
-#include "app/Controlos.h"
+#include "widgets/Controlos.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "navigation/CaixasCoordenadas.h"
 #include "navigation/ControlosRotas.h"
 #include "navigation/MapasNavegacao.h"
@@ -28,44 +28,44 @@ namespace {
 
 QLineEdit* caixa(QWidget* pai, const char* nome, int l, int t, int w)
 {
-    return app::cria<QLineEdit>(pai, nome, l, t, w, 285);
+    return widgets::cria<QLineEdit>(pai, nome, l, t, w, 285);
 }
 
 // One row of degree, minute and second boxes with their marks.
 void linhaGMS(QWidget* pai, const QString& rotulo, int t, QLineEdit*& g, QLineEdit*& m, QLineEdit*& s,
               const char* nomes[3])
 {
-    criaRotulo(pai, rotulo, 120, t + 30, 480);
+    widgets::criaRotulo(pai, rotulo, 120, t + 30, 480);
     g = caixa(pai, nomes[0], 600, t, 700);
-    criaRotulo(pai, QStringLiteral("º"), 1320, t + 30, 120);
+    widgets::criaRotulo(pai, QStringLiteral("º"), 1320, t + 30, 120);
     m = caixa(pai, nomes[1], 1470, t, 700);
-    criaRotulo(pai, QStringLiteral("'"), 2190, t + 30, 120);
+    widgets::criaRotulo(pai, QStringLiteral("'"), 2190, t + 30, 120);
     s = caixa(pai, nomes[2], 2340, t, 1000);
-    criaRotulo(pai, QStringLiteral("''"), 3360, t + 30, 240);
+    widgets::criaRotulo(pai, QStringLiteral("''"), 3360, t + 30, 240);
 }
 
 } // namespace
 
 void rotas::criaCoord(QWidget* pagina)
 {
-    Frame4 = app::cria<QGroupBox>(pagina, "Frame4", 60, 60, 1620, 960, QStringLiteral("Sistema"));
-    OptCoord1 = app::cria<QRadioButton>(Frame4, "OptCoord1", 120, 300, 1400, 255, QStringLiteral("WGS 84"));
-    OptCoord2 = app::cria<QRadioButton>(Frame4, "OptCoord2", 120, 600, 1400, 255, QStringLiteral("Gauss Militar"));
+    Frame4 = widgets::cria<QGroupBox>(pagina, "Frame4", 60, 60, 1620, 960, QStringLiteral("Sistema"));
+    OptCoord1 = widgets::cria<QRadioButton>(Frame4, "OptCoord1", 120, 300, 1400, 255, QStringLiteral("WGS 84"));
+    OptCoord2 = widgets::cria<QRadioButton>(Frame4, "OptCoord2", 120, 600, 1400, 255, QStringLiteral("Gauss Militar"));
     OptCoord1->setChecked(true);
 
-    Frame5 = app::cria<QGroupBox>(pagina, "Frame5", 1800, 60, 3700, 1080, QStringLiteral("WGS 84"));
+    Frame5 = widgets::cria<QGroupBox>(pagina, "Frame5", 1800, 60, 3700, 1080, QStringLiteral("WGS 84"));
     const char* lat[3] = {"txtLatd", "txtLatm", "txtLats"};
     const char* lon[3] = {"txtLond", "txtLonm", "txtLons"};
     linhaGMS(Frame5, QStringLiteral("Lat:"), 300, txtLatd, txtLatm, txtLats, lat);
     linhaGMS(Frame5, QStringLiteral("Lon:"), 660, txtLond, txtLonm, txtLons, lon);
 
-    Frame6 = app::cria<QGroupBox>(pagina, "Frame6", 1800, 60, 3700, 1080, QStringLiteral("Gauss Militar"));
-    criaRotulo(Frame6, QStringLiteral("X:"), 120, 330, 480);
+    Frame6 = widgets::cria<QGroupBox>(pagina, "Frame6", 1800, 60, 3700, 1080, QStringLiteral("Gauss Militar"));
+    widgets::criaRotulo(Frame6, QStringLiteral("X:"), 120, 330, 480);
     txtxx = caixa(Frame6, "txtxx", 600, 300, 2000);
-    criaRotulo(Frame6, QStringLiteral("m"), 2640, 330, 240);
-    criaRotulo(Frame6, QStringLiteral("Y:"), 120, 690, 480);
+    widgets::criaRotulo(Frame6, QStringLiteral("m"), 2640, 330, 240);
+    widgets::criaRotulo(Frame6, QStringLiteral("Y:"), 120, 690, 480);
     txtyy = caixa(Frame6, "txtyy", 600, 660, 2000);
-    criaRotulo(Frame6, QStringLiteral("m"), 2640, 690, 240);
+    widgets::criaRotulo(Frame6, QStringLiteral("m"), 2640, 690, 240);
 
     Command4 = botaoMostrar(pagina, "Command4");
     CmdOKCoord = botaoAceitar(pagina, "CmdOKCoord");
@@ -127,38 +127,38 @@ std::optional<std::pair<double, double>> rotas::converteCoordenadas(bool deWgs84
 
 void rotas::criaLocais(QWidget* pagina)
 {
-    ImageList1 = app::imagensArvore();
-    FTopo = app::cria<QGroupBox>(pagina, "FTopo", 0, 0, 5540, 3260, QString());
-    Option5 = app::cria<QRadioButton>(FTopo, "Option5", 90, 90, 1400, 255, QStringLiteral("Distrito/Conc."));
-    Option6 = app::cria<QRadioButton>(FTopo, "Option6", 1550, 90, 1000, 255, QStringLiteral("Cod. Ine"));
+    ImageList1 = widgets::imagensArvore();
+    FTopo = widgets::cria<QGroupBox>(pagina, "FTopo", 0, 0, 5540, 3260, QString());
+    Option5 = widgets::cria<QRadioButton>(FTopo, "Option5", 90, 90, 1400, 255, QStringLiteral("Distrito/Conc."));
+    Option6 = widgets::cria<QRadioButton>(FTopo, "Option6", 1550, 90, 1000, 255, QStringLiteral("Cod. Ine"));
     Option5->setChecked(true);
 
-    F_DDCC = app::cria<QGroupBox>(FTopo, "F_DDCC", 60, 390, 2580, 1020, QString());
-    criaRotulo(F_DDCC, QStringLiteral("Distrito:"), 60, 180, 800);
-    ComDistrito = app::criaComboEscrita(F_DDCC, "ComDistrito", 1140, 150, 1380, 315);
-    CKConcelho = app::cria<QCheckBox>(F_DDCC, "CKConcelho", 60, 570, 1080, 255, QStringLiteral("Concelho:"));
+    F_DDCC = widgets::cria<QGroupBox>(FTopo, "F_DDCC", 60, 390, 2580, 1020, QString());
+    widgets::criaRotulo(F_DDCC, QStringLiteral("Distrito:"), 60, 180, 800);
+    ComDistrito = widgets::criaComboEscrita(F_DDCC, "ComDistrito", 1140, 150, 1380, 315);
+    CKConcelho = widgets::cria<QCheckBox>(F_DDCC, "CKConcelho", 60, 570, 1080, 255, QStringLiteral("Concelho:"));
     CKConcelho->setChecked(true);
-    ComConcelho = app::criaComboEscrita(F_DDCC, "ComConcelho", 1140, 540, 1380, 315);
+    ComConcelho = widgets::criaComboEscrita(F_DDCC, "ComConcelho", 1140, 540, 1380, 315);
 
-    F_INE = app::cria<QGroupBox>(FTopo, "F_INE", 60, 390, 2580, 1020, QString());
-    criaRotulo(F_INE, QStringLiteral("INE (DDCC)"), 60, 180, 900);
+    F_INE = widgets::cria<QGroupBox>(FTopo, "F_INE", 60, 390, 2580, 1020, QString());
+    widgets::criaRotulo(F_INE, QStringLiteral("INE (DDCC)"), 60, 180, 900);
     txtINE_intro = caixa(F_INE, "txtINE_intro", 1000, 150, 900);
-    LBDis = app::cria<QLabel>(F_INE, "LBDis", 60, 540, 1230, 420, QStringLiteral("Dist:"));
-    LBConc = app::cria<QLabel>(F_INE, "LBConc", 1320, 540, 1200, 420, QStringLiteral("Conc:"));
+    LBDis = widgets::cria<QLabel>(F_INE, "LBDis", 60, 540, 1230, 420, QStringLiteral("Dist:"));
+    LBConc = widgets::cria<QLabel>(F_INE, "LBConc", 1320, 540, 1200, 420, QStringLiteral("Conc:"));
     for (QLabel* l : {LBDis, LBConc}) {
         l->setFrameShape(QFrame::Box);
         l->setWordWrap(true);
     }
     F_INE->hide();
 
-    auto* letra = app::cria<QGroupBox>(FTopo, "FrameLetras", 60, 1470, 1560, 570, QStringLiteral("Letra de pesq.:"));
-    OptmeioPalavra = app::cria<QRadioButton>(letra, "OptmeioPalavra", 90, 255, 690, 255, QStringLiteral("Meio"));
-    OptInicioPalavra = app::cria<QRadioButton>(letra, "OptInicioPalavra", 810, 255, 690, 255, QStringLiteral("Ini."));
+    auto* letra = widgets::cria<QGroupBox>(FTopo, "FrameLetras", 60, 1470, 1560, 570, QStringLiteral("Letra de pesq.:"));
+    OptmeioPalavra = widgets::cria<QRadioButton>(letra, "OptmeioPalavra", 90, 255, 690, 255, QStringLiteral("Meio"));
+    OptInicioPalavra = widgets::cria<QRadioButton>(letra, "OptInicioPalavra", 810, 255, 690, 255, QStringLiteral("Ini."));
     OptmeioPalavra->setChecked(true);
     letras = caixa(FTopo, "letras", 1680, 1590, 960);
-    Command16 = app::cria<QPushButton>(FTopo, "Command16", 1380, 2130, 1260, 330, QStringLiteral("Pesquisar"));
+    Command16 = widgets::cria<QPushButton>(FTopo, "Command16", 1380, 2130, 1260, 330, QStringLiteral("Pesquisar"));
 
-    TVLocais = app::cria<QTreeWidget>(FTopo, "TVLocais", 2730, 90, 2730, 2700);
+    TVLocais = widgets::cria<QTreeWidget>(FTopo, "TVLocais", 2730, 90, 2730, 2700);
     TVLocais->setHeaderHidden(true);
     TVLocais->setColumnCount(1);
     TVLocais->header()->setStretchLastSection(false);
@@ -168,25 +168,26 @@ void rotas::criaLocais(QWidget* pagina)
     CmdOKLocais = botaoAceitar(FTopo, "CmdOKLocais");
 }
 
-app::QuadroPesquisa rotas::quadroPesquisa() const
+widgets::QuadroPesquisa rotas::quadroPesquisa() const
 {
     return {ComDistrito, ComConcelho, CKConcelho, Option5,        Option6, F_DDCC, F_INE,
-            txtINE_intro, LBDis,      LBConc,     OptmeioPalavra, letras,  TVLocais, &ImageList1};
+            txtINE_intro, LBDis,      LBConc,     OptmeioPalavra, letras,  TVLocais, &ImageList1,
+            [] { return app::reabreToponimia(); },        &app::globais().ultimaTecla};
 }
 
 void rotas::ligaLocais()
 {
-    app::ligaQuadroPesquisa(this, quadroPesquisa(), nullptr);
-    connect(Command16, &QPushButton::clicked, this, [this] { app::pesquisaLocais(quadroPesquisa()); });
+    widgets::ligaQuadroPesquisa(this, quadroPesquisa(), nullptr);
+    connect(Command16, &QPushButton::clicked, this, [this] { widgets::pesquisaLocais(quadroPesquisa(), app::globais().cpdNome, app::globais().cpdCodigo); });
 
     // The toponym of the chosen node; none (told) for the root, the
     // nothing-found node or no node.
     const auto pedido = [this]() -> std::optional<PedidoPonto> {
         const QList<QTreeWidgetItem*> s = TVLocais->selectedItems();
         const QTreeWidgetItem* no = s.value(0);
-        const int tag = app::tagDoNo(no);
+        const int tag = widgets::tagDoNo(no);
         std::optional<qint64> id;
-        if (tag == 2) id = place::idDoNo(tag, app::chaveDoNo(no), QString());
+        if (tag == 2) id = place::idDoNo(tag, widgets::chaveDoNo(no), QString());
         if (tag == 1)
             platform::messages().show(QStringLiteral("Tem de selecionar uma toponímia válida!..."),
                                       platform::MsgKind::Critical);

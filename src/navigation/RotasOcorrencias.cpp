@@ -1,9 +1,9 @@
 // The navigation window's tab "Ocorrências": the district command, the
 // active occurrences of its server filtered by nature, their map and the
 // accept of one as a waypoint.
-#include "app/Controlos.h"
+#include "widgets/Controlos.h"
 #include "app/Globais.h"
-#include "app/ListaVista.h"
+#include "widgets/ListaVista.h"
 #include "navigation/ControlosRotas.h"
 #include "navigation/DistritosCDOS.h"
 #include "navigation/Ocorrencias.h"
@@ -19,14 +19,14 @@ namespace vorn::navegacao {
 
 void rotas::criaOcorrencias(QWidget* pagina)
 {
-    criaRotulo(pagina, QStringLiteral("Nº CDOS"), 90, 105, 750);
-    cmbCDOS = app::cria<QComboBox>(pagina, "cmbCDOS", 840, 60, 840, 315);
+    widgets::criaRotulo(pagina, QStringLiteral("Nº CDOS"), 90, 105, 750);
+    cmbCDOS = widgets::cria<QComboBox>(pagina, "cmbCDOS", 840, 60, 840, 315);
     cdos_ = new ComboCDOS(cmbCDOS);
-    CKIncendios = app::cria<QCheckBox>(pagina, "CKIncendios", 1900, 90, 1300, 255, QStringLiteral("Tipos IF"));
+    CKIncendios = widgets::cria<QCheckBox>(pagina, "CKIncendios", 1900, 90, 1300, 255, QStringLiteral("Tipos IF"));
     CKIncendios->setChecked(true);
-    CKOutros = app::cria<QCheckBox>(pagina, "CKOutros", 3300, 90, 1600, 255, QStringLiteral("Tipos Outros"));
-    FrameFogos = app::cria<QGroupBox>(pagina, "FrameFogos", 60, 420, 5400, 2400, QStringLiteral("Ocorrências Activas:"));
-    LvFogos = criaLista(FrameFogos, "LvFogos", 60, 240, 5280, 2100);
+    CKOutros = widgets::cria<QCheckBox>(pagina, "CKOutros", 3300, 90, 1600, 255, QStringLiteral("Tipos Outros"));
+    FrameFogos = widgets::cria<QGroupBox>(pagina, "FrameFogos", 60, 420, 5400, 2400, QStringLiteral("Ocorrências Activas:"));
+    LvFogos = widgets::criaLista<QTreeWidget>(FrameFogos, "LvFogos", 60, 240, 5280, 2100);
     Command11 = botaoPontoSeleccionado(pagina, "Command11");
     Command11->setText(QStringLiteral("Refrescar"));
     Command20 = botaoMostrar(pagina, "Command20");
@@ -40,7 +40,7 @@ void rotas::ligaOcorrencias()
     connect(CKOutros, &QCheckBox::clicked, this, [this] { listaOcorrenciasActivas(); });
     connect(Command11, &QPushButton::clicked, this, [this] { listaOcorrenciasActivas(); });
     connect(refrescoOcorrencias, &ListaOcorrenciasActivas::terminou, this,
-            [this](const platform::Lista& l) { app::mostraLista(LvFogos, l); });
+            [this](const platform::Lista& l) { widgets::mostraLista(LvFogos, l); });
     // Rows of another district leave the screen with it.
     connect(cdos_, &ComboCDOS::distritoMudou, this, [this] {
         refrescoOcorrencias->descarta();

@@ -1,10 +1,10 @@
 // The navigation window's resource tabs: "P. Água", "Pistas", "P. Scooping"
 // and "Aeronaves", their lists, layers and accepts, and the point they
 // measure from.
-#include "app/Controlos.h"
+#include "widgets/Controlos.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
-#include "app/ListaVista.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/ListaVista.h"
 #include "navigation/ControlosRotas.h"
 #include "navigation/Pernas.h"
 #include "navigation/PontoSeleccionado.h"
@@ -38,7 +38,7 @@ void recusa(const QString& texto) { platform::messages().show(texto, platform::M
 const QTreeWidgetItem* linhaComChave(const QTreeWidget* lista)
 {
     const QList<QTreeWidgetItem*> s = lista->selectedItems();
-    if (s.isEmpty() || app::tagDaLinha(s.first()).isNull()) return nullptr;
+    if (s.isEmpty() || widgets::tagDaLinha(s.first()).isNull()) return nullptr;
     return s.first();
 }
 
@@ -47,7 +47,7 @@ const QTreeWidgetItem* linhaComChave(const QTreeWidget* lista)
 void criaPaginaPontos(QWidget* pagina, const std::array<const char*, 4>& nomes, QTreeWidget*& lista,
                       QPushButton*& seleccionado, QPushButton*& mostrar, QPushButton*& aceitar)
 {
-    lista = criaLista(pagina, nomes[0], 60, 60, 5400, 2760);
+    lista = widgets::criaLista<QTreeWidget>(pagina, nomes[0], 60, 60, 5400, 2760);
     seleccionado = botaoPontoSeleccionado(pagina, nomes[1]);
     mostrar = botaoMostrar(pagina, nomes[2]);
     aceitar = botaoAceitar(pagina, nomes[3]);
@@ -59,24 +59,24 @@ void rotas::criaRecursos(QWidget* agua, QWidget* pistas, QWidget* scooping, QWid
 {
     criaPaginaPontos(agua, {"LvPagua", "Command8", "Command12", "CmdOkPagua"}, LvPagua, Command8, Command12, CmdOkPagua);
 
-    Check1 = app::cria<QCheckBox>(pistas, "Check1", 90, 60, 1000, 255, QStringLiteral("Pistas"));
-    Check2 = app::cria<QCheckBox>(pistas, "Check2", 1150, 60, 1300, 255, QStringLiteral("Helipistas"));
-    CkCMA = app::cria<QCheckBox>(pistas, "CkCMA", 2500, 60, 900, 255, QStringLiteral("CMAs"));
-    Check3 = app::cria<QCheckBox>(pistas, "Check3", 3500, 60, 1300, 255, QStringLiteral("Distâncias"));
+    Check1 = widgets::cria<QCheckBox>(pistas, "Check1", 90, 60, 1000, 255, QStringLiteral("Pistas"));
+    Check2 = widgets::cria<QCheckBox>(pistas, "Check2", 1150, 60, 1300, 255, QStringLiteral("Helipistas"));
+    CkCMA = widgets::cria<QCheckBox>(pistas, "CkCMA", 2500, 60, 900, 255, QStringLiteral("CMAs"));
+    Check3 = widgets::cria<QCheckBox>(pistas, "Check3", 3500, 60, 1300, 255, QStringLiteral("Distâncias"));
     for (QCheckBox* c : {Check1, Check2, CkCMA, Check3}) c->setChecked(true);
     Check3->hide();
-    LvPistas = criaLista(pistas, "LvPistas", 60, 360, 5400, 2460);
+    LvPistas = widgets::criaLista<QTreeWidget>(pistas, "LvPistas", 60, 360, 5400, 2460);
     Command17 = botaoMostrar(pistas, "Command17", QStringLiteral("Mostar"));
     Command10 = botaoAceitar(pistas, "Command10");
 
     criaPaginaPontos(scooping, {"LVScooping", "Command15", "Command18", "Command5"}, LVScooping, Command15, Command18,
                      Command5);
 
-    Check4 = app::cria<QCheckBox>(aeronaves, "Check4", 90, 60, 1200, 255, QStringLiteral("Aviões"));
-    Check5 = app::cria<QCheckBox>(aeronaves, "Check5", 1400, 60, 1600, 255, QStringLiteral("Helicópteros"));
+    Check4 = widgets::cria<QCheckBox>(aeronaves, "Check4", 90, 60, 1200, 255, QStringLiteral("Aviões"));
+    Check5 = widgets::cria<QCheckBox>(aeronaves, "Check5", 1400, 60, 1600, 255, QStringLiteral("Helicópteros"));
     Check4->setChecked(true);
     Check5->setChecked(true);
-    LvAero = criaLista(aeronaves, "LvAero", 60, 360, 5400, 2820);
+    LvAero = widgets::criaLista<QTreeWidget>(aeronaves, "LvAero", 60, 360, 5400, 2820);
 }
 
 void rotas::ligaRecursos()
@@ -88,7 +88,7 @@ void rotas::ligaRecursos()
     });
     for (QCheckBox* c : {Check4, Check5})
         connect(c, &QCheckBox::clicked, this, [this] {
-            app::mostraLista(LvAero, recursos::listaAereos(abreToponimia(), Check4->isChecked(), Check5->isChecked()));
+            widgets::mostraLista(LvAero, recursos::listaAereos(abreToponimia(), Check4->isChecked(), Check5->isChecked()));
         });
     connect(LvAero, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* l) { escolheAeronave(l); });
 
@@ -104,19 +104,19 @@ void rotas::ligaRecursos()
 
     const auto aceitaAgua = [this] {
         if (const QTreeWidgetItem* l = linhaComChave(LvPagua))
-            aceitaPonto({TipoPonto::PontoAgua, {}, {}, {}, app::tagDaLinha(l)});
+            aceitaPonto({TipoPonto::PontoAgua, {}, {}, {}, widgets::tagDaLinha(l)});
         else
             recusa(QStringLiteral("Tem de selecionar um Ponto de Água!..."));
     };
     const auto aceitaPista = [this] {
         if (const QTreeWidgetItem* l = linhaComChave(LvPistas))
-            aceitaPonto({TipoPonto::Pista, {}, {}, {}, app::tagDaLinha(l), app::linhaGuardada(l)});
+            aceitaPonto({TipoPonto::Pista, {}, {}, {}, widgets::tagDaLinha(l), widgets::linhaGuardada(l)});
         else
             recusa(QStringLiteral("Tem de selecionar uma pista!..."));
     };
     const auto aceitaScooping = [this] {
         if (const QTreeWidgetItem* l = linhaComChave(LVScooping))
-            aceitaPonto({TipoPonto::PontoScooping, l->text(2), {}, {}, app::tagDaLinha(l)});
+            aceitaPonto({TipoPonto::PontoScooping, l->text(2), {}, {}, widgets::tagDaLinha(l)});
         else
             recusa(QStringLiteral("Tem de selecionar um Ponto de scooping!..."));
     };
@@ -132,20 +132,20 @@ void rotas::Check3_Click()
 {
     // A copy: the list may clear it, the box stays ticked.
     bool distancias = Check3->isChecked();
-    app::mostraLista(LvPistas, recursos::listaPistas(abreToponimia(), abreLocal(), *this, Check1->isChecked(),
+    widgets::mostraLista(LvPistas, recursos::listaPistas(abreToponimia(), abreLocal(), *this, Check1->isChecked(),
                                                      Check2->isChecked(), distancias, CkCMA->isChecked()));
 }
 
 void rotas::Command8_Click()
 {
     if (const auto o = obtemPontoOrigem())
-        app::mostraLista(LvPagua, recursos::listaPaguaHelis(abreToponimia(), o->first, o->second));
+        widgets::mostraLista(LvPagua, recursos::listaPaguaHelis(abreToponimia(), o->first, o->second));
 }
 
 void rotas::Command15_Click()
 {
     if (const auto o = obtemPontoOrigem())
-        app::mostraLista(LVScooping, recursos::listaPScoopProximos(abreToponimia(), o->first, o->second));
+        widgets::mostraLista(LVScooping, recursos::listaPScoopProximos(abreToponimia(), o->first, o->second));
 }
 
 std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()
@@ -195,7 +195,7 @@ void rotas::abrePaginaPontoAgua(const QTreeWidgetItem* linha)
             platform::MsgKind::Warning);
         return;
     }
-    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(platform::textoCelula(app::tagDaLinha(linha))));
+    const QString id = QString::fromLatin1(QUrl::toPercentEncoding(platform::textoCelula(widgets::tagDaLinha(linha))));
     platform::openOrTell(QUrl(base + CAMINHO_PAGINA + id, QUrl::StrictMode).toString(QUrl::FullyEncoded));
 }
 
@@ -203,8 +203,8 @@ void rotas::escolheAeronave(const QTreeWidgetItem* linha)
 {
     if (!linha) return;
     try {
-        const QVariant aeronave = app::linhaGuardada(linha);
-        if (const auto indicativo = indicativoDaAeronave(app::reabreToponimia(), app::tagDaLinha(linha), aeronave)) {
+        const QVariant aeronave = widgets::linhaGuardada(linha);
+        if (const auto indicativo = indicativoDaAeronave(app::reabreToponimia(), widgets::tagDaLinha(linha), aeronave)) {
             definePainel(5, *indicativo);
             aeronave_ = aeronave;
         }

@@ -1,6 +1,6 @@
 // The navigation window's tab "P.Selecc.": the place handed over by the main
 // window, its map and its accept.
-#include "app/Controlos.h"
+#include "widgets/Controlos.h"
 #include "navigation/ControlosRotas.h"
 #include "navigation/MapasNavegacao.h"
 #include "navigation/PontoSeleccionado.h"
@@ -37,25 +37,25 @@ void rotas::criaSeleccionado(QWidget* pagina)
                              {&txtRegiaoAgraria, "txtRegiaoAgraria", "R. A.:"}};
     int t = 60;
     for (const Caixa& c : esquerda) {
-        criaRotulo(pagina, QString::fromUtf8(c.rotulo), 60, t + 15, 780);
-        *c.c = app::cria<QLineEdit>(pagina, c.nome, 840, t, 1950, 285);
+        widgets::criaRotulo(pagina, QString::fromUtf8(c.rotulo), 60, t + 15, 780);
+        *c.c = widgets::cria<QLineEdit>(pagina, c.nome, 840, t, 1950, 285);
         t += LINHA;
     }
     t = 60;
     for (const Caixa& c : direita) {
-        criaRotulo(pagina, QString::fromUtf8(c.rotulo), 2880, t + 15, 900);
-        *c.c = app::cria<QLineEdit>(pagina, c.nome, 3800, t, 1660, 285);
+        widgets::criaRotulo(pagina, QString::fromUtf8(c.rotulo), 2880, t + 15, 900);
+        *c.c = widgets::cria<QLineEdit>(pagina, c.nome, 3800, t, 1660, 285);
         t += LINHA;
     }
-    criaRotulo(pagina, QStringLiteral("A. Prot."), 2880, t + 15, 900);
-    TxtAps = app::cria<QPlainTextEdit>(pagina, "TxtAps", 3800, t, 1660, 555);
+    widgets::criaRotulo(pagina, QStringLiteral("A. Prot."), 2880, t + 15, 900);
+    TxtAps = widgets::cria<QPlainTextEdit>(pagina, "TxtAps", 3800, t, 1660, 555);
     t += 600;
-    criaRotulo(pagina, QStringLiteral("Perimetro:"), 2880, t + 15, 900);
-    txtPerimetro = app::cria<QPlainTextEdit>(pagina, "txtPerimetro", 3800, t, 1660, 555);
+    widgets::criaRotulo(pagina, QStringLiteral("Perimetro:"), 2880, t + 15, 900);
+    txtPerimetro = widgets::cria<QPlainTextEdit>(pagina, "txtPerimetro", 3800, t, 1660, 555);
 
     for (QLineEdit* c : {txtDistrito, txtConcelho, txtFreguesia, txtLocal, txtX, txtY, txtLat, txtLon, txtINE, txtNut,
                          TxtAfocelpa, txtNucleoFlorestal, txtRegiaoAgraria}) {
-        app::soLeitura(c);
+        widgets::soLeitura(c);
         // A long name shows from its start and whole in the tool tip.
         connect(c, &QLineEdit::textChanged, c, [c](const QString& texto) {
             c->setCursorPosition(0);
@@ -63,7 +63,7 @@ void rotas::criaSeleccionado(QWidget* pagina)
         });
     }
     for (QPlainTextEdit* m : {TxtAps, txtPerimetro}) {
-        app::soLeitura(m);
+        widgets::soLeitura(m);
         connect(m, &QPlainTextEdit::textChanged, m, [m] { m->setToolTip(m->toPlainText()); });
     }
 

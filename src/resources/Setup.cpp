@@ -1,8 +1,8 @@
 #include "resources/Setup.h"
 
-#include "app/Controlos.h"
+#include "widgets/Controlos.h"
 #include "app/Globais.h"
-#include "app/ListaVista.h"
+#include "widgets/ListaVista.h"
 #include "navigation/ControlosRotas.h"
 #include "navigation/Rotas.h"
 #include "widgets/Janelas.h"
@@ -50,8 +50,8 @@ constexpr int ALTURA_REFRESCAR = 270;
 
 QLineEdit* caixa(QWidget* pai, const char* nome, const QString& rotulo, int t)
 {
-    navegacao::criaRotulo(pai, rotulo, 90, t, LARGURA_ROTULO, ALTURA_LINHA);
-    return app::cria<QLineEdit>(pai, nome, ESQUERDA_CAIXA, t, LARGURA_CAIXA, ALTURA_LINHA);
+    widgets::criaRotulo(pai, rotulo, 90, t, LARGURA_ROTULO, ALTURA_LINHA);
+    return widgets::cria<QLineEdit>(pai, nome, ESQUERDA_CAIXA, t, LARGURA_CAIXA, ALTURA_LINHA);
 }
 
 // A text put in a box shows from its start.
@@ -64,15 +64,13 @@ void poeTexto(QLineEdit* c, const QString& texto)
 // Disabled: shown, not editable, read as plainly as the others.
 QPushButton* botao(QWidget* pai, const char* nome, const QString& texto, int l, int t, int w, int h = 300)
 {
-    return app::cria<QPushButton>(pai, nome, l, t, w, h, texto);
+    return widgets::cria<QPushButton>(pai, nome, l, t, w, h, texto);
 }
 
 // A report list whose header clicks do nothing.
 QTreeWidget* lista(QWidget* pai, const char* nome, int l, int t, int w, int h)
 {
-    QTreeWidget* v = navegacao::criaLista(pai, nome, l, t, w, h);
-    v->header()->setSectionsClickable(false);
-    return v;
+    return widgets::criaLista<QTreeWidget>(pai, nome, l, t, w, h, {.ordenaAoClicar = false});
 }
 
 // "apagar", "adicionar" and "editar" left to right in a frame at the bottom
@@ -81,7 +79,7 @@ QPushButton* botoesEscrita(QWidget* tab, int topo, QPushButton*& apagar, QPushBu
                            QPushButton*& editar, const char* nomeApagar, const char* nomeAdicionar,
                            const char* nomeEditar)
 {
-    auto* f = app::cria<QGroupBox>(tab, "FrameBotoes", 3540, topo, 2415, ALTURA_PAGINA - topo);
+    auto* f = widgets::cria<QGroupBox>(tab, "FrameBotoes", 3540, topo, 2415, ALTURA_PAGINA - topo);
     const int t = (ALTURA_PAGINA - topo - ALTURA_LINHA) / 2;
     apagar = botao(f, nomeApagar, QStringLiteral("apagar"), 60, t, 690, ALTURA_LINHA);
     adicionar = botao(f, nomeAdicionar, QStringLiteral("adicionar"), 795, t, 840, ALTURA_LINHA);
@@ -102,7 +100,7 @@ void marcaTipo(QRadioButton* helipista, QRadioButton* pista, bool h, bool p)
 Linha linhaDe(const QTreeWidgetItem* item)
 {
     Linha l;
-    l.tag = app::tagDaLinha(item);
+    l.tag = widgets::tagDaLinha(item);
     l.texto = item->text(0);
     for (int i = 1; i < item->columnCount(); ++i) l.subitens << item->text(i);
     return l;
@@ -126,18 +124,13 @@ void ligaEscolha(QTreeWidget* lista, QObject* dono, const std::function<void(QTr
 } // namespace
 
 Setup::Setup()
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                           | Qt::WindowCloseButtonHint)
+    : QWidget(nullptr, widgets::MOLDURA_JANELA)
 {
-    setObjectName(QStringLiteral("Setup"));
-    setWindowTitle(QStringLiteral("Gestão de Postos Vigia e CMAs"));
-    QFont f = font();
-    f.setPointSizeF(8);
-    setFont(f);
+    widgets::preparaJanela(this, "Setup", QStringLiteral("Gestão de Postos Vigia e CMAs"));
     setFixedSize(1, 1);
     widgets::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
 
-    SSTab1 = app::cria<QTabWidget>(this, "SSTab1", 0, 0, LARGURA_CLIENTE, ALTURA_TABS);
+    SSTab1 = widgets::cria<QTabWidget>(this, "SSTab1", 0, 0, LARGURA_CLIENTE, ALTURA_TABS);
     SSTab1->setDocumentMode(true);
     SSTab1->tabBar()->setFixedHeight(widgets::twipsToPixels(ALTURA_BARRA_TABS));
     auto* postos = new QWidget;
@@ -155,9 +148,9 @@ Setup::Setup()
 void Setup::criaPostos(QWidget* tab)
 {
     LVPostos = lista(tab, "LVPostos", 45, 0, 2595, 2595);
-    auto* f = app::cria<QGroupBox>(tab, "FramePosto", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2220);
+    auto* f = widgets::cria<QGroupBox>(tab, "FramePosto", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2220);
     txtID = caixa(f, "txtID", QStringLiteral("Id:"), 105);
-    app::soLeitura(txtID);
+    widgets::soLeitura(txtID);
     txtindicativo = caixa(f, "txtindicativo", QStringLiteral("Indicativo:"), 405);
     txtDesignacao = caixa(f, "txtDesignacao", QStringLiteral("Designacao:"), 705);
     txtx = caixa(f, "txtx", QStringLiteral("x (gauss-militar):"), 1005);
@@ -173,22 +166,22 @@ void Setup::criaPostos(QWidget* tab)
 
 void Setup::criaCmas(QWidget* tab)
 {
-    auto* filtro = app::cria<QGroupBox>(tab, "FrameFiltro", 45, 0, 2595, 570);
-    Check1 = app::cria<QCheckBox>(filtro, "Check1", 90, 45, 1200, 240, QStringLiteral("Pistas"));
-    Check2 = app::cria<QCheckBox>(filtro, "Check2", 90, 285, 1200, 240, QStringLiteral("Helipistas"));
-    CkCMA = app::cria<QCheckBox>(filtro, "CkCMA", 1440, 45, 1000, 240, QStringLiteral("CMAs"));
+    auto* filtro = widgets::cria<QGroupBox>(tab, "FrameFiltro", 45, 0, 2595, 570);
+    Check1 = widgets::cria<QCheckBox>(filtro, "Check1", 90, 45, 1200, 240, QStringLiteral("Pistas"));
+    Check2 = widgets::cria<QCheckBox>(filtro, "Check2", 90, 285, 1200, 240, QStringLiteral("Helipistas"));
+    CkCMA = widgets::cria<QCheckBox>(filtro, "CkCMA", 1440, 45, 1000, 240, QStringLiteral("CMAs"));
     for (QCheckBox* c : {Check1, Check2, CkCMA}) c->setChecked(true);
     LVCMAs = lista(tab, "LVCMAs", 45, 630, 2595, 1965);
 
-    auto* f = app::cria<QGroupBox>(tab, "FramePista", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2235);
+    auto* f = widgets::cria<QGroupBox>(tab, "FramePista", ESQUERDA_EDITOR, 0, LARGURA_EDITOR, 2235);
     txtidpistas = caixa(f, "txtidpistas", QStringLiteral("Id:"), 90);
-    app::soLeitura(txtidpistas);
+    widgets::soLeitura(txtidpistas);
     txtcodigo = caixa(f, "txtcodigo", QStringLiteral("Código:"), 360);
     txtnomepista = caixa(f, "txtnomepista", QStringLiteral("Nome:"), 630);
-    FrameTipo = app::cria<QGroupBox>(f, "FrameTipo", 90, 885, 1980, 480, QStringLiteral("Tipo"));
-    opthelipista = app::cria<QRadioButton>(FrameTipo, "opthelipista", 90, 210, 1020, 240, QStringLiteral("Helipista"));
-    optpista = app::cria<QRadioButton>(FrameTipo, "optpista", 1140, 210, 780, 240, QStringLiteral("Pista"));
-    ckCMASimNao = app::cria<QCheckBox>(f, "ckCMASimNao", 90, 1395, 1200, 240, QStringLiteral("CMA"));
+    FrameTipo = widgets::cria<QGroupBox>(f, "FrameTipo", 90, 885, 1980, 480, QStringLiteral("Tipo"));
+    opthelipista = widgets::cria<QRadioButton>(FrameTipo, "opthelipista", 90, 210, 1020, 240, QStringLiteral("Helipista"));
+    optpista = widgets::cria<QRadioButton>(FrameTipo, "optpista", 1140, 210, 780, 240, QStringLiteral("Pista"));
+    ckCMASimNao = widgets::cria<QCheckBox>(f, "ckCMASimNao", 90, 1395, 1200, 240, QStringLiteral("CMA"));
     txtxpistas = caixa(f, "txtxpistas", QStringLiteral("x (gauss-militar):"), 1665);
     txtypistas = caixa(f, "txtypistas", QStringLiteral("y (gauss-militar):"), 1935);
     Command9 = botao(f, "Command9", QStringLiteral("refrescar"), ESQUERDA_REFRESCAR, 1005, LARGURA_REFRESCAR,
@@ -239,7 +232,7 @@ void Setup::mostraEditorPosto(const EditorPosto& e)
     poeTexto(txty, e.y);
 }
 
-void Setup::listaPostos() { app::mostraLista(LVPostos, listaPostosVigia(abreToponimia())); }
+void Setup::listaPostos() { widgets::mostraLista(LVPostos, listaPostosVigia(abreToponimia())); }
 
 void Setup::ligaPostos()
 {
@@ -295,7 +288,7 @@ void Setup::listaCmas()
 {
     // Always by name here: no distances asked.
     bool distancias = false;
-    app::mostraLista(LVCMAs, listaPistas(abreToponimia(), abreLocal(), navegacao::rotaDaJanela(),
+    widgets::mostraLista(LVCMAs, listaPistas(abreToponimia(), abreLocal(), navegacao::rotaDaJanela(),
                                               Check1->isChecked(), Check2->isChecked(), distancias,
                                               CkCMA->isChecked()));
 }
@@ -304,7 +297,7 @@ void Setup::ligaCmas()
 {
     for (QCheckBox* c : {Check1, Check2, CkCMA}) connect(c, &QCheckBox::clicked, this, [this] { listaCmas(); });
     ligaEscolha(LVCMAs, this, [this](QTreeWidgetItem* item) {
-        mostraEditorPista(escolhePista(abreToponimia(), app::tagDaLinha(item), app::linhaGuardada(item)));
+        mostraEditorPista(escolhePista(abreToponimia(), widgets::tagDaLinha(item), widgets::linhaGuardada(item)));
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
         if (adicionaPista(abreToponimia(), editorPista())) listaCmas();

@@ -4,8 +4,8 @@
 #include "ProgramaTeste.h"
 #include "app/CMAProximo.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
-#include "app/ListaVista.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/ListaVista.h"
 #include "platform/Database.h"
 #include "widgets/Janelas.h"
 #include "platform/NumText.h"
@@ -27,6 +27,7 @@
 
 using namespace vorn;
 using namespace vorn::app;
+using namespace vorn::widgets;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "ProgramaTeste.h"
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "geo/CodigoPV.h"
 #include "geo/Coordenadas.h"
@@ -46,6 +46,7 @@
 
 using namespace vorn;
 using namespace vorn::app;
+using namespace vorn::widgets;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
 #include "platform/Database.h"
 #include "widgets/Janelas.h"
@@ -445,14 +445,14 @@ TEST_F(MainWindowTest, PostComboCompletesFromItsListAsTheOperatorTypes)
     for (QWidget* alvo : {static_cast<QWidget*>(w->CmbPvigia), static_cast<QWidget*>(w->CmbPvigia->lineEdit())}) {
         SCOPED_TRACE(alvo->metaObject()->className());
         w->CmbPvigia->clearEditText();
-        app::globais().ultimaTecla = app::TECLA_BACKSPACE; // left by another combo
+        app::globais().ultimaTecla = widgets::TECLA_BACKSPACE; // left by another combo
         QTest::keyClicks(alvo, QStringLiteral("pv0"));
         EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV03"));
         EXPECT_EQ(w->CmbPvigia->lineEdit()->selectedText(), QStringLiteral("3"));
         // Backspace deletes the completed tail and completes nothing again.
         QTest::keyClick(alvo, Qt::Key_Backspace);
         EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV0"));
-        EXPECT_EQ(app::globais().ultimaTecla, app::TECLA_BACKSPACE);
+        EXPECT_EQ(app::globais().ultimaTecla, widgets::TECLA_BACKSPACE);
     }
 }
 

@@ -6,7 +6,7 @@
 #include "ProgramaTeste.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
-#include "app/QuadroPesquisa.h"
+#include "widgets/QuadroPesquisa.h"
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -31,6 +31,7 @@
 
 using namespace vorn;
 using namespace vorn::app;
+using namespace vorn::widgets;
 using testes::escreve;
 
 namespace {

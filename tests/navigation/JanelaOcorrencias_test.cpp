@@ -9,7 +9,7 @@
 #include "maps/LeituraOgr.h"
 #include "navigation/Ocorrencias.h"
 #include "navigation/Rotas.h"
-#include "navigation/Separadores.h"
+#include "widgets/Separadores.h"
 #include "platform/Configuracao.h"
 #include "widgets/Janelas.h"
 #include "platform/Settings.h"

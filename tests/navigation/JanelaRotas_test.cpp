@@ -5,12 +5,12 @@
 #include "app/ProgramaTeste.h"
 
 #include "app/Globais.h"
-#include "app/ListaVista.h"
+#include "widgets/ListaVista.h"
 #include "maps/LeituraOgr.h"
 #include "navigation/MapasNavegacao.h"
 #include "navigation/PontoSeleccionado.h"
 #include "navigation/Rotas.h"
-#include "navigation/Separadores.h"
+#include "widgets/Separadores.h"
 #include "platform/Database.h"
 #include "widgets/Janelas.h"
 #include "platform/Settings.h"
@@ -133,11 +133,11 @@ protected:
     void confereKmPistas(const rotas* r, double x, double y)
     {
         EXPECT_EQ(r->LvPistas->headerItem()->text(2), "Dist_km");
-        confereKm(r->LvPistas, 2, "SELECT x, y FROM pistas_geral WHERE rowid = ?", &app::linhaGuardada, x, y);
+        confereKm(r->LvPistas, 2, "SELECT x, y FROM pistas_geral WHERE rowid = ?", &widgets::linhaGuardada, x, y);
     }
     void confereKmScooping(const rotas* r, double x, double y)
     {
-        confereKm(r->LVScooping, 0, "SELECT x, y FROM pscoop WHERE ID = ?", &app::tagDaLinha, x, y);
+        confereKm(r->LVScooping, 0, "SELECT x, y FROM pscoop WHERE ID = ?", &widgets::tagDaLinha, x, y);
     }
 
     QStringList nomesNaBase()
@@ -609,7 +609,7 @@ TEST_F(JanelaRotas, TheWaterPointPageOpensOnlyOverHttp)
     ASSERT_NE(r, nullptr);
     r->Command8->click();
     ASSERT_NO_FATAL_FAILURE(escolhe(r->LvPagua, 0));
-    const QString id = app::tagDaLinha(r->LvPagua->topLevelItem(0)).toString();
+    const QString id = widgets::tagDaLinha(r->LvPagua->topLevelItem(0)).toString();
     const std::pair<const char*, QString> casos[] = {
         {"https://pontosagua.example.org", "https://pontosagua.example.org/2004/pagua3/Pontosview.asp?ID=" + id},
         {"http://intranet.local:8080/", "http://intranet.local:8080/2004/pagua3/Pontosview.asp?ID=" + id},

@@ -11,7 +11,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace vorn::app {
+namespace vorn::widgets {
 
 void mostraLista(QTreeWidget* lista, const platform::Lista& l);
 
@@ -20,4 +20,4 @@ QVariant tagDaLinha(const QTreeWidgetItem* linha);
 // The stored row that a row shown by mostraLista stands for (invalid for none).
 QVariant linhaGuardada(const QTreeWidgetItem* linha);
 
-} // namespace vorn::app
+} // namespace vorn::widgets

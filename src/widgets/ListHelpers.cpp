@@ -1,6 +1,5 @@
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 
-#include "app/Globais.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
@@ -27,7 +26,7 @@
 #include <memory>
 #include <vector>
 
-namespace vorn::app {
+namespace vorn::widgets {
 
 namespace {
 
@@ -86,7 +85,7 @@ QByteArray paraCp1252(const QString& texto)
 // Keeps the last key typed in a type-ahead combo.
 class GuardaTecla : public QObject {
 public:
-    using QObject::QObject;
+    GuardaTecla(std::int32_t& ultimaTecla, QObject* pai) : QObject(pai), ultimaTecla_(ultimaTecla) {}
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
@@ -94,12 +93,15 @@ protected:
         if (e->type() == QEvent::KeyPress) {
             const auto* k = static_cast<QKeyEvent*>(e);
             if (k->key() == Qt::Key_Backspace)
-                globais().ultimaTecla = TECLA_BACKSPACE;
+                ultimaTecla_ = TECLA_BACKSPACE;
             else if (!k->text().isEmpty())
-                globais().ultimaTecla = k->text().at(0).unicode();
+                ultimaTecla_ = k->text().at(0).unicode();
         }
         return QObject::eventFilter(o, e);
     }
+
+private:
+    std::int32_t& ultimaTecla_;
 };
 
 // The header texts, then one row per item: its text, then its sub-items.
@@ -252,16 +254,16 @@ void autoCompletaCombo(QComboBox* combo, std::int32_t tecla)
     }
 }
 
-void ligaAutoCompletaCombo(QComboBox* combo)
+void ligaAutoCompletaCombo(QComboBox* combo, std::int32_t& ultimaTecla)
 {
     if (!combo) return;
     // The focus stays on the combo, which hands the keys to its line edit
     // without the line edit's filters seeing them: both are watched.
-    auto* guarda = new GuardaTecla(combo);
+    auto* guarda = new GuardaTecla(ultimaTecla, combo);
     combo->installEventFilter(guarda);
     if (QLineEdit* le = combo->lineEdit()) le->installEventFilter(guarda);
     QObject::connect(combo, &QComboBox::editTextChanged, combo,
-                     [combo] { autoCompletaCombo(combo, globais().ultimaTecla); });
+                     [combo, &ultimaTecla] { autoCompletaCombo(combo, ultimaTecla); });
 }
 
 bool ItemLista::operator<(const QTreeWidgetItem& outro) const
@@ -441,4 +443,4 @@ std::int32_t janelaSempreVisivel(QWidget* janela, bool sempre)
     return sempre ? 1 : 0;
 }
 
-} // namespace vorn::app
+} // namespace vorn::widgets

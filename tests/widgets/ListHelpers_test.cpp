@@ -1,4 +1,4 @@
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 
@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 using namespace vorn;
-using namespace vorn::app;
+using namespace vorn::widgets;
 
 namespace {
 

@@ -7,7 +7,7 @@
 class QButtonGroup;
 class QStackedWidget;
 
-namespace vorn::navegacao {
+namespace vorn::widgets {
 
 class Separadores : public QWidget {
     Q_OBJECT
@@ -37,4 +37,4 @@ private:
     QStackedWidget* paginas_;
 };
 
-} // namespace vorn::navegacao
+} // namespace vorn::widgets

@@ -1,12 +1,12 @@
-#include "app/ListaVista.h"
+#include "widgets/ListaVista.h"
 
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "widgets/Twips.h"
 
 #include <QHeaderView>
 #include <QTreeWidget>
 
-namespace vorn::app {
+namespace vorn::widgets {
 
 namespace {
 
@@ -54,4 +54,4 @@ QVariant tagDaLinha(const QTreeWidgetItem* linha) { return linha ? linha->data(0
 
 QVariant linhaGuardada(const QTreeWidgetItem* linha) { return linha ? linha->data(0, PAPEL_LINHA) : QVariant(); }
 
-} // namespace vorn::app
+} // namespace vorn::widgets

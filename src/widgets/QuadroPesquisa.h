@@ -2,8 +2,11 @@
 // The toponymy search frame as the main window and the navigation window both
 // hold it: district and council pickers, INE code entry, the letters and the
 // results tree, wired the same way in both.
+#include "platform/Lista.h"
+
 #include <QIcon>
 #include <QList>
+#include <cstdint>
 #include <functional>
 
 class QCheckBox;
@@ -16,7 +19,7 @@ class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace vorn::app {
+namespace vorn::widgets {
 
 struct QuadroPesquisa {
     QComboBox* ComDistrito = nullptr;
@@ -33,6 +36,10 @@ struct QuadroPesquisa {
     QLineEdit* letras = nullptr;
     QTreeWidget* TVLocais = nullptr;
     const QList<QIcon>* ImageList1 = nullptr;  // pictures 9 (root) and 10 (toponym)
+    // Opens the toponymy database afresh for each lookup.
+    platform::AbreBase toponimia;
+    // Where the pickers' type-ahead keeps the last key (ligaAutoCompletaCombo).
+    std::int32_t* ultimaTecla = nullptr;
 };
 
 // Where a results node keeps its Key (text) and its Tag (whole number).
@@ -52,13 +59,14 @@ void ligaQuadroPesquisa(QObject* dono, const QuadroPesquisa& q, std::function<vo
 // of them for an unknown district); no council leaves it as it was.
 void preencheConcelhos(const QuadroPesquisa& q);
 
-// "Pesquisar": writes the last search, then lists the toponyms of the council
-// (or district) whose names hold the letters under a root node, or the
-// nothing-found node alone. A failed search empties the tree and is told.
-void pesquisaLocais(const QuadroPesquisa& q);
+// "Pesquisar": writes the last search (with the district of the occurrence
+// servers, `cpdNome` and `cpdCodigo`), then lists the toponyms of the
+// council (or district) whose names hold the letters under a root node, or
+// the nothing-found node alone. A failed search empties the tree and is told.
+void pesquisaLocais(const QuadroPesquisa& q, const QString& cpdNome, const QString& cpdCodigo);
 
 // The node's Tag (0 for none) and Key.
 int tagDoNo(const QTreeWidgetItem* no);
 QString chaveDoNo(const QTreeWidgetItem* no);
 
-} // namespace vorn::app
+} // namespace vorn::widgets

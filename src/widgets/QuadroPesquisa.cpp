@@ -1,7 +1,6 @@
-#include "app/QuadroPesquisa.h"
+#include "widgets/QuadroPesquisa.h"
 
-#include "app/Globais.h"
-#include "app/ListHelpers.h"
+#include "widgets/ListHelpers.h"
 #include "place/Localizacao.h"
 #include "place/PesquisaToponimia.h"
 #include "place/UltimaPesquisa.h"
@@ -24,7 +23,7 @@
 
 #include <algorithm>
 
-namespace vorn::app {
+namespace vorn::widgets {
 
 namespace {
 
@@ -123,7 +122,7 @@ QList<QIcon> imagensArvore()
 void ligaQuadroPesquisa(QObject* dono, const QuadroPesquisa& q, std::function<void()> codigoEncontrado)
 {
     // Pickers: type-ahead; the district's councils when the focus leaves it.
-    for (QComboBox* c : {q.ComDistrito, q.ComConcelho}) ligaAutoCompletaCombo(c);
+    for (QComboBox* c : {q.ComDistrito, q.ComConcelho}) ligaAutoCompletaCombo(c, *q.ultimaTecla);
     q.ComDistrito->installEventFilter(new FiltroDistrito([q] { preencheConcelhos(q); }, dono));
 
     // The council picker follows the check box, whoever changes it.
@@ -139,7 +138,7 @@ void ligaQuadroPesquisa(QObject* dono, const QuadroPesquisa& q, std::function<vo
     QObject::connect(q.txtINE_intro, &QLineEdit::textChanged, dono, [q, codigoEncontrado](const QString& texto) {
         place::ResultadoINE r;
         try {
-            r = place::procuraCodigoINE(reabreToponimia(), texto);
+            r = place::procuraCodigoINE(q.toponimia(), texto);
         } catch (const std::exception& e) {
             // As a code not found: the names of the code before would pass
             // for this one's.
@@ -166,7 +165,7 @@ void preencheConcelhos(const QuadroPesquisa& q)
     platform::Hourglass ampulheta;
     QStringList concelhos;
     try {
-        concelhos = place::concelhosDoDistrito(reabreToponimia(), q.ComDistrito->currentText());
+        concelhos = place::concelhosDoDistrito(q.toponimia(), q.ComDistrito->currentText());
     } catch (const std::exception& e) {
         platform::mostraFalha(e);
         return;
@@ -177,11 +176,10 @@ void preencheConcelhos(const QuadroPesquisa& q)
     q.ComConcelho->setEditText(QString());
 }
 
-void pesquisaLocais(const QuadroPesquisa& q)
+void pesquisaLocais(const QuadroPesquisa& q, const QString& cpdNome, const QString& cpdCodigo)
 {
-    const Globais& g = globais();
     place::gravaUltimaPesquisa(platform::programFolder(), q.ComDistrito->currentText(), q.ComConcelho->currentText(),
-                               g.cpdNome, g.cpdCodigo);
+                               cpdNome, cpdCodigo);
 
     platform::Hourglass ampulheta;
     place::ResultadoPesquisa r;
@@ -189,7 +187,7 @@ void pesquisaLocais(const QuadroPesquisa& q)
                                        q.CKConcelho->checkState() == Qt::Checked, q.letras->text(),
                                        q.OptmeioPalavra->isChecked()};
     try {
-        r = place::pesquisaToponimos(reabreToponimia(), pedido);
+        r = place::pesquisaToponimos(q.toponimia(), pedido);
     } catch (const std::exception& e) {
         // A failed search leaves no stale results behind.
         q.TVLocais->clear();
@@ -217,4 +215,4 @@ int tagDoNo(const QTreeWidgetItem* no) { return no ? no->data(0, PAPEL_TAG).toIn
 
 QString chaveDoNo(const QTreeWidgetItem* no) { return no ? no->data(0, PAPEL_CHAVE).toString() : QString(); }
 
-} // namespace vorn::app
+} // namespace vorn::widgets

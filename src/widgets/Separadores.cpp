@@ -1,4 +1,4 @@
-#include "navigation/Separadores.h"
+#include "widgets/Separadores.h"
 
 #include "widgets/Twips.h"
 
@@ -7,7 +7,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-namespace vorn::navegacao {
+namespace vorn::widgets {
 
 Separadores::Separadores(int porLinha, int alturaSeparadorTwips, QWidget* pai)
     : QWidget(pai), porLinha_(porLinha), alturaSeparador_(alturaSeparadorTwips), botoes_(new QButtonGroup(this)),
@@ -72,4 +72,4 @@ void Separadores::dispoe()
     paginas_->setGeometry(0, linhas * altura, width(), std::max(0, height() - linhas * altura));
 }
 
-} // namespace vorn::navegacao
+} // namespace vorn::widgets

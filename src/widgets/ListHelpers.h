@@ -18,7 +18,7 @@ class QTreeView;
 class QTreeWidget;
 class QWidget;
 
-namespace vorn::app {
+namespace vorn::widgets {
 
 // Key code of Backspace: the completion does nothing after it.
 inline constexpr std::int32_t TECLA_BACKSPACE = 8;
@@ -54,10 +54,10 @@ QByteArray textoLista(const QAbstractItemModel* lista, bool transposto);
 void autoCompletaCombo(QComboBox* combo, std::int32_t tecla);
 
 // Wires the type-ahead of an editable combo: each key typed in it, whether
-// it reaches the combo or its line edit, is kept in globais().ultimaTecla
-// before the text changes, and every change of the text is then completed
-// with that key (autoCompletaCombo).
-void ligaAutoCompletaCombo(QComboBox* combo);
+// it reaches the combo or its line edit, is kept in `ultimaTecla` (which
+// outlives the combo) before the text changes, and every change of the text
+// is then completed with that key (autoCompletaCombo).
+void ligaAutoCompletaCombo(QComboBox* combo, std::int32_t& ultimaTecla);
 
 // An item of a list that ordenaColunaLista sorts: its texts compare as the
 // operator reads them, as the collation TEXTO compares (letter case ignored,
@@ -98,4 +98,4 @@ QString textoCortado(const QLabel* rotulo);
 // released (or when there is no window).
 std::int32_t janelaSempreVisivel(QWidget* janela, bool sempre);
 
-} // namespace vorn::app
+} // namespace vorn::widgets
