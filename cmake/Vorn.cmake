@@ -1,7 +1,11 @@
+include(${CMAKE_CURRENT_LIST_DIR}/Camadas.cmake)
+
 # vorn_module(NAME DEPS ...): static library vorn_NAME from every .cpp in the
-# calling folder. Headers are included as "NAME/File.h" from src/.
+# calling folder. Headers are included as "NAME/File.h" from src/. NAME is a
+# layer of Camadas.cmake, and DEPS only layers below it.
 function(vorn_module name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  vorn_verifica_ligacoes(${name} ${ARG_DEPS})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   add_library(vorn_${name} STATIC ${sources})

@@ -8,15 +8,15 @@
 #include "GeraRecursos.h"
 #include "Medicao.h"
 
+#include "app/ControlosRotas.h"
 #include "app/Globais.h"
-#include "widgets/ListaVista.h"
-#include "navigation/ControlosRotas.h"
-#include "navigation/Rotas.h"
+#include "app/Rotas.h"
 #include "platform/Database.h"
-#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "resources/Aereos.h"
+#include "widgets/Janelas.h"
+#include "widgets/ListaVista.h"
 
 #include <QApplication>
 #include <QCheckBox>

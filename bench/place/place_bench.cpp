@@ -5,13 +5,13 @@
 #include "app/Arranque.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
+#include "app/PainelJanela.h"
 #include "geo/LimitesAdmin.h"
-#include "place/PainelJanela.h"
 #include "place/PesquisaToponimia.h"
 #include "platform/Database.h"
-#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "widgets/Janelas.h"
 
 #include <QApplication>
 #include <QCheckBox>

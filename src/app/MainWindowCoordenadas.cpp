@@ -2,15 +2,15 @@
 // a click into its group, and "Calcular >>".
 #include "app/GPSJanelas.h"
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
+#include "app/PainelJanela.h"
 #include "geo/Locator.h"
 #include "place/EntradaCoordenadas.h"
-#include "place/PainelJanela.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
-#include "widgets/Janelas.h"
 #include "platform/Messages.h"
+#include "widgets/Janelas.h"
+#include "widgets/ListHelpers.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -3,20 +3,20 @@
 // or zone) in the list "Os melhores PV:".
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
+#include "app/PainelJanela.h"
 #include "geo/CodigoPV.h"
 #include "geo/Triangulacao.h"
 #include "maps/MapaPrincipal.h"
-#include "place/PainelJanela.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
-#include "widgets/Twips.h"
 #include "sightings/ListaMelhores.h"
 #include "sightings/MelhoresPV.h"
 #include "sightings/TabelaRumos.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/Twips.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // "Rotas": the navigation window opened with the located place handed over;
 // the main window hides until "Localizações" gives control back.
-#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
-#include "navigation/Rotas.h"
+#include "app/Rotas.h"
 #include "widgets/Janelas.h"
+#include "widgets/ListHelpers.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

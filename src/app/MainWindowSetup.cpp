@@ -1,10 +1,10 @@
 // "...": the administration window, the main window hidden while it is open.
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
+#include "app/Setup.h"
 #include "platform/Falhas.h"
-#include "resources/Setup.h"
 #include "widgets/Janelas.h"
+#include "widgets/ListHelpers.h"
 
 #include <QPushButton>
 

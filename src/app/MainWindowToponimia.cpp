@@ -1,16 +1,16 @@
 // The toponymy frame: district and council pickers, INE code entry,
 // "Pesquisar" into TVLocais and the choice of a toponym in it.
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
-#include "widgets/QuadroPesquisa.h"
-#include "place/PainelJanela.h"
+#include "app/PainelJanela.h"
 #include "place/PesquisaToponimia.h"
 #include "place/UltimaPesquisa.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/QuadroPesquisa.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,14 +1,11 @@
 #include "navigation/DistritosCDOS.h"
 
-#include "app/Globais.h"
 #include "platform/Configuracao.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 
-#include <QComboBox>
 #include <QRegularExpression>
-#include <QFocusEvent>
 
 namespace vorn::navegacao {
 
@@ -266,76 +263,18 @@ QString semSegredos(const QString& texto, const QString& ligacao)
 
 // ---- The current district
 
-void escolheCDOS(const QString& nome, const QString& codigo)
+void escolheCDOS(const QSqlDatabase& configuracao, const QString& nome, const QString& codigo, QString& cpdNome,
+                 QString& cpdCodigo, QString& ligacaoOcorrencias)
 {
-    app::Globais& g = app::globais();
     try {
-        platform::gravaConfiguracao(g.bdConfiguracao, QStringLiteral("CodigoCPD"), codigo);
-        platform::gravaConfiguracao(g.bdConfiguracao, QStringLiteral("NomeCPD"), nome);
+        platform::gravaConfiguracao(configuracao, QStringLiteral("CodigoCPD"), codigo);
+        platform::gravaConfiguracao(configuracao, QStringLiteral("NomeCPD"), nome);
     } catch (const std::exception& e) {
         platform::mostraFalha(e);
     }
-    g.cpdNome = nome;
-    g.cpdCodigo = codigo;
-    if (nomeDistritoCDOS(codigo)) g.ligacaoOcorrencias = platform::ligacaoCDOS(codigo);
-}
-
-ComboCDOS::ComboCDOS(QComboBox* cmbCDOS) : QObject(cmbCDOS), combo_(cmbCDOS)
-{
-    combo_->setEditable(true);
-    combo_->setInsertPolicy(QComboBox::NoInsert);
-    // No inline completion: typing "1" must not become "10".
-    combo_->setCompleter(nullptr);
-    connect(combo_, &QComboBox::editTextChanged, this, [this] {
-        if (!iniciando_) passo();
-    });
-    combo_->installEventFilter(this);
-}
-
-bool ComboCDOS::eventFilter(QObject* alvo, QEvent* evento)
-{
-    // Leaving the combo, but not for its own drop-down list.
-    if (alvo == combo_ && evento->type() == QEvent::FocusOut && !iniciando_
-        && static_cast<QFocusEvent*>(evento)->reason() != Qt::PopupFocusReason)
-        passo();
-    return QObject::eventFilter(alvo, evento);
-}
-
-void ComboCDOS::iniciaCDOS()
-{
-    iniciando_ = true;
-    combo_->clear();
-    for (const DistritoCDOS& d : distritosCDOS()) combo_->addItem(d.codigo);
-    app::Globais& g = app::globais();
-    const int i = indiceCDOSConfigurado(g.cpdCodigo);
-    combo_->setCurrentIndex(i);
-    if (i < 0) combo_->setEditText(QString());
-    iniciando_ = false;
-    const QString texto = combo_->currentText();
-    if (nomeDistritoCDOS(texto)) {
-        g.ligacaoOcorrencias = platform::ligacaoCDOS(texto);
-        muda(texto);
-    }
-}
-
-void ComboCDOS::passo()
-{
-    const QString texto = combo_->currentText();
-    if (const std::optional<QString> nome = nomeDistritoCDOS(texto)) {
-        escolheCDOS(*nome, texto);
-        muda(texto);
-        return;
-    }
-    // Not a code (yet): no district is current until one is chosen.
-    app::globais().ligacaoOcorrencias.clear();
-    muda(QString());
-}
-
-void ComboCDOS::muda(const QString& codigo)
-{
-    if (codigo == actual_) return;
-    actual_ = codigo;
-    emit distritoMudou();
+    cpdNome = nome;
+    cpdCodigo = codigo;
+    if (nomeDistritoCDOS(codigo)) ligacaoOcorrencias = platform::ligacaoCDOS(codigo);
 }
 
 } // namespace vorn::navegacao

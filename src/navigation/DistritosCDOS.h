@@ -3,15 +3,13 @@
 // of the 18 districts, the connection of each district (the installation
 // setting ligacoesCDOS, in the form the centres hold: an OLE DB string for
 // SQL Server, or an ODBC string of its own), its translation to an ODBC
-// string for FreeTDS, and the current district: escolheCDOS, iniciaCDOS and
-// the district combo cmbCDOS.
-#include <QObject>
+// string for FreeTDS, and the choice of the current district (escolheCDOS;
+// the navigation window's combo is app/ComboCDOS.h).
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <vector>
-
-class QComboBox;
 
 namespace vorn::navegacao {
 
@@ -89,44 +87,12 @@ QString semSegredos(const QString& texto, const QString& ligacao);
 // ---- The current district (cpdCodigo, cpdNome, ligacaoOcorrencias)
 
 // Stores the name and the code in the configuration rows "NomeCPD" and
-// "CodigoCPD" (rows that exist; none is added), sets cpdNome and cpdCodigo
-// and, for one of the 18 codes, makes that district's connection current. A
-// configuration that cannot be written is told to the operator ("number -
-// description"); the choice still holds for this run.
-void escolheCDOS(const QString& nome, const QString& codigo);
-
-// The district combo of the navigation window: iniciaCDOS fills it with the
-// 18 codes and selects the configured one; then every edit of its text and
-// its loss of focus runs the combo step: a whole code is chosen through
-// escolheCDOS, any other text clears the current connection and stores
-// nothing. `distritoMudou` tells when the current connection changed or was
-// cleared, so that rows read from another district leave the screen.
-class ComboCDOS : public QObject {
-    Q_OBJECT
-public:
-    explicit ComboCDOS(QComboBox* cmbCDOS);
-
-    // Fills the combo with "01".."18", selects the entry of cpdCodigo read by
-    // its leading digits (none, with an empty text, when it does not read 1
-    // to 18) and makes that district's connection current (an unselected
-    // combo leaves it as it was). Stores nothing and runs no combo step.
-    void iniciaCDOS();
-
-    // The combo step on the combo's current text.
-    void passo();
-
-signals:
-    void distritoMudou();
-
-protected:
-    bool eventFilter(QObject* alvo, QEvent* evento) override;
-
-private:
-    void muda(const QString& codigo);
-
-    QComboBox* combo_;
-    QString actual_;  // the code whose connection is current; empty for none
-    bool iniciando_ = false;
-};
+// "CodigoCPD" of `configuracao` (rows that exist; none is added), sets
+// `cpdNome` and `cpdCodigo` and, for one of the 18 codes, makes that
+// district's connection current (`ligacaoOcorrencias`). A configuration that
+// cannot be written is told to the operator ("number - description"); the
+// choice still holds for this run.
+void escolheCDOS(const QSqlDatabase& configuracao, const QString& nome, const QString& codigo, QString& cpdNome,
+                 QString& cpdCodigo, QString& ligacaoOcorrencias);
 
 } // namespace vorn::navegacao

@@ -6,19 +6,19 @@
 #include "ProgramaTeste.h"
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
+#include "app/PainelJanela.h"
 #include "geo/CodigoPV.h"
 #include "geo/Coordenadas.h"
 #include "geo/Triangulacao.h"
-#include "place/PainelJanela.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
-#include "widgets/Twips.h"
 #include "sightings/ListaMelhores.h"
 #include "sightings/MelhoresPV.h"
 #include "sightings/TabelaRumos.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QComboBox>

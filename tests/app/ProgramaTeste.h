@@ -6,19 +6,18 @@
 #include "app/MainWindow.h"
 #include "geo/LimitesAdmin.h"
 #include "platform/Database.h"
-#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "support/ImprimeQt.h"
 #include "support/PastaDemo.h"
 #include "support/TempHome.h"
+#include "widgets/Janelas.h"
 
 #include <QString>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace vorn::app::testes {
 

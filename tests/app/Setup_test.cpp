@@ -7,13 +7,13 @@
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
-#include "resources/Setup.h"
+#include "app/Rotas.h"
+#include "app/Setup.h"
 #include "geo/CodigoPV.h"
 #include "geo/Triangulacao.h"
-#include "navigation/Rotas.h"
 #include "platform/Database.h"
-#include "widgets/Janelas.h"
 #include "platform/NumText.h"
+#include "widgets/Janelas.h"
 #include "widgets/Twips.h"
 
 #include <QCheckBox>

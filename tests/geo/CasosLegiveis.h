@@ -1,12 +1,12 @@
 #pragma once
 // Readable values and case names in the geo tests' output.
+#include "support/ImprimeQt.h"
+
 #include <QString>
 
 #include <cctype>
 #include <ostream>
 #include <string>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 // Name of a parameterised case from its `nome`: letters and digits kept,
 // anything else '_'.

@@ -5,14 +5,13 @@
 
 #include "geo/Coordenadas.h"
 #include "maps/MapaPrincipal.h"
+#include "support/ImprimeQt.h"
 
 #include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <map>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace apoio {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The resource databases, a program folder of its own for the map files and
 // the files that would be opened recorded.
-#include "resources/BaseRecursos.h"
+#include "support/BaseListas.h"
 
 #include "navigation/ListaRota.h"
 #include "platform/Shell.h"
@@ -11,11 +11,11 @@
 
 namespace vorn::testes {
 
-class BaseRota : public BaseRecursos {
+class BaseRota : public BaseListas {
 protected:
     void SetUp() override
     {
-        BaseRecursos::SetUp();
+        BaseListas::SetUp();
         ASSERT_TRUE(home.isValid());
     }
 

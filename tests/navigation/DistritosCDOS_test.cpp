@@ -1,7 +1,6 @@
 #include "navigation/DistritosCDOS.h"
 #include "platform/Configuracao.h"
 
-#include "app/Globais.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Schema.h"
@@ -9,13 +8,8 @@
 #include "support/ServidorTds.h"
 #include "support/TempHome.h"
 
-#include <QComboBox>
-#include <QFocusEvent>
-#include <QLineEdit>
-#include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -242,20 +236,15 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
-        app::reiniciaGlobais();
         local = platform::createDatabase(home.filePath(QStringLiteral("local.sqlite")));
         platform::criaTabelasLocais(local);
         platform::acrescentaConfiguracao(local, QStringLiteral("NomeCPD"), QStringLiteral("Évora"));
         platform::acrescentaConfiguracao(local, QStringLiteral("CodigoCPD"), QStringLiteral("07"));
-        app::globais().bdConfiguracao = local;
-        app::globais().cpdNome = QStringLiteral("Évora");
-        app::globais().cpdCodigo = QStringLiteral("07");
         for (const DistritoCDOS& d : distritosCDOS())
             platform::setInstallSetting(QStringLiteral("ligacoesCDOS/") + d.codigo, ligacao(d.codigo));
     }
     void TearDown() override
     {
-        app::reiniciaGlobais();
         local = QSqlDatabase();
         platform::closeAllDatabases();
     }
@@ -267,153 +256,46 @@ protected:
     }
     QString config(const QString& nome) const { return platform::leConfiguracao(local, nome).value_or("(sem linha)"); }
 
+    void escolhe(const QString& nome, const QString& codigo)
+    {
+        escolheCDOS(local, nome, codigo, cpdNome, cpdCodigo, ligacaoOcorrencias);
+    }
+
     TempHome home;
     QSqlDatabase local;
+    QString cpdNome = QStringLiteral("Évora"), cpdCodigo = QStringLiteral("07"), ligacaoOcorrencias;
     platform::ScopedRecordingMessages mensagens;
 };
 
 TEST_F(CDOSActual, ChoosingStoresTheRowsAndMakesTheConnectionCurrent)
 {
-    escolheCDOS(QStringLiteral("Braga"), QStringLiteral("03"));
+    escolhe(QStringLiteral("Braga"), QStringLiteral("03"));
     EXPECT_EQ(config("CodigoCPD"), "03");
     EXPECT_EQ(config("NomeCPD"), "Braga");
-    EXPECT_EQ(app::globais().cpdNome, "Braga");
-    EXPECT_EQ(app::globais().cpdCodigo, "03");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("03"));
+    EXPECT_EQ(cpdNome, "Braga");
+    EXPECT_EQ(cpdCodigo, "03");
+    EXPECT_EQ(ligacaoOcorrencias, ligacao("03"));
     EXPECT_TRUE(mensagens->entries.empty());
 }
 
 TEST_F(CDOSActual, ChoosingWithARowMissingAddsNoRow)
 {
     platform::exec(local, "DELETE FROM fileloc WHERE nome = 'NomeCPD'");
-    escolheCDOS(QStringLiteral("Faro"), QStringLiteral("08"));
+    escolhe(QStringLiteral("Faro"), QStringLiteral("08"));
     EXPECT_EQ(config("CodigoCPD"), "08");
     EXPECT_EQ(config("NomeCPD"), "(sem linha)");
-    EXPECT_EQ(app::globais().cpdNome, "Faro");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("08"));
+    EXPECT_EQ(cpdNome, "Faro");
+    EXPECT_EQ(ligacaoOcorrencias, ligacao("08"));
 }
 
 TEST_F(CDOSActual, AConfigurationThatCannotBeWrittenIsToldAndTheChoiceHolds)
 {
     platform::exec(local, "DROP TABLE fileloc");
-    escolheCDOS(QStringLiteral("Faro"), QStringLiteral("08"));
+    escolhe(QStringLiteral("Faro"), QStringLiteral("08"));
     ASSERT_EQ(mensagens->entries.size(), 1u);
     EXPECT_TRUE(mensagens->entries[0].text.contains(QStringLiteral(" - "))) << mensagens->entries[0].text.toStdString();
-    EXPECT_EQ(app::globais().cpdCodigo, "08");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("08"));
-}
-
-TEST_F(CDOSActual, LoadSelectsTheConfiguredDistrictAndStoresNothing)
-{
-    struct Caso {
-        const char* configurado;
-        int indice;
-        const char* texto;
-        QString ligacao;  // from an empty one
-    };
-    const Caso casos[] = {
-        {"07", 6, "07", ligacao("07")}, {"7", 6, "07", ligacao("07")}, {" 5", 4, "05", ligacao("05")},
-        {"18", 17, "18", ligacao("18")}, {"0", -1, "", {}},           {"25", -1, "", {}},
-        {"Évora", -1, "", {}},           {"", -1, "", {}},
-    };
-    for (const Caso& c : casos) {
-        app::globais().cpdCodigo = QString::fromUtf8(c.configurado);
-        app::globais().ligacaoOcorrencias.clear();
-        QComboBox combo;
-        ComboCDOS cdos(&combo);
-        QSignalSpy mudou(&cdos, &ComboCDOS::distritoMudou);
-        cdos.iniciaCDOS();
-        EXPECT_EQ(combo.count(), 18);
-        EXPECT_EQ(combo.itemText(0), "01");
-        EXPECT_EQ(combo.currentIndex(), c.indice) << c.configurado;
-        EXPECT_EQ(combo.currentText(), QString::fromUtf8(c.texto)) << c.configurado;
-        EXPECT_EQ(app::globais().ligacaoOcorrencias, c.ligacao) << c.configurado;
-        EXPECT_EQ(mudou.count(), c.ligacao.isEmpty() ? 0 : 1) << c.configurado;
-        // Nothing is stored: the configuration keeps its text.
-        EXPECT_EQ(app::globais().cpdCodigo, QString::fromUtf8(c.configurado));
-        EXPECT_EQ(config("CodigoCPD"), "07");
-    }
-    // A configured code that reads as none keeps the connection there was.
-    app::globais().cpdCodigo = QStringLiteral("25");
-    app::globais().ligacaoOcorrencias = ligacao("11");
-    QComboBox combo;
-    ComboCDOS(&combo).iniciaCDOS();
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("11"));
-    EXPECT_TRUE(mensagens->entries.empty());
-}
-
-TEST_F(CDOSActual, TypingStoresOnlyAWholeCode)
-{
-    QComboBox combo;
-    ComboCDOS cdos(&combo);
-    cdos.iniciaCDOS();
-    QSignalSpy mudou(&cdos, &ComboCDOS::distritoMudou);
-    combo.lineEdit()->selectAll();
-
-    // "1": no code, so nothing stored and no district current.
-    QTest::keyClicks(combo.lineEdit(), "1");
-    EXPECT_EQ(combo.currentText(), "1");
-    EXPECT_EQ(config("CodigoCPD"), "07");
-    EXPECT_EQ(config("NomeCPD"), "Évora");
-    EXPECT_EQ(app::globais().cpdCodigo, "07");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, "");
-    EXPECT_EQ(mudou.count(), 1);
-
-    // "13": Porto chosen and stored.
-    QTest::keyClicks(combo.lineEdit(), "3");
-    EXPECT_EQ(config("CodigoCPD"), "13");
-    EXPECT_EQ(config("NomeCPD"), "Porto");
-    EXPECT_EQ(app::globais().cpdNome, "Porto");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("13"));
-    EXPECT_EQ(mudou.count(), 2);
-
-    // "139", then back to "13" and on to "19": only "13" was ever stored.
-    QTest::keyClicks(combo.lineEdit(), "9");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, "");
-    QTest::keyClick(combo.lineEdit(), Qt::Key_Backspace);
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("13"));
-    QTest::keyClick(combo.lineEdit(), Qt::Key_Backspace);
-    QTest::keyClicks(combo.lineEdit(), "9");
-    EXPECT_EQ(combo.currentText(), "19");
-    EXPECT_EQ(config("CodigoCPD"), "13");
-    EXPECT_EQ(config("NomeCPD"), "Porto");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, "");
-
-    // Leaving it with a non-code stores nothing either.
-    QFocusEvent sai(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(&combo, &sai);
-    EXPECT_EQ(config("CodigoCPD"), "13");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, "");
-    EXPECT_TRUE(mensagens->entries.empty());
-}
-
-TEST_F(CDOSActual, PickingAndLeavingTheCombo)
-{
-    QComboBox combo;
-    ComboCDOS cdos(&combo);
-    cdos.iniciaCDOS();
-    QSignalSpy mudou(&cdos, &ComboCDOS::distritoMudou);
-
-    // Picking an entry makes it current at once.
-    combo.setCurrentIndex(4);
-    EXPECT_EQ(config("CodigoCPD"), "05");
-    EXPECT_EQ(config("NomeCPD"), "Castelo Branco");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao("05"));
-    EXPECT_EQ(mudou.count(), 1);
-
-    // Leaving without an edit stores the same again; the district did not change.
-    platform::exec(local, "UPDATE fileloc SET caminho = 'x'");
-    QFocusEvent sai(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(&combo, &sai);
-    EXPECT_EQ(config("CodigoCPD"), "05");
-    EXPECT_EQ(config("NomeCPD"), "Castelo Branco");
-    EXPECT_EQ(mudou.count(), 1);
-
-    // Opening its own list is no leaving.
-    platform::exec(local, "UPDATE fileloc SET caminho = 'x'");
-    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
-    QApplication::sendEvent(&combo, &popup);
-    EXPECT_EQ(config("CodigoCPD"), "x");
+    EXPECT_EQ(cpdCodigo, "08");
+    EXPECT_EQ(ligacaoOcorrencias, ligacao("08"));
 }
 
 } // namespace

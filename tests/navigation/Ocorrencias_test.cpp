@@ -6,7 +6,7 @@
 #include "maps/LeituraOgr.h"
 #include "navigation/Ocorrencias.h"
 #include "platform/Database.h"
-#include "resources/BaseRecursos.h"
+#include "support/BaseListas.h"
 
 #include <QFile>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "resources/BaseRecursos.h"
+#include "support/BaseListas.h"
 
 #include "navigation/Pernas.h"
 
@@ -7,7 +7,7 @@
 
 using namespace vorn;
 using namespace vorn::navegacao;
-using vorn::testes::BaseRecursos;
+using vorn::testes::BaseListas;
 
 namespace {
 
@@ -62,7 +62,7 @@ TEST(TempoVoo, OnlyAPositiveSpeedGivingAFiniteTimeGivesATime)
         EXPECT_FALSE(tempoVoo(3000, v)) << v;
 }
 
-TEST_F(BaseRecursos, WorkingSpeedOfACallSign)
+TEST_F(BaseListas, WorkingSpeedOfACallSign)
 {
     insere(topo, "aereos", "codigo, indicativo, modelo, tipo", {"A1", "HEBL01", "AS350 B3", "h"});
     insere(topo, "aereos", "codigo, indicativo, modelo, tipo", {"A2", "HEBM02", "Sem Ficha", "h"});
@@ -91,7 +91,7 @@ TEST_F(BaseRecursos, WorkingSpeedOfACallSign)
 
 // Aircraft may share a key and a call-sign: the row chosen in the list is
 // the aircraft, its own model times the legs.
-TEST_F(BaseRecursos, EachAircraftRowIsItself)
+TEST_F(BaseListas, EachAircraftRowIsItself)
 {
     insere(topo, "aereos", "codigo, indicativo, modelo, tipo", {"D1", "HEDU01", "Rápido", "h"});
     insere(topo, "aereos", "codigo, indicativo, modelo, tipo", {"D1", "HEDU01", "Lento", "h"});

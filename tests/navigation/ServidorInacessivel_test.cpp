@@ -3,6 +3,7 @@
 #include "navigation/Ocorrencias.h"
 
 #include "platform/Messages.h"
+#include "support/ImprimeQt.h"
 #include "support/ServidorTds.h"
 
 #include <QElapsedTimer>
@@ -15,8 +16,6 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace vorn;
 using namespace vorn::navegacao;

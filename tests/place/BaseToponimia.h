@@ -4,6 +4,7 @@
 #include "place/Localizacao.h"
 #include "platform/Database.h"
 #include "platform/Schema.h"
+#include "support/ImprimeQt.h"
 
 #include <QByteArray>
 #include <QSqlDatabase>
@@ -13,8 +14,6 @@
 #include <QVariantList>
 #include <gtest/gtest.h>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 class BaseToponimia : public ::testing::Test {
 protected:

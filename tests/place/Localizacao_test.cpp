@@ -1,4 +1,4 @@
-#include "BaseToponimia.h"
+#include "BasePainel.h"
 
 #include "geo/Coordenadas.h"
 #include "place/Localizacao.h"
@@ -6,7 +6,6 @@
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
-#include "resources/Administracao.h"
 
 #include <stdexcept>
 
@@ -23,38 +22,6 @@ QString gms(double x, double y, bool latitude)
 }
 
 } // namespace
-
-class Painel : public BaseToponimia {
-protected:
-    void SetUp() override
-    {
-        BaseToponimia::SetUp();
-        povoaAdministrativo();
-        insere("FregCart", "CodINE, Distrito, Concelho, Freguesia, Nut, CodPostal, RegiaoAgraria, NucleoFlorestal",
-               {70501, "Évora", "Évora", "Bacelo", "PT187", 7000, "Alentejo", "Évora"});
-        insere("FregCart", "CodINE, Distrito, Concelho, Freguesia, Nut, CodPostal, RegiaoAgraria, NucleoFlorestal",
-               {70101, "Évora", "Alandroal", "N. S. Conceição", "PT187", QVariant(), QVariant(), QVariant()});
-        rectangulo("geodatafreg98", "INE", 70501, 240000, 190000, 260000, 210000);
-        rectangulo("geodatafreg98", "INE", 70101, 260000, 190000, 280000, 210000);
-        rectangulo("geodataaps02", "id", 3, 245000, 195000, 255000, 205000, "Nome, Classificacao",
-                   {"Serra d'Ossa", "Parque"});
-        rectangulo("geodataperimetros02", "id", 4, 245000, 195000, 270000, 205000, "Nome", {"Perímetro de Évora"});
-        rectangulo("geodataafocelpa05", "id", 5, 240000, 190000, 260000, 210000, "Nome", {"A12"});
-        insere("QO", "qo, XMIN, XMAX, YMIN, YMAX, X_c, Y_c", {"QO 1234", 249000, 251000, 199000, 201000, 250000, 200000});
-        insere("Cartas25", "Carta, Xmin, Xmax, Ymin, Ymax", {1, 240000, 280000, 190000, 210000});
-        insere("continente", "id, nome, xx, yy, Ine, \"descrição\", folha",
-               {21, "  Vale Grande ", 250100, 200000, 70501, "Lugar", 1});
-        // Stored in parish 70101 by its code, though it lies in 70501's polygon.
-        insere("continente", "id, nome, xx, yy, Ine, \"descrição\", folha",
-               {22, "Herdade do Meio", 259500, 200000, 70101, "Herdade", 1});
-        insere("pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y",
-               {"P1", "Pista Agrícola", "Pista", 0, 250000, 199000});
-        insere("pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y",
-               {"C1", "CMA Évora", "Heliporto", 1, 250000, 190000});
-        insere("pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y",
-               {"C2", "CMA Igual", "Heliporto", 1, 250000, 210000});
-    }
-};
 
 TEST_F(Painel, PontoDentroEForaDeTodosOsPoligonos)
 {
@@ -213,63 +180,6 @@ TEST_F(Painel, CmaMaisProximo)
 
 // The strips and posts are edited in the administration window while the
 // panel's data is kept in memory: each write is in the next fill and search.
-TEST_F(Painel, EdicaoNaAdministracaoEntraNoPreenchimentoSeguinte)
-{
-    using namespace vorn::recursos;
-    vorn::platform::ScopedRecordingMessages mensagens;
-    mensagens->answer = true;
-    const AbreBase topo = [this] { return db; };
-    const FontesLocal fontes = abreCamadas();
-    const PedidoPesquisa pedido{"Évora", "", false, "", true};
-    auto cma = [&] {
-        Localizacao l;
-        preencheLocalizacao(l, 250000, 200000, fontes);
-        return l.txtcmaprox + " " + l.txtcmadist;
-    };
-    auto ids = [&] {
-        std::vector<qint64> v;
-        for (const auto& n : pesquisaToponimos(db, pedido).nos) v.push_back(n.id);
-        return v;
-    };
-    ASSERT_EQ(cma(), "CMA Évora 10.00");
-    const std::vector<qint64> antes = ids();
-    ASSERT_EQ(antes.size(), 2u);
-
-    EditorPista nova;
-    nova.codigo = "C3";
-    nova.nome = "CMA Novo";
-    nova.pista = nova.cma = true;
-    nova.x = "250000";
-    nova.y = "201000";
-    ASSERT_TRUE(adicionaPista(topo, nova));
-    EXPECT_EQ(cma(), "CMA Novo 1.00");
-
-    EditorPista e = escolhePista(topo, "C3");
-    e.nome = "CMA Renomeado";
-    e.y = "202000";
-    ASSERT_TRUE(editaPista(topo, e));
-    EXPECT_EQ(cma(), "CMA Renomeado 2.00");
-    e.cma = false;
-    ASSERT_TRUE(editaPista(topo, e));
-    EXPECT_EQ(cma(), "CMA Évora 10.00");
-    e.cma = true;
-    ASSERT_TRUE(editaPista(topo, e));
-    EXPECT_EQ(cma(), "CMA Renomeado 2.00");
-    ASSERT_TRUE(apagaPista(topo, escolhePista(topo, "C3")));
-    EXPECT_EQ(cma(), "CMA Évora 10.00");
-
-    // A post written: what is read again after it is the same.
-    ASSERT_TRUE(adicionaPosto(topo, {"", "PV09", "Monte Novo", "250500", "200500"}));
-    EXPECT_EQ(cma(), "CMA Évora 10.00");
-    EXPECT_EQ(ids(), antes);
-    Localizacao l;
-    preencheLocalizacao(l, 250000, 200000, fontes);
-    EXPECT_EQ(l.txtLocal, "Vale Grande \\ Lugar");
-    EXPECT_EQ(l.TxtQO, "QO 1234");
-    EXPECT_EQ(l.txtFreguesia, "Bacelo");
-    EXPECT_EQ(mensagens->texts().size(), 1);  // the delete's question
-}
-
 TEST_F(Painel, CodigoIneForaDosLimitesDitoEORestoPreenchido)
 {
     insere("continente", "id, nome, xx, yy, Ine", {34, "Código Enorme", 250100, 200000, 1e10});

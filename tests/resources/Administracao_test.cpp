@@ -1,6 +1,8 @@
+#include "place/BasePainel.h"
 #include "resources/BaseRecursos.h"
 
 #include "geo/Coordenadas.h"
+#include "place/PesquisaToponimia.h"
 #include "platform/NumText.h"
 #include "resources/Administracao.h"
 #include "resources/Pistas.h"
@@ -17,6 +19,7 @@ using vorn::testes::BaseRecursos;
 using vorn::testes::cabecalhos;
 using vorn::testes::celulas;
 using vorn::testes::tags;
+using namespace vorn::place;
 
 namespace {
 
@@ -639,3 +642,59 @@ TEST_F(PistasAdmin, AddedStripTakesTheTablesForm)
 }
 
 } // namespace
+
+TEST_F(Painel, EdicaoNaAdministracaoEntraNoPreenchimentoSeguinte)
+{
+    vorn::platform::ScopedRecordingMessages mensagens;
+    mensagens->answer = true;
+    const AbreBase topo = [this] { return db; };
+    const FontesLocal fontes = abreCamadas();
+    const PedidoPesquisa pedido{"Évora", "", false, "", true};
+    auto cma = [&] {
+        Localizacao l;
+        preencheLocalizacao(l, 250000, 200000, fontes);
+        return l.txtcmaprox + " " + l.txtcmadist;
+    };
+    auto ids = [&] {
+        std::vector<qint64> v;
+        for (const auto& n : pesquisaToponimos(db, pedido).nos) v.push_back(n.id);
+        return v;
+    };
+    ASSERT_EQ(cma(), "CMA Évora 10.00");
+    const std::vector<qint64> antes = ids();
+    ASSERT_EQ(antes.size(), 2u);
+
+    EditorPista nova;
+    nova.codigo = "C3";
+    nova.nome = "CMA Novo";
+    nova.pista = nova.cma = true;
+    nova.x = "250000";
+    nova.y = "201000";
+    ASSERT_TRUE(adicionaPista(topo, nova));
+    EXPECT_EQ(cma(), "CMA Novo 1.00");
+
+    EditorPista e = escolhePista(topo, "C3");
+    e.nome = "CMA Renomeado";
+    e.y = "202000";
+    ASSERT_TRUE(editaPista(topo, e));
+    EXPECT_EQ(cma(), "CMA Renomeado 2.00");
+    e.cma = false;
+    ASSERT_TRUE(editaPista(topo, e));
+    EXPECT_EQ(cma(), "CMA Évora 10.00");
+    e.cma = true;
+    ASSERT_TRUE(editaPista(topo, e));
+    EXPECT_EQ(cma(), "CMA Renomeado 2.00");
+    ASSERT_TRUE(apagaPista(topo, escolhePista(topo, "C3")));
+    EXPECT_EQ(cma(), "CMA Évora 10.00");
+
+    // A post written: what is read again after it is the same.
+    ASSERT_TRUE(adicionaPosto(topo, {"", "PV09", "Monte Novo", "250500", "200500"}));
+    EXPECT_EQ(cma(), "CMA Évora 10.00");
+    EXPECT_EQ(ids(), antes);
+    Localizacao l;
+    preencheLocalizacao(l, 250000, 200000, fontes);
+    EXPECT_EQ(l.txtLocal, "Vale Grande \\ Lugar");
+    EXPECT_EQ(l.TxtQO, "QO 1234");
+    EXPECT_EQ(l.txtFreguesia, "Bacelo");
+    EXPECT_EQ(mensagens->texts().size(), 1);  // the delete's question
+}

@@ -2,6 +2,7 @@
 
 #include "geo/CodigoPV.h"
 #include "platform/NumText.h"
+#include "support/ImprimeQt.h"
 
 #include <QList>
 #include <QSet>
@@ -10,8 +11,6 @@
 
 #include <cmath>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace vorn;
 using namespace vorn::sightings;

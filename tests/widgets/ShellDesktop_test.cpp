@@ -1,6 +1,7 @@
 #include "platform/Messages.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "support/ImprimeQt.h"
 #include "widgets/ShellDesktop.h"
 
 #include "support/TempHome.h"
@@ -29,10 +30,6 @@
 
 using namespace vorn::platform;
 using vorn::widgets::criaShellDesktop;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 

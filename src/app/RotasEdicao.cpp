@@ -1,14 +1,14 @@
 // The navigation window's buttons under the route list: "Eliminar", "Nova
 // Lista", "Subir", "Descer" and the three radius maps.
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
+#include "app/Rotas.h"
 #include "geo/LimitesAdmin.h"
 #include "geo/Locator.h"
 #include "navigation/MapasNavegacao.h"
-#include "navigation/Rotas.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
+#include "widgets/ListHelpers.h"
 
 #include <QTreeWidget>
 

@@ -1,14 +1,14 @@
-#include "resources/Setup.h"
+#include "app/Setup.h"
 
-#include "widgets/Controlos.h"
+#include "app/ControlosRotas.h"
 #include "app/Globais.h"
-#include "widgets/ListaVista.h"
-#include "navigation/ControlosRotas.h"
-#include "navigation/Rotas.h"
-#include "widgets/Janelas.h"
-#include "widgets/Twips.h"
+#include "app/Rotas.h"
 #include "resources/Camadas.h"
 #include "resources/Pistas.h"
+#include "widgets/Controlos.h"
+#include "widgets/Janelas.h"
+#include "widgets/ListaVista.h"
+#include "widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -5,15 +5,15 @@
 #include "app/ProgramaTeste.h"
 
 #include "app/Globais.h"
-#include "widgets/ListaVista.h"
+#include "app/Rotas.h"
 #include "maps/LeituraOgr.h"
 #include "navigation/MapasNavegacao.h"
 #include "navigation/PontoSeleccionado.h"
-#include "navigation/Rotas.h"
-#include "widgets/Separadores.h"
 #include "platform/Database.h"
-#include "widgets/Janelas.h"
 #include "platform/Settings.h"
+#include "widgets/Janelas.h"
+#include "widgets/ListaVista.h"
+#include "widgets/Separadores.h"
 #include "widgets/Twips.h"
 
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The navigation window's tab "P.Selecc.": the place handed over by the main
 // window, its map and its accept.
-#include "widgets/Controlos.h"
-#include "navigation/ControlosRotas.h"
+#include "app/ControlosRotas.h"
+#include "app/Rotas.h"
 #include "navigation/MapasNavegacao.h"
 #include "navigation/PontoSeleccionado.h"
-#include "navigation/Rotas.h"
 #include "platform/NumText.h"
+#include "widgets/Controlos.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,13 +1,14 @@
 // The navigation window's tab "Ocorrências": the district command, the
 // active occurrences of its server filtered by nature, their map and the
 // accept of one as a waypoint.
-#include "widgets/Controlos.h"
+#include "app/ComboCDOS.h"
+#include "app/ControlosRotas.h"
 #include "app/Globais.h"
-#include "widgets/ListaVista.h"
-#include "navigation/ControlosRotas.h"
+#include "app/Rotas.h"
 #include "navigation/DistritosCDOS.h"
 #include "navigation/Ocorrencias.h"
-#include "navigation/Rotas.h"
+#include "widgets/Controlos.h"
+#include "widgets/ListaVista.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,7 @@ void rotas::criaOcorrencias(QWidget* pagina)
 {
     widgets::criaRotulo(pagina, QStringLiteral("Nº CDOS"), 90, 105, 750);
     cmbCDOS = widgets::cria<QComboBox>(pagina, "cmbCDOS", 840, 60, 840, 315);
-    cdos_ = new ComboCDOS(cmbCDOS);
+    cdos_ = new ComboCDOS(cmbCDOS, app::globais());
     CKIncendios = widgets::cria<QCheckBox>(pagina, "CKIncendios", 1900, 90, 1300, 255, QStringLiteral("Tipos IF"));
     CKIncendios->setChecked(true);
     CKOutros = widgets::cria<QCheckBox>(pagina, "CKOutros", 3300, 90, 1600, 255, QStringLiteral("Tipos Outros"));

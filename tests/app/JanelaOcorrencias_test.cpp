@@ -2,17 +2,17 @@
 // district's server a database of the test PostgreSQL server: the district
 // chosen at the load, the list refreshed by nature, mapped and accepted as a
 // waypoint, the district changed, and servers that answer slowly or never.
-#include "BaseOcorrencias.h"
+#include "navigation/BaseOcorrencias.h"
 
 #include "app/Globais.h"
 #include "app/ProgramaTeste.h"
+#include "app/Rotas.h"
 #include "maps/LeituraOgr.h"
 #include "navigation/Ocorrencias.h"
-#include "navigation/Rotas.h"
-#include "widgets/Separadores.h"
 #include "platform/Configuracao.h"
-#include "widgets/Janelas.h"
 #include "platform/Settings.h"
+#include "widgets/Janelas.h"
+#include "widgets/Separadores.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
-#include "navigation/ControlosRotas.h"
+#include "app/ControlosRotas.h"
 
-#include "widgets/Controlos.h"
 #include "app/Globais.h"
+#include "widgets/Controlos.h"
 
 #include <QPushButton>
 

@@ -9,9 +9,9 @@
 //
 // Controls are public members named as the forms name them. Places and sizes
 // are in twips (platform/Twips.h).
-#include "widgets/QuadroPesquisa.h"
 #include "navigation/Rota.h"
 #include "resources/Pistas.h"
+#include "widgets/QuadroPesquisa.h"
 
 #include <QIcon>
 #include <QList>

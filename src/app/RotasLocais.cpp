@@ -1,16 +1,16 @@
 // The navigation window's tabs "Coord" (typed WGS 84 or Gauss-Militar
 // coordinates) and "Locais" (the toponymy search shared with the main window).
-#include "widgets/Controlos.h"
+#include "app/ControlosRotas.h"
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
+#include "app/Rotas.h"
 #include "navigation/CaixasCoordenadas.h"
-#include "navigation/ControlosRotas.h"
 #include "navigation/MapasNavegacao.h"
 #include "navigation/PontoSeleccionado.h"
-#include "navigation/Rotas.h"
 #include "place/PesquisaToponimia.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
+#include "widgets/Controlos.h"
+#include "widgets/ListHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

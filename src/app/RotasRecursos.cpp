@@ -1,14 +1,11 @@
 // The navigation window's resource tabs: "P. Água", "Pistas", "P. Scooping"
 // and "Aeronaves", their lists, layers and accepts, and the point they
 // measure from.
-#include "widgets/Controlos.h"
+#include "app/ControlosRotas.h"
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
-#include "widgets/ListaVista.h"
-#include "navigation/ControlosRotas.h"
+#include "app/Rotas.h"
 #include "navigation/Pernas.h"
 #include "navigation/PontoSeleccionado.h"
-#include "navigation/Rotas.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -18,6 +15,9 @@
 #include "resources/Camadas.h"
 #include "resources/Pistas.h"
 #include "resources/PontosAgua.h"
+#include "widgets/Controlos.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/ListaVista.h"
 
 #include <QCheckBox>
 #include <QPushButton>
