@@ -10,6 +10,7 @@
 
 #include "app/ControlosRotas.h"
 #include "app/Globais.h"
+#include "app/Programa.h"
 #include "app/Rotas.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -41,9 +42,9 @@ const char* const DISTRITOS[] = {"Aveiro",  "Beja",    "Braga",   "Bragança",  
                                  "Évora",   "Faro",    "Guarda",  "Leiria",         "Lisboa",         "Portalegre",
                                  "Porto",   "Santarém", "Setúbal", "Viana do Castelo", "Vila Real",    "Viseu"};
 
-void descarrega()
+void descarrega(app::Programa& programa)
 {
-    widgets::Janelas::descarrega<navegacao::rotas>();
+    programa.descarrega<navegacao::rotas>();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -69,7 +70,8 @@ int main(int argc, char** argv)
     }
     platform::ScopedRecordingMessages msgs;
     platform::ScopedRecordingShell shell;
-    app::Globais& g = app::globais();
+    app::Programa programa;
+    app::Globais& g = programa.globais;
     g.bdConfiguracao = platform::openDatabase(local);
     g.caminhoBaseDados = topo;
     g.raioKm1 = 40;
@@ -83,7 +85,7 @@ int main(int argc, char** argv)
         shell->opened.clear();
         navegacao::rotas* r = nullptr;
         const double t = tempo([&] {
-            r = widgets::Janelas::carrega<navegacao::rotas>();
+            r = programa.carrega<navegacao::rotas>();
             r->show();
         });
         mapas = shell->opened.size();
@@ -93,12 +95,12 @@ int main(int argc, char** argv)
         // The load's steps again, one by one, on the loaded window.
         const double a = tempo([&] {
             widgets::mostraLista(r->LvAero,
-                             recursos::listaAereos(navegacao::abreToponimia(), r->Check4->isChecked(), r->Check5->isChecked()));
+                             recursos::listaAereos(g.abreToponimia(), r->Check4->isChecked(), r->Check5->isChecked()));
         });
         const double p = tempo([&] { r->Check3_Click(); });
         const double k = tempo([&] { r->actualizaRota(std::nullopt, QString(), 1); });
-        descarrega();
-        const double c = tempo([&] { delete new navegacao::rotas(); });
+        descarrega(programa);
+        const double c = tempo([&] { delete new navegacao::rotas(programa); });
         if (volta == 0) continue;
         abertura.push_back(t);
         aereos.push_back(a);
@@ -119,7 +121,9 @@ int main(int argc, char** argv)
     std::printf("%-58s %8.2f\n", "  the route refreshed, its map written", mediana(rota));
     std::printf("route map handed to the viewer at each opening: %s\n", mapas == 1 ? "yes" : "NO");
     if (!msgs->entries.empty()) std::printf("messages: %s\n", qPrintable(msgs->entries.front().text.left(120)));
-    app::reiniciaGlobais();
+    programa.descarregaTodas();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    g = app::Globais();
     platform::closeAllDatabases();
     return 0;
 }

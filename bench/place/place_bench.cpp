@@ -6,6 +6,7 @@
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "app/PainelJanela.h"
+#include "app/Programa.h"
 #include "geo/LimitesAdmin.h"
 #include "place/PesquisaToponimia.h"
 #include "platform/Database.h"
@@ -39,12 +40,13 @@ int main(int argc, char** argv)
 
     platform::ScopedRecordingMessages msgs;
     platform::ScopedRecordingShell shell;
-    app::CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
-    app::Arranque arranque;
+    app::Programa programa;
+    programa.terminaPrograma = [] {};
+    app::Arranque arranque(programa);
     arranque.setTempoMinimoMs(0);
     arranque.setTerminaAplicacao([](int) {});
     arranque.carrega();
-    auto* w = widgets::Janelas::instancia<app::CartLocalizacaoOcorrencias_light>();
+    auto* w = programa.instancia<app::CartLocalizacaoOcorrencias_light>();
     if (arranque.desfecho() != app::Arranque::Desfecho::JanelaPrincipal || !w) {
         std::fprintf(stderr, "the start-up did not reach the main window:\n%s\n",
                      qPrintable(msgs->texts().join(QLatin1Char('\n'))));
@@ -52,7 +54,7 @@ int main(int argc, char** argv)
     }
 
     // The district with the most toponyms.
-    const QSqlDatabase bd = platform::openDatabase(app::globais().caminhoBaseDados);
+    const QSqlDatabase bd = platform::openDatabase(programa.globais.caminhoBaseDados);
     QString distrito;
     int toponimos = 0;
     {
@@ -139,7 +141,7 @@ int main(int argc, char** argv)
     }
     // The same split into the row read and the lookups of the fill.
     std::vector<double> leitura, consultas;
-    const place::FontesLocal fontes = place::fontesDe(app::globais(), bd);
+    const place::FontesLocal fontes = programa.globais.fontesLocal(bd);
     for (int i = 0; i < 200; ++i) {
         const qint64 id = *place::idDoNo(2, raiz->child((i * 7919) % raiz->childCount())->data(0, Qt::UserRole).toString(), {});
         QElapsedTimer t;
@@ -171,6 +173,6 @@ int main(int argc, char** argv)
     std::printf("peak memory of this process (the program's windows, layers and searches): %.1f MB  (goal < 100 MB)\n",
                 uso.ru_maxrss / 1024.0);
 
-    widgets::Janelas::descarregaTodas();
+    programa.descarregaTodas();
     return 0;
 }

@@ -1,17 +1,18 @@
 #include "app/Arranque.h"
 
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
+#include "app/Programa.h"
 #include "geo/LimitesAdmin.h"
 #include "place/ReparaTabelas.h"
 #include "platform/Configuracao.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
-#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "platform/Regional.h"
+#include "widgets/Janelas.h"
+#include "widgets/ListHelpers.h"
 #include "widgets/MensagensJanela.h"
 #include "widgets/Twips.h"
 
@@ -109,8 +110,8 @@ QString textoVersao(int revisao)
            QStringLiteral("  de : ") + QStringLiteral("28-01-2016");
 }
 
-Arranque::Arranque(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+Arranque::Arranque(Programa& programa, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), programa_(programa)
 {
     setFixedSize(widgets::twipsToPixels(LARGURA), widgets::twipsToPixels(ALTURA));
     QPalette p = palette();
@@ -216,7 +217,7 @@ void Arranque::carrega()
     repaint();
 
     const QString pasta = platform::programFolder();
-    Globais& g = globais();
+    Globais& g = programa_.globais;
 
     // The program folder and the local database: without them nothing of the
     // start-up can work, so their failure is told once and ends the program.
@@ -359,8 +360,9 @@ void Arranque::carrega()
         return;
     }
     for (const Camada& c : camadas) {
-        auto* camada = new LimitesAdmin(qApp);
-        c.variavel = camada;
+        auto nova = std::make_unique<LimitesAdmin>();
+        LimitesAdmin* camada = nova.get();
+        programa_.guardaCamada(std::move(nova), c.variavel);
         camada->setBdCaminho(g.caminhoBaseDados);
         camada->setBdGeoTabela(QString::fromLatin1(c.tabela));
         camada->setBdGeoId(QString::fromLatin1(c.id));
@@ -431,7 +433,7 @@ void Arranque::continuaArranque()
     progresso(100);
 
     // The program's number and date conventions; the user's values kept.
-    Globais& g = globais();
+    Globais& g = programa_.globais;
     const platform::ValoresRegionais originais = platform::forcaDefinicoesRegionais();
     g.formatoDataOriginal = originais.formatoData;
     g.separadorMilharesOriginal = originais.separadorMilhares;
@@ -453,7 +455,7 @@ void Arranque::Command1_Click()
     if (iniciado) return;
     platform::Hourglass ampulheta;
 
-    if (globais().cpdCodigo.isEmpty()) {
+    if (programa_.globais.cpdCodigo.isEmpty()) {
         close();
         return;
     }
@@ -472,7 +474,7 @@ void Arranque::Command1_Click()
         passo([this] { abreJanelaPrincipal_(); });
     } else {
         CartLocalizacaoOcorrencias_light* janela = nullptr;
-        passo([&] { janela = widgets::Janelas::carrega<CartLocalizacaoOcorrencias_light>(); });
+        passo([&] { janela = programa_.carrega<CartLocalizacaoOcorrencias_light>(); });
         if (janela) {
             passo([&] { janela->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0")); });
             passo([&] { janela->show(); });

@@ -15,6 +15,8 @@ class QTimer;
 
 namespace vorn::app {
 
+class Programa;
+
 // Paints the window's background as a vertical blue gradient (RGB(0,0,250)
 // at the top to RGB(0,0,100) at the bottom, 151 bands); the painting stays.
 void Dither(QWidget* janela);
@@ -41,7 +43,9 @@ public:
     // Least time the splash stays up, in milliseconds.
     static constexpr int TEMPO_MINIMO_MS = 2000;
 
-    explicit Arranque(QWidget* parent = nullptr);
+    // Starts up `programa`: fills its state, keeps its boundary layers and
+    // loads its main window.
+    explicit Arranque(Programa& programa, QWidget* parent = nullptr);
     ~Arranque() override;
 
     // The load: runs the start-up. The minimum splash time is waited out
@@ -94,6 +98,7 @@ private:
     // Shows the message with the critical icon and ends the program.
     void falhaFatal(const QString& texto, Desfecho d);
 
+    Programa& programa_;
     Desfecho desfecho_ = Desfecho::EmCurso;
     int tempoMinimoMs_ = TEMPO_MINIMO_MS;
     std::function<void(int)> terminaAplicacao_;

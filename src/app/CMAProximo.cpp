@@ -1,14 +1,15 @@
 #include "app/CMAProximo.h"
 
-#include "widgets/Controlos.h"
 #include "app/Globais.h"
+#include "app/MainWindow.h"
+#include "app/Programa.h"
+#include "platform/Messages.h"
+#include "resources/Pistas.h"
+#include "widgets/Controlos.h"
+#include "widgets/Janelas.h"
 #include "widgets/ListHelpers.h"
 #include "widgets/ListaVista.h"
-#include "app/MainWindow.h"
-#include "widgets/Janelas.h"
-#include "platform/Messages.h"
 #include "widgets/Twips.h"
-#include "resources/Pistas.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,8 +29,8 @@ constexpr int LARGURA_MILHAS = 1710;
 
 } // namespace
 
-CMAProximo::CMAProximo()
-    : QWidget(nullptr, MOLDURA_JANELA)
+CMAProximo::CMAProximo(Programa& programa)
+    : QWidget(nullptr, MOLDURA_JANELA), programa_(programa)
 {
     preparaJanela(this, "CMAProximo", QStringLiteral("CMAs + Próximos"));
     widgets::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
@@ -60,14 +61,14 @@ void CMAProximo::aoCarregar()
 
 void CMAProximo::listaProximas()
 {
-    auto* principal = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+    auto* principal = programa_.instancia<CartLocalizacaoOcorrencias_light>();
     const auto local = principal ? principal->localLocalizado() : std::nullopt;
     if (!local) {
         LvPistas->clear();
         platform::messages().show(MSG_SEM_LOCAL, platform::MsgKind::Plain);
         return;
     }
-    mostraLista(LvPistas, recursos::listaPistasProximas([] { return reabreToponimia(); }, local->first, local->second,
+    mostraLista(LvPistas, recursos::listaPistasProximas(programa_.globais.abreToponimia(), local->first, local->second,
                                                         CKPistas->isChecked(), CKHelipistas->isChecked(),
                                                         CkCMA->isChecked(), CKMilhasNauticas->isChecked()));
 }
@@ -75,7 +76,7 @@ void CMAProximo::listaProximas()
 void CMAProximo::closeEvent(QCloseEvent* e)
 {
     QWidget::closeEvent(e);
-    widgets::Janelas::descarrega<CMAProximo>();
+    programa_.descarrega<CMAProximo>();
 }
 
 } // namespace vorn::app

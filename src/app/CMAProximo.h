@@ -10,16 +10,18 @@ class QTreeWidget;
 
 namespace vorn::app {
 
+class Programa;
+
 class CMAProximo : public QWidget {
     Q_OBJECT
 public:
-    CMAProximo();
+    explicit CMAProximo(Programa& programa);
 
     // Outer size at design, in twips.
     static constexpr int LARGURA = 4680;
     static constexpr int ALTURA = 3090;
 
-    // Load handling (Janelas::carrega): the list with the three kinds, in km.
+    // Load handling (Programa::carrega): the list with the three kinds, in km.
     void aoCarregar();
     // Lists again from the place the main window shows now and the boxes as
     // they are ticked now. With no place located the operator is told and
@@ -34,6 +36,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    Programa& programa_;
 };
 
 // Text told when "Cma" has no located place to measure from.

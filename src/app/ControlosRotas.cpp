@@ -1,6 +1,5 @@
 #include "app/ControlosRotas.h"
 
-#include "app/Globais.h"
 #include "widgets/Controlos.h"
 
 #include <QPushButton>
@@ -29,17 +28,5 @@ QPushButton* botaoPontoSeleccionado(QWidget* pagina, const char* nome)
 {
     return widgets::cria<QPushButton>(pagina, nome, 60, TOPO_BOTOES, 1800, ALTURA_BOTAO, QStringLiteral("Ponto Selecionado"));
 }
-
-platform::AbreBase abreToponimia()
-{
-    return [] { return app::reabreToponimia(); };
-}
-
-platform::AbreBase abreLocal()
-{
-    return [] { return app::globais().bdConfiguracao; };
-}
-
-BasesRota basesRota() { return {abreLocal(), abreToponimia()}; }
 
 } // namespace vorn::navegacao

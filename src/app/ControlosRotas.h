@@ -1,6 +1,6 @@
 #pragma once
-// What the files of the navigation window share: its kinds of control and
-// the databases it reads.
+// What the files of the navigation window share: the buttons at the foot of
+// its tabs.
 #include "navigation/ListaRota.h"
 #include "platform/Lista.h"
 
@@ -16,10 +16,5 @@ namespace vorn::navegacao {
 QPushButton* botaoMostrar(QWidget* pagina, const char* nome, const QString& texto = QStringLiteral("Mostrar"));
 QPushButton* botaoAceitar(QWidget* pagina, const char* nome);
 QPushButton* botaoPontoSeleccionado(QWidget* pagina, const char* nome);
-
-// The toponymy database (the shared handle, opened afresh) and the local one.
-platform::AbreBase abreToponimia();
-platform::AbreBase abreLocal();
-BasesRota basesRota();
 
 } // namespace vorn::navegacao

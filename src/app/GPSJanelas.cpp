@@ -1,12 +1,13 @@
 #include "app/GPSJanelas.h"
 
-#include "widgets/Controlos.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
+#include "app/Programa.h"
 #include "place/GPS.h"
-#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "widgets/Controlos.h"
+#include "widgets/Janelas.h"
 #include "widgets/Twips.h"
 
 #include <QCloseEvent>
@@ -43,8 +44,9 @@ void passo(F&& f)
 
 // ---- GPS_Form ---------------------------------------------------------------
 
-GPS_Form::GPS_Form()
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+GPS_Form::GPS_Form(Programa& programa)
+    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      programa_(programa)
 {
     setObjectName(QStringLiteral("GPS_Form"));
     setWindowTitle(QStringLiteral("Auxiliar de navegação"));
@@ -91,10 +93,10 @@ void GPS_Form::Command1_Click()
         PGGPS->setMaximum(std::max(maximo, 1)); // an empty file keeps a range
         PGGPS->setValue(valor);
     });
-    globais().ultimaPosicaoGPSLatitude = p.latitude;
-    globais().ultimaPosicaoGPSLongitude = p.longitude;
+    programa_.globais.ultimaPosicaoGPSLatitude = p.latitude;
+    programa_.globais.ultimaPosicaoGPSLongitude = p.longitude;
 
-    if (auto* janela = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>())
+    if (auto* janela = programa_.instancia<CartLocalizacaoOcorrencias_light>())
         entregaPosicaoGps(*janela, p);
 }
 
@@ -102,14 +104,14 @@ void GPS_Form::closeEvent(QCloseEvent* e)
 {
     Timer_gps->stop();
     QWidget::closeEvent(e);
-    widgets::Janelas::descarrega<GPS_Form>();
+    programa_.descarrega<GPS_Form>();
 }
 
 void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::PosicaoGPS& p)
 {
     const auto textos = place::textosEntregaGps(p);
     // Not into the boxes of a calculation that is still running.
-    if (!textos || calculoCoordenadasEmCurso())
+    if (!textos || janela.calculoEmCurso)
         return;
     // A map that cannot be written or opened is passed over too, now and
     // when the opener ends later.
@@ -123,8 +125,8 @@ void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::Po
 
 // ---- Vorn_GPS ---------------------------------------------------------------
 
-Vorn_GPS::Vorn_GPS()
-    : QWidget(nullptr)
+Vorn_GPS::Vorn_GPS(Programa& programa)
+    : QWidget(nullptr), programa_(programa)
 {
     setObjectName(QStringLiteral("Vorn_GPS"));
     setWindowTitle(QStringLiteral("Vorn_GPS"));
@@ -163,10 +165,10 @@ void Vorn_GPS::Command3_Click()
 
 void Vorn_GPS::closeEvent(QCloseEvent* e)
 {
-    if (auto* janela = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>())
+    if (auto* janela = programa_.instancia<CartLocalizacaoOcorrencias_light>())
         janela->show();
     QWidget::closeEvent(e);
-    widgets::Janelas::descarrega<Vorn_GPS>();
+    programa_.descarrega<Vorn_GPS>();
 }
 
 } // namespace vorn::app

@@ -19,13 +19,14 @@ struct PosicaoGPS;
 namespace vorn::app {
 
 class CartLocalizacaoOcorrencias_light;
+class Programa;
 
 class GPS_Form : public QWidget {
     Q_OBJECT
 public:
-    GPS_Form();
+    explicit GPS_Form(Programa& programa);
 
-    // Load handling (Janelas::carrega): the box starts empty, the timer runs.
+    // Load handling (Programa::carrega): the box starts empty, the timer runs.
     void aoCarregar();
     // "Mapa" and every tick: reads the file and locates its latest point.
     void Command1_Click();
@@ -44,6 +45,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    Programa& programa_;
     // A tick that comes while a message of the previous one is open waits
     // for the next tick instead of opening box upon box.
     bool emCurso_ = false;
@@ -60,14 +62,10 @@ void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::Po
 // a message box, or, with mostraFalha false, reaches the caller.
 void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& janela, bool mostraFalha);
 
-// True while "Calcular >>" runs (a message of it may be open): a calculation
-// asked for meanwhile is not started.
-bool calculoCoordenadasEmCurso();
-
 class Vorn_GPS : public QWidget {
     Q_OBJECT
 public:
-    Vorn_GPS();
+    explicit Vorn_GPS(Programa& programa);
 
     // One message per line of the file that holds a position.
     void Command4_Click();
@@ -85,6 +83,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+
+private:
+    Programa& programa_;
 };
 
 } // namespace vorn::app

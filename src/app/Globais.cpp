@@ -4,26 +4,33 @@
 
 namespace vorn::app {
 
-Globais& globais()
+QSqlDatabase Globais::reabreToponimia()
 {
-    static Globais* g = new Globais; // lives to the end of the program
-    return *g;
+    bdToponimia = platform::openDatabase(caminhoBaseDados);
+    return bdToponimia;
 }
 
-void reiniciaGlobais() { globais() = Globais(); }
-
-QSqlDatabase reabreToponimia()
+QSqlDatabase Globais::reabrePostos()
 {
-    Globais& g = globais();
-    g.bdToponimia = platform::openDatabase(g.caminhoBaseDados);
-    return g.bdToponimia;
+    bdPostos = platform::openDatabase(caminhoBDPostos);
+    return bdPostos;
 }
 
-QSqlDatabase reabrePostos()
+platform::AbreBase Globais::abreToponimia()
 {
-    Globais& g = globais();
-    g.bdPostos = platform::openDatabase(g.caminhoBDPostos);
-    return g.bdPostos;
+    return [this] { return reabreToponimia(); };
+}
+
+platform::AbreBase Globais::abreLocal() const
+{
+    return [this] { return bdConfiguracao; };
+}
+
+navegacao::BasesRota Globais::basesRota() { return {abreLocal(), abreToponimia()}; }
+
+place::FontesLocal Globais::fontesLocal(const QSqlDatabase& bd) const
+{
+    return {bd, limitesFreguesias, limitesAreasProtegidas, limitesPerimetros, limitesAfocelca};
 }
 
 } // namespace vorn::app

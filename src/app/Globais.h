@@ -1,8 +1,14 @@
 #pragma once
-// Program-wide state, variable by variable, and the settings it comes from:
-// the table `fileloc` of the local database (platform/Configuracao.h) and the
-// installation settings (platform/Settings.h). Every variable starts empty, 0 or unset; the start-up
-// fills them and nothing frees them before the program ends.
+// The program's shared state, variable by variable, and the settings it
+// comes from: the table `fileloc` of the local database
+// (platform/Configuracao.h) and the installation settings
+// (platform/Settings.h). Every variable starts empty, 0 or unset; the
+// start-up fills them. One run of the program holds it (app/Programa.h) and
+// hands it to each window.
+#include "navigation/ListaRota.h"
+#include "place/Localizacao.h"
+#include "platform/Lista.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <cstdint>
@@ -41,17 +47,20 @@ struct Globais {
     double ultimaPosicaoGPSLatitude = 0;    // last point read from the GPS file
     double ultimaPosicaoGPSLongitude = 0;
     QString ligacaoOcorrencias;             // current district occurrence server
+
+    // Opens the toponymy database afresh at caminhoBaseDados and puts it in
+    // bdToponimia (the lookups' "opening"); throws platform::DbError and then
+    // keeps the handle there was.
+    QSqlDatabase reabreToponimia();
+    // Likewise for bdPostos from caminhoBDPostos.
+    QSqlDatabase reabrePostos();
+    // The openers that the lists are handed: the toponymy database (afresh,
+    // as reabreToponimia) and the local one.
+    platform::AbreBase abreToponimia();
+    platform::AbreBase abreLocal() const;
+    navegacao::BasesRota basesRota();
+    // What the location panel's fill reads: `bd` and the four boundary layers.
+    place::FontesLocal fontesLocal(const QSqlDatabase& bd) const;
 };
-
-// The one instance (never freed, so connections outlive every window).
-Globais& globais();
-// Back to the start values (tests).
-void reiniciaGlobais();
-
-// Opens the toponymy database afresh at caminhoBaseDados and puts it in
-// bdToponimia (the lookups' "opening"); throws platform::DbError.
-QSqlDatabase reabreToponimia();
-// Likewise for bdPostos from caminhoBDPostos.
-QSqlDatabase reabrePostos();
 
 } // namespace vorn::app

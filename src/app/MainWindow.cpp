@@ -1,14 +1,15 @@
 #include "app/MainWindow.h"
 
-#include "widgets/Controlos.h"
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
-#include "widgets/QuadroPesquisa.h"
+#include "app/Programa.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
+#include "widgets/Controlos.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/QuadroPesquisa.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
@@ -61,14 +62,8 @@ QComboBox* combo(QWidget* pai, const char* nome, int l, int t, int w, int h)
 
 } // namespace
 
-std::function<void()>& CartLocalizacaoOcorrencias_light::terminaPrograma()
-{
-    static std::function<void()> f = [] { QCoreApplication::exit(0); };
-    return f;
-}
-
-CartLocalizacaoOcorrencias_light::CartLocalizacaoOcorrencias_light()
-    : QWidget(nullptr, MOLDURA_JANELA | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint)
+CartLocalizacaoOcorrencias_light::CartLocalizacaoOcorrencias_light(Programa& programa)
+    : QWidget(nullptr, MOLDURA_JANELA | Qt::WindowStaysOnTopHint | Qt::WindowMinimizeButtonHint), programa_(programa)
 {
     preparaJanela(this, "CartLocalizacaoOcorrencias_light", QStringLiteral("Localização de Informação"));
     // Fixed single border: the size changes only by code.
@@ -387,7 +382,7 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
 
 void CartLocalizacaoOcorrencias_light::ligaJanela()
 {
-    connect(Command2, &QPushButton::clicked, this, [] { terminaPrograma()(); });
+    connect(Command2, &QPushButton::clicked, this, [this] { programa_.terminaPrograma(); });
     connect(cmdPosicao, &QPushButton::clicked, this, [this] { alternaDisposicao(); });
     for (QRadioButton* o : {OptTopo, OptPvigia, OptCoordenadas})
         connect(o, &QRadioButton::toggled, this, [this](bool ligado) {
@@ -401,7 +396,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
     ligaRotas();
     ligaSetup();
 
-    ligaAutoCompletaCombo(CmbPvigia, globais().ultimaTecla);
+    ligaAutoCompletaCombo(CmbPvigia, programa_.globais.ultimaTecla);
     ligaDeteccoes();
 }
 
@@ -412,9 +407,9 @@ void CartLocalizacaoOcorrencias_light::aoCarregar()
     ComConcelho->setEnabled(true);
     preparaListaDeteccoes(LVDeteccoes, QStringLiteral("0"));
     const QSize exterior = widgets::outerSizeTwips(this);
-    globais().alturaJanela = exterior.height();
-    globais().larguraJanela = exterior.width();
-    globais().orientacaoJanela = QStringLiteral("vertical");
+    programa_.globais.alturaJanela = exterior.height();
+    programa_.globais.larguraJanela = exterior.width();
+    programa_.globais.orientacaoJanela = QStringLiteral("vertical");
     const QRect f6 = geometryTwips(Frame6);
     colocaBotoes(f6.y() + f6.height() + 40, geometryTwips(F3).x() + 50);
     CmdBestPV->show();
@@ -436,7 +431,7 @@ void CartLocalizacaoOcorrencias_light::colocaBotoes(int T, int L)
 
 void CartLocalizacaoOcorrencias_light::alternaDisposicao()
 {
-    Globais& e = globais();
+    Globais& e = programa_.globais;
     const QRect f3 = geometryTwips(F3);
     if (e.orientacaoJanela == QLatin1String("vertical")) {
         e.orientacaoJanela = QStringLiteral("horizontal");
@@ -482,7 +477,7 @@ bool CartLocalizacaoOcorrencias_light::alternaLarguraMelhores()
 void CartLocalizacaoOcorrencias_light::aoActivar()
 {
     mantemTopo();
-    const Globais& e = globais();
+    const Globais& e = programa_.globais;
     CMDraio->setText(QStringLiteral("R%1km").arg(e.raioKm1));
     cmdR50->setText(QStringLiteral("R%1km").arg(e.raioKm2));
     cmdR125->setText(QStringLiteral("R%1km").arg(e.raioKm3));
@@ -529,9 +524,9 @@ void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const 
             platform::mostraFalha(e);
         }
     };
-    passo([] { reabreToponimia(); });
+    passo([this] { programa_.globais.reabreToponimia(); });
     passo([this] {
-        encheCombo(ComDistrito, globais().bdToponimia,
+        encheCombo(ComDistrito, programa_.globais.bdToponimia,
                    QStringLiteral("SELECT desig FROM distritos ORDER BY rowid"), QStringLiteral("desig"));
     });
     try {
@@ -539,7 +534,7 @@ void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const 
     } catch (...) {
         // The last search only saves typing: its failures are passed over.
     }
-    passo([] { reabrePostos(); });
+    passo([this] { programa_.globais.reabrePostos(); });
     passo([this] { enchePostosVigia(); });
     passo([this] { DTPDHPvigia->setDateTime(QDateTime::currentDateTime()); });
     passo([this, &codigo] { Command1->setProperty("Tag", codigo); });
@@ -548,7 +543,7 @@ void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const 
 
 void CartLocalizacaoOcorrencias_light::enchePostosVigia()
 {
-    encheCombo(CmbPvigia, globais().bdPostos, QStringLiteral("SELECT indicativo FROM postos_vigia ORDER BY rowid"),
+    encheCombo(CmbPvigia, programa_.globais.bdPostos, QStringLiteral("SELECT indicativo FROM postos_vigia ORDER BY rowid"),
                QStringLiteral("indicativo"));
 }
 
@@ -587,7 +582,7 @@ void CartLocalizacaoOcorrencias_light::resizeEvent(QResizeEvent* e)
 void CartLocalizacaoOcorrencias_light::closeEvent(QCloseEvent* e)
 {
     e->accept();
-    terminaPrograma()();
+    programa_.terminaPrograma();
 }
 
 } // namespace vorn::app

@@ -36,17 +36,19 @@ struct QuadroPesquisa;
 
 namespace vorn::app {
 
+class Programa;
+
 class CartLocalizacaoOcorrencias_light : public QWidget {
     Q_OBJECT
 public:
-    CartLocalizacaoOcorrencias_light();
+    explicit CartLocalizacaoOcorrencias_light(Programa& programa);
     ~CartLocalizacaoOcorrencias_light() override;
 
     // Design client area, in twips.
     static constexpr int LARGURA_DESENHO = 9585;
     static constexpr int ALTURA_DESENHO = 8610;
 
-    // Load handling (run once by Janelas::carrega).
+    // Load handling (run once by Programa::carrega).
     void aoCarregar();
     // (Re)initialises the window and shows it; every caller passes "0".
     void Arranca_EditaLocalizacaoOcorrencia(const QString& codigo);
@@ -75,8 +77,14 @@ public:
     // The panel's place, when both its x and y read as numbers above 0.
     std::optional<std::pair<double, double>> localLocalizado() const;
 
-    // What ends the program (the close box, "Sair"); tests replace it.
-    static std::function<void()>& terminaPrograma();
+    // The run of the program that loaded it.
+    Programa& programa() const { return programa_; }
+
+    // Set while "Calcular >>" runs (a message of it may be open): a
+    // calculation asked for meanwhile is not started.
+    bool calculoEmCurso = false;
+    // Set while a best-post analysis runs: a click meanwhile does nothing.
+    bool analiseEmCurso = false;
 
     // ---- search frame and its option buttons
     QGroupBox* F3 = nullptr;
@@ -247,6 +255,7 @@ private:
     void ligaSetup();
     void mantemTopo();
 
+    Programa& programa_;
     bool aMostrar_ = false;
 };
 

@@ -1,6 +1,7 @@
 // "Cma": the nearest-airstrip window, opened beside the main window.
 #include "app/CMAProximo.h"
 #include "app/MainWindow.h"
+#include "app/Programa.h"
 #include "widgets/Janelas.h"
 
 #include <QPushButton>
@@ -26,8 +27,8 @@ void poeAoLado(QWidget* janela, const QWidget* principal)
 void CartLocalizacaoOcorrencias_light::ligaCma()
 {
     connect(Command4, &QPushButton::clicked, this, [this] {
-        const bool novo = !widgets::Janelas::carregada<CMAProximo>();
-        CMAProximo* cma = widgets::Janelas::carrega<CMAProximo>();
+        const bool novo = !programa_.carregada<CMAProximo>();
+        CMAProximo* cma = programa_.carrega<CMAProximo>();
         if (novo) poeAoLado(cma, this);
         cma->show();
         cma->raise();

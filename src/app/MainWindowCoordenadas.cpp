@@ -4,6 +4,7 @@
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "app/PainelJanela.h"
+#include "app/Programa.h"
 #include "geo/Locator.h"
 #include "place/EntradaCoordenadas.h"
 #include "platform/Database.h"
@@ -205,16 +206,16 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
     // The two GPS windows. Both buttons are hidden whenever this window is
     // activated, so these are never pressed in use.
     connect(cmd_gps, &QPushButton::clicked, this, [this] {
-        widgets::Janelas::carrega<Vorn_GPS>();
+        programa_.carrega<Vorn_GPS>();
         OptCoordenadas->setChecked(true);
-        auto* gps = widgets::Janelas::carrega<GPS_Form>();
+        auto* gps = programa_.carrega<GPS_Form>();
         gps->move(frameGeometry().left(), frameGeometry().top() + frameGeometry().height());
         gps->show();
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
-        widgets::Janelas::carrega<Vorn_GPS>();
+        programa_.carrega<Vorn_GPS>();
         OptCoordenadas->setChecked(true);
-        widgets::Janelas::mostra<Vorn_GPS>();
+        programa_.mostra<Vorn_GPS>();
     });
 }
 
@@ -223,21 +224,12 @@ void CartLocalizacaoOcorrencias_light::Calcular_Click()
     calculaCoordenadasNaJanela(*this, true);
 }
 
-namespace {
-bool emCalculo = false;
-}
-
-bool calculoCoordenadasEmCurso()
-{
-    return emCalculo;
-}
-
 void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostraFalha)
 {
-    if (emCalculo)
+    if (j.calculoEmCurso)
         return;
-    emCalculo = true;
-    const auto fim = qScopeGuard([] { emCalculo = false; });
+    j.calculoEmCurso = true;
+    const auto fim = qScopeGuard([&j] { j.calculoEmCurso = false; });
     platform::Hourglass ampulheta;
     place::limpaLocalizacao(j, true);
 
@@ -251,22 +243,21 @@ void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostra
     if (!escolhida)
         return;
 
+    Globais& g = j.programa().globais;
     place::ServicosCoordenadas servicos;
-    servicos.quadriculaQO = [](double x, double y) {
+    servicos.quadriculaQO = [&g](double x, double y) {
         QString codigo;
-        Locator::quadriculaQODoPonto(reabreToponimia(), x, y, codigo);
+        Locator::quadriculaQODoPonto(g.reabreToponimia(), x, y, codigo);
         return codigo;
     };
-    servicos.centroQO = [](const QString& padrao) {
-        return place::centroQuadriculaQO(reabreToponimia(), padrao);
-    };
+    servicos.centroQO = [&g](const QString& padrao) { return place::centroQuadriculaQO(g.reabreToponimia(), padrao); };
 
     place::CamposCoordenadas campos = leCampos(j);
     try {
         const place::Calculo r = place::calculaCoordenadas(*escolhida, campos, servicos);
         escreveCampos(j, campos);
         if (r.localizado())
-            place::preencheLocalizacao(j, r.x, r.y, place::fontesDe(globais(), reabreToponimia()), true);
+            place::preencheLocalizacao(j, r.x, r.y, g.fontesLocal(g.reabreToponimia()), true);
     } catch (const std::exception& e) {
         // A database or map failure ends this calculation, never the program.
         escreveCampos(j, campos);

@@ -5,6 +5,7 @@
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "app/PainelJanela.h"
+#include "app/Programa.h"
 #include "geo/CodigoPV.h"
 #include "geo/Triangulacao.h"
 #include "maps/MapaPrincipal.h"
@@ -95,9 +96,9 @@ private:
 };
 
 // The post's row, read through a fresh opening of the lookout-post connection.
-std::optional<maps::PostoVigia> lePosto(const QString& indicativo)
+std::optional<maps::PostoVigia> lePosto(Globais& g, const QString& indicativo)
 {
-    return maps::PostosVigiaBD(reabrePostos()).procura(indicativo);
+    return maps::PostosVigiaBD(g.reabrePostos()).procura(indicativo);
 }
 
 bool temPosicao(const std::optional<maps::PostoVigia>& p)
@@ -200,10 +201,11 @@ bool triangula(Janela& j)
 {
     if (numeroDeteccoes(j.LVDeteccoes) < 2) return true;
     ListaDaJanela lista(j.LVDeteccoes);
-    PostosDaBase postos(reabrePostos());
+    Globais& g = j.programa().globais;
+    PostosDaBase postos(g.reabrePostos());
     double x = 0, y = 0;
     if (!CodigoPV::triangulaVisadas(lista, postos, x, y)) return false;
-    if (x > 0 && y > 0) place::preencheLocalizacao(j, x, y, place::fontesDe(globais(), reabreToponimia()), false);
+    if (x > 0 && y > 0) place::preencheLocalizacao(j, x, y, g.fontesLocal(g.reabreToponimia()), false);
     return true;
 }
 
@@ -324,7 +326,7 @@ void CmbPvigia_Click(Janela& j)
     j.Line1->hide();
     std::optional<maps::PostoVigia> escolhido;
     try {
-        escolhido = lePosto(j.CmbPvigia->currentText());
+        escolhido = lePosto(j.programa().globais, j.CmbPvigia->currentText());
     } catch (const std::exception& e) {
         regraErro(e);
     }
@@ -344,7 +346,7 @@ void CmbPvigia_Click(Janela& j)
     const Deteccao primeira = *deteccao(j.LVDeteccoes, 1);
     std::optional<maps::PostoVigia> detector;
     try {
-        detector = lePosto(primeira.posto);
+        detector = lePosto(j.programa().globais, primeira.posto);
     } catch (const std::exception& e) {
         regraErro(e);
         return;
@@ -466,11 +468,10 @@ enum class Analise { Postos, Zona };
 // window widens and the list is rebuilt, or the window narrows.
 void analisa(Janela& j, Analise qual)
 {
-    static bool emCurso = false;
     // A click that arrives while the window repaints does nothing.
-    if (emCurso) return;
-    emCurso = true;
-    const auto fim = qScopeGuard([] { emCurso = false; });
+    if (j.analiseEmCurso) return;
+    j.analiseEmCurso = true;
+    const auto fim = qScopeGuard([&j] { j.analiseEmCurso = false; });
     if (!j.alternaLarguraMelhores()) return;
     QCoreApplication::processEvents();
 
@@ -480,7 +481,7 @@ void analisa(Janela& j, Analise qual)
     QSqlDatabase bd;
     bool lido = false;
     try {
-        bd = reabrePostos();
+        bd = j.programa().globais.reabrePostos();
         detector = maps::PostosVigiaBD(bd).procura(primeira.posto);
         lido = true;
     } catch (const std::exception& e) {

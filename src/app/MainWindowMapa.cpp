@@ -2,8 +2,8 @@
 // ("temp.kml"), "QO" ("tempQO.kml"), "SubQO" and "SubQONMP" ("tempsubQO.kml").
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
+#include "app/Programa.h"
 #include "maps/MapaPrincipal.h"
 #include "maps/MapaQO.h"
 #include "maps/MapaRaio.h"
@@ -12,6 +12,7 @@
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
+#include "widgets/ListHelpers.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -26,13 +27,15 @@ namespace {
 // The lookout-post connection is opened only when a post is looked up.
 class PostosDaJanela : public maps::FontePostos {
 public:
+    explicit PostosDaJanela(Globais& g) : g_(g) {}
     std::optional<maps::PostoVigia> procura(const QString& indicativo) override
     {
-        if (!fonte_) fonte_.emplace(reabrePostos());
+        if (!fonte_) fonte_.emplace(g_.reabrePostos());
         return fonte_->procura(indicativo);
     }
 
 private:
+    Globais& g_;
     std::optional<maps::PostosVigiaBD> fonte_;
 };
 
@@ -77,7 +80,7 @@ maps::EstadoQO estadoQO(const CartLocalizacaoOcorrencias_light& w)
 
 void CartLocalizacaoOcorrencias_light::Command1_Click()
 {
-    PostosDaJanela postos;
+    PostosDaJanela postos(programa_.globais);
     try {
         maps::mapaPrincipal(estadoMapa(*this), postos, ligacoesWeb());
     } catch (const std::exception& falha) {
@@ -92,9 +95,9 @@ void CartLocalizacaoOcorrencias_light::ligaMapas()
         {CMDraio, &Globais::raioKm1}, {cmdR50, &Globais::raioKm2}, {cmdR125, &Globais::raioKm3}};
     for (const auto& [botao, raio] : raios) {
         connect(botao, &QPushButton::clicked, this, [this, raio = raio] {
-            PostosDaJanela postos;
+            PostosDaJanela postos(programa_.globais);
             try {
-                maps::escreveMapaRaio(estadoMapa(*this), postos, globais().*raio);
+                maps::escreveMapaRaio(estadoMapa(*this), postos, programa_.globais.*raio);
             } catch (const std::exception& falha) {
                 platform::mostraFalha(falha);
             }
@@ -106,7 +109,7 @@ void CartLocalizacaoOcorrencias_light::ligaMapas()
         platform::Hourglass ampulheta;
         maps::MapaEscrito r;
         try {
-            maps::QuadriculasQOBD fonte(reabreToponimia());
+            maps::QuadriculasQOBD fonte(programa_.globais.reabreToponimia());
             r = mapa(fonte);
         } catch (const std::exception& falha) {
             platform::mostraFalha(falha);

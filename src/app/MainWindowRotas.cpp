@@ -1,6 +1,7 @@
 // "Rotas": the navigation window opened with the located place handed over;
 // the main window hides until "Localizações" gives control back.
 #include "app/MainWindow.h"
+#include "app/Programa.h"
 #include "app/Rotas.h"
 #include "widgets/Janelas.h"
 #include "widgets/ListHelpers.h"
@@ -17,7 +18,7 @@ void CartLocalizacaoOcorrencias_light::ligaRotas()
 {
     connect(Command3, &QPushButton::clicked, this, [this] {
         // Loaded first: its load never sees the place handed over now.
-        navegacao::rotas* r = widgets::Janelas::carrega<navegacao::rotas>();
+        navegacao::rotas* r = programa_.carrega<navegacao::rotas>();
         r->txtDistrito->setText(txtDistrito->text());
         r->txtConcelho->setText(txtConcelho->text());
         r->txtFreguesia->setText(txtFreguesia->text());

@@ -3,6 +3,7 @@
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "app/PainelJanela.h"
+#include "app/Programa.h"
 #include "place/PesquisaToponimia.h"
 #include "place/UltimaPesquisa.h"
 #include "platform/Database.h"
@@ -36,7 +37,7 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
 
     connect(Command9, &QPushButton::clicked, this, [this] {
         if (ComConcelho->currentText().isEmpty()) CKConcelho->setCheckState(Qt::Unchecked);
-        pesquisaLocais(quadroPesquisa(), globais().cpdNome, globais().cpdCodigo);
+        pesquisaLocais(quadroPesquisa(), programa_.globais.cpdNome, programa_.globais.cpdCodigo);
     });
 
     connect(TVLocais, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
@@ -54,7 +55,7 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
         std::optional<place::LinhaToponimo> linha;
         QSqlDatabase bd;
         try {
-            bd = reabreToponimia();
+            bd = programa_.globais.reabreToponimia();
             linha = place::lerToponimo(bd, *id);
         } catch (const std::exception& e) {
             // The last place's nearest CMA would pass for this one's.
@@ -71,7 +72,7 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
                 platform::MsgKind::Warning);
             return;
         }
-        place::preencheDoToponimo(l, *linha, place::fontesDe(globais(), bd), platform::mostraFalha);
+        place::preencheDoToponimo(l, *linha, programa_.globais.fontesLocal(bd), platform::mostraFalha);
         place::escrevePainel(*this, l);
     });
 
@@ -93,7 +94,7 @@ widgets::QuadroPesquisa CartLocalizacaoOcorrencias_light::quadroPesquisa() const
 {
     return {ComDistrito, ComConcelho, CKConcelho, Option5,        Option6, F_DDCC, F_INE,
             txtINE_intro, LBDis,      LBConc,     OptmeioPalavra, letras,  TVLocais, &ImageList1,
-            [] { return reabreToponimia(); },        &globais().ultimaTecla};
+            programa_.globais.abreToponimia(),        &programa_.globais.ultimaTecla};
 }
 
 } // namespace vorn::app

@@ -22,14 +22,6 @@ inline void escreve(QPlainTextEdit* c, const QString& t)
 }
 } // namespace detalhe
 
-// The fill's sources from the program's shared state (app::globais()) and
-// the open toponymy connection.
-template <class Estado>
-FontesLocal fontesDe(const Estado& g, const QSqlDatabase& bd)
-{
-    return {bd, g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca};
-}
-
 // Calls f(box, field) for each of the 19 boxes and its field of the record.
 template <class Janela, class Registo, class F>
 void paraCadaCaixa(Janela& j, Registo& l, F&& f)

@@ -4,6 +4,7 @@
 #include "app/ControlosRotas.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
+#include "app/Programa.h"
 #include "navigation/DistritosCDOS.h"
 #include "navigation/ListaRota.h"
 #include "navigation/MapaRota.h"
@@ -44,8 +45,9 @@ constexpr int LARGURA_PAINEL[] = {1800, 4200, 1200, 1200};
 
 } // namespace
 
-rotas::rotas()
-    : QWidget(nullptr, widgets::MOLDURA_JANELA | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint)
+rotas::rotas(app::Programa& programa)
+    : QWidget(nullptr, widgets::MOLDURA_JANELA | Qt::WindowMinimizeButtonHint | Qt::WindowStaysOnTopHint),
+      programa_(programa)
 {
     widgets::preparaJanela(this, "rotas", QStringLiteral("Módulo de Navegação Aérea "));
     // Fixed border: the size changes only by code.
@@ -127,27 +129,27 @@ void rotas::ligaRota()
     connect(Command14, &QPushButton::clicked, this, [this] { novaLista(); });
     connect(Command6, &QPushButton::clicked, this, [this] { movePonto(true); });
     connect(Command7, &QPushButton::clicked, this, [this] { movePonto(false); });
-    connect(CMDraio, &QPushButton::clicked, this, [this] { desenhaRaioPonto(app::globais().raioKm1); });
-    connect(cmdR50, &QPushButton::clicked, this, [this] { desenhaRaioPonto(app::globais().raioKm2); });
-    connect(cmdR125, &QPushButton::clicked, this, [this] { desenhaRaioPonto(app::globais().raioKm3); });
+    connect(CMDraio, &QPushButton::clicked, this, [this] { desenhaRaioPonto(programa_.globais.raioKm1); });
+    connect(cmdR50, &QPushButton::clicked, this, [this] { desenhaRaioPonto(programa_.globais.raioKm2); });
+    connect(cmdR125, &QPushButton::clicked, this, [this] { desenhaRaioPonto(programa_.globais.raioKm3); });
     connect(CmdRotas, &QPushButton::clicked, this, [this] { CmdRotas_Click(); });
     connect(Command2, &QPushButton::clicked, this, [this] { sai(); });
 }
 
 void rotas::aoCarregar()
 {
-    const app::Globais& g = app::globais();
+    const app::Globais& g = programa_.globais;
     CMDraio->setText(QStringLiteral("R%1km").arg(g.raioKm1));
     cmdR50->setText(QStringLiteral("R%1km").arg(g.raioKm2));
     cmdR125->setText(QStringLiteral("R%1km").arg(g.raioKm3));
     try {
-        QSqlQuery q = platform::query(app::reabreToponimia(), QStringLiteral("SELECT desig FROM distritos ORDER BY rowid"));
+        QSqlQuery q = platform::query(programa_.globais.reabreToponimia(), QStringLiteral("SELECT desig FROM distritos ORDER BY rowid"));
         while (q.next()) ComDistrito->addItem(q.value(0).toString());
         ComDistrito->setEditText(QString());
     } catch (const std::exception& e) {
         platform::mostraFalha(e);
     }
-    widgets::mostraLista(LvAero, recursos::listaAereos(abreToponimia(), Check4->isChecked(), Check5->isChecked()));
+    widgets::mostraLista(LvAero, recursos::listaAereos(programa_.globais.abreToponimia(), Check4->isChecked(), Check5->isChecked()));
     Check3->setChecked(true);
     CkCMA->setChecked(true);
     Check3_Click();
@@ -159,7 +161,7 @@ void rotas::aoCarregar()
 
 void rotas::sai()
 {
-    if (auto* principal = widgets::Janelas::instancia<app::CartLocalizacaoOcorrencias_light>()) {
+    if (auto* principal = programa_.instancia<app::CartLocalizacaoOcorrencias_light>()) {
         principal->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
         principal->show();
         widgets::janelaSempreVisivel(principal, true);
@@ -190,7 +192,7 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
                           std::optional<qint64> linha)
 {
     const NovoPonto p = ponto.value_or(NovoPonto{});
-    widgets::mostraLista(LVRotas, navegacao::actualizaRota(basesRota(), ponto.has_value(), indicativo, p.x, p.y, p.nome,
+    widgets::mostraLista(LVRotas, navegacao::actualizaRota(programa_.globais.basesRota(), ponto.has_value(), indicativo, p.x, p.y, p.nome,
                                                        p.tipo, p.lat, p.lon, aeronave_));
     const int n = LVRotas->topLevelItemCount();
     QTreeWidgetItem* escolhida = nullptr;
@@ -208,7 +210,7 @@ std::optional<NovoPonto> rotas::resolvePonto(const PedidoPonto& pedido)
     PontoObtido r;
     try {
         platform::Hourglass ampulheta;
-        r = obtemPontoSeleccionado(app::reabreToponimia(), pedido);
+        r = obtemPontoSeleccionado(programa_.globais.reabreToponimia(), pedido);
     } catch (const std::exception& e) {
         platform::mostraFalha(e);
         return std::nullopt;
@@ -234,7 +236,7 @@ void rotas::aceitaOcorrencia(const QTreeWidgetItem* linha)
 void rotas::CmdRotas_Click()
 {
     platform::Hourglass ampulheta;
-    escreveKmlRotas(app::globais().bdConfiguracao);
+    escreveKmlRotas(programa_.globais.bdConfiguracao);
 }
 
 QString rotas::painel(int n) const { return n >= 1 && n <= paineis_.size() ? paineis_[n - 1]->text() : QString(); }
@@ -260,23 +262,7 @@ void rotas::closeEvent(QCloseEvent* e)
 {
     sai();
     e->accept();
-    widgets::Janelas::descarrega<rotas>();
-}
-
-namespace {
-
-class RotaDaJanela : public recursos::EstadoRota {
-public:
-    int numeroPontos() override { return widgets::Janelas::carrega<rotas>()->numeroPontos(); }
-    std::optional<IdPonto> seleccionado() override { return widgets::Janelas::carrega<rotas>()->seleccionado(); }
-};
-
-} // namespace
-
-recursos::EstadoRota& rotaDaJanela()
-{
-    static RotaDaJanela r;
-    return r;
+    programa_.descarrega<rotas>();
 }
 
 } // namespace vorn::navegacao

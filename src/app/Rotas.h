@@ -34,6 +34,10 @@ namespace vorn::widgets {
 class Separadores;
 }
 
+namespace vorn::app {
+class Programa;
+}
+
 namespace vorn::navegacao {
 
 class ComboCDOS;
@@ -43,7 +47,7 @@ struct PedidoPonto;
 class rotas : public QWidget, public recursos::EstadoRota {
     Q_OBJECT
 public:
-    rotas();
+    explicit rotas(app::Programa& programa);
     ~rotas() override;
 
     // Client area, in twips.
@@ -53,7 +57,7 @@ public:
     // Tabs of SSTab1.
     enum Separador { Ocorrencias, Coord, Locais, PAgua, Pistas, PScooping, Aeronaves, PSelecc };
 
-    // Load handling (Janelas::carrega): radius captions, district picker,
+    // Load handling (Programa::carrega): radius captions, district picker,
     // aircraft and airstrip lists, the route and its map, the frame of the
     // coordinates' system, and last the district command (iniciaCDOS).
     void aoCarregar();
@@ -251,6 +255,7 @@ private:
     std::optional<std::pair<double, double>> converteCoordenadas(bool deWgs84);
     widgets::QuadroPesquisa quadroPesquisa() const;
 
+    app::Programa& programa_;
     // The row of table aereos last chosen in LvAero (its rowid): the
     // aircraft that times the legs while panel 5 holds its call-sign.
     QVariant aeronave_;
@@ -258,10 +263,6 @@ private:
     bool aPorNoTopo_ = false;
     QList<QLabel*> paineis_;
 };
-
-// The route of the navigation window for the windows that read it: asking it
-// loads the navigation window (hidden) when it is not loaded.
-recursos::EstadoRota& rotaDaJanela();
 
 // Told when a button needs a selected waypoint and none is selected.
 inline const QString MSG_SEM_PONTO_ROTA = QStringLiteral("Tem de seleccionar um ponto da lista da rota!...");

@@ -1,6 +1,7 @@
 // The navigation window's buttons under the route list: "Eliminar", "Nova
 // Lista", "Subir", "Descer" and the three radius maps.
 #include "app/Globais.h"
+#include "app/Programa.h"
 #include "app/Rotas.h"
 #include "geo/LimitesAdmin.h"
 #include "geo/Locator.h"
@@ -36,7 +37,7 @@ void rotas::eliminaPonto()
         return;
     Rota::Edicao r;
     try {
-        r = Rota(app::globais().bdConfiguracao).elimina(*ponto);
+        r = Rota(programa_.globais.bdConfiguracao).elimina(*ponto);
     } catch (const std::exception& e) {
         return platform::mostraFalha(e);
     }
@@ -49,7 +50,7 @@ void rotas::novaLista()
 {
     if (!platform::messages().ask(QStringLiteral("Tem a certeza que quer eliminar a lista?"))) return;
     try {
-        Rota(app::globais().bdConfiguracao).limpa();
+        Rota(programa_.globais.bdConfiguracao).limpa();
     } catch (const std::exception& e) {
         return platform::mostraFalha(e);
     }
@@ -62,7 +63,7 @@ void rotas::movePonto(bool subir)
     if (!ponto) return mostra(MSG_SEM_PONTO_ROTA);
     Rota::Edicao r;
     try {
-        Rota rota(app::globais().bdConfiguracao);
+        Rota rota(programa_.globais.bdConfiguracao);
         r = subir ? rota.sobe(*ponto) : rota.desce(*ponto);
     } catch (const std::exception& e) {
         return platform::mostraFalha(e);
@@ -85,14 +86,14 @@ void rotas::desenhaRaioPonto(std::int32_t raioKm)
     const std::optional<IdPonto> ponto = seleccionado();
     if (!ponto) return mostra(QStringLiteral("Tem de seleccionar uma linha da lista para calcular o raio!..."));
     platform::Hourglass ampulheta;
-    navegacao::desenhaRaioPonto(app::globais().bdConfiguracao, *ponto, raioKm, [](double x, double y) {
-        app::Globais& g = app::globais();
+    app::Globais& g = programa_.globais;
+    navegacao::desenhaRaioPonto(g.bdConfiguracao, *ponto, raioKm, [&g](double x, double y) {
         if (!g.limitesFreguesias)
             throw platform::DbError(platform::dberro::ObjectoNaoDefinido,
                                     QStringLiteral("A camada das freguesias não está carregada."));
         FreguesiaPonto f;
         std::int32_t bombeiros = 0;
-        Locator::freguesiaDoPonto(app::reabreToponimia(), *g.limitesFreguesias, x, y, f.distrito, f.concelho,
+        Locator::freguesiaDoPonto(g.reabreToponimia(), *g.limitesFreguesias, x, y, f.distrito, f.concelho,
                                   f.freguesia, f.ine, bombeiros);
         return f;
     });

@@ -2,6 +2,7 @@
 // coordinates) and "Locais" (the toponymy search shared with the main window).
 #include "app/ControlosRotas.h"
 #include "app/Globais.h"
+#include "app/Programa.h"
 #include "app/Rotas.h"
 #include "navigation/CaixasCoordenadas.h"
 #include "navigation/MapasNavegacao.h"
@@ -172,13 +173,13 @@ widgets::QuadroPesquisa rotas::quadroPesquisa() const
 {
     return {ComDistrito, ComConcelho, CKConcelho, Option5,        Option6, F_DDCC, F_INE,
             txtINE_intro, LBDis,      LBConc,     OptmeioPalavra, letras,  TVLocais, &ImageList1,
-            [] { return app::reabreToponimia(); },        &app::globais().ultimaTecla};
+            programa_.globais.abreToponimia(),        &programa_.globais.ultimaTecla};
 }
 
 void rotas::ligaLocais()
 {
     widgets::ligaQuadroPesquisa(this, quadroPesquisa(), nullptr);
-    connect(Command16, &QPushButton::clicked, this, [this] { widgets::pesquisaLocais(quadroPesquisa(), app::globais().cpdNome, app::globais().cpdCodigo); });
+    connect(Command16, &QPushButton::clicked, this, [this] { widgets::pesquisaLocais(quadroPesquisa(), programa_.globais.cpdNome, programa_.globais.cpdCodigo); });
 
     // The toponym of the chosen node; none (told) for the root, the
     // nothing-found node or no node.

@@ -4,6 +4,7 @@
 #include "app/ComboCDOS.h"
 #include "app/ControlosRotas.h"
 #include "app/Globais.h"
+#include "app/Programa.h"
 #include "app/Rotas.h"
 #include "navigation/DistritosCDOS.h"
 #include "navigation/Ocorrencias.h"
@@ -22,7 +23,7 @@ void rotas::criaOcorrencias(QWidget* pagina)
 {
     widgets::criaRotulo(pagina, QStringLiteral("Nº CDOS"), 90, 105, 750);
     cmbCDOS = widgets::cria<QComboBox>(pagina, "cmbCDOS", 840, 60, 840, 315);
-    cdos_ = new ComboCDOS(cmbCDOS, app::globais());
+    cdos_ = new ComboCDOS(cmbCDOS, programa_.globais);
     CKIncendios = widgets::cria<QCheckBox>(pagina, "CKIncendios", 1900, 90, 1300, 255, QStringLiteral("Tipos IF"));
     CKIncendios->setChecked(true);
     CKOutros = widgets::cria<QCheckBox>(pagina, "CKOutros", 3300, 90, 1600, 255, QStringLiteral("Tipos Outros"));
@@ -68,7 +69,7 @@ void rotas::ligaOcorrencias()
 
 void rotas::listaOcorrenciasActivas()
 {
-    refrescoOcorrencias->listaOcorrenciasActivas(cmbCDOS->currentText(), app::globais().ligacaoOcorrencias,
+    refrescoOcorrencias->listaOcorrenciasActivas(cmbCDOS->currentText(), programa_.globais.ligacaoOcorrencias,
                                                   CKIncendios->isChecked(), CKOutros->isChecked());
 }
 

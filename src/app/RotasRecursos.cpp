@@ -3,6 +3,7 @@
 // measure from.
 #include "app/ControlosRotas.h"
 #include "app/Globais.h"
+#include "app/Programa.h"
 #include "app/Rotas.h"
 #include "navigation/Pernas.h"
 #include "navigation/PontoSeleccionado.h"
@@ -83,22 +84,22 @@ void rotas::ligaRecursos()
 {
     for (QCheckBox* c : {Check1, Check2, CkCMA, Check3}) connect(c, &QCheckBox::clicked, this, [this] { Check3_Click(); });
     connect(Command17, &QPushButton::clicked, this, [this] {
-        recursos::mostraPistasKml(abreToponimia(), abreLocal(), *this, Check1->isChecked(), Check2->isChecked(),
+        recursos::mostraPistasKml(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), *this, Check1->isChecked(), Check2->isChecked(),
                                   Check3->isChecked(), CkCMA->isChecked());
     });
     for (QCheckBox* c : {Check4, Check5})
         connect(c, &QCheckBox::clicked, this, [this] {
-            widgets::mostraLista(LvAero, recursos::listaAereos(abreToponimia(), Check4->isChecked(), Check5->isChecked()));
+            widgets::mostraLista(LvAero, recursos::listaAereos(programa_.globais.abreToponimia(), Check4->isChecked(), Check5->isChecked()));
         });
     connect(LvAero, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* l) { escolheAeronave(l); });
 
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(Command12, &QPushButton::clicked, this, [this] {
-        if (const auto o = obtemPontoOrigem()) recursos::mostraPaguaKml(abreToponimia(), o->first, o->second);
+        if (const auto o = obtemPontoOrigem()) recursos::mostraPaguaKml(programa_.globais.abreToponimia(), o->first, o->second);
     });
     connect(Command15, &QPushButton::clicked, this, [this] { Command15_Click(); });
     connect(Command18, &QPushButton::clicked, this, [this] {
-        if (const auto o = obtemPontoOrigem()) recursos::mostraPScoopKml(abreToponimia(), o->first, o->second);
+        if (const auto o = obtemPontoOrigem()) recursos::mostraPScoopKml(programa_.globais.abreToponimia(), o->first, o->second);
     });
     connect(LvPagua, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* l) { abrePaginaPontoAgua(l); });
 
@@ -132,20 +133,20 @@ void rotas::Check3_Click()
 {
     // A copy: the list may clear it, the box stays ticked.
     bool distancias = Check3->isChecked();
-    widgets::mostraLista(LvPistas, recursos::listaPistas(abreToponimia(), abreLocal(), *this, Check1->isChecked(),
+    widgets::mostraLista(LvPistas, recursos::listaPistas(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), *this, Check1->isChecked(),
                                                      Check2->isChecked(), distancias, CkCMA->isChecked()));
 }
 
 void rotas::Command8_Click()
 {
     if (const auto o = obtemPontoOrigem())
-        widgets::mostraLista(LvPagua, recursos::listaPaguaHelis(abreToponimia(), o->first, o->second));
+        widgets::mostraLista(LvPagua, recursos::listaPaguaHelis(programa_.globais.abreToponimia(), o->first, o->second));
 }
 
 void rotas::Command15_Click()
 {
     if (const auto o = obtemPontoOrigem())
-        widgets::mostraLista(LVScooping, recursos::listaPScoopProximos(abreToponimia(), o->first, o->second));
+        widgets::mostraLista(LVScooping, recursos::listaPScoopProximos(programa_.globais.abreToponimia(), o->first, o->second));
 }
 
 std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()
@@ -158,7 +159,7 @@ std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()
         }
         std::optional<PontoRota> p;
         try {
-            p = Rota(app::globais().bdConfiguracao).ponto(*ponto);
+            p = Rota(programa_.globais.bdConfiguracao).ponto(*ponto);
         } catch (const std::exception& e) {
             platform::mostraFalha(e);
             return std::nullopt;
@@ -204,7 +205,7 @@ void rotas::escolheAeronave(const QTreeWidgetItem* linha)
     if (!linha) return;
     try {
         const QVariant aeronave = widgets::linhaGuardada(linha);
-        if (const auto indicativo = indicativoDaAeronave(app::reabreToponimia(), widgets::tagDaLinha(linha), aeronave)) {
+        if (const auto indicativo = indicativoDaAeronave(programa_.globais.reabreToponimia(), widgets::tagDaLinha(linha), aeronave)) {
             definePainel(5, *indicativo);
             aeronave_ = aeronave;
         }

@@ -2,6 +2,7 @@
 
 #include "app/ControlosRotas.h"
 #include "app/Globais.h"
+#include "app/Programa.h"
 #include "app/Rotas.h"
 #include "resources/Camadas.h"
 #include "resources/Pistas.h"
@@ -22,9 +23,6 @@
 #include <QTreeWidget>
 
 namespace vorn::recursos {
-
-using navegacao::abreLocal;
-using navegacao::abreToponimia;
 
 namespace {
 
@@ -123,8 +121,8 @@ void ligaEscolha(QTreeWidget* lista, QObject* dono, const std::function<void(QTr
 
 } // namespace
 
-Setup::Setup()
-    : QWidget(nullptr, widgets::MOLDURA_JANELA)
+Setup::Setup(app::Programa& programa)
+    : QWidget(nullptr, widgets::MOLDURA_JANELA), programa_(programa)
 {
     widgets::preparaJanela(this, "Setup", QStringLiteral("Gestão de Postos Vigia e CMAs"));
     setFixedSize(1, 1);
@@ -213,7 +211,7 @@ void Setup::closeEvent(QCloseEvent* e)
 {
     QWidget::closeEvent(e);
     emit descarregada();
-    widgets::Janelas::descarrega<Setup>();
+    programa_.descarrega<Setup>();
 }
 
 // ---- lookout posts
@@ -232,27 +230,27 @@ void Setup::mostraEditorPosto(const EditorPosto& e)
     poeTexto(txty, e.y);
 }
 
-void Setup::listaPostos() { widgets::mostraLista(LVPostos, listaPostosVigia(abreToponimia())); }
+void Setup::listaPostos() { widgets::mostraLista(LVPostos, listaPostosVigia(programa_.globais.abreToponimia())); }
 
 void Setup::ligaPostos()
 {
     ligaEscolha(LVPostos, this,
-                [this](QTreeWidgetItem* item) { mostraEditorPosto(escolhePosto(abreToponimia(), linhaDe(item))); });
+                [this](QTreeWidgetItem* item) { mostraEditorPosto(escolhePosto(programa_.globais.abreToponimia(), linhaDe(item))); });
     connect(Command3, &QPushButton::clicked, this, [this] {
-        if (adicionaPosto(abreToponimia(), editorPosto())) listaPostos();
+        if (adicionaPosto(programa_.globais.abreToponimia(), editorPosto())) listaPostos();
     });
     connect(Command2, &QPushButton::clicked, this, [this] {
-        if (editaPosto(abreToponimia(), editorPosto())) listaPostos();
+        if (editaPosto(programa_.globais.abreToponimia(), editorPosto())) listaPostos();
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
-        if (apagaPosto(abreToponimia(), editorPosto())) listaPostos();
+        if (apagaPosto(programa_.globais.abreToponimia(), editorPosto())) listaPostos();
     });
     connect(cmdlimpar, &QPushButton::clicked, this, [this] { mostraEditorPosto({}); });
     connect(Command5, &QPushButton::clicked, this, [this] {
         mostraEditorPosto({});
         listaPostos();
     });
-    connect(Command12, &QPushButton::clicked, this, [] { mostraPostosKml(abreToponimia()); });
+    connect(Command12, &QPushButton::clicked, this, [this] { mostraPostosKml(programa_.globais.abreToponimia()); });
 }
 
 // ---- airstrips
@@ -288,7 +286,7 @@ void Setup::listaCmas()
 {
     // Always by name here: no distances asked.
     bool distancias = false;
-    widgets::mostraLista(LVCMAs, listaPistas(abreToponimia(), abreLocal(), navegacao::rotaDaJanela(),
+    widgets::mostraLista(LVCMAs, listaPistas(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), programa_.rota(),
                                               Check1->isChecked(), Check2->isChecked(), distancias,
                                               CkCMA->isChecked()));
 }
@@ -297,19 +295,19 @@ void Setup::ligaCmas()
 {
     for (QCheckBox* c : {Check1, Check2, CkCMA}) connect(c, &QCheckBox::clicked, this, [this] { listaCmas(); });
     ligaEscolha(LVCMAs, this, [this](QTreeWidgetItem* item) {
-        mostraEditorPista(escolhePista(abreToponimia(), widgets::tagDaLinha(item), widgets::linhaGuardada(item)));
+        mostraEditorPista(escolhePista(programa_.globais.abreToponimia(), widgets::tagDaLinha(item), widgets::linhaGuardada(item)));
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
-        if (adicionaPista(abreToponimia(), editorPista())) listaCmas();
+        if (adicionaPista(programa_.globais.abreToponimia(), editorPista())) listaCmas();
     });
     connect(Command8, &QPushButton::clicked, this, [this] {
         EditorPista e = editorPista();
-        if (!editaPista(abreToponimia(), e)) return;
+        if (!editaPista(programa_.globais.abreToponimia(), e)) return;
         txtidpistas->setText(e.id);
         listaCmas();
     });
     connect(Command6, &QPushButton::clicked, this, [this] {
-        if (apagaPista(abreToponimia(), editorPista())) listaCmas();
+        if (apagaPista(programa_.globais.abreToponimia(), editorPista())) listaCmas();
     });
     connect(Command10, &QPushButton::clicked, this, [this] { mostraEditorPista({}); });
     connect(Command9, &QPushButton::clicked, this, [this] {
@@ -318,7 +316,7 @@ void Setup::ligaCmas()
     });
     // By name, as the list beside it.
     connect(Command11, &QPushButton::clicked, this, [this] {
-        mostraPistasKml(abreToponimia(), abreLocal(), navegacao::rotaDaJanela(),
+        mostraPistasKml(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), programa_.rota(),
                                   Check1->isChecked(), Check2->isChecked(), false, CkCMA->isChecked());
     });
 }

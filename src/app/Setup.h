@@ -17,12 +17,16 @@ class QTabWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace vorn::app {
+class Programa;
+}
+
 namespace vorn::recursos {
 
 class Setup : public QWidget {
     Q_OBJECT
 public:
-    Setup();
+    explicit Setup(app::Programa& programa);
 
     // Outer size, fixed, in twips.
     static constexpr int LARGURA = 6135;
@@ -31,7 +35,7 @@ public:
     static constexpr int TAB_POSTOS = 0;
     static constexpr int TAB_CMAS = 1;
 
-    // Load handling (Janelas::carrega): both lists filled, the tab "CMAs" shown.
+    // Load handling (Programa::carrega): both lists filled, the tab "CMAs" shown.
     void aoCarregar();
 
     // The editors as their boxes hold them, and back.
@@ -96,6 +100,7 @@ private:
     void ligaPostos();
     void ligaCmas();
 
+    app::Programa& programa_;
     // The row of the strip picked last (codes may repeat), with the Id box.
     QVariant linhaPista_;
 };

@@ -1,6 +1,7 @@
 // VORN: the program starts through its splash, which runs the start-up and
 // hands over to the main window.
 #include "app/Arranque.h"
+#include "app/Programa.h"
 #include "platform/Database.h"
 #include "widgets/MensagensJanela.h"
 #include "widgets/ShellDesktop.h"
@@ -40,7 +41,9 @@ int main(int argc, char** argv)
     QDir().mkpath(pasta);
     QDir::setCurrent(pasta);
 
-    vorn::app::Arranque arranque;
+    // The run's state and windows go before the application object.
+    vorn::app::Programa programa;
+    vorn::app::Arranque arranque(programa);
     QTimer::singleShot(0, &arranque, &vorn::app::Arranque::carrega);
     return app.exec();
 }

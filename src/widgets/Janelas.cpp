@@ -1,38 +1,30 @@
 #include "widgets/Janelas.h"
 
-#include <QObject>
-#include <map>
+#include <algorithm>
 
 namespace vorn::widgets {
 
-namespace {
-
-std::map<std::type_index, QPointer<QWidget>>& registo()
+Janelas::~Janelas()
 {
-    static std::map<std::type_index, QPointer<QWidget>> r;
-    return r;
+    // Synchronously: each window holds what it was handed, which goes with
+    // the registry.
+    // Hidden first, as an unload does: the focus leaves while each window
+    // is still whole.
+    auto janelas = std::move(registo_);
+    registo_.clear();
+    for (auto& [tipo, w] : janelas)
+        if (w) w->hide();
+    for (auto& [tipo, w] : janelas) delete w.data();
+    for (QPointer<QWidget>& w : aDestruir_) delete w.data();
 }
 
-// Hides and destroys; deferred, so that a window may unload itself from one
-// of its own handlers.
-void destroi(QWidget* w)
+QWidget* Janelas::procura(std::type_index tipo) const
 {
-    if (!w)
-        return;
-    w->hide();
-    w->deleteLater();
-}
-
-} // namespace
-
-QWidget* Janelas::procura(std::type_index tipo)
-{
-    auto& r = registo();
-    const auto it = r.find(tipo);
-    if (it == r.end())
+    const auto it = registo_.find(tipo);
+    if (it == registo_.end())
         return nullptr;
     if (it->second.isNull()) {
-        r.erase(it);
+        registo_.erase(it);
         return nullptr;
     }
     return it->second.data();
@@ -40,32 +32,39 @@ QWidget* Janelas::procura(std::type_index tipo)
 
 void Janelas::regista(std::type_index tipo, QWidget* janela)
 {
-    registo()[tipo] = janela;
-    QObject::connect(janela, &QObject::destroyed, [tipo, janela](QObject*) {
-        auto& r = registo();
-        const auto it = r.find(tipo);
+    registo_[tipo] = janela;
+    QObject::connect(janela, &QObject::destroyed, &contexto_, [this, tipo, janela](QObject*) {
+        const auto it = registo_.find(tipo);
         // A newer instance may already stand in its place.
-        if (it != r.end() && (it->second.isNull() || it->second.data() == janela))
-            r.erase(it);
+        if (it != registo_.end() && (it->second.isNull() || it->second.data() == janela))
+            registo_.erase(it);
     });
+}
+
+void Janelas::destroi(QWidget* janela)
+{
+    if (!janela)
+        return;
+    janela->hide();
+    janela->deleteLater();
+    std::erase_if(aDestruir_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    aDestruir_.emplace_back(janela);
 }
 
 void Janelas::descarrega(std::type_index tipo)
 {
-    auto& r = registo();
-    const auto it = r.find(tipo);
-    if (it == r.end())
+    const auto it = registo_.find(tipo);
+    if (it == registo_.end())
         return;
     QPointer<QWidget> w = it->second;
-    r.erase(it);
+    registo_.erase(it);
     destroi(w.data());
 }
 
 void Janelas::descarregaTodas()
 {
-    auto& r = registo();
-    auto copia = r;
-    r.clear();
+    auto copia = std::move(registo_);
+    registo_.clear();
     for (auto& [tipo, w] : copia)
         destroi(w.data());
 }

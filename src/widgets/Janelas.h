@@ -1,5 +1,6 @@
 #pragma once
-// The window registry: each window class has at most one instance.
+// The window registry of one run of the program: each window class has at
+// most one instance in it.
 //
 //   load    (carrega)     creates the window in its design state and runs its
 //                         load handling (a member `void aoCarregar()`, when the
@@ -9,55 +10,74 @@
 //   unload  (descarrega)  destroys the window; the next load starts afresh.
 //
 // A window that the operator closes and that should be unloaded by it calls
-// Janelas::descarrega<T>() from its closeEvent (or is simply destroyed: the
-// registry forgets a destroyed window).
+// descarrega<T>() from its closeEvent (or is simply destroyed: the registry
+// forgets a destroyed window). No window outlives its registry: destroying
+// the registry destroys every window it holds, and those it unloaded whose
+// deletion is still pending.
+#include <QObject>
 #include <QPointer>
 #include <QWidget>
-#include <functional>
+#include <map>
 #include <typeindex>
+#include <vector>
 
 namespace vorn::widgets {
 
 class Janelas {
 public:
-    template <class T> static T* carrega()
+    Janelas() = default;
+    ~Janelas();
+    Janelas(const Janelas&) = delete;
+    Janelas& operator=(const Janelas&) = delete;
+
+    // Loads T, made by `cria` (a T* on the heap) when it is not loaded.
+    template <class T, class F> T* carrega(F&& cria)
     {
         if (QWidget* w = procura(typeid(T)))
             return static_cast<T*>(w);
-        T* janela = new T();
+        T* janela = cria();
         regista(typeid(T), janela);
         if constexpr (requires(T& t) { t.aoCarregar(); })
             janela->aoCarregar();
         return janela;
     }
+    template <class T> T* carrega() { return carrega<T>([] { return new T(); }); }
 
-    template <class T> static T* mostra()
+    template <class T, class F> T* mostra(F&& cria)
     {
-        T* janela = carrega<T>();
+        T* janela = carrega<T>(std::forward<F>(cria));
         janela->show();
         return janela;
     }
+    template <class T> T* mostra() { return mostra<T>([] { return new T(); }); }
 
-    template <class T> static void esconde()
+    template <class T> void esconde()
     {
         if (QWidget* w = procura(typeid(T)))
             w->hide();
     }
 
-    template <class T> static void descarrega() { descarrega(typeid(T)); }
+    template <class T> void descarrega() { descarrega(typeid(T)); }
 
-    template <class T> static bool carregada() { return procura(typeid(T)) != nullptr; }
+    template <class T> bool carregada() const { return procura(typeid(T)) != nullptr; }
 
     // The loaded instance, or nullptr when the window is not loaded.
-    template <class T> static T* instancia() { return static_cast<T*>(procura(typeid(T))); }
+    template <class T> T* instancia() const { return static_cast<T*>(procura(typeid(T))); }
 
-    // Unloads every window (tests, end of the program).
-    static void descarregaTodas();
+    // Unloads every window.
+    void descarregaTodas();
 
 private:
-    static QWidget* procura(std::type_index tipo);
-    static void regista(std::type_index tipo, QWidget* janela);
-    static void descarrega(std::type_index tipo);
+    QWidget* procura(std::type_index tipo) const;
+    void regista(std::type_index tipo, QWidget* janela);
+    void descarrega(std::type_index tipo);
+    // Hides and destroys; deferred, so that a window may unload itself from
+    // one of its own handlers.
+    void destroi(QWidget* janela);
+
+    mutable std::map<std::type_index, QPointer<QWidget>> registo_;
+    std::vector<QPointer<QWidget>> aDestruir_;  // unloaded, deletion pending
+    QObject contexto_;  // declared last: the registry's connections go first
 };
 
 } // namespace vorn::widgets

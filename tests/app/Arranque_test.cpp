@@ -4,10 +4,10 @@
 #include "app/MainWindow.h"
 #include "geo/LimitesAdmin.h"
 #include "platform/Database.h"
-#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Schema.h"
 #include "support/ShellSqlite.h"
+#include "widgets/Janelas.h"
 
 #include <QApplication>
 #include <QDir>
@@ -194,7 +194,7 @@ TEST_F(ArranqueTest, SettingsRadiiAndMessages)
         criaLocal(c.linhas);
         criaToponimia(c.verticesVersao);
         platform::ScopedRecordingMessages msgs;
-        Arranque a;
+        Arranque a(*programa);
         const QList<int> progresso = arranca(a);
 
         const QStringList textos = msgs->texts();
@@ -224,7 +224,7 @@ TEST_F(ArranqueTest, SettingsRadiiAndMessages)
 
         EXPECT_FALSE(a.isVisible());
         EXPECT_FALSE(msgs->busy);
-        auto* principal = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+        auto* principal = programa->instancia<CartLocalizacaoOcorrencias_light>();
         if (c.janelaPrincipal) {
             EXPECT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
             ASSERT_NE(principal, nullptr);
@@ -267,7 +267,7 @@ TEST_F(ArranqueTest, ALayerThatCannotOpenItsDatabaseEndsTheProgram)
         criaLocal(c.linhas);
         criaToponimia();
         platform::ScopedRecordingMessages msgs;
-        Arranque a;
+        Arranque a(*programa);
         const QList<int> progresso = arranca(a);
 
         const QStringList textos = msgs->texts();
@@ -330,16 +330,16 @@ TEST_F(ArranqueTest, NoProgramFolderOrLocalDatabaseIsToldOnce)
         TearDown();
         SetUp();
         criaToponimia();
-        const QString programa = c.prepara(pasta->path());
-        qputenv("VORN_HOME", QFile::encodeName(programa));
+        const QString pastaPrograma = c.prepara(pasta->path());
+        qputenv("VORN_HOME", QFile::encodeName(pastaPrograma));
         platform::ScopedRecordingMessages msgs;
-        Arranque a;
+        Arranque a(*programa);
         const QList<int> progresso = arranca(a);
         qputenv("VORN_HOME", QFile::encodeName(pasta->path()));
 
         ASSERT_EQ(msgs->entries.size(), 1u) << msgs->texts().join(" | ").toStdString();
         EXPECT_TRUE(msgs->entries[0].text.startsWith(c.mensagem)) << msgs->entries[0].text.toStdString();
-        EXPECT_TRUE(msgs->entries[0].text.contains(QDir::toNativeSeparators(programa)))
+        EXPECT_TRUE(msgs->entries[0].text.contains(QDir::toNativeSeparators(pastaPrograma)))
             << msgs->entries[0].text.toStdString();
         EXPECT_EQ(msgs->entries[0].kind, MsgKind::Critical);
         EXPECT_TRUE(progresso.isEmpty());
@@ -364,7 +364,7 @@ TEST_F(ArranqueTest, ALockedLocalDatabase)
     ASSERT_TRUE(QSqlQuery(outra).exec("insert into fileloc (nome, caminho) values ('x', 'y')"));
 
     platform::ScopedRecordingMessages msgs;
-    Arranque a;
+    Arranque a(*programa);
     arranca(a);
     QSqlQuery(outra).exec("ROLLBACK");
     outra.close();
@@ -405,7 +405,7 @@ TEST_F(ArranqueTest, ADatabaseHeldByAnotherProgramIsToldAsInUse)
         ShellComTransaccao outro(ficheiro, "BEGIN EXCLUSIVE; DELETE FROM geodatafreg98; DELETE FROM fileloc;");
         ASSERT_TRUE(outro.pronta()) << outro.erros().toStdString();
         platform::ScopedRecordingMessages msgs;
-        Arranque a;
+        Arranque a(*programa);
         arranca(a);
         platform::setEsperaBloqueioMs(5000);
 
@@ -444,7 +444,7 @@ TEST_F(ArranqueTest, AFailingHandOverStep)
         criaToponimia();
         platform::ScopedRecordingMessages msgs;
         QWidget janela;
-        Arranque a;
+        Arranque a(*programa);
         a.setAbreJanelaPrincipal([&]() -> QWidget* {
             if (c.janelaMostrada) janela.show();
             throw platform::DbError(3024, "Ficheiro não encontrado");
@@ -466,7 +466,7 @@ TEST_F(ArranqueTest, MinimumTimeIsWaitedOutWithoutBlockingAndRunsOnce)
     criaLocal(linhasCompletas);
     criaToponimia();
     platform::ScopedRecordingMessages msgs;
-    Arranque a;
+    Arranque a(*programa);
     QList<int> progresso;
     QObject::connect(a.ProgressBar1, &QProgressBar::valueChanged, [&progresso](int v) { progresso << v; });
     a.setTempoMinimoMs(300);
@@ -542,7 +542,7 @@ TEST_F(ArranqueTest, SplashStaysUpAtLeastTwoSeconds)
     auto caixa = std::make_unique<CaixaDemorada>();
     caixa->ms = 100;
     auto antes = platform::setMessages(std::move(caixa));
-    Arranque a;
+    Arranque a(*programa);
     a.setTerminaAplicacao([](int) {});
     TempoNoEcra tempo(&a);
     QSignalSpy fim(&a, &Arranque::terminado);
@@ -573,7 +573,7 @@ TEST_F(ArranqueTest, TimeUnderAMessageBoxCountsTowardsTheMinimum)
         SetUp();
         criaLocal(sem("NomeCPD")); // one message box
         criaToponimia();
-        Arranque a;
+        Arranque a(*programa);
         auto caixa = std::make_unique<CaixaDemorada>();
         caixa->ms = c.aberta;
         CaixaDemorada* rec = caixa.get();
@@ -603,7 +603,7 @@ TEST_F(ArranqueTest, StandardButtonsReadInPortuguese)
     criaLocal(linhasCompletas);
     criaToponimia();
     platform::ScopedRecordingMessages msgs;
-    Arranque a;
+    Arranque a(*programa);
     arranca(a);
     QMessageBox caixa(QMessageBox::Question, "VORN", "Apagar a rota?",
                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);

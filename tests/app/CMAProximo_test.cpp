@@ -4,11 +4,11 @@
 #include "ProgramaTeste.h"
 #include "app/CMAProximo.h"
 #include "app/Globais.h"
+#include "platform/Database.h"
+#include "platform/NumText.h"
+#include "widgets/Janelas.h"
 #include "widgets/ListHelpers.h"
 #include "widgets/ListaVista.h"
-#include "platform/Database.h"
-#include "widgets/Janelas.h"
-#include "platform/NumText.h"
 #include "widgets/Twips.h"
 
 #include <QApplication>
@@ -52,7 +52,7 @@ protected:
     CMAProximo* abre()
     {
         QTest::mouseClick(w->Command4, Qt::LeftButton);
-        return widgets::Janelas::instancia<CMAProximo>();
+        return programa->instancia<CMAProximo>();
     }
 
     // The demo's strips nearest first, measured here from their rows.
@@ -172,7 +172,7 @@ TEST_F(JanelaCma, ANewLocationWaitsForTheNextBoxAndClosingUnloads)
 
     cma->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(widgets::Janelas::carregada<CMAProximo>());
+    EXPECT_FALSE(programa->carregada<CMAProximo>());
     CMAProximo* outra = abre();
     ASSERT_NE(outra, nullptr);
     EXPECT_FALSE(outra->CKMilhasNauticas->isChecked()) << "a fresh load";

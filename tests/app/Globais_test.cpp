@@ -16,27 +16,27 @@ protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
     void TearDown() override
     {
-        app::reiniciaGlobais();
+        g = app::Globais();
         closeAllDatabases();
     }
 
     TempHome dir;
+    app::Globais g;
 };
 
 } // namespace
 
 TEST_F(GlobaisTest, ReopeningTheToponymyDatabaseKeepsTheOldHandleOnFailure)
 {
-    app::Globais& g = app::globais();
     EXPECT_EQ(g.raioKm1, 0);
     EXPECT_EQ(g.limitesFreguesias, nullptr);
     createDatabase(dir.filePath("bd/topo.sqlite"));
     g.caminhoBaseDados = resolveInBd("topo.mdb");
-    EXPECT_TRUE(app::reabreToponimia().isOpen());
+    EXPECT_TRUE(g.reabreToponimia().isOpen());
     const QString antes = g.bdToponimia.connectionName();
     g.caminhoBaseDados = resolveInBd("falta.mdb");
-    EXPECT_THROW(app::reabreToponimia(), DbError);
+    EXPECT_THROW(g.reabreToponimia(), DbError);
     EXPECT_EQ(g.bdToponimia.connectionName(), antes);
-    app::reiniciaGlobais();
-    EXPECT_FALSE(app::globais().bdToponimia.isValid());
+    g = app::Globais();
+    EXPECT_FALSE(g.bdToponimia.isValid());
 }

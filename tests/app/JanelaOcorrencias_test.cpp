@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        widgets::Janelas::descarrega<rotas>();
+        programa->descarrega<rotas>();
         apagaBase();
         JanelaDemo::TearDown();
     }
@@ -50,7 +50,7 @@ protected:
     rotas* abre()
     {
         w->Command3->click();
-        return widgets::Janelas::instancia<rotas>();
+        return programa->instancia<rotas>();
     }
 
     // Processes events until `feito` holds, 30 s at most.
@@ -74,9 +74,9 @@ protected:
         return nullptr;
     }
 
-    static QString config(const QString& nome)
+    QString config(const QString& nome)
     {
-        return platform::leConfiguracao(app::globais().bdConfiguracao, nome).value_or(QStringLiteral("(sem linha)"));
+        return platform::leConfiguracao(globais().bdConfiguracao, nome).value_or(QStringLiteral("(sem linha)"));
     }
 
     // Refreshes and waits for the list.
@@ -110,7 +110,7 @@ TEST_F(JanelaOcorrencias, ListedByNatureMappedAndAcceptedAsAWaypoint)
     // The load chose the configured district; nothing is read yet.
     EXPECT_EQ(r->cmbCDOS->count(), 18);
     EXPECT_EQ(r->cmbCDOS->currentText(), "07");
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, ligacao);
+    EXPECT_EQ(globais().ligacaoOcorrencias, ligacao);
     EXPECT_TRUE(r->CKIncendios->isChecked());
     EXPECT_FALSE(r->CKOutros->isChecked());
     EXPECT_EQ(r->LvFogos->topLevelItemCount(), 0);
@@ -182,7 +182,7 @@ TEST_F(JanelaOcorrencias, AnotherDistrictEmptiesTheListAndOnlyWholeCodesAreStore
     r->cmbCDOS->lineEdit()->selectAll();
     QTest::keyClicks(r->cmbCDOS->lineEdit(), "1");
     EXPECT_EQ(r->LvFogos->topLevelItemCount(), 0);
-    EXPECT_EQ(app::globais().ligacaoOcorrencias, "");
+    EXPECT_EQ(globais().ligacaoOcorrencias, "");
     EXPECT_EQ(config("CodigoCPD"), "07");
     mensagens->entries.clear();
     r->Command11->click();

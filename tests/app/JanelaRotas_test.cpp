@@ -52,7 +52,7 @@ protected:
     rotas* abre()
     {
         w->Command3->click();
-        return widgets::Janelas::instancia<rotas>();
+        return programa->instancia<rotas>();
     }
 
     QString mapa() const { return pasta->filePath(QStringLiteral("temp.kml")); }
@@ -80,7 +80,7 @@ protected:
     // The aerial-means centres of the demo.
     int centros()
     {
-        QSqlQuery q = platform::query(platform::openDatabase(app::globais().caminhoBaseDados),
+        QSqlQuery q = platform::query(platform::openDatabase(globais().caminhoBaseDados),
                                       "SELECT count(*) FROM pistas_geral WHERE cma <> 0");
         return q.next() ? q.value(0).toInt() : -1;
     }
@@ -92,9 +92,9 @@ protected:
         QString nome;
         double x, y;
     };
-    static void rotaNaBase(rotas* r, const std::vector<PontoEscrito>& pontos)
+    void rotaNaBase(rotas* r, const std::vector<PontoEscrito>& pontos)
     {
-        const QSqlDatabase bd = app::globais().bdConfiguracao;
+        const QSqlDatabase bd = globais().bdConfiguracao;
         platform::exec(bd, "DELETE FROM rotas");
         for (const PontoEscrito& p : pontos)
             platform::exec(bd, "INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) VALUES (?, ?, 'Coordenadas', '', '', ?, ?)",
@@ -118,7 +118,7 @@ protected:
     void confereKm(const QTreeWidget* lista, int coluna, const QString& sql,
                    const std::function<QVariant(const QTreeWidgetItem*)>& chave, double x, double y)
     {
-        const QSqlDatabase bd = platform::openDatabase(app::globais().caminhoBaseDados);
+        const QSqlDatabase bd = platform::openDatabase(globais().caminhoBaseDados);
         ASSERT_GT(lista->topLevelItemCount(), 0) << lista->objectName().toStdString();
         for (int i = 0; i < lista->topLevelItemCount(); ++i) {
             const QTreeWidgetItem* it = lista->topLevelItem(i);
@@ -142,7 +142,7 @@ protected:
 
     QStringList nomesNaBase()
     {
-        QSqlQuery q = platform::query(app::globais().bdConfiguracao, "SELECT ordem, Nome FROM rotas ORDER BY ordem");
+        QSqlQuery q = platform::query(globais().bdConfiguracao, "SELECT ordem, Nome FROM rotas ORDER BY ordem");
         QStringList n;
         while (q.next()) {
             EXPECT_EQ(q.value(0).toInt(), n.size() + 1);
@@ -207,7 +207,7 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
     r->Command2->click();
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(r->isVisible());
-    EXPECT_TRUE(widgets::Janelas::carregada<rotas>());
+    EXPECT_TRUE(programa->carregada<rotas>());
     r->Command3->click();  // P.Selecc.'s "Aceitar": a waypoint that outlives the window
     ASSERT_NO_FATAL_FAILURE(localiza("250000", "180000"));
     shell->opened.clear();
@@ -221,7 +221,7 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
     r->SSTab1->setCurrentIndex(rotas::Aeronaves);
     r->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(widgets::Janelas::carregada<rotas>());
+    EXPECT_FALSE(programa->carregada<rotas>());
     EXPECT_TRUE(w->isVisible());
     rotas* outra = abre();
     ASSERT_NE(outra, nullptr);
@@ -378,7 +378,7 @@ TEST_F(JanelaRotas, TheRouteEditedFromItsButtons)
     rotas* r = abre();
     ASSERT_NE(r, nullptr);
     for (int i = 0; i < 3; ++i) r->Command3->click();
-    platform::exec(app::globais().bdConfiguracao, "UPDATE rotas SET Nome = 'P' || ordem");
+    platform::exec(globais().bdConfiguracao, "UPDATE rotas SET Nome = 'P' || ordem");
     r->actualizaRota(std::nullopt, QString(), 1);
 
     // No waypoint chosen: told, nothing changed.
@@ -534,7 +534,7 @@ TEST_F(JanelaRotas, AnAircraftSharingAKeyTimesWithItsOwnModel)
     ASSERT_GT(r->LvAero->topLevelItemCount(), 0);
     const QTreeWidgetItem* primeira = r->LvAero->topLevelItem(0);
     const QString codigo = primeira->text(0), indicativo = primeira->text(1);
-    const QSqlDatabase topo = platform::openDatabase(app::globais().caminhoBaseDados);
+    const QSqlDatabase topo = platform::openDatabase(globais().caminhoBaseDados);
     platform::exec(topo, "INSERT INTO aereos (codigo, indicativo, modelo, tipo) VALUES (?, ?, 'Gémeo Lento', 'h')",
                    {codigo, indicativo});
     platform::exec(topo, "INSERT INTO aercaracteristicas (modelo, vtrabalho) VALUES ('Gémeo Lento', 60)");
@@ -630,13 +630,13 @@ TEST_F(JanelaRotas, TheWaterPointPageOpensOnlyOverHttp)
 
 TEST_F(JanelaRotas, AskingTheRouteLoadsTheWindowHidden)
 {
-    EXPECT_FALSE(widgets::Janelas::carregada<rotas>());
+    EXPECT_FALSE(programa->carregada<rotas>());
     shell->opened.clear();
-    EXPECT_EQ(rotaDaJanela().numeroPontos(), 0);
-    ASSERT_TRUE(widgets::Janelas::carregada<rotas>());
-    EXPECT_FALSE(widgets::Janelas::instancia<rotas>()->isVisible());
+    EXPECT_EQ(programa->rota().numeroPontos(), 0);
+    ASSERT_TRUE(programa->carregada<rotas>());
+    EXPECT_FALSE(programa->instancia<rotas>()->isVisible());
     EXPECT_EQ(shell->opened, QStringList{mapa()}) << "its load opened the route map";
-    EXPECT_FALSE(rotaDaJanela().seleccionado());
+    EXPECT_FALSE(programa->rota().seleccionado());
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include "geo/Coordenadas.h"
 #include "place/EntradaCoordenadas.h"
 #include "place/GPS.h"
-#include "widgets/Janelas.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "widgets/Janelas.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +52,7 @@ protected:
     // The GPS aid on the file, its timer stopped: the test gives the ticks.
     GPS_Form* gpsParado() const
     {
-        auto* gps = widgets::Janelas::carrega<GPS_Form>();
+        auto* gps = programa->carrega<GPS_Form>();
         gps->Timer_gps->stop();
         gps->txtFicheiroVectorial->setText(gpx());
         return gps;
@@ -346,7 +346,7 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
                 .arg(lonW, 0, 'f', 9)
                 .toUtf8()));
 
-    auto* gps = widgets::Janelas::carrega<GPS_Form>();
+    auto* gps = programa->carrega<GPS_Form>();
     EXPECT_TRUE(gps->Timer_gps->isActive());
     gps->Command1_Click();  // empty box: nothing
     EXPECT_TRUE(shell->opened.isEmpty());
@@ -362,10 +362,10 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
     EXPECT_DOUBLE_EQ(globais().ultimaPosicaoGPSLatitude, QString::number(lat, 'f', 9).toDouble());
 
     gps->close();
-    EXPECT_FALSE(widgets::Janelas::carregada<GPS_Form>());
+    EXPECT_FALSE(programa->carregada<GPS_Form>());
 
     // The test window: one message per position, then back to the main window.
-    auto* teste = widgets::Janelas::mostra<Vorn_GPS>();
+    auto* teste = programa->mostra<Vorn_GPS>();
     mensagens->entries.clear();
     teste->txt_gtx->setText(gpx());
     QTest::mouseClick(teste->Command4, Qt::LeftButton);
@@ -379,7 +379,7 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
     w->hide();
     QTest::mouseClick(teste->Command3, Qt::LeftButton);
     EXPECT_TRUE(w->isVisible());
-    EXPECT_FALSE(widgets::Janelas::carregada<Vorn_GPS>());
+    EXPECT_FALSE(programa->carregada<Vorn_GPS>());
 }
 
 // A failure that ends the calculation is passed over by the GPS aid without

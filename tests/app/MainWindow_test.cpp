@@ -1,12 +1,12 @@
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
-#include "widgets/ListHelpers.h"
 #include "app/MainWindow.h"
+#include "app/Programa.h"
 #include "platform/Database.h"
-#include "widgets/Janelas.h"
 #include "platform/Messages.h"
-#include "widgets/Twips.h"
 #include "sightings/ListaMelhores.h"
+#include "widgets/ListHelpers.h"
+#include "widgets/Twips.h"
 
 #include "support/TempHome.h"
 
@@ -34,7 +34,6 @@
 using namespace vorn;
 using app::CartLocalizacaoOcorrencias_light;
 using widgets::geometryTwips;
-using widgets::Janelas;
 
 namespace {
 
@@ -44,20 +43,16 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         widgets::setTwipsDpi(96);
-        app::reiniciaGlobais();
-        app::globais().raioKm1 = 40;
-        app::globais().raioKm2 = 70;
-        app::globais().raioKm3 = 125;
-        terminaAntes = CartLocalizacaoOcorrencias_light::terminaPrograma();
-        CartLocalizacaoOcorrencias_light::terminaPrograma() = [this] { ++terminacoes; };
-        w = Janelas::carrega<CartLocalizacaoOcorrencias_light>();
+        programa = std::make_unique<app::Programa>();
+        globais().raioKm1 = 40;
+        globais().raioKm2 = 70;
+        globais().raioKm3 = 125;
+        programa->terminaPrograma = [this] { ++terminacoes; };
+        w = programa->carrega<CartLocalizacaoOcorrencias_light>();
     }
     void TearDown() override
     {
-        Janelas::descarregaTodas();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        CartLocalizacaoOcorrencias_light::terminaPrograma() = terminaAntes;
-        app::reiniciaGlobais();
+        programa.reset();
         platform::closeAllDatabases();
         widgets::setTwipsDpi(0);
     }
@@ -79,8 +74,8 @@ protected:
                            {QStringLiteral("%1").arg(i + 1, 2, 10, QChar('0')), distritos[i]});
         for (const QString& p : postos)
             platform::exec(db, QStringLiteral("INSERT INTO postos_vigia VALUES (?, 1, 1)"), {p});
-        app::globais().caminhoBaseDados = caminho;
-        app::globais().caminhoBDPostos = caminho;
+        globais().caminhoBaseDados = caminho;
+        globais().caminhoBDPostos = caminho;
     }
 
     static QStringList itens(const QComboBox* c)
@@ -91,9 +86,12 @@ protected:
         return r;
     }
 
+    // The run's shared state.
+    app::Globais& globais() const { return programa->globais; }
+
     TempHome home;
     platform::ScopedRecordingMessages mensagens;
-    std::function<void()> terminaAntes;
+    std::unique_ptr<app::Programa> programa;
     int terminacoes = 0;
     CartLocalizacaoOcorrencias_light* w = nullptr;
 };
@@ -144,9 +142,9 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesAfterTheLoad)
         EXPECT_EQ(geometryTwips(c), l.twips) << l.nome;
     }
     EXPECT_EQ(widgets::outerSizeTwips(w).width(), 3800);
-    EXPECT_EQ(app::globais().larguraJanela, 3800);
-    EXPECT_EQ(app::globais().alturaJanela, widgets::outerSizeTwips(w).height());
-    EXPECT_EQ(app::globais().orientacaoJanela, QStringLiteral("vertical"));
+    EXPECT_EQ(globais().larguraJanela, 3800);
+    EXPECT_EQ(globais().alturaJanela, widgets::outerSizeTwips(w).height());
+    EXPECT_EQ(globais().orientacaoJanela, QStringLiteral("vertical"));
     // Frame1 is shown, yet beyond the right edge of the 3800-twip window.
     EXPECT_FALSE(w->Frame1->isHidden());
     EXPECT_GE(geometryTwips(w->Frame1).x(), widgets::pixelsToTwips(w->width()));
@@ -175,7 +173,7 @@ TEST_F(MainWindowTest, LayoutToggleMovesFramesAndButtons)
         {"vertical again", 2, {3800, -1}, true, {0, 4125}, 8065, 8365, {50, 700, 1870, 2150, 2600, 3200}, "---"},
         {"horizontal again", 3, {7670, 5030}, false, {3755, 0}, 3920, 4220, {3755, 4405, 5575, 5855, 6305, 6905}, "|"},
     };
-    const int alturaDesenho = app::globais().alturaJanela;
+    const int alturaDesenho = globais().alturaJanela;
     w->show();
     int feitos = 0;
     for (const Disposicao& d : casos) {
@@ -206,9 +204,9 @@ TEST_F(MainWindowTest, LayoutToggleMovesFramesAndButtons)
 
 TEST_F(MainWindowTest, AnyOrientationButVerticalTogglesToVertical)
 {
-    app::globais().orientacaoJanela = QStringLiteral("diagonal");
+    globais().orientacaoJanela = QStringLiteral("diagonal");
     w->alternaDisposicao();
-    EXPECT_EQ(app::globais().orientacaoJanela, QStringLiteral("vertical"));
+    EXPECT_EQ(globais().orientacaoJanela, QStringLiteral("vertical"));
     EXPECT_EQ(geometryTwips(w->Frame6).topLeft(), QPoint(0, 4125));
 }
 
@@ -247,7 +245,7 @@ TEST_F(MainWindowTest, ModeSwitchShowsOnlyTheChosenFrame)
     EXPECT_EQ(visiveis(), std::tuple(true, false, false));
     // Neither the panel nor the layout changes.
     EXPECT_EQ(w->txtLocal->text(), QStringLiteral("Monte"));
-    EXPECT_EQ(app::globais().orientacaoJanela, QStringLiteral("vertical"));
+    EXPECT_EQ(globais().orientacaoJanela, QStringLiteral("vertical"));
 }
 
 TEST_F(MainWindowTest, DetectionListHasFiveQuarterColumns)
@@ -381,8 +379,8 @@ TEST_F(MainWindowTest, OpeningSetsThePickersFromTheLastSearch)
 
 TEST_F(MainWindowTest, ReinitialisationWithoutADatabaseStillShowsTheWindow)
 {
-    app::globais().caminhoBaseDados = home.filePath(QStringLiteral("bd/nada.sqlite"));
-    app::globais().caminhoBDPostos = app::globais().caminhoBaseDados;
+    globais().caminhoBaseDados = home.filePath(QStringLiteral("bd/nada.sqlite"));
+    globais().caminhoBDPostos = globais().caminhoBaseDados;
     app::acrescentaDeteccao(w->LVDeteccoes, {QStringLiteral("PV1"), QStringLiteral("45"), QString()});
     w->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
     EXPECT_TRUE(w->isVisible());
@@ -402,9 +400,9 @@ TEST_F(MainWindowTest, ReinitialisationWithoutADatabaseStillShowsTheWindow)
 TEST_F(MainWindowTest, ActivationSetsTheRadiusCaptionsAndHidesTheGpsButtons)
 {
     EXPECT_EQ(w->CMDraio->text(), QStringLiteral("R35Km")) << "design caption before showing";
-    app::globais().raioKm1 = 35;
-    app::globais().raioKm2 = 50;
-    app::globais().raioKm3 = 200;
+    globais().raioKm1 = 35;
+    globais().raioKm2 = 50;
+    globais().raioKm3 = 200;
     // Released while hidden: being shown makes it topmost again.
     w->setWindowFlag(Qt::WindowStaysOnTopHint, false);
     w->show();
@@ -416,7 +414,7 @@ TEST_F(MainWindowTest, ActivationSetsTheRadiusCaptionsAndHidesTheGpsButtons)
     EXPECT_TRUE(w->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     // Coming back to it from another window of the program runs the same steps.
     w->cmd_gps->show();
-    app::globais().raioKm1 = 60;
+    globais().raioKm1 = 60;
     QEvent activacao(QEvent::WindowActivate);
     QCoreApplication::sendEvent(w, &activacao);
     EXPECT_EQ(w->CMDraio->text(), QStringLiteral("R60km"));
@@ -445,14 +443,14 @@ TEST_F(MainWindowTest, PostComboCompletesFromItsListAsTheOperatorTypes)
     for (QWidget* alvo : {static_cast<QWidget*>(w->CmbPvigia), static_cast<QWidget*>(w->CmbPvigia->lineEdit())}) {
         SCOPED_TRACE(alvo->metaObject()->className());
         w->CmbPvigia->clearEditText();
-        app::globais().ultimaTecla = widgets::TECLA_BACKSPACE; // left by another combo
+        globais().ultimaTecla = widgets::TECLA_BACKSPACE; // left by another combo
         QTest::keyClicks(alvo, QStringLiteral("pv0"));
         EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV03"));
         EXPECT_EQ(w->CmbPvigia->lineEdit()->selectedText(), QStringLiteral("3"));
         // Backspace deletes the completed tail and completes nothing again.
         QTest::keyClick(alvo, Qt::Key_Backspace);
         EXPECT_EQ(w->CmbPvigia->currentText(), QStringLiteral("PV0"));
-        EXPECT_EQ(app::globais().ultimaTecla, widgets::TECLA_BACKSPACE);
+        EXPECT_EQ(globais().ultimaTecla, widgets::TECLA_BACKSPACE);
     }
 }
 

@@ -4,14 +4,13 @@
 #include "app/Arranque.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
-#include "geo/LimitesAdmin.h"
+#include "app/Programa.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
 #include "support/ImprimeQt.h"
 #include "support/PastaDemo.h"
 #include "support/TempHome.h"
-#include "widgets/Janelas.h"
 
 #include <QString>
 #include <QTest>
@@ -30,32 +29,32 @@ inline void escreve(QWidget* alvo, const QString& texto)
     }
 }
 
-// An empty temporary folder as the program folder, the globals reset and the
-// program's end replaced by nothing. At the end every window is unloaded,
-// the administrative layers freed, the globals reset, the databases closed
-// and the folder let go. TearDown() then SetUp() starts again in a new one.
+// An empty temporary folder as the program folder and a run of the program
+// whose end does nothing. At the end the run goes (its windows, its layers
+// and its state), the databases are closed and the folder let go.
+// TearDown() then SetUp() starts again in a new one.
 class PastaPrograma : public ::testing::Test {
 protected:
     void SetUp() override
     {
         pasta = std::make_unique<TempHome>();
         ASSERT_TRUE(pasta->isValid());
-        reiniciaGlobais();
-        CartLocalizacaoOcorrencias_light::terminaPrograma() = [] {};
+        programa = std::make_unique<Programa>();
+        programa->terminaPrograma = [] {};
     }
 
     void TearDown() override
     {
-        widgets::Janelas::descarregaTodas();
-        Globais& g = globais();
-        for (LimitesAdmin* c : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
-            delete c;
-        reiniciaGlobais();
+        programa.reset();
         platform::closeAllDatabases();
         pasta.reset();
     }
 
+    // The run's shared state.
+    Globais& globais() const { return programa->globais; }
+
     std::unique_ptr<TempHome> pasta;
+    std::unique_ptr<Programa> programa;
 };
 
 // The demo program folder, started up (no minimum time) to the main window,
@@ -68,13 +67,13 @@ protected:
         if (HasFatalFailure())
             return;
         ASSERT_NO_FATAL_FAILURE(copiaPastaDemo(pasta->path()));
-        Arranque a;
+        Arranque a(*programa);
         a.setTempoMinimoMs(0);
         a.setTerminaAplicacao([](int) {});
         a.carrega();
         QTRY_VERIFY_WITH_TIMEOUT(a.desfecho() != Arranque::Desfecho::EmCurso, 10000);
         ASSERT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal) << mensagens->texts().join("\n").toStdString();
-        w = widgets::Janelas::instancia<CartLocalizacaoOcorrencias_light>();
+        w = programa->instancia<CartLocalizacaoOcorrencias_light>();
         ASSERT_NE(w, nullptr);
         w->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));

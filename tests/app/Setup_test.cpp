@@ -42,7 +42,7 @@ protected:
         shell->opened.clear();
         mensagens->entries.clear();
         QTest::mouseClick(w->cmdsetup, Qt::LeftButton);
-        s = widgets::Janelas::instancia<recursos::Setup>();
+        s = programa->instancia<recursos::Setup>();
         ASSERT_NE(s, nullptr);
     }
 
@@ -113,23 +113,23 @@ TEST_F(JanelaSetup, SairAndTheCloseBoxShowTheMainWindowAgain)
     // The airstrip list consulted the route: the navigation window loaded
     // hidden and opened its route map.
     const QString mapa = pasta->filePath("temp.kml");
-    ASSERT_TRUE(widgets::Janelas::carregada<navegacao::rotas>());
-    EXPECT_FALSE(widgets::Janelas::instancia<navegacao::rotas>()->isVisible());
+    ASSERT_TRUE(programa->carregada<navegacao::rotas>());
+    EXPECT_FALSE(programa->instancia<navegacao::rotas>()->isVisible());
     EXPECT_EQ(shell->opened, QStringList{mapa});
 
     sai();
-    EXPECT_FALSE(widgets::Janelas::carregada<recursos::Setup>());
+    EXPECT_FALSE(programa->carregada<recursos::Setup>());
     EXPECT_TRUE(w->isVisible());
 
     // Opened again it starts afresh; its close box leads back too.
     QTest::mouseClick(w->cmdsetup, Qt::LeftButton);
-    s = widgets::Janelas::instancia<recursos::Setup>();
+    s = programa->instancia<recursos::Setup>();
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(shell->opened, QStringList{mapa});  // the navigation window stays loaded: no second route map
     s->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(widgets::Janelas::carregada<recursos::Setup>());
+    EXPECT_FALSE(programa->carregada<recursos::Setup>());
     EXPECT_TRUE(w->isVisible());
 }
 
