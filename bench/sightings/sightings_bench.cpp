@@ -36,11 +36,11 @@ const QPolygonF CONTINENTE({{120000, 570000}, {175000, 578000}, {232000, 556000}
                             {98000, 282000},  {128000, 380000}, {142000, 478000}});
 
 // 300 posts, denser in the wooded centre and north than in the south.
-std::vector<sightings::PostoVigia> postosSinteticos()
+std::vector<CodigoPV::PostoVigia> postosSinteticos()
 {
     std::mt19937 g(2006);
     std::uniform_real_distribution<double> x(60000, 350000), y(0, 580000), u(0, 1);
-    std::vector<sightings::PostoVigia> postos;
+    std::vector<CodigoPV::PostoVigia> postos;
     while (postos.size() < 300) {
         const QPointF p(std::round(x(g)), std::round(y(g)) + 0.5 * (postos.size() % 2));
         if (!CONTINENTE.containsPoint(p, Qt::OddEvenFill)) continue;
@@ -173,13 +173,13 @@ int main(int argc, char** argv)
     QApplication qapp(argc, argv);
     bench::semAvisosDeTamanho();
 
-    const std::vector<sightings::PostoVigia> postos = postosSinteticos();
+    const std::vector<CodigoPV::PostoVigia> postos = postosSinteticos();
     // The detection of a post amid the others, and one due north.
-    const sightings::PostoVigia& detector = postos[150];
+    const CodigoPV::PostoVigia& detector = postos[150];
     int falhas = 0;
 
     for (const QString& rumo : {QStringLiteral("63.7"), QStringLiteral("0")}) {
-        const sightings::PrimeiraDeteccao d{detector.xx, detector.yy, rumo};
+        const sightings::PrimeiraDeteccao d{detector.xx.toDouble(), detector.yy.toDouble(), rumo};
         const std::int32_t xB = roundHalfEven32(d.xx), yB = roundHalfEven32(d.yy);
         std::printf("300 posts, detection of %s at %s degrees, %d processors\n", qPrintable(detector.indicativo),
                     qPrintable(rumo), QThread::idealThreadCount());
@@ -228,7 +228,7 @@ int main(int argc, char** argv)
         };
 
         std::vector<QPointF> candidatos;
-        for (const auto& p : postos) candidatos.emplace_back(p.xx, p.yy);
+        for (const auto& p : postos) candidatos.emplace_back(p.xx.toDouble(), p.yy.toDouble());
         Medidas pv;
         mede(pv, sightings::colunasMelhoresPV(), candidatos, 15,
              [&] { return sightings::melhoresPV(d, postos, QString()).linhas; });

@@ -3,6 +3,7 @@
 #include "app/Deteccoes.h"
 #include "app/Globais.h"
 #include "app/Programa.h"
+#include "geo/PostosVigia.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
@@ -494,9 +495,9 @@ void CartLocalizacaoOcorrencias_light::mantemTopo()
     aMostrar_ = false;
 }
 
-// Empties the combo's list and fills it with one column of a table, in the
-// table's order; the combo's text stays as it was.
-static void encheCombo(QComboBox* c, const QSqlDatabase& db, const QString& sql, const QString& coluna)
+// Empties the combo's list, then fills it with what `le` reads; the combo's
+// text stays as it was, and a failed read leaves the list empty.
+static void encheCombo(QComboBox* c, const std::function<QStringList()>& le)
 {
     const QString texto = c->currentText();
     {
@@ -504,10 +505,7 @@ static void encheCombo(QComboBox* c, const QSqlDatabase& db, const QString& sql,
         c->clear();
         c->setEditText(texto);
     }
-    QSqlQuery q = platform::query(db, sql);
-    QStringList valores;
-    while (q.next())
-        valores << platform::campo(q, coluna).toString();
+    const QStringList valores = le();
     const QSignalBlocker bloqueio(c);
     c->addItems(valores);
     c->setEditText(texto);
@@ -526,8 +524,13 @@ void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const 
     };
     passo([this] { programa_.globais.reabreToponimia(); });
     passo([this] {
-        encheCombo(ComDistrito, programa_.globais.bdToponimia,
-                   QStringLiteral("SELECT desig FROM distritos ORDER BY rowid"), QStringLiteral("desig"));
+        encheCombo(ComDistrito, [this] {
+            QSqlQuery q = platform::query(programa_.globais.bdToponimia,
+                                          QStringLiteral("SELECT desig FROM distritos ORDER BY rowid"));
+            QStringList valores;
+            while (q.next()) valores << platform::campo(q, QStringLiteral("desig")).toString();
+            return valores;
+        });
     });
     try {
         lerUltimaPesquisa();
@@ -543,8 +546,7 @@ void CartLocalizacaoOcorrencias_light::Arranca_EditaLocalizacaoOcorrencia(const 
 
 void CartLocalizacaoOcorrencias_light::enchePostosVigia()
 {
-    encheCombo(CmbPvigia, programa_.globais.bdPostos, QStringLiteral("SELECT indicativo FROM postos_vigia ORDER BY rowid"),
-               QStringLiteral("indicativo"));
+    encheCombo(CmbPvigia, [this] { return CodigoPV::PostosVigiaBD(programa_.globais.bdPostos).indicativos(); });
 }
 
 std::optional<std::pair<double, double>> CartLocalizacaoOcorrencias_light::localLocalizado() const

@@ -7,8 +7,8 @@
 #include "app/PainelJanela.h"
 #include "app/Programa.h"
 #include "geo/CodigoPV.h"
+#include "geo/PostosVigia.h"
 #include "geo/Triangulacao.h"
-#include "maps/MapaPrincipal.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
@@ -80,53 +80,17 @@ private:
     QTreeWidget* lista_;
 };
 
-// Positions of the lookout posts in `postos_vigia` of the toponymy database.
-class PostosDaBase : public CodigoPV::PostosVigiaSource {
-public:
-    explicit PostosDaBase(QSqlDatabase bd) : bd_(std::move(bd)) {}
-    std::optional<QPointF> posicao(const QString& indicativo) override
-    {
-        const auto p = bd_.procura(indicativo);
-        if (!p) return std::nullopt;
-        return QPointF(p->xx, p->yy);
-    }
-
-private:
-    maps::PostosVigiaBD bd_;
-};
-
-// The post's row, read through a fresh opening of the lookout-post connection.
-std::optional<maps::PostoVigia> lePosto(Globais& g, const QString& indicativo)
+// The post of the code, read through a fresh opening of the lookout-post
+// connection; throws when a position field holds no number.
+std::optional<CodigoPV::PostoVigia> lePosto(Globais& g, const QString& indicativo)
 {
-    return maps::PostosVigiaBD(g.reabrePostos()).procura(indicativo);
-}
-
-bool temPosicao(const std::optional<maps::PostoVigia>& p)
-{
-    return p && sightings::posicaoValida(p->xx, p->yy);
+    return CodigoPV::PostosVigiaBD(g.reabrePostos()).procura(indicativo);
 }
 
 QString msgPostosSemPosicao(const QStringList& postos)
 {
     return QStringLiteral("Postos de vigia sem posição na base de dados, deixados de fora: %1 !...")
         .arg(postos.join(QStringLiteral(", ")));
-}
-
-// Every post of `postos_vigia` in table order; those without a usable
-// position go to `semPosicao`.
-std::vector<sightings::PostoVigia> lePostosVigia(const QSqlDatabase& bd, QStringList& semPosicao)
-{
-    std::vector<sightings::PostoVigia> postos;
-    QSqlQuery q = platform::query(bd, QStringLiteral("SELECT indicativo, xx, yy FROM postos_vigia ORDER BY rowid"));
-    while (q.next()) {
-        bool okX = false, okY = false;
-        sightings::PostoVigia p{q.value(0).toString(), q.value(1).toDouble(&okX), q.value(2).toDouble(&okY)};
-        if (okX && okY && sightings::posicaoValida(p.xx, p.yy))
-            postos.push_back(std::move(p));
-        else
-            semPosicao << p.indicativo;
-    }
-    return postos;
 }
 
 // The bearing and the km from the cached post to the place, into TxtRumo and txtDist.
@@ -137,10 +101,10 @@ void rumoParaLocal(Janela& j, double x, double y)
     j.txtDist->setText(sightings::textoKm(std::sqrt(dx * dx + dy * dy) / 1000));
 }
 
-void guardaPosto(Janela& j, const maps::PostoVigia& p)
+void guardaPosto(Janela& j, const CodigoPV::Posicao& p)
 {
-    j.xPostoVigia = roundHalfEven32(p.xx);
-    j.yPostoVigia = roundHalfEven32(p.yy);
+    j.xPostoVigia = roundHalfEven32(p.x);
+    j.yPostoVigia = roundHalfEven32(p.y);
 }
 
 int indiceEdicao(const Janela& j)
@@ -202,7 +166,7 @@ bool triangula(Janela& j)
     if (numeroDeteccoes(j.LVDeteccoes) < 2) return true;
     ListaDaJanela lista(j.LVDeteccoes);
     Globais& g = j.programa().globais;
-    PostosDaBase postos(g.reabrePostos());
+    CodigoPV::PostosVigiaBD postos(g.reabrePostos());
     double x = 0, y = 0;
     if (!CodigoPV::triangulaVisadas(lista, postos, x, y)) return false;
     if (x > 0 && y > 0) place::preencheLocalizacao(j, x, y, g.fontesLocal(g.reabreToponimia()), false);
@@ -324,13 +288,13 @@ void CmbPvigia_Click(Janela& j)
     j.LMMax->hide();
     j.LMMin->hide();
     j.Line1->hide();
-    std::optional<maps::PostoVigia> escolhido;
+    std::optional<CodigoPV::Posicao> escolhido;
     try {
-        escolhido = lePosto(j.programa().globais, j.CmbPvigia->currentText());
+        if (const auto p = lePosto(j.programa().globais, j.CmbPvigia->currentText())) escolhido = p->posicao();
     } catch (const std::exception& e) {
         regraErro(e);
     }
-    if (!temPosicao(escolhido)) return;
+    if (!escolhido) return;
     guardaPosto(j, *escolhido);
 
     if (const auto local = j.localLocalizado()) {
@@ -344,9 +308,9 @@ void CmbPvigia_Click(Janela& j)
     j.LMMin->clear();
     j.LMMax->clear();
     const Deteccao primeira = *deteccao(j.LVDeteccoes, 1);
-    std::optional<maps::PostoVigia> detector;
+    std::optional<CodigoPV::Posicao> detector;
     try {
-        detector = lePosto(j.programa().globais, primeira.posto);
+        if (const auto p = lePosto(j.programa().globais, primeira.posto)) detector = p->posicao();
     } catch (const std::exception& e) {
         regraErro(e);
         return;
@@ -354,7 +318,7 @@ void CmbPvigia_Click(Janela& j)
     // This runs at every key typed in the combo: a detecting post without a
     // position is told once, not at each key.
     static const char* const avisado = "vornPostoSemPosicao";
-    if (!temPosicao(detector)) {
+    if (!detector) {
         if (j.property(avisado).toString() != primeira.posto)
             messages().show(CodigoPV::msgPostoDesconhecido(primeira.posto), MsgKind::Plain);
         j.setProperty(avisado, primeira.posto);
@@ -363,8 +327,8 @@ void CmbPvigia_Click(Janela& j)
     }
     j.setProperty(avisado, QVariant());
     sightings::TabelaRumos t{};
-    sightings::preencheTabelaRumos(t, j.xPostoVigia, j.yPostoVigia, roundHalfEven32(detector->xx),
-                                   roundHalfEven32(detector->yy), primeira.rumo);
+    sightings::preencheTabelaRumos(t, j.xPostoVigia, j.yPostoVigia, roundHalfEven32(detector->x),
+                                   roundHalfEven32(detector->y), primeira.rumo);
     const auto despeja = [&t](const QString& nome) {
         try {
             sightings::despejoTabelaRumos(nome, t);
@@ -477,12 +441,12 @@ void analisa(Janela& j, Analise qual)
 
     if (numeroDeteccoes(j.LVDeteccoes) == 0) return;
     const Deteccao primeira = *deteccao(j.LVDeteccoes, 1);
-    std::optional<maps::PostoVigia> detector;
+    std::optional<CodigoPV::Posicao> detector;
     QSqlDatabase bd;
     bool lido = false;
     try {
         bd = j.programa().globais.reabrePostos();
-        detector = maps::PostosVigiaBD(bd).procura(primeira.posto);
+        if (const auto p = CodigoPV::PostosVigiaBD(bd).procura(primeira.posto)) detector = p->posicao();
         lido = true;
     } catch (const std::exception& e) {
         regraErro(e);
@@ -492,7 +456,7 @@ void analisa(Janela& j, Analise qual)
     const auto& colunas = qual == Analise::Postos ? sightings::colunasMelhoresPV() : sightings::colunasMelhorZona();
     preencheLista(j, colunas, {});
     if (!lido) return;
-    if (!temPosicao(detector)) {
+    if (!detector) {
         // Nothing can be rated around a post of unknown position.
         messages().show(CodigoPV::msgPostoDesconhecido(primeira.posto), MsgKind::Plain);
         return;
@@ -513,13 +477,15 @@ void analisa(Janela& j, Analise qual)
     }
     if (numeroDeteccoes(j.LVDeteccoes) != 1) return;
 
-    const sightings::PrimeiraDeteccao d{detector->xx, detector->yy, primeira.rumo};
+    const sightings::PrimeiraDeteccao d{detector->x, detector->y, primeira.rumo};
     try {
         if (qual == Analise::Zona) {
             preencheLista(j, colunas, sightings::melhorZona(d));
         } else {
+            const std::vector<CodigoPV::PostoVigia> postos = CodigoPV::PostosVigiaBD(bd).todos();
             QStringList semPosicao;
-            const auto postos = lePostosVigia(bd, semPosicao);
+            for (const CodigoPV::PostoVigia& p : postos)
+                if (!p.posicao()) semPosicao << p.indicativo;
             if (!semPosicao.isEmpty()) messages().show(msgPostosSemPosicao(semPosicao), MsgKind::Plain);
             sightings::MelhoresPV r = sightings::melhoresPV(d, postos, j.CmbPvigia->currentText());
             preencheLista(j, colunas, std::move(r.linhas));

@@ -4,6 +4,7 @@
 #include "app/Globais.h"
 #include "app/MainWindow.h"
 #include "app/Programa.h"
+#include "geo/PostosVigia.h"
 #include "maps/MapaPrincipal.h"
 #include "maps/MapaQO.h"
 #include "maps/MapaRaio.h"
@@ -24,20 +25,12 @@ namespace vorn::app {
 
 namespace {
 
-// The lookout-post connection is opened only when a post is looked up.
-class PostosDaJanela : public maps::FontePostos {
-public:
-    explicit PostosDaJanela(Globais& g) : g_(g) {}
-    std::optional<maps::PostoVigia> procura(const QString& indicativo) override
-    {
-        if (!fonte_) fonte_.emplace(g_.reabrePostos());
-        return fonte_->procura(indicativo);
-    }
-
-private:
-    Globais& g_;
-    std::optional<maps::PostosVigiaBD> fonte_;
-};
+// The posts of the maps; the lookout-post connection is opened only when a
+// post is looked up.
+CodigoPV::PostosVigiaBD postosDaJanela(Globais& g)
+{
+    return CodigoPV::PostosVigiaBD([&g] { return g.reabrePostos(); });
+}
 
 maps::LigacoesWeb ligacoesWeb()
 {
@@ -80,7 +73,7 @@ maps::EstadoQO estadoQO(const CartLocalizacaoOcorrencias_light& w)
 
 void CartLocalizacaoOcorrencias_light::Command1_Click()
 {
-    PostosDaJanela postos(programa_.globais);
+    CodigoPV::PostosVigiaBD postos = postosDaJanela(programa_.globais);
     try {
         maps::mapaPrincipal(estadoMapa(*this), postos, ligacoesWeb());
     } catch (const std::exception& falha) {
@@ -95,7 +88,7 @@ void CartLocalizacaoOcorrencias_light::ligaMapas()
         {CMDraio, &Globais::raioKm1}, {cmdR50, &Globais::raioKm2}, {cmdR125, &Globais::raioKm3}};
     for (const auto& [botao, raio] : raios) {
         connect(botao, &QPushButton::clicked, this, [this, raio = raio] {
-            PostosDaJanela postos(programa_.globais);
+            CodigoPV::PostosVigiaBD postos = postosDaJanela(programa_.globais);
             try {
                 maps::escreveMapaRaio(estadoMapa(*this), postos, programa_.globais.*raio);
             } catch (const std::exception& falha) {

@@ -18,16 +18,13 @@ struct Ponto {
 };
 
 // Reads a post's position rounded to whole metres; false (after a message)
-// when the post is unknown or its position does not fit.
-bool lePosto(PostosVigiaSource& postos, const QString& indicativo, Ponto& p)
+// when the post is unknown or has no position.
+bool lePosto(FontePostos& postos, const QString& indicativo, Ponto& p)
 {
-    const auto pos = postos.posicao(indicativo);
-    if (pos) {
-        try {
-            p = {roundHalfEven32(pos->x()), roundHalfEven32(pos->y())};
-            return true;
-        } catch (const OverflowError&) {
-        }
+    const std::optional<PostoVigia> posto = postos.procura(indicativo);
+    if (const auto pos = posto ? posto->posicao() : std::nullopt) {
+        p = {roundHalfEven32(pos->x), roundHalfEven32(pos->y)};
+        return true;
     }
     platform::messages().show(msgPostoDesconhecido(indicativo), platform::MsgKind::Plain);
     return false;
@@ -110,7 +107,7 @@ QString msgRumoInvalido(const QString& indicativo)
     return QStringLiteral("O rumo do posto de vigia %1 não é válido !...").arg(indicativo);
 }
 
-bool triangulaVisadas(ListaDeteccoes& lista, PostosVigiaSource& postos,
+bool triangulaVisadas(ListaDeteccoes& lista, FontePostos& postos,
                       double& x, double& y)
 {
     double mx = 0, my = 0;

@@ -1,37 +1,12 @@
 #pragma once
 // Triangulation of lookout-post detections into one Gauss-Militar point.
-#include <QHash>
-#include <QPointF>
+#include "geo/PostosVigia.h"
+
 #include <QString>
 #include <optional>
 #include <vector>
 
 namespace vorn::CodigoPV {
-
-// Where lookout posts stand (`postos_vigia`: `indicativo` -> `xx`, `yy`).
-class PostosVigiaSource {
-public:
-    virtual ~PostosVigiaSource() = default;
-    // The post's position in metres; nullopt when the post is unknown or has
-    // no position.
-    virtual std::optional<QPointF> posicao(const QString& indicativo) = 0;
-};
-
-// In-memory post positions.
-class PostosVigiaMemoria : public PostosVigiaSource {
-public:
-    void adiciona(const QString& indicativo, double xx, double yy)
-    { postos.insert(indicativo, QPointF(xx, yy)); }
-    std::optional<QPointF> posicao(const QString& indicativo) override
-    {
-        const auto it = postos.constFind(indicativo);
-        if (it == postos.constEnd()) return std::nullopt;
-        return *it;
-    }
-
-private:
-    QHash<QString, QPointF> postos;
-};
 
 // The detection list as the triangulation sees it: entries numbered from 1
 // in list order, each a post code and a bearing text ("Rumo" column).
@@ -67,13 +42,17 @@ QString msgPostoDesconhecido(const QString& indicativo);
 QString msgRumoInvalido(const QString& indicativo);
 
 // Crosses the sight lines of every pair of detections and folds the
-// crossings into a running mean (later pairs weigh more). Writes x, y and
+// crossings into a running mean (later pairs weigh more). Each post is
+// looked up in `postos` and taken at its position rounded to whole metres
+// (halves to even); a post that is not there or has no position is told as
+// unknown (msgPostoDesconhecido), and one whose position field holds no
+// number throws the field's platform::DbError. Writes x, y and
 // returns true when every pair crossed (fewer than two entries give 0, 0).
 // On the first failing pair it explains why through platform::messages()
 // (a bearing beyond the range of a double: "6 - Capacidade excedida."),
 // removes the selected entry (if any), leaves x, y untouched and returns
 // false.
-bool triangulaVisadas(ListaDeteccoes& lista, PostosVigiaSource& postos,
+bool triangulaVisadas(ListaDeteccoes& lista, FontePostos& postos,
                       double& x, double& y);
 
 } // namespace vorn::CodigoPV

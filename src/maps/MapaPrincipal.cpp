@@ -14,22 +14,6 @@
 
 namespace vorn::maps {
 
-std::optional<PostoVigia> PostosVigiaBD::procura(const QString& indicativo)
-{
-    QSqlQuery q = platform::query(db_,
-                                  QStringLiteral("SELECT indicativo, designacao, xx, yy FROM postos_vigia "
-                                                 "WHERE indicativo = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"),
-                                  {indicativo});
-    if (!q.next()) return std::nullopt;
-    PostoVigia p;
-    p.indicativo = q.value(0).toString();
-    p.designacao = q.value(1).toString();
-    // A post without a position is a failure to tell, not a post at 0, 0.
-    p.xx = platform::campoNumero(q, QStringLiteral("xx"));
-    p.yy = platform::campoNumero(q, QStringLiteral("yy"));
-    return p;
-}
-
 namespace {
 
 // A number the map reads from a box; one beyond the range of a double is an
@@ -81,13 +65,14 @@ void escreveObservador(DocumentoKml& doc, const QString& nome, const QString& ru
                       x, y);
 }
 
-void escrevePosto(DocumentoKml& doc, const PostoVigia& p, const QString& rumo)
+void escrevePosto(DocumentoKml& doc, const Observador& o)
 {
+    const CodigoPV::PostoVigia& p = o.posto;
     doc.marcadorPonto(Layout::Plano, p.indicativo,
                       {QStringLiteral("<description>Indicativo: ") + escapaXml(p.indicativo) + CR
                        + QStringLiteral("Nome: ") + escapaXml(p.designacao) + CR + QStringLiteral("Rumo: ")
-                       + escapaXml(rumo) + QStringLiteral("ºN</description>")},
-                      p.xx, p.yy);
+                       + escapaXml(o.rumo) + QStringLiteral("ºN</description>")},
+                      o.posicao.x, o.posicao.y);
 }
 
 void escreveEstiloToponimo(DocumentoKml& doc)
@@ -131,7 +116,7 @@ std::optional<platform::VistaMapa> vistaSobrePontos(const std::vector<std::pair<
 
 bool localLocalizado(const PainelMapa& p) { return valor(p.txtX) > 0 && valor(p.txtY) > 0; }
 
-SituacaoMapa situacaoMapa(const EstadoMapa& e, FontePostos& postos)
+SituacaoMapa situacaoMapa(const EstadoMapa& e, CodigoPV::FontePostos& postos)
 {
     SituacaoMapa s;
     s.caso = decideCaso(e);
@@ -141,7 +126,11 @@ SituacaoMapa situacaoMapa(const EstadoMapa& e, FontePostos& postos)
     if (s.caso == CasoMapa::Deteccoes || s.caso == CasoMapa::DeteccaoUnica) {
         for (const DeteccaoMapa& d : e.deteccoes) {
             // A post removed from the table since it was entered is left out.
-            if (auto p = postos.procura(d.posto)) s.observadores.emplace_back(*p, d.rumo);
+            const std::optional<CodigoPV::PostoVigia> p = postos.procura(d.posto);
+            if (!p) continue;
+            const std::optional<CodigoPV::Posicao> posicao = p->posicao();
+            if (!posicao) throw *p->faltaPosicao();
+            s.observadores.push_back({*p, *posicao, d.rumo});
         }
         if (s.caso == CasoMapa::DeteccaoUnica && s.observadores.empty()) s.caso = CasoMapa::Nenhum;
     }
@@ -164,17 +153,18 @@ void escreveMarcadores(DocumentoKml& doc, const EstadoMapa& e, const SituacaoMap
     case CasoMapa::Coordenadas:
     case CasoMapa::Toponimo: local(); break;
     case CasoMapa::Deteccoes:
-        for (const auto& [p, rumo] : s.observadores) {
-            doc.marcadorLinha(TESSELLATED, p.xx, p.yy, s.x, s.y);
-            escrevePosto(doc, p, rumo);
+        for (const Observador& o : s.observadores) {
+            doc.marcadorLinha(TESSELLATED, o.posicao.x, o.posicao.y, s.x, s.y);
+            escrevePosto(doc, o);
         }
         local();
         break;
     case CasoMapa::DeteccaoUnica: {
-        const auto& [p, rumo] = s.observadores.front();
-        const double b = valor(rumo) * PI / 180;
-        doc.marcadorLinha(TESSELLATED, p.xx, p.yy, p.xx + 30000 * std::sin(b), p.yy + 30000 * std::cos(b));
-        escrevePosto(doc, p, rumo);
+        const Observador& o = s.observadores.front();
+        const double x = o.posicao.x, y = o.posicao.y;
+        const double b = valor(o.rumo) * PI / 180;
+        doc.marcadorLinha(TESSELLATED, x, y, x + 30000 * std::sin(b), y + 30000 * std::cos(b));
+        escrevePosto(doc, o);
         break;
     }
     case CasoMapa::Nenhum: break;
@@ -210,7 +200,7 @@ MapaEscrito accaoMapa(const QString& nome, const std::function<MapaEscrito(const
     return r;
 }
 
-MapaEscrito documentoLocal(const EstadoMapa& e, FontePostos& postos, const QString& caminho, int ano,
+MapaEscrito documentoLocal(const EstadoMapa& e, CodigoPV::FontePostos& postos, const QString& caminho, int ano,
                            const LigacoesWeb& bases)
 {
     // Posts are looked up before the file is touched, so a lookup failure
@@ -229,13 +219,13 @@ MapaEscrito documentoLocal(const EstadoMapa& e, FontePostos& postos, const QStri
     r.caso = s.caso;
     // Over the place; over the post of a lone sight line.
     if (s.caso == CasoMapa::DeteccaoUnica)
-        r.vista = vistaSobre(s.observadores.front().first.xx, s.observadores.front().first.yy, KM_VISADAS);
+        r.vista = vistaSobre(s.observadores.front().posicao.x, s.observadores.front().posicao.y, KM_VISADAS);
     else
         r.vista = vistaSobre(s.x, s.y, s.caso == CasoMapa::Coordenadas || s.caso == CasoMapa::Toponimo ? KM_LOCAL : KM_VISADAS);
     return r;
 }
 
-MapaEscrito mapaPrincipal(const EstadoMapa& estado, FontePostos& postos, const LigacoesWeb& bases)
+MapaEscrito mapaPrincipal(const EstadoMapa& estado, CodigoPV::FontePostos& postos, const LigacoesWeb& bases)
 {
     return accaoMapa(QStringLiteral("temp.kml"), [&](const QString& caminho, int ano) {
         return documentoLocal(estado, postos, caminho, ano, bases);

@@ -1,5 +1,6 @@
 #pragma once
 // "Mapa": the map of what the main window holds, in one of five cases.
+#include "geo/PostosVigia.h"
 #include "maps/BalaoLocal.h"
 #include "platform/Shell.h"
 
@@ -18,32 +19,6 @@ class DocumentoKml;
 struct DeteccaoMapa {
     QString posto;
     QString rumo;
-};
-
-struct PostoVigia {
-    QString indicativo;
-    QString designacao;
-    double xx = 0;
-    double yy = 0;
-};
-
-// Where the lookout posts are looked up by their code.
-class FontePostos {
-public:
-    virtual ~FontePostos() = default;
-    virtual std::optional<PostoVigia> procura(const QString& indicativo) = 0;
-};
-
-// Table postos_vigia of an open toponymy database (first row in stored order).
-class PostosVigiaBD : public FontePostos {
-public:
-    explicit PostosVigiaBD(QSqlDatabase db) : db_(std::move(db)) {}
-    // Throws platform::DbError when the table cannot be read or the post's
-    // xx or yy is Null (94).
-    std::optional<PostoVigia> procura(const QString& indicativo) override;
-
-private:
-    QSqlDatabase db_;
 };
 
 // What the main window holds that the map reads.
@@ -73,16 +48,25 @@ CasoMapa decideCaso(const EstadoMapa& estado);
 // A place counts as located when the panel's x and y are both above 0.
 bool localLocalizado(const PainelMapa& painel);
 
+// A post of a detection, at its position, with the bearing text.
+struct Observador {
+    CodigoPV::PostoVigia posto;
+    CodigoPV::Posicao posicao;
+    QString rumo;
+};
+
 // What a map of the window's state draws, once its posts are looked up.
 struct SituacaoMapa {
     CasoMapa caso = CasoMapa::Nenhum;
     double x = 0, y = 0;                                       // the place
-    std::vector<std::pair<PostoVigia, QString>> observadores;  // each post found, with its bearing text
+    std::vector<Observador> observadores;                      // each post found
 };
 
 // Decides the case and looks up its posts, before any file is touched: Nenhum
-// when there is nothing to draw. Throws platform::DbError from the lookup.
-SituacaoMapa situacaoMapa(const EstadoMapa& estado, FontePostos& postos);
+// when there is nothing to draw. A post that is not there is left out; one
+// without a position throws the platform::DbError that says why
+// (CodigoPV::PostoVigia::faltaPosicao), as does a failed lookup.
+SituacaoMapa situacaoMapa(const EstadoMapa& estado, CodigoPV::FontePostos& postos);
 
 // The placemarks of the case in file order, the place's own written by `local`.
 void escreveMarcadores(DocumentoKml& doc, const EstadoMapa& estado, const SituacaoMapa& situacao,
@@ -123,12 +107,12 @@ MapaEscrito accaoMapa(const QString& nome, const std::function<MapaEscrito(const
 // Writes the map document of the state into `caminho` (the file is left as it
 // was when nothing is written). Throws platform::DbError from the post lookup
 // and OverflowError for a box whose number lies beyond the range of a double.
-MapaEscrito documentoLocal(const EstadoMapa& estado, FontePostos& postos, const QString& caminho, int ano,
+MapaEscrito documentoLocal(const EstadoMapa& estado, CodigoPV::FontePostos& postos, const QString& caminho, int ano,
                            const LigacoesWeb& bases);
 
 // The whole "Mapa" action: writes "temp.kml" in the program folder and hands
 // it to the viewer; a map that is not written, and one that cannot be
 // opened, is told to the operator.
-MapaEscrito mapaPrincipal(const EstadoMapa& estado, FontePostos& postos, const LigacoesWeb& bases);
+MapaEscrito mapaPrincipal(const EstadoMapa& estado, CodigoPV::FontePostos& postos, const LigacoesWeb& bases);
 
 } // namespace vorn::maps

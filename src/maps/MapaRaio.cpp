@@ -63,7 +63,7 @@ void marcadorCirculo(DocumentoKml& doc, std::int32_t raioKm, double x0, double y
     doc.linha(QStringLiteral("</Placemark>"));
 }
 
-MapaEscrito documentoRaio(const EstadoMapa& e, FontePostos& postos, std::int32_t raioKm, const QString& caminho)
+MapaEscrito documentoRaio(const EstadoMapa& e, CodigoPV::FontePostos& postos, std::int32_t raioKm, const QString& caminho)
 {
     // With no place the circle would stand at the grid's origin, in the ocean.
     if (!localLocalizado(e.painel))
@@ -88,7 +88,7 @@ MapaEscrito documentoRaio(const EstadoMapa& e, FontePostos& postos, std::int32_t
     return r;
 }
 
-MapaEscrito escreveMapaRaio(const EstadoMapa& estado, FontePostos& postos, std::int32_t raioKm)
+MapaEscrito escreveMapaRaio(const EstadoMapa& estado, CodigoPV::FontePostos& postos, std::int32_t raioKm)
 {
     return accaoMapa(QStringLiteral("temp.kml"), [&](const QString& caminho, int) {
         return documentoRaio(estado, postos, raioKm, caminho);

@@ -36,11 +36,11 @@ void marcadorCirculo(DocumentoKml& doc, std::int32_t raioKm, double x0, double y
 // written) when no place is located (the panel's x and y not both above 0)
 // or when the radius is out of range; nothing written when the main map
 // would draw nothing. Throws platform::DbError from the post lookup.
-MapaEscrito documentoRaio(const EstadoMapa& estado, FontePostos& postos, std::int32_t raioKm,
+MapaEscrito documentoRaio(const EstadoMapa& estado, CodigoPV::FontePostos& postos, std::int32_t raioKm,
                           const QString& caminho);
 
 // The whole action of a radius button: writes "temp.kml" in the program
 // folder and hands it to the viewer; a refusal or a failure is told.
-MapaEscrito escreveMapaRaio(const EstadoMapa& estado, FontePostos& postos, std::int32_t raioKm);
+MapaEscrito escreveMapaRaio(const EstadoMapa& estado, CodigoPV::FontePostos& postos, std::int32_t raioKm);
 
 } // namespace vorn::maps

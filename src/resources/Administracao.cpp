@@ -4,6 +4,7 @@
 #include "resources/AdministracaoComum.h"
 
 #include "geo/Coordenadas.h"
+#include "geo/PostosVigia.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
@@ -108,10 +109,9 @@ std::optional<Posicao> camposPosto(const EditorPosto& e)
 // rowid of the first post with that id, and its indicativo (else the id).
 std::optional<std::pair<qint64, QString>> postoDoId(const QSqlDatabase& bd, double id)
 {
-    QSqlQuery q = platform::query(
-        bd, QStringLiteral("SELECT rowid, indicativo FROM postos_vigia WHERE id = ? ORDER BY rowid LIMIT 1"), {id});
-    if (!q.next()) return std::nullopt;
-    return std::pair{q.value(0).toLongLong(), nomeOuChave(q.value(1), id)};
+    const auto posto = CodigoPV::PostosVigiaBD(bd).porId(id);
+    if (!posto) return std::nullopt;
+    return std::pair{posto->first, nomeOuChave(posto->second.indicativo, id)};
 }
 
 } // namespace
@@ -119,15 +119,12 @@ std::optional<std::pair<qint64, QString>> postoDoId(const QSqlDatabase& bd, doub
 Lista listaPostosVigia(const AbreBase& toponimia)
 {
     return preencheLista([&]() -> Lista {
-        QSqlQuery q = platform::query(
-            toponimia(), QStringLiteral("SELECT indicativo, designacao, xx, yy, id FROM postos_vigia ORDER BY rowid"));
         Lista l;
         l.efeito = Efeito::SemLinhas;
         AvisoNull semIndicativo(QStringLiteral("postos sem indicativo"));
-        while (q.next()) {
-            if (q.value(0).isNull()) semIndicativo.junta(textoCelula(q.value(1)));
-            l.linhas.push_back(
-                {q.value(4), textoCelula(q.value(0)), {textoCelula(q.value(1)), textoCelula(q.value(2)), textoCelula(q.value(3))}, {}});
+        for (const CodigoPV::PostoVigia& p : CodigoPV::PostosVigiaBD(toponimia()).todos()) {
+            if (p.indicativo.isNull()) semIndicativo.junta(p.designacao);
+            l.linhas.push_back({p.id, p.indicativo, {p.designacao, textoCelula(p.xx), textoCelula(p.yy)}, {}});
         }
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
@@ -152,9 +149,7 @@ EditorPosto escolhePosto(const AbreBase& toponimia, const Linha& linha)
     if (linha.tag.isNull() || !linha.tag.isValid()) return e;
     platform::Hourglass ampulheta;
     try {
-        QSqlQuery q = platform::query(toponimia(), QStringLiteral("SELECT id FROM postos_vigia WHERE id = ? LIMIT 1"),
-                                      {linha.tag});
-        if (q.next()) e.id = textoCelula(q.value(0));
+        if (const auto posto = CodigoPV::PostosVigiaBD(toponimia()).porId(linha.tag)) e.id = textoCelula(posto->second.id);
     } catch (const std::exception& ex) {
         platform::mostraFalha(ex);
     }

@@ -14,9 +14,6 @@ namespace vorn::sightings {
 
 namespace {
 
-// Far beyond the mainland, yet 75 km from it still fits 32 bits.
-constexpr double POSICAO_MAXIMA = 1e9;
-
 // Half the grid's side in points, and its step in metres.
 constexpr int MEIA_GRELHA = 50;
 constexpr double PASSO_GRELHA = 1000;
@@ -185,12 +182,6 @@ void LinhaLista::reserva(int caracteres, int colunas)
     fins_.reserve(colunas);
 }
 
-bool posicaoValida(double xx, double yy)
-{
-    return std::isfinite(xx) && std::isfinite(yy) && std::fabs(xx) <= POSICAO_MAXIMA
-           && std::fabs(yy) <= POSICAO_MAXIMA;
-}
-
 PontoInteiro pontoReferencia25(double xx, double yy, double rumo)
 {
     const double b = rumo * PI / 180;
@@ -267,7 +258,7 @@ const std::vector<Coluna>& colunasMelhorZona()
     return colunas;
 }
 
-MelhoresPV melhoresPV(const PrimeiraDeteccao& d, const std::vector<PostoVigia>& postos,
+MelhoresPV melhoresPV(const PrimeiraDeteccao& d, const std::vector<CodigoPV::PostoVigia>& postos,
                       const QString& codigoCombo)
 {
     MelhoresPV r;
@@ -276,9 +267,10 @@ MelhoresPV melhoresPV(const PrimeiraDeteccao& d, const std::vector<PostoVigia>& 
     TabelaRumos t = tabelaCandidatos();
     std::array<std::int64_t, 360> cent;
     r.linhas.reserve(postos.size());
-    for (const PostoVigia& p : postos) {
-        if (!posicaoValida(p.xx, p.yy)) continue;
-        preencheCandidato(c, roundHalfEven32(p.xx), roundHalfEven32(p.yy), t, cent);
+    for (const CodigoPV::PostoVigia& p : postos) {
+        const std::optional<CodigoPV::Posicao> pos = p.posicao();
+        if (!pos) continue;
+        preencheCandidato(c, roundHalfEven32(pos->x), roundHalfEven32(pos->y), t, cent);
         if (p.indicativo == codigoCombo) r.despejo = t;
         IntervaloRumos intervalo;
         int nAzi = 0;
@@ -291,7 +283,7 @@ MelhoresPV melhoresPV(const PrimeiraDeteccao& d, const std::vector<PostoVigia>& 
         l.reserva(60 + 360 * 6, nColunas);
         l.junta(p.indicativo);
         juntaIntervalo(l, intervalo, cent);
-        juntaComuns(l, c, p.xx, p.yy);
+        juntaComuns(l, c, pos->x, pos->y);
         juntaPontuacao(l, c.rumo, nAzi);
         for (int i = 0; i < 360; ++i) l.juntaCentesimas(cent[i]);
         r.linhas.push_back(std::move(l));

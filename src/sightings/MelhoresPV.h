@@ -3,6 +3,7 @@
 // candidate (the best posts) or every point of a 101 x 101 grid of 1 km
 // around the point 25 km along the sight line (the best zone). Plain values
 // in, the rows of the list out, as text.
+#include "geo/PostosVigia.h"
 #include "sightings/TabelaRumos.h"
 
 #include <QString>
@@ -15,18 +16,8 @@
 
 namespace vorn::sightings {
 
-// A row of `postos_vigia`: code and stored position.
-struct PostoVigia {
-    QString indicativo;
-    double xx = 0;
-    double yy = 0;
-};
-
-// Whether a stored position can be taken to whole metres.
-bool posicaoValida(double xx, double yy);
-
-// The first detection: its post's stored position and its bearing text.
-// The post is taken at whole metres (halves to even): posicaoValida must hold.
+// The first detection: its post's position (CodigoPV::PostoVigia::posicao)
+// and its bearing text. The post is taken at whole metres (halves to even).
 struct PrimeiraDeteccao {
     double xx = 0;
     double yy = 0;
@@ -121,9 +112,9 @@ struct MelhoresPV {
 };
 
 // Rates every post as a second observer of the detection. The post whose
-// code equals `codigoCombo` has its table kept for the dump. Posts whose
-// position fails posicaoValida are left out.
-MelhoresPV melhoresPV(const PrimeiraDeteccao& d, const std::vector<PostoVigia>& postos,
+// code equals `codigoCombo` has its table kept for the dump. Posts without a
+// position are left out.
+MelhoresPV melhoresPV(const PrimeiraDeteccao& d, const std::vector<CodigoPV::PostoVigia>& postos,
                       const QString& codigoCombo);
 
 // Rates the 10 201 grid points, south-west corner first, row by row to the

@@ -17,13 +17,22 @@ namespace apoio {
 
 using namespace vorn::maps;
 
-class PostosEmMemoria : public FontePostos {
+// A post as the map tests write it.
+struct PostoVigia {
+    QString indicativo;
+    QString designacao;
+    double xx = 0;
+    double yy = 0;
+};
+
+class PostosEmMemoria : public vorn::CodigoPV::FontePostos {
 public:
-    std::optional<PostoVigia> procura(const QString& indicativo) override
+    std::optional<vorn::CodigoPV::PostoVigia> procura(const QString& indicativo) override
     {
         const auto i = postos.find(indicativo);
         if (i == postos.end()) return std::nullopt;
-        return i->second;
+        const PostoVigia& p = i->second;
+        return vorn::CodigoPV::PostoVigia{p.indicativo, p.xx, p.yy, p.designacao, {}};
     }
     std::map<QString, PostoVigia> postos{
         {"PV1", {"PV1", "Monte Alto", 240000, 190000}},

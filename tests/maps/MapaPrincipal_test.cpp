@@ -15,6 +15,7 @@
 
 using namespace vorn::maps;
 using namespace apoio;
+using vorn::CodigoPV::PostosVigiaBD;
 
 TEST(DecisaoMapa, CincoCasosPelaOrdem)
 {
@@ -363,6 +364,29 @@ TEST_F(MapaEscritoTeste, PontoSemPosicaoWGS84NaoEscreveOMapa)
                               .arg(QDir::toNativeSeparators(QDir(home.path()).filePath("temp.kml")))});
     EXPECT_TRUE(shell->opened.isEmpty());
     EXPECT_FALSE(QFile::exists(QDir(home.path()).filePath("temp.kml")));
+}
+
+// A lookout post stored beyond the range of a position has none: the map
+// tells why, as reading the field does, before the file is touched.
+TEST_F(MapaEscritoTeste, PostoForaDoAlcanceDitoComoOCampoENadaEscrito)
+{
+    postos.postos["PVF"] = {"PVF", "Fora", 1e12, 190000};
+    for (const char* rumo : {"45", "90"}) {
+        EstadoMapa e = estadoBase();
+        e.deteccoes = {{"PV1", "45"}, {"PVF", rumo}};
+        if (QString(rumo) == "90") {
+            e.painel.txtX = "0";
+            e.painel.txtY = "0";
+            e.deteccoes = {{"PVF", rumo}};
+        }
+        try {
+            escreve(e);
+            ADD_FAILURE() << rumo << ": written";
+        } catch (const vorn::platform::DbError& erro) {
+            EXPECT_EQ(erro.texto(), "6 - Capacidade excedida (coluna 'xx').") << rumo;
+        }
+        EXPECT_FALSE(QFile::exists(caminho())) << rumo;
+    }
 }
 
 // A number beyond the range of a double in a box the map reads is an

@@ -14,6 +14,7 @@
 
 using namespace vorn;
 using namespace vorn::sightings;
+using vorn::CodigoPV::PostoVigia;
 
 namespace {
 
