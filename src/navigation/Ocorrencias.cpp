@@ -77,16 +77,24 @@ bool prepara(QSqlQuery& q, const QString& sql, Relogio::time_point limite)
     return true;
 }
 
-// Whether a failed statement ran out of its time (the driver's own timeout).
-bool semTempo(const QSqlQuery& q)
+// The SQLSTATE of a failed statement, as its driver reports it (empty when
+// the statement has no handle or no diagnostic). A failure is told by this
+// code, never by the driver's text, which is only shown.
+QByteArray estadoSql(const QSqlQuery& q)
 {
     SQLHANDLE stmt = instrucao(q);
-    if (!stmt) return false;
+    if (!stmt) return {};
     SQLCHAR estado[6] = {};
     SQLINTEGER nativo = 0;
     SQLSMALLINT n = 0;
-    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, estado, &nativo, nullptr, 0, &n))) return false;
-    const QByteArray e(reinterpret_cast<const char*>(estado));
+    if (!SQL_SUCCEEDED(SQLGetDiagRec(SQL_HANDLE_STMT, stmt, 1, estado, &nativo, nullptr, 0, &n))) return {};
+    return QByteArray(reinterpret_cast<const char*>(estado));
+}
+
+// Whether a failed statement ran out of its time (the driver's own timeout).
+bool semTempo(const QSqlQuery& q)
+{
+    const QByteArray e = estadoSql(q);
     return e == "HYT00" || e == "HYT01";
 }
 

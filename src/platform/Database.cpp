@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/AccessImport.h"
+#include "platform/ErrosMotor.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
@@ -283,12 +284,6 @@ void restrictToOwner(const QString& file)
     QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-// Where a failure happened, for its description.
-struct Lugar {
-    QString ficheiro;
-    QString tabela;
-};
-
 sqlite3* handleDe(const QSqlDriver* d)
 {
     const QVariant v = d ? d->handle() : QVariant();
@@ -323,77 +318,8 @@ QString tabelaDe(const QString& sql)
     return {};
 }
 
-// The engine's result code of a failure (0 when unknown) and its message.
-DbError erroSqlite(int codigo, const QString& msg, const Lugar& lugar)
-{
-    const QString m = msg.toLower();
-    static const QRegularExpression nameRe(QStringLiteral(":\\s*(\\S+)"));
-    QString nome;
-    if (const auto r = nameRe.match(msg); r.hasMatch())
-        nome = r.captured(1);
-    const QString ficheiro = lugar.ficheiro.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(lugar.ficheiro);
-    const QString noFicheiro = lugar.ficheiro.isEmpty() ? QString() : QStringLiteral(" (ficheiro '%1')").arg(lugar.ficheiro);
-    const QString naTabela = lugar.tabela.isEmpty() ? QString() : QStringLiteral(" (tabela '%1')").arg(lugar.tabela);
-    switch (codigo & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-        return DbError(dberro::FicheiroEmUso,
-                       QStringLiteral("A base de dados%1 está em uso por outro programa, que a tem bloqueada: tente "
-                                      "de novo quando esse programa a largar.")
-                           .arg(ficheiro));
-    case SQLITE_READONLY:
-        return DbError(dberro::FicheiroBloqueado,
-                       QStringLiteral("Não foi possível escrever na base de dados%1 (só de leitura).").arg(ficheiro));
-    case SQLITE_CANTOPEN:
-    case SQLITE_PERM:
-        return DbError(dberro::FicheiroBloqueado,
-                       QStringLiteral("Não foi possível abrir o ficheiro%1 (sem permissão, ou a sua pasta é só de "
-                                      "leitura).")
-                           .arg(ficheiro));
-    case SQLITE_IOERR:
-    case SQLITE_FULL:
-        return DbError(dberro::ErroDisco,
-                       QStringLiteral("Erro de leitura ou escrita no disco%1: %2.").arg(noFicheiro, msg));
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-        return DbError(dberro::FormatoNaoReconhecido,
-                       QStringLiteral("Formato de base de dados não reconhecido ou ficheiro danificado%1%2.")
-                           .arg(ficheiro.isEmpty() ? QString() : QLatin1Char(':') + ficheiro, naTabela));
-    default: break;
-    }
-    // Without a code (or a code that says no more): by the message.
-    if (m.contains(QLatin1String("locked")))
-        return erroSqlite(SQLITE_BUSY, msg, lugar);
-    if (m.contains(QLatin1String("readonly")))
-        return erroSqlite(SQLITE_READONLY, msg, lugar);
-    if (m.contains(QLatin1String("unable to open")))
-        return erroSqlite(SQLITE_CANTOPEN, msg, lugar);
-    if (m.contains(QLatin1String("disk i/o")) || m.contains(QLatin1String("disk is full")))
-        return erroSqlite(SQLITE_IOERR, msg, lugar);
-    if (m.contains(QLatin1String("not a database")) || m.contains(QLatin1String("malformed")))
-        return erroSqlite(SQLITE_CORRUPT, msg, lugar);
-    if (m.contains(QLatin1String("no such table")))
-        return DbError(dberro::TabelaNaoEncontrada,
-                       QStringLiteral("O motor de base de dados não encontra a tabela '%1'.").arg(nome));
-    if (m.contains(QLatin1String("no such column")))
-        return DbError(dberro::ItemNaoEncontrado,
-                       QStringLiteral("Item não encontrado nesta colecção: coluna '%1'%2%3.")
-                           .arg(nome,
-                                lugar.tabela.isEmpty() ? QString() : QStringLiteral(" da tabela '%1'").arg(lugar.tabela),
-                                noFicheiro));
-    if (m.contains(QLatin1String("unique constraint")))
-        return DbError(dberro::ValorDuplicado,
-                       QStringLiteral("A alteração criaria valores duplicados em '%1'.").arg(nome));
-    if (m.contains(QLatin1String("not null constraint")))
-        return DbError(dberro::CampoObrigatorio,
-                       QStringLiteral("O campo '%1' não pode conter um valor Null.").arg(nome));
-    if (m.contains(QLatin1String("syntax error")) || m.contains(QLatin1String("incomplete input")))
-        return DbError(dberro::ErroSintaxe, QStringLiteral("Erro de sintaxe na instrução SQL (%1).").arg(msg));
-    return DbError(dberro::ErroGeral, QStringLiteral("Erro do motor de base de dados: %1").arg(msg));
-}
-
 // A failed Qt SQL call on an SQLite connection.
-DbError erroQt(const QSqlError& e, const Lugar& lugar)
+DbError erroQt(const QSqlError& e, const LugarErro& lugar)
 {
     const QString msg = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     bool ok = false;
@@ -546,7 +472,8 @@ void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     if (!h || !db.isOpen())
         throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
     const auto erro = [&] {
-        return erroSqlite(sqlite3_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)), {ficheiroDe(h), tabelaDe(sql)});
+        return erroSqlite(sqlite3_extended_errcode(h), QString::fromUtf8(sqlite3_errmsg(h)),
+                          {ficheiroDe(h), tabelaDe(sql)});
     };
     sqlite3_stmt* st = nullptr;
     const QByteArray texto = sql.toUtf8();

@@ -189,6 +189,9 @@ TEST_F(DatabaseTest, EngineFailuresMapToTheirNumbers)
     exec(db, "CREATE TABLE n (v INTEGER, w TEXT)");
     exec(db, "INSERT INTO n VALUES (NULL, NULL)");
     exec(db, "CREATE UNIQUE INDEX u ON t(nome)");
+    exec(db, "CREATE TABLE obrigatorio (v TEXT NOT NULL)");
+    exec(db, "CREATE TABLE vigiada (v INTEGER)");
+    exec(db, "CREATE TRIGGER aviso BEFORE INSERT ON vigiada BEGIN SELECT RAISE(ABORT, 'registo locked'); END");
     struct Case { const char* what; std::function<void()> f; int numero; };
     const Case cases[] = {
         {"missing table", [&] { query(db, "SELECT * FROM nada"); }, dberro::TabelaNaoEncontrada},
@@ -203,6 +206,10 @@ TEST_F(DatabaseTest, EngineFailuresMapToTheirNumbers)
          dberro::UsoInvalidoNull},
         {"duplicate key", [&] { exec(db, "INSERT INTO t VALUES (?)", {QString("BEJA")}); }, dberro::ValorDuplicado},
         {"syntax", [&] { query(db, "SELEC nome FROM t"); }, dberro::ErroSintaxe},
+        {"not null", [&] { exec(db, "INSERT INTO obrigatorio VALUES (NULL)"); }, dberro::CampoObrigatorio},
+        // Failures whose message merely has the words of another.
+        {"trigger saying locked", [&] { exec(db, "INSERT INTO vigiada VALUES (1)"); }, dberro::ErroGeral},
+        {"malformed JSON", [&] { query(db, "SELECT json('x')"); }, dberro::ErroGeral},
     };
     for (const Case& c : cases)
         EXPECT_EQ(errorOf(c.f), c.numero) << c.what;
