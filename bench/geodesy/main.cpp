@@ -17,6 +17,7 @@
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
+#include "support/ReferenciaProj.h"
 #include "support/RegistosVectoriais.h"
 
 #include <QCoreApplication>
@@ -47,11 +48,9 @@ constexpr int BLOCO = 100;  // points between two of the program's calls
 constexpr double TOLERANCIA_EXACTO = 0.15;   // metres
 constexpr double TOLERANCIA_MESMO = 0.001;   // metres
 
-constexpr const char* GAUSS_MILITAR =
-    "+proj=tmerc +lat_0=39.6666666666667 +lon_0=-8.131906111111112 +k=1 +x_0=200000 +y_0=300000 "
-    "+ellps=intl +towgs84=-304.046,-60.576,103.64 +units=m +no_defs +type=crs";
-constexpr const char* WGS84 = "+proj=longlat +datum=WGS84 +no_defs +type=crs";
-constexpr const char* UTM29 = "+proj=utm +zone=29 +datum=WGS84 +units=m +no_defs +type=crs";
+using teste::GAUSS_MILITAR;
+using teste::UTM29;
+using teste::WGS84;
 
 // Our method in PROJ's words: Gauss-Militar (x, y) to WGS84 (lon, lat) in degrees.
 constexpr const char* GM_WGS84_MESMO =

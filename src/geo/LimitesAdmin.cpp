@@ -270,163 +270,223 @@ struct LimitesAdmin::Indice {
         grelha.constroi(caixas, 0.25);
     }
 
+    class Leitor;
     static Indice carrega(const QSqlDatabase& db, const QString& tabela, const QString& colId,
-                          const QString& colX, const QString& colY)
-    {
-        // Read with the engine's own calls (the vertex fields straight from
-        // its pages); each value that is not a vertex field as a query
-        // through Qt gives it.
-        QSqlRecord rec;
-        Indice ix;
-        int iXmin = -1, iXmax = -1, iYmin = -1, iYmax = -1, iId = -1, iN = -1, iVx = -1, iVy = -1;
-        auto falta = [&](const QString& nome) {
-            return DbError(dberro::ItemNaoEncontrado,
-                           QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
-                               .arg(nome, tabela));
-        };
-        const auto colunas = [&](sqlite3_stmt* st) {
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
-                rec.append(QSqlField(QString::fromUtf8(sqlite3_column_name(st, i))));
-            auto coluna = [&](const QString& nome, bool obrigatoria) {
-                const int i = rec.indexOf(nome);
-                if (i < 0 && obrigatoria)
-                    throw falta(nome);
-                return i;
-            };
-            iXmin = coluna(QStringLiteral("Xmin"), true);
-            iXmax = coluna(QStringLiteral("Xmax"), true);
-            iYmin = coluna(QStringLiteral("Ymin"), true);
-            iYmax = coluna(QStringLiteral("Ymax"), true);
-            iId = coluna(colId, false);
-            iN = coluna(QStringLiteral("Nvertices"), false);
-            iVx = coluna(colX, false);
-            iVy = coluna(colY, false);
-        };
+                          const QString& colX, const QString& colY);
+};
 
-        sqlite3_stmt* st = nullptr;
-        // A box side: Null makes no candidate; anything but a finite number
-        // within the float range is damage.
-        auto lado = [&](int i, double& v) {
-            const QVariant valor = platform::valorDaColuna(st, i);
-            v = std::nan("");
-            if (valor.isNull())
-                return true;
-            bool ok = false;
-            const double d = valor.toDouble(&ok);
-            if (!ok || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-                return false;
-            v = d;
-            return true;
-        };
-        auto textoLado = [&](int i) {
-            const QVariant valor = platform::valorDaColuna(st, i);
-            return valor.isNull() ? QStringLiteral("Null") : valor.toString();
-        };
-        // A whole number of the row as campoInteiro reads it.
-        auto inteiro = [&](int i, const QString& nome) {
-            return platform::campoInteiroDe(platform::valorDaColuna(st, i), nome);
-        };
-        // A vertex field's bytes: a blob or a text as stored, anything else
-        // as its value's bytes.
-        auto bytes = [&](int i, QByteArray& copia, qsizetype& tamanho) -> const char* {
-            const int tipo = sqlite3_column_type(st, i);
-            if (tipo == SQLITE_BLOB || tipo == SQLITE_TEXT) {
-                const char* p = static_cast<const char*>(sqlite3_column_blob(st, i));
-                tamanho = sqlite3_column_bytes(st, i);
-                return p;
-            }
-            copia = platform::valorDaColuna(st, i).toByteArray();
-            tamanho = copia.size();
-            return copia.constData();
-        };
-        auto marcaErro = [&](Anel& a, DbError e) {
-            a.erro = std::int32_t(ix.erros.size());
-            ix.erros.push_back(std::move(e));
-        };
-        constexpr double infinito = std::numeric_limits<double>::infinity();
-        const auto linha = [&](sqlite3_stmt* estado) {
-            st = estado;
-            Anel a;
-            const bool caixaBoa = lado(iXmin, a.xmin) & lado(iXmax, a.xmax) & lado(iYmin, a.ymin) & lado(iYmax, a.ymax);
-            if (!caixaBoa) {
-                // A damaged box cannot rule a point out: the row is reached
-                // by every lookup that gets this far.
-                a.xmin = a.ymin = -infinito;
-                a.xmax = a.ymax = infinito;
-            }
-            a.v0 = ix.vx.size();
-            try {
-                if (iId < 0) throw falta(colId);
-                a.id = inteiro(iId, colId);
-                if (!caixaBoa)
-                    throw DbError(dberro::ErroGeral,
-                                  QStringLiteral("Polígono %1 da tabela '%2': a caixa envolvente não é válida "
-                                                 "(Xmin %3, Xmax %4, Ymin %5, Ymax %6).")
-                                      .arg(a.id).arg(tabela)
-                                      .arg(textoLado(iXmin), textoLado(iXmax), textoLado(iYmin), textoLado(iYmax)));
-                if (iN < 0) throw falta(QStringLiteral("Nvertices"));
-                const std::int32_t n = inteiro(iN, QStringLiteral("Nvertices"));
-                if (n < 0 || n > MAX_VERTICES)
-                    throw DbError(dberro::ErroGeral,
-                                  QStringLiteral("Polígono %1 da tabela '%2' com %3 vértices: o máximo é %4.")
-                                      .arg(a.id).arg(tabela).arg(n).arg(MAX_VERTICES));
-                if (iVx < 0) throw falta(colX);
-                if (iVy < 0) throw falta(colY);
-                qsizetype tx = 0, ty = 0;
-                QByteArray copiaX, copiaY;
-                const char* bx = bytes(iVx, copiaX, tx);
-                const char* by = bytes(iVy, copiaY, ty);
-                const qsizetype precisa = qsizetype(n) * 4;
-                if (tx < precisa || ty < precisa)
-                    throw DbError(dberro::ErroGeral,
-                                  QStringLiteral("Polígono %1 da tabela '%2': os vértices ocupam %3 e %4 bytes, "
-                                                 "menos do que os %5 de %6 vértices.")
-                                      .arg(a.id).arg(tabela).arg(tx).arg(ty)
-                                      .arg(precisa).arg(n));
-                ix.vx.resize(a.v0 + std::size_t(n));
-                ix.vy.resize(a.v0 + std::size_t(n));
-                float* px = ix.vx.data() + a.v0;
-                float* py = ix.vy.data() + a.v0;
-                leFloats(bx, n, px);
-                leFloats(by, n, py);
-                for (std::int32_t k = 0; k < n; ++k)
-                    if (!std::isfinite(px[k]) || !std::isfinite(py[k])) {
-                        const QString erro =
-                            QStringLiteral("Polígono %1 da tabela '%2': o vértice %3 de %4 não é um número finito "
-                                           "(x %5, y %6).")
-                                .arg(a.id).arg(tabela).arg(k + 1).arg(n).arg(double(px[k])).arg(double(py[k]));
-                        ix.vx.resize(a.v0);
-                        ix.vy.resize(a.v0);
-                        throw DbError(dberro::ErroGeral, erro);
-                    }
-                a.n = n;
-            } catch (const DbError& e) {
-                marcaErro(a, e);
-            }
-            ix.aneis.push_back(a);
-        };
-        // Room for every vertex at once (when the counts can be read), so the
-        // arrays are not moved as they grow.
+// Reads a layer's rings row by row into an Indice with the engine's own calls
+// (the vertex fields straight from its pages); each value that is not a
+// vertex field as a query through Qt gives it. A ring that cannot be read
+// keeps its failure, raised when a lookup reaches it.
+class LimitesAdmin::Indice::Leitor {
+public:
+    Leitor(Indice& ix, const QString& tabela, const QString& colId, const QString& colX, const QString& colY)
+        : ix_(ix), tabela_(tabela), colId_(colId), colX_(colX), colY_(colY)
+    {
+    }
+
+    // Room for every vertex at once (when the counts can be read), so the
+    // arrays are not moved as they grow.
+    void reservaEspaco(const QSqlDatabase& db)
+    {
         try {
             QSqlQuery q = platform::query(
-                db, QStringLiteral("SELECT count(*), sum(Nvertices) FROM %1").arg(platform::quoteIdentifier(tabela)));
+                db, QStringLiteral("SELECT count(*), sum(Nvertices) FROM %1").arg(platform::quoteIdentifier(tabela_)));
             if (q.next()) {
                 const qint64 aneis = q.value(0).toLongLong(), vertices = q.value(1).toLongLong();
                 if (aneis > 0 && aneis < (qint64(1) << 24))
-                    ix.aneis.reserve(std::size_t(aneis));
+                    ix_.aneis.reserve(std::size_t(aneis));
                 if (vertices > 0 && vertices < (qint64(1) << 26)) {
-                    ix.vx.reserve(std::size_t(vertices));
-                    ix.vy.reserve(std::size_t(vertices));
+                    ix_.vx.reserve(std::size_t(vertices));
+                    ix_.vy.reserve(std::size_t(vertices));
                 }
             }
         } catch (const DbError&) {
         }
-        platform::percorre(db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela)),
-                           {}, linha, colunas);
-        ix.constroiGrelha();
-        return ix;
     }
+
+    // The columns of the rows: the box's four sides are required at once;
+    // the others only when a row needs them.
+    void leColunas(sqlite3_stmt* st)
+    {
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            rec_.append(QSqlField(QString::fromUtf8(sqlite3_column_name(st, i))));
+        iXmin_ = coluna(QStringLiteral("Xmin"), true);
+        iXmax_ = coluna(QStringLiteral("Xmax"), true);
+        iYmin_ = coluna(QStringLiteral("Ymin"), true);
+        iYmax_ = coluna(QStringLiteral("Ymax"), true);
+        iId_ = coluna(colId_, false);
+        iN_ = coluna(QStringLiteral("Nvertices"), false);
+        iVx_ = coluna(colX_, false);
+        iVy_ = coluna(colY_, false);
+    }
+
+    void leLinha(sqlite3_stmt* st)
+    {
+        st_ = st;
+        Anel a;
+        const bool caixaBoa = leCaixa(a);
+        a.v0 = ix_.vx.size();
+        try {
+            if (iId_ < 0) throw falta(colId_);
+            a.id = inteiro(iId_, colId_);
+            if (!caixaBoa)
+                throw DbError(dberro::ErroGeral,
+                              QStringLiteral("Polígono %1 da tabela '%2': a caixa envolvente não é válida "
+                                             "(Xmin %3, Xmax %4, Ymin %5, Ymax %6).")
+                                  .arg(a.id).arg(tabela_)
+                                  .arg(textoLado(iXmin_), textoLado(iXmax_), textoLado(iYmin_), textoLado(iYmax_)));
+            leVertices(a);
+        } catch (const DbError& e) {
+            marcaErro(a, e);
+        }
+        ix_.aneis.push_back(a);
+    }
+
+private:
+    DbError falta(const QString& nome) const
+    {
+        return DbError(dberro::ItemNaoEncontrado,
+                       QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
+                           .arg(nome, tabela_));
+    }
+
+    int coluna(const QString& nome, bool obrigatoria) const
+    {
+        const int i = rec_.indexOf(nome);
+        if (i < 0 && obrigatoria)
+            throw falta(nome);
+        return i;
+    }
+
+    // A box side: Null makes no candidate; anything but a finite number
+    // within the float range is damage.
+    bool lado(int i, double& v) const
+    {
+        const QVariant valor = platform::valorDaColuna(st_, i);
+        v = std::nan("");
+        if (valor.isNull())
+            return true;
+        bool ok = false;
+        const double d = valor.toDouble(&ok);
+        if (!ok || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
+            return false;
+        v = d;
+        return true;
+    }
+
+    QString textoLado(int i) const
+    {
+        const QVariant valor = platform::valorDaColuna(st_, i);
+        return valor.isNull() ? QStringLiteral("Null") : valor.toString();
+    }
+
+    // The box's four sides, every one read; false when one is damaged, and
+    // then the box is unbounded: it cannot rule a point out, so the row is
+    // reached by every lookup that gets this far.
+    bool leCaixa(Anel& a) const
+    {
+        const bool xmin = lado(iXmin_, a.xmin);
+        const bool xmax = lado(iXmax_, a.xmax);
+        const bool ymin = lado(iYmin_, a.ymin);
+        const bool ymax = lado(iYmax_, a.ymax);
+        if (xmin && xmax && ymin && ymax)
+            return true;
+        constexpr double infinito = std::numeric_limits<double>::infinity();
+        a.xmin = a.ymin = -infinito;
+        a.xmax = a.ymax = infinito;
+        return false;
+    }
+
+    // A whole number of the row as campoInteiro reads it.
+    std::int32_t inteiro(int i, const QString& nome) const
+    {
+        return platform::campoInteiroDe(platform::valorDaColuna(st_, i), nome);
+    }
+
+    // A vertex field's bytes: a blob or a text as stored, anything else as
+    // its value's bytes.
+    const char* bytes(int i, QByteArray& copia, qsizetype& tamanho) const
+    {
+        const int tipo = sqlite3_column_type(st_, i);
+        if (tipo == SQLITE_BLOB || tipo == SQLITE_TEXT) {
+            const char* p = static_cast<const char*>(sqlite3_column_blob(st_, i));
+            tamanho = sqlite3_column_bytes(st_, i);
+            return p;
+        }
+        copia = platform::valorDaColuna(st_, i).toByteArray();
+        tamanho = copia.size();
+        return copia.constData();
+    }
+
+    // The ring's count and vertices, appended to the index's arrays; on a
+    // failure the arrays are left as they were.
+    void leVertices(Anel& a)
+    {
+        if (iN_ < 0) throw falta(QStringLiteral("Nvertices"));
+        const std::int32_t n = inteiro(iN_, QStringLiteral("Nvertices"));
+        if (n < 0 || n > MAX_VERTICES)
+            throw DbError(dberro::ErroGeral,
+                          QStringLiteral("Polígono %1 da tabela '%2' com %3 vértices: o máximo é %4.")
+                              .arg(a.id).arg(tabela_).arg(n).arg(MAX_VERTICES));
+        if (iVx_ < 0) throw falta(colX_);
+        if (iVy_ < 0) throw falta(colY_);
+        qsizetype tx = 0, ty = 0;
+        QByteArray copiaX, copiaY;
+        const char* bx = bytes(iVx_, copiaX, tx);
+        const char* by = bytes(iVy_, copiaY, ty);
+        const qsizetype precisa = qsizetype(n) * 4;
+        if (tx < precisa || ty < precisa)
+            throw DbError(dberro::ErroGeral,
+                          QStringLiteral("Polígono %1 da tabela '%2': os vértices ocupam %3 e %4 bytes, "
+                                         "menos do que os %5 de %6 vértices.")
+                              .arg(a.id).arg(tabela_).arg(tx).arg(ty)
+                              .arg(precisa).arg(n));
+        ix_.vx.resize(a.v0 + std::size_t(n));
+        ix_.vy.resize(a.v0 + std::size_t(n));
+        float* px = ix_.vx.data() + a.v0;
+        float* py = ix_.vy.data() + a.v0;
+        leFloats(bx, n, px);
+        leFloats(by, n, py);
+        for (std::int32_t k = 0; k < n; ++k)
+            if (!std::isfinite(px[k]) || !std::isfinite(py[k])) {
+                const QString erro =
+                    QStringLiteral("Polígono %1 da tabela '%2': o vértice %3 de %4 não é um número finito "
+                                   "(x %5, y %6).")
+                        .arg(a.id).arg(tabela_).arg(k + 1).arg(n).arg(double(px[k])).arg(double(py[k]));
+                ix_.vx.resize(a.v0);
+                ix_.vy.resize(a.v0);
+                throw DbError(dberro::ErroGeral, erro);
+            }
+        a.n = n;
+    }
+
+    void marcaErro(Anel& a, DbError e)
+    {
+        a.erro = std::int32_t(ix_.erros.size());
+        ix_.erros.push_back(std::move(e));
+    }
+
+    Indice& ix_;
+    const QString tabela_, colId_, colX_, colY_;
+    sqlite3_stmt* st_ = nullptr;
+    QSqlRecord rec_;
+    int iXmin_ = -1, iXmax_ = -1, iYmin_ = -1, iYmax_ = -1, iId_ = -1, iN_ = -1, iVx_ = -1, iVy_ = -1;
 };
+
+LimitesAdmin::Indice LimitesAdmin::Indice::carrega(const QSqlDatabase& db, const QString& tabela,
+                                                   const QString& colId, const QString& colX, const QString& colY)
+{
+    Indice ix;
+    Leitor leitor(ix, tabela, colId, colX, colY);
+    leitor.reservaEspaco(db);
+    platform::percorre(
+        db, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela)), {},
+        [&](sqlite3_stmt* st) { leitor.leLinha(st); }, [&](sqlite3_stmt* st) { leitor.leColunas(st); });
+    ix.constroiGrelha();
+    return ix;
+}
 
 LimitesAdmin::LimitesAdmin(QObject* parent) : QObject(parent) {}
 LimitesAdmin::~LimitesAdmin() = default;

@@ -196,9 +196,7 @@ TEST_F(FramePostos, TwoDetectionsLocateThePlaceFillThePanelAndMapIt)
     EXPECT_FALSE(w->txtcmaprox->text().isEmpty());
 
     ASSERT_EQ(shell->opened.size(), 2);
-    const LeituraOgr lido = leComOgr(mapa());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, mapa());
     ASSERT_EQ(lido.marcadores.size(), 5u);
     EXPECT_EQ(lido.marcadores[1].nome, p0);
     EXPECT_EQ(lido.marcadores[3].nome, p1);

@@ -122,9 +122,7 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
     QTest::mouseClick(w->Command1, Qt::LeftButton);
     const QString mapa = pasta->filePath("temp.kml");
     ASSERT_EQ(shell->opened, QStringList{mapa});
-    const LeituraOgr lido = leComOgr(mapa);
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, mapa);
     ASSERT_EQ(lido.marcadores.size(), 1u);
     EXPECT_EQ(lido.marcadores[0].nome, QStringLiteral("Évora"));
     double lonW = 0, lat = 0;

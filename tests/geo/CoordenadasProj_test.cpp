@@ -4,8 +4,9 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
+#include "support/ReferenciaProj.h"
+
 #include <gtest/gtest.h>
-#include <proj.h>
 
 #include <cmath>
 #include <sstream>
@@ -13,49 +14,9 @@
 
 using namespace vorn;
 using namespace vorn::Coordenadas;
+using namespace vorn::teste;
 
 namespace {
-
-constexpr const char* GAUSS_MILITAR =
-    "+proj=tmerc +lat_0=39.6666666666667 +lon_0=-8.131906111111112 +k=1 +x_0=200000 +y_0=300000 "
-    "+ellps=intl +towgs84=-304.046,-60.576,103.64 +units=m +no_defs +type=crs";
-constexpr const char* WGS84 = "+proj=longlat +datum=WGS84 +no_defs +type=crs";
-
-// One PROJ transformation, in lon/lat order for geographic coordinates.
-class Proj {
-public:
-    Proj(const char* from, const char* to)
-    {
-        ctx_ = proj_context_create();
-        PJ* raw = proj_create_crs_to_crs(ctx_, from, to, nullptr);
-        if (raw) {
-            pj_ = proj_normalize_for_visualization(ctx_, raw);
-            proj_destroy(raw);
-        }
-    }
-    ~Proj()
-    {
-        proj_destroy(pj_);
-        proj_context_destroy(ctx_);
-    }
-    Proj(const Proj&) = delete;
-    Proj& operator=(const Proj&) = delete;
-    bool ok() const { return pj_ != nullptr; }
-    PJ_XY fwd(double a, double b) const
-    {
-        const PJ_COORD c = proj_trans(pj_, PJ_FWD, proj_coord(a, b, 0, 0));
-        return {c.xy.x, c.xy.y};
-    }
-
-private:
-    PJ_CONTEXT* ctx_ = nullptr;
-    PJ* pj_ = nullptr;
-};
-
-std::string utmDef(int zona)
-{
-    return "+proj=utm +zone=" + std::to_string(zona) + " +datum=WGS84 +units=m +no_defs +type=crs";
-}
 
 struct Ponto {
     double x, y;
@@ -102,7 +63,7 @@ std::string nome(double a, double b)
 
 TEST(CoordenadasProj, GaussMilitarToWGS84AndBack)
 {
-    const Proj paraWgs(GAUSS_MILITAR, WGS84), paraGauss(WGS84, GAUSS_MILITAR);
+    const Transformacao paraWgs(GAUSS_MILITAR, WGS84), paraGauss(WGS84, GAUSS_MILITAR);
     ASSERT_TRUE(paraWgs.ok() && paraGauss.ok());
     Pior ida, volta;
     for (const Ponto& p : grelha()) {
@@ -128,7 +89,7 @@ TEST(CoordenadasProj, GaussMilitarToWGS84AndBack)
 TEST(CoordenadasProj, TruncatedMetresMatchTheUntruncatedValue)
 {
     // The degrees-minutes-seconds form gives the same point cut toward zero.
-    const Proj paraWgs(GAUSS_MILITAR, WGS84);
+    const Transformacao paraWgs(GAUSS_MILITAR, WGS84);
     ASSERT_TRUE(paraWgs.ok());
     for (const Ponto& p : grelha()) {
         const PJ_XY ref = paraWgs.fwd(p.x, p.y);
@@ -149,8 +110,8 @@ TEST(CoordenadasProj, TruncatedMetresMatchTheUntruncatedValue)
 TEST(CoordenadasProj, WGS84ToUTMAndBack)
 {
     platform::ScopedRecordingMessages rec;
-    const Proj paraWgs(GAUSS_MILITAR, WGS84);
-    const Proj utm29(WGS84, utmDef(29).c_str()), utm30(WGS84, utmDef(30).c_str());
+    const Transformacao paraWgs(GAUSS_MILITAR, WGS84);
+    const Transformacao utm29(WGS84, utmDef(29).c_str()), utm30(WGS84, utmDef(30).c_str());
     ASSERT_TRUE(paraWgs.ok() && utm29.ok() && utm30.ok());
     Pior ida, volta;
     int zona30 = 0;

@@ -56,3 +56,10 @@ inline LeituraOgr leComOgr(const QString& ficheiro)
 
 #define VORN_REQUIRE_OGR(leitura)                                                       \
     if (!(leitura).disponivel) GTEST_SKIP() << "ogrinfo (gdal-bin) not installed: KML not read back"
+
+// Reads the map `ficheiro` back with OGR into `var`: skips the test without
+// OGR, fails it when OGR does not take the file.
+#define VORN_LE_KML(var, ficheiro)                                                      \
+    const LeituraOgr var = leComOgr(ficheiro);                                          \
+    VORN_REQUIRE_OGR(var);                                                              \
+    ASSERT_TRUE(var.valido) << var.saida.toStdString()

@@ -237,9 +237,7 @@ TEST_F(MapaEscritoTeste, TextoPerigosoDaBaseOuDoOperadorDaKmlValida)
     e.painel.TxtAps = perigoso;
     e.deteccoes = {{"PV2", "12]]><x>"}};
     ASSERT_EQ(escreve(e).resultado, ResultadoMapa::Escrito);
-    const LeituraOgr lido = leComOgr(caminho());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, caminho());
     EXPECT_EQ(nomes(lido), (QStringList{"Tessellated", "PV2", perigoso}));
     EXPECT_TRUE(lido.saida.contains("Serra & <Vale>")) << lido.saida.toStdString();
 }

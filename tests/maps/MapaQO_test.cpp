@@ -98,9 +98,7 @@ protected:
 TEST_F(MapasQO, BlocoCompletoLidoPeloGdal)
 {
     ASSERT_EQ(qo(" e204n154 ").resultado, ResultadoMapa::Escrito);  // blanks off, any letter case
-    const LeituraOgr lido = leComOgr(caminho());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, caminho());
     ASSERT_EQ(lido.marcadores.size(), 59u);
 
     // Column by column from the west, each from the south; each square then its label.
@@ -142,9 +140,7 @@ TEST_F(MapasQO, BlocoCompletoLidoPeloGdal)
 TEST_F(MapasQO, BalaoComTodasAsColunasNulosETextoPerigoso)
 {
     ASSERT_EQ(qo("E204N154").resultado, ResultadoMapa::Escrito);
-    const LeituraOgr lido = leComOgr(caminho());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, caminho());
 
     const QStringList linhas = linhasDe(caminho());
     EXPECT_EQ(descricaoDe(linhas, "E204N154"),
@@ -171,9 +167,7 @@ TEST_F(MapasQO, LinhasIguaisAoFicheiroGuardado)
 TEST_F(MapasQO, QuadriculaNaBordaDeixaAsCelulasVazias)
 {
     ASSERT_EQ(qo("E200N150").resultado, ResultadoMapa::Escrito);
-    const LeituraOgr lido = leComOgr(caminho());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, caminho());
     // 3 x 3 squares with their labels, the frame and its corner labels; the
     // empty cells never become the square coded "0".
     QStringList esperado;
@@ -190,9 +184,7 @@ TEST_F(MapasQO, QuadriculaNaBordaDeixaAsCelulasVazias)
 TEST_F(MapasQO, SubQuadriculasDoQuadradoActual)
 {
     ASSERT_EQ(sub("E204N154", SUBQO_COLUNAS, SUBQO_LINHAS).resultado, ResultadoMapa::Escrito);
-    const LeituraOgr lido = leComOgr(caminho("tempsubQO.kml"));
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, caminho("tempsubQO.kml"));
     ASSERT_EQ(lido.marcadores.size(), 200u);
     struct Par { int ordem; const char* nome; int x0, y0; };
     const Par pares[] = {{0, "2040.1540", 204000, 154000}, {1, "2040.1541", 204000, 154100},
@@ -220,9 +212,7 @@ TEST_F(MapasQO, SubQuadriculasDoQuadradoActual)
 TEST_F(MapasQO, SubQuadriculasDoBlocoCadaUmaComOCentroDoSeuQuadrado)
 {
     ASSERT_EQ(sub("E204N154", SUBQONMP_COLUNAS, SUBQONMP_LINHAS).resultado, ResultadoMapa::Escrito);
-    const LeituraOgr lido = leComOgr(caminho("tempsubQO.kml"));
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, caminho("tempsubQO.kml"));
     ASSERT_EQ(lido.marcadores.size(), 1200u);
     EXPECT_EQ(lido.marcadores[2 * 10].nome, "2040.1550");
     EXPECT_EQ(lido.marcadores[2 * 20].nome, "2041.1540");
@@ -247,9 +237,7 @@ TEST_F(MapasQO, SubQuadriculasDoBlocoCadaUmaComOCentroDoSeuQuadrado)
 TEST_F(MapasQO, SubQuadriculasComNomesDoXMINEGeometriaDoCentro)
 {
     ASSERT_EQ(sub("DESLOC", SUBQO_COLUNAS, SUBQO_LINHAS).resultado, ResultadoMapa::Escrito);
-    const LeituraOgr lido = leComOgr(caminho("tempsubQO.kml"));
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, caminho("tempsubQO.kml"));
     ASSERT_EQ(lido.marcadores.size(), 200u);
     EXPECT_EQ(lido.marcadores[0].nome, "3000.5.4000");
     esperaVertice(lido.marcadores[0].vertices.at(0), 300000, 400000, "corner from X_c");

@@ -188,9 +188,7 @@ TEST_F(MapaRaioTeste, TextosPerigososNaDescricaoDaoKmlValida)
     e.painel.txtFreguesia = "S. João & <Santa>";
     e.painel.TxtAps = "x]]>y";
     ASSERT_EQ(escreve(e).resultado, ResultadoMapa::Escrito);
-    const LeituraOgr lido = leComOgr(caminho());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, caminho());
     EXPECT_EQ(nomes(lido), (QStringList{"A<b>&c]]>d", "Raio40Km"}));
     EXPECT_TRUE(lido.saida.contains("Freguesia: S. João & <Santa>")) << lido.saida.toStdString();
     EXPECT_TRUE(lido.saida.contains("Área Protegida: x]]>y")) << lido.saida.toStdString();

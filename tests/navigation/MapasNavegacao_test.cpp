@@ -64,9 +64,7 @@ TEST_F(MapasNavegacao, RadiusMapOfTheSelectedWaypoint)
     EXPECT_EQ(shell->opened, QStringList{mapa()});
     EXPECT_TRUE(mensagens->entries.empty());
 
-    const LeituraOgr lido = leComOgr(mapa());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, mapa());
     ASSERT_EQ(lido.marcadores.size(), 2u);
     EXPECT_EQ(lido.marcadores[0].nome, "Monte <Novo>");
     EXPECT_EQ(lido.marcadores[1].nome, "Raio40Km");
@@ -196,9 +194,7 @@ TEST_F(MapasNavegacao, SinglePointMaps)
     EXPECT_EQ(l[6], coordenadas);
     EXPECT_EQ(shell->opened.size(), 3);
 
-    const LeituraOgr lido = leComOgr(mapa());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, mapa());
     ASSERT_EQ(lido.marcadores.size(), 1u);
     EXPECT_EQ(lido.marcadores[0].nome, "Vale <Fundo>");
     EXPECT_EQ(lido.marcadores[0].tipo, "POINT");

@@ -259,9 +259,7 @@ TEST_F(BaseOcorrencias, MapOfTheListedOccurrencesReadsBack)
     EXPECT_TRUE(texto.contains(QStringLiteral("    <description>Nº:1 Tipo:1200 Concelho:Foz Côa &amp; &lt;Sé&gt; "
                                               "Local:Largo 1º de Maio   </description>\r\n")));
 
-    const LeituraOgr lido = leComOgr(mapa);
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, mapa);
     ASSERT_EQ(lido.marcadores.size(), 2u) << lido.saida.toStdString();
     EXPECT_EQ(lido.marcadores[0].nome, "Foz Côa & <Sé>");
     EXPECT_EQ(lido.marcadores[1].nome, "");

@@ -3,9 +3,10 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 
+#include "support/ReferenciaProj.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <proj.h>
 
 #include <cmath>
 #include <stdexcept>
@@ -13,62 +14,37 @@
 
 using namespace vorn::place;
 using vorn::platform::ScopedRecordingMessages;
+using namespace vorn::teste;
 
 namespace {
 
 // ---- PROJ as the oracle -------------------------------------------------
-
-constexpr const char* GAUSS_MILITAR =
-    "+proj=tmerc +lat_0=39.6666666666667 +lon_0=-8.131906111111112 +k=1 +x_0=200000 "
-    "+y_0=300000 +ellps=intl +towgs84=-304.046,-60.576,103.64 +units=m +no_defs +type=crs";
-constexpr const char* WGS84 = "+proj=longlat +datum=WGS84 +no_defs +type=crs";
-constexpr const char* UTM29 = "+proj=utm +zone=29 +datum=WGS84 +units=m +no_defs +type=crs";
 
 // Metres that the conversions may differ from PROJ by.
 constexpr double TOL_M = 0.15;
 // The same on the ground, in degrees of latitude (and, loosely, of longitude).
 constexpr double TOL_GRAUS = TOL_M / 80000.0;
 
+// The three transformations the entries are checked against.
 class Proj {
 public:
     Proj()
     {
-        ctx_ = proj_context_create();
-        gm_ = cria(WGS84, GAUSS_MILITAR);
-        utm_ = cria(WGS84, UTM29);
-        utmGm_ = cria(UTM29, GAUSS_MILITAR);
-    }
-    ~Proj()
-    {
-        proj_destroy(gm_);
-        proj_destroy(utm_);
-        proj_destroy(utmGm_);
-        proj_context_destroy(ctx_);
+        for (const Transformacao* t : {&gm_, &utm_, &utmGm_})
+            EXPECT_TRUE(t->ok()) << t->erro();
     }
     // WGS84 latitude, longitude East -> Gauss-Militar x, y.
-    PJ_XY paraGM(double lat, double lonE) const { return fwd(gm_, lonE, lat); }
+    PJ_XY paraGM(double lat, double lonE) const { return gm_.fwd(lonE, lat); }
     // Gauss-Militar -> WGS84 (x = longitude East, y = latitude).
-    PJ_XY deGM(double x, double y) const { return inv(gm_, x, y); }
-    PJ_XY paraUTM(double lat, double lonE) const { return fwd(utm_, lonE, lat); }
-    PJ_XY deUTM(double e, double n) const { return inv(utm_, e, n); }
-    PJ_XY utmParaGM(double e, double n) const { return fwd(utmGm_, e, n); }
+    PJ_XY deGM(double x, double y) const { return gm_.inv(x, y); }
+    PJ_XY paraUTM(double lat, double lonE) const { return utm_.fwd(lonE, lat); }
+    PJ_XY deUTM(double e, double n) const { return utm_.inv(e, n); }
+    PJ_XY utmParaGM(double e, double n) const { return utmGm_.fwd(e, n); }
 
 private:
-    PJ* cria(const char* de, const char* para)
-    {
-        PJ* p = proj_create_crs_to_crs(ctx_, de, para, nullptr);
-        EXPECT_NE(p, nullptr) << proj_context_errno_string(ctx_, proj_context_errno(ctx_));
-        PJ* n = proj_normalize_for_visualization(ctx_, p);
-        proj_destroy(p);
-        return n;
-    }
-    static PJ_XY fwd(PJ* p, double a, double b) { return proj_trans(p, PJ_FWD, proj_coord(a, b, 0, 0)).xy; }
-    static PJ_XY inv(PJ* p, double a, double b) { return proj_trans(p, PJ_INV, proj_coord(a, b, 0, 0)).xy; }
-
-    PJ_CONTEXT* ctx_ = nullptr;
-    PJ* gm_ = nullptr;
-    PJ* utm_ = nullptr;
-    PJ* utmGm_ = nullptr;
+    Transformacao gm_{WGS84, GAUSS_MILITAR};
+    Transformacao utm_{WGS84, UTM29};
+    Transformacao utmGm_{UTM29, GAUSS_MILITAR};
 };
 
 const Proj& proj()

@@ -116,9 +116,7 @@ TEST_F(Camada, WaterLayerHoldsTheTiesOfTheTwentyFifth)
     EXPECT_EQ(shell->opened, QStringList{mapa()});
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 
-    const LeituraOgr lido = leComOgr(mapa());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, mapa());
     ASSERT_EQ(lido.marcadores.size(), 29u);
     double lonW = 0, lat = 0;
     Coordenadas::GaussMilitarParaWGS84(201000, 300000, lonW, lat);
@@ -238,9 +236,7 @@ TEST_F(Camada, LookoutPostsEveryColumnInTableOrder)
     EXPECT_EQ(descricoes(), (QStringList{"id: 1" + CR + "indicativo: 11-01" + CR + "designacao: Monte Alto" + CR
                                              + "xx: 180000" + CR + "yy: 250000" + CR,
                                          "id: 2" + CR + "indicativo: 11-02" + CR + "xx: 190000" + CR + "yy: 260000" + CR}));
-    const LeituraOgr lido = leComOgr(mapa());
-    VORN_REQUIRE_OGR(lido);
-    ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
+    VORN_LE_KML(lido, mapa());
     EXPECT_EQ(lido.marcadores.size(), 2u);
 }
 
