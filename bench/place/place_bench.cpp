@@ -85,11 +85,11 @@ int main(int argc, char** argv)
         int nos = 0;
     };
     Caso casos[] = {
-        {"all, \"Meio\"", QString(), true, 30},
-        {"all, \"Ini.\"", QString(), false, 30},
-        {"\"ão d\", \"Meio\"", QStringLiteral("ão d"), true, 30},
-        {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30},
-        {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10},
+        {"all, \"Meio\"", QString(), true, 30, {}, {}, 0},
+        {"all, \"Ini.\"", QString(), false, 30, {}, {}, 0},
+        {"\"ão d\", \"Meio\"", QStringLiteral("ão d"), true, 30, {}, {}, 0},
+        {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30, {}, {}, 0},
+        {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10, {}, {}, 0},
     };
     constexpr int voltas = 9;
     for (int i = 0; i < voltas; ++i)

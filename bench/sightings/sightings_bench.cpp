@@ -47,7 +47,7 @@ std::vector<CodigoPV::PostoVigia> postosSinteticos()
         if (u(g) > 0.25 + 0.75 * p.y() / 580000) continue;
         const int distrito = 1 + static_cast<int>(p.y() / 580000 * 17);
         postos.push_back({QStringLiteral("PV%1-%2").arg(distrito, 2, 10, QChar('0')).arg(postos.size(), 3, 10, QChar('0')),
-                          p.x(), p.y()});
+                          p.x(), p.y(), {}, {}});
     }
     return postos;
 }

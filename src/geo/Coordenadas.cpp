@@ -457,9 +457,10 @@ bool paraGaussMilitar(const ParteGMS& latG, const ParteGMS& latM, const ParteGMS
 {
     // All six read before any is checked, so their reading overlaps.
     double g = 0, m = 0, s = 0, G = 0, M = 0, S = 0;
-    const bool lidos = parteLatitude(latG, g) & parteLatitude(latM, m) & parteLatitude(latS, s)
-                       & parteLongitude(lonG, G) & parteLongitude(lonM, M) & parteLongitude(lonS, S);
-    if (!lidos)
+    const bool lidoLatG = parteLatitude(latG, g), lidoLatM = parteLatitude(latM, m);
+    const bool lidoLatS = parteLatitude(latS, s), lidoLonG = parteLongitude(lonG, G);
+    const bool lidoLonM = parteLongitude(lonM, M), lidoLonS = parteLongitude(lonS, S);
+    if (!(lidoLatG && lidoLatM && lidoLatS && lidoLonG && lidoLonM && lidoLonS))
         return false;
     const double lat = g + m / 60 + s / 3600;
     const double lon = -(G + M / 60 + S / 3600);

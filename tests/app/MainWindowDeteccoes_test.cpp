@@ -510,7 +510,7 @@ TEST_F(FramePostos, BestPostsRankEveryPostAndTheButtonTogglesTheWidth)
     ASSERT_EQ(lista()->columnCount(), 369);
     ASSERT_EQ(lista()->rowCount(), static_cast<int>(postos.size()));
     std::vector<CodigoPV::PostoVigia> todos;
-    for (const Posto& p : postos) todos.push_back({p.codigo, p.xx, p.yy});
+    for (const Posto& p : postos) todos.push_back({p.codigo, p.xx, p.yy, {}, {}});
     const sightings::MelhoresPV r =
         sightings::melhoresPV({postos[0].xx, postos[0].yy, rumoAoAlvo(0)}, todos, postos[1].codigo);
     for (int i = 0; i < lista()->rowCount(); ++i) {

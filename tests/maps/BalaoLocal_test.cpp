@@ -6,7 +6,8 @@
 using namespace vorn::maps;
 
 namespace {
-const LigacoesWeb BASES{"https://p.test", "https://v.test", "https://m.test/mapa.asp", "https://f.test"};
+const LigacoesWeb BASES{"https://p.test", "https://v.test", "https://m.test/mapa.asp", "https://f.test", QString(),
+                        QString()};
 
 QStringList enderecos(const QString& bloco)
 {

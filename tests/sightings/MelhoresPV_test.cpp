@@ -126,7 +126,7 @@ const PrimeiraDeteccao LESTE{200000, 200000, QStringLiteral("90")};
 
 TEST(MelhoresPV, TheDetectingPostItselfCannotObserve)
 {
-    const MelhoresPV r = melhoresPV(LESTE, {{QStringLiteral("PV1"), 200000, 200000}}, QString());
+    const MelhoresPV r = melhoresPV(LESTE, {{QStringLiteral("PV1"), 200000, 200000, {}, {}}}, QString());
     ASSERT_EQ(r.linhas.size(), 1u);
     const QStringList l = r.linhas[0].textos();
     ASSERT_EQ(l.size(), 369);
@@ -139,10 +139,10 @@ TEST(MelhoresPV, TheDetectingPostItselfCannotObserve)
 TEST(MelhoresPV, RowsFollowTheTableAndTheScoreReadsThem)
 {
     const std::vector<PostoVigia> postos = {
-        {QStringLiteral("Sul"), 215000, 185000},     // south of the line: crosses it looking north
-        {QStringLiteral("Longe"), 300000, 100000},   // beyond 50 km
-        {QStringLiteral("Frente"), 230000, 200000},  // on the sight line ahead
-        {QStringLiteral("Sem"), std::nan(""), 1},    // no usable position
+        {QStringLiteral("Sul"), 215000, 185000, {}, {}},     // south of the line: crosses it looking north
+        {QStringLiteral("Longe"), 300000, 100000, {}, {}},   // beyond 50 km
+        {QStringLiteral("Frente"), 230000, 200000, {}, {}},  // on the sight line ahead
+        {QStringLiteral("Sem"), std::nan(""), 1, {}, {}},    // no usable position
     };
     const MelhoresPV r = melhoresPV(LESTE, postos, QStringLiteral("Sul"));
     ASSERT_EQ(r.linhas.size(), 3u);
@@ -189,7 +189,7 @@ TEST(MelhoresPV, RowsFollowTheTableAndTheScoreReadsThem)
 // is scored (50 - 13.59 + 13.59 + 11); without it ten would not score.
 TEST(MelhoresPV, ACrossingThatMovesExactlyHalfAKmIsStable)
 {
-    const MelhoresPV r = melhoresPV(LESTE, {{QStringLiteral("Atras"), 190000, 190800}}, QStringLiteral("Atras"));
+    const MelhoresPV r = melhoresPV(LESTE, {{QStringLiteral("Atras"), 190000, 190800, {}, {}}}, QStringLiteral("Atras"));
     ASSERT_EQ(r.linhas.size(), 1u);
     ASSERT_TRUE(r.despejo);
     const QStringList l = r.linhas[0].textos();
@@ -210,7 +210,7 @@ TEST(MelhoresPV, ACrossingThatMovesExactlyHalfAKmIsStable)
 
 TEST(MelhoresPV, NoPostNamedInTheComboKeepsNoTable)
 {
-    EXPECT_FALSE(melhoresPV(LESTE, {{QStringLiteral("PV1"), 215000, 185000}}, QStringLiteral("pv1")).despejo);
+    EXPECT_FALSE(melhoresPV(LESTE, {{QStringLiteral("PV1"), 215000, 185000, {}, {}}}, QStringLiteral("pv1")).despejo);
 }
 
 TEST(MelhorZona, GridAroundThePoint25KmAlongTheLine)
