@@ -70,8 +70,7 @@ QStringView TabelaToponimos::nome(std::size_t i) const
 
 QStringView TabelaToponimos::dobrado(std::size_t i) const
 {
-    const std::uint32_t fim = i + 1 < linhas_.size() ? linhas_[i + 1].dobrado : std::uint32_t(dobrados_.size());
-    return QStringView(dobrados_).mid(linhas_[i].dobrado, fim - linhas_[i].dobrado);
+    return QStringView(dobrados_).mid(linhas_[i].dobrado, linhas_[i].tamanhoDobrado);
 }
 
 QStringView TabelaToponimos::dobradoDoMotor(std::size_t i) const
@@ -111,13 +110,26 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
         Linha l;
         l.id = pequeno(platform::valorDaColuna(st, 1).toLongLong(), idsGrandes_, i);
         l.ine = pequeno(platform::valorDaColuna(st, 3).toLongLong(), inesGrandes_, i);
+        switch (sqlite3_column_type(st, 3)) {
+        case SQLITE_INTEGER:
+            porIne_.push_back(std::uint32_t(i));
+            l.tipoIne = INE_INTEIRO;
+            break;
+        case SQLITE_FLOAT:
+            inesReais_.emplace_back(std::uint32_t(i), sqlite3_column_double(st, 3));
+            l.tipoIne = INE_REAL;
+            break;
+        default: break;
+        }
         l.nome = std::uint32_t(nomes_.size());
-        l.dobrado = std::uint32_t(dobrados_.size());
         const int tipo = sqlite3_column_type(st, 2);
         l.comNome = tipo != SQLITE_NULL;
         const QString nome = platform::valorDaColuna(st, 2).toString();
         nomes_ += nome;
-        dobrados_ += nome.toCaseFolded();
+        const QString dobrado = nome.toCaseFolded();
+        l.dobrado = std::uint32_t(dobrados_.size());
+        l.tamanhoDobrado = std::uint32_t(dobrado.size());
+        dobrados_ += dobrado;
         if (l.comNome && tipo != SQLITE_TEXT)
             dobradoDoMotor_.insert(std::uint32_t(i),
                                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
@@ -139,6 +151,30 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
     dobrados_.squeeze();
     linhas_.shrink_to_fit();
     rowids_.shrink_to_fit();
+    // By Ine, among equal codes in stored order; the folded names laid out
+    // again in that order, then the other rows' in stored order.
+    std::stable_sort(porIne_.begin(), porIne_.end(),
+                     [this](std::uint32_t a, std::uint32_t b) { return ine(a) < ine(b); });
+    porIne_.shrink_to_fit();
+    {
+        QString porOrdem(dobrados_.size(), Qt::Uninitialized);
+        QChar* p = porOrdem.data();
+        std::vector<bool> postas(linhas_.size());
+        for (const std::uint32_t i : porIne_) {
+            postas[i] = true;
+            // dobrado(i) still reads the old layout until every row is moved.
+            const QStringView d = QStringView(dobrados_).mid(linhas_[i].dobrado, linhas_[i].tamanhoDobrado);
+            linhas_[i].dobrado = std::uint32_t(p - porOrdem.constData());
+            p = std::copy(d.begin(), d.end(), p);
+        }
+        for (std::size_t i = 0; i < linhas_.size(); ++i)
+            if (!postas[i]) {
+                const QStringView d = QStringView(dobrados_).mid(linhas_[i].dobrado, linhas_[i].tamanhoDobrado);
+                linhas_[i].dobrado = std::uint32_t(p - porOrdem.constData());
+                p = std::copy(d.begin(), d.end(), p);
+            }
+        dobrados_ = std::move(porOrdem);
+    }
 
     // Every distinct name ranked once in the database's order: a search then
     // sorts its rows by rank and stored order.
@@ -170,6 +206,54 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
         posto[porOrdem[k]] = k;
     for (Linha& l : linhas_)
         l.ordem = posto[l.ordem];
+}
+
+std::vector<std::uint32_t> TabelaToponimos::linhasQueCasam(qint64 de, qint64 ate,
+                                                           const platform::PadraoJet& padrao) const
+{
+    std::vector<std::uint32_t> r;
+    if (de >= ate) return r;
+    const auto casa = [&](std::size_t i) { return temNome(i) && padrao.casaDobrado(dobradoDoMotor(i)); };
+    const auto menor = [this](std::uint32_t i, qint64 v) { return ine(i) < v; };
+    const auto fim = std::lower_bound(porIne_.begin(), porIne_.end(), ate, menor);
+    const auto inicio = std::lower_bound(porIne_.begin(), fim, de, menor);
+    const QString letras = padrao.letrasContidas();
+    if (letras.isEmpty() || inicio == fim) {
+        for (auto it = inicio; it != fim; ++it)
+            if (casa(*it)) r.push_back(*it);
+    } else {
+        // The range's names lie one after the other: one search for the
+        // letters through them all, each place found settled by its row.
+        const qsizetype de0 = linhas_[*inicio].dobrado;
+        const qsizetype ate0 = linhas_[*(fim - 1)].dobrado + linhas_[*(fim - 1)].tamanhoDobrado;
+        const QStringView bloco = QStringView(dobrados_).left(ate0);
+        auto it = inicio;
+        for (qsizetype pos = bloco.indexOf(letras, de0); pos >= 0; pos = bloco.indexOf(letras, pos)) {
+            // The last row that starts at or before the place found.
+            it = std::upper_bound(it, fim, pos,
+                                  [this](qsizetype v, std::uint32_t i) { return v < qsizetype(linhas_[i].dobrado); })
+                 - 1;
+            const std::size_t i = *it;
+            const qsizetype fimLinha = qsizetype(linhas_[i].dobrado) + linhas_[i].tamanhoDobrado;
+            if (pos + letras.size() > fimLinha) {
+                ++pos;  // across two names
+                continue;
+            }
+            if (!dobradoDoMotor_.contains(std::uint32_t(i)) && casa(i)) r.push_back(std::uint32_t(i));
+            pos = fimLinha;
+            ++it;
+            if (it == fim) break;
+        }
+        // A name that the engine reads otherwise, on its own.
+        for (auto m = dobradoDoMotor_.cbegin(); m != dobradoDoMotor_.cend(); ++m) {
+            const std::size_t i = m.key();
+            if (linhas_[i].tipoIne == INE_INTEIRO && ine(i) >= de && ine(i) < ate && casa(i))
+                r.push_back(std::uint32_t(i));
+        }
+    }
+    for (const auto& [i, v] : inesReais_)
+        if (v >= double(de) && v < double(ate) && casa(i)) r.push_back(i);
+    return r;
 }
 
 } // namespace vorn

@@ -8,12 +8,17 @@
 #include <QString>
 #include <QStringView>
 
+#include <utility>
+
 #include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
 
 namespace vorn {
+namespace platform {
+class PadraoJet;
+}
 
 // Letters of a case-folded text without their accents: the database's order
 // of names compares these first ("Évora" among the E's), then the folded
@@ -34,6 +39,8 @@ public:
     qint64 rowid(std::size_t i) const { return rowids_.empty() ? qint64(i) + 1 : rowids_[i]; }
     qint64 id(std::size_t i) const { return grande(linhas_[i].id, idsGrandes_, i); }
     qint64 ine(std::size_t i) const { return grande(linhas_[i].ine, inesGrandes_, i); }
+    // The Ine is stored as a whole number (a real one never equals a code).
+    bool ineInteiro(std::size_t i) const { return linhas_[i].tipoIne != INE_REAL; }
     // A Null name: no pattern matches it and it has no text.
     bool temNome(std::size_t i) const { return linhas_[i].comNome; }
     QStringView nome(std::size_t i) const;
@@ -47,14 +54,23 @@ public:
     // Rank of the name in the database's order of names (equal names, equal ranks).
     std::uint32_t ordem(std::size_t i) const { return linhas_[i].ordem; }
 
+    // The rows whose Ine holds a number in [de, ate), as "Ine >= de AND
+    // Ine < ate" picks them on the column's integer type (a Null, a text or
+    // bytes never), and whose name the pattern matches as jetlike does; in no
+    // particular order.
+    std::vector<std::uint32_t> linhasQueCasam(qint64 de, qint64 ate, const platform::PadraoJet& padrao) const;
+
 private:
     struct Linha {
         std::int32_t id = 0, ine = 0; // GRANDE: in the side table
         std::uint32_t nome = 0, dobrado = 0;
         std::uint32_t descricao = SEM_DESCRICAO;
         std::uint32_t ordem = 0;
+        std::uint32_t tamanhoDobrado = 0;
         bool comNome = false;
+        std::uint8_t tipoIne = 0;  // INE_*
     };
+    static constexpr std::uint8_t INE_SEM_NUMERO = 0, INE_INTEIRO = 1, INE_REAL = 2;
     static constexpr std::int32_t GRANDE = std::numeric_limits<std::int32_t>::min();
     static qint64 grande(std::int32_t v, const QHash<std::uint32_t, qint64>& lado, std::size_t i)
     {
@@ -66,9 +82,15 @@ private:
     std::vector<Linha> linhas_;
     std::vector<qint64> rowids_; // empty while the rows are numbered 1, 2, 3 ...
     QHash<std::uint32_t, qint64> idsGrandes_, inesGrandes_;
+    // The folded names of the rows in porIne_'s order, then the others: the
+    // names of a range of codes lie one after the other.
     QString nomes_, dobrados_;
     std::vector<QString> descricoes_;
     QHash<std::uint32_t, QString> dobradoDoMotor_;
+    // The rows whose Ine is stored as a whole number, by Ine; those whose Ine
+    // is stored as a real number, with it.
+    std::vector<std::uint32_t> porIne_;
+    std::vector<std::pair<std::uint32_t, double>> inesReais_;
 };
 
 } // namespace vorn

@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,35 +52,18 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
     const platform::PadraoJet padrao(pedido.meioPalavra ? QStringLiteral("*") + pedido.letras + QStringLiteral("*")
                                                         : pedido.letras + QStringLiteral("*"));
 
-    // The rows of the range as the engine picks them (through the index on
-    // Ine), then their names matched in memory.
+    // The rows of the range and their names, both matched in memory; then
+    // by name as the database orders names, among equal names in stored order.
     const std::shared_ptr<const TabelaToponimos> t = TabelaToponimos::de(db);
-    std::vector<std::size_t> linhas;
-    platform::percorre(db, QStringLiteral("SELECT rowid FROM continente WHERE Ine >= ? AND Ine < ?"), {de, ate},
-                       [&](sqlite3_stmt* st) { linhas.push_back(std::size_t(sqlite3_column_int64(st, 0))); });
-    // Taken in stored order, the rows are read from memory one after the
-    // other rather than all over it.
-    std::sort(linhas.begin(), linhas.end());
-    for (std::size_t& i : linhas)
-        i = t->porRowid(qint64(i));
-    linhas.erase(std::remove_if(linhas.begin(), linhas.end(),
-                                [&](std::size_t i) {
-                                    return i >= t->linhas() || !t->temNome(i)
-                                           || !padrao.casaDobrado(t->dobradoDoMotor(i));
-                                }),
-                 linhas.end());
-    // By name as the database orders names, among equal names in stored
-    // order (the rows are already in stored order, and the sort keeps it).
-    {
-        std::vector<std::pair<quint32, std::size_t>> chaves;
-        chaves.reserve(linhas.size());
-        for (std::size_t i : linhas)
-            chaves.emplace_back(t->ordem(i), i);
-        std::stable_sort(chaves.begin(), chaves.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t k = 0; k < chaves.size(); ++k)
-            linhas[k] = chaves[k].second;
-    }
+    const std::vector<std::uint32_t> casam = t->linhasQueCasam(de, ate, padrao);
+    std::vector<std::uint64_t> chaves;
+    chaves.reserve(casam.size());
+    for (const std::uint32_t i : casam)
+        chaves.push_back(std::uint64_t(t->ordem(i)) << 32 | i);
+    std::sort(chaves.begin(), chaves.end());
+    std::vector<std::size_t> linhas(chaves.size());
+    for (std::size_t k = 0; k < chaves.size(); ++k)
+        linhas[k] = std::size_t(chaves[k] & 0xffffffffu);
 
     ResultadoPesquisa r;
     if (linhas.empty()) {
@@ -110,7 +92,7 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
         const QStringView nome = t->nome(i);
         const std::uint32_t d = t->descricao(i);
         const QString& descricao = d == TabelaToponimos::SEM_DESCRICAO ? nada : t->descricoes()[d];
-        const auto f = freguesias.constFind(t->ine(i));
+        const auto f = t->ineInteiro(i) ? freguesias.constFind(t->ine(i)) : freguesias.cend();
         const bool comFreguesia = f != freguesias.cend();
         // Written straight into a text of its final length.
         QString texto(nome.size() + barra.size() + descricao.size() + (comFreguesia ? f->size() + 2 : 0),

@@ -223,6 +223,16 @@ PadraoJet::PadraoJet(const QString& padrao)
     tokens_ = std::move(k);
 }
 
+QString PadraoJet::letrasContidas() const
+{
+    switch (tokens_->forma) {
+    case Tokens::Contem:
+    case Tokens::Comeca:
+    case Tokens::Igual: return tokens_->letras;
+    default: return {};
+    }
+}
+
 bool PadraoJet::casaDobrado(QStringView dobrado) const
 {
     switch (tokens_->forma) {

@@ -84,6 +84,9 @@ class PadraoJet {
 public:
     explicit PadraoJet(const QString& padrao);
     bool casaDobrado(QStringView dobrado) const;
+    // Folded letters that every text the pattern matches holds as they
+    // stand; empty when the pattern names none so plainly.
+    QString letrasContidas() const;
 
 private:
     struct Tokens;

@@ -2,8 +2,13 @@
 
 #include "place/PesquisaToponimia.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <utility>
 
 using namespace vorn::place;
 
@@ -214,13 +219,30 @@ TEST_F(Pesquisa, MesmasLinhasQueAInstrucaoDaBase)
         {212, "evora", 70805, "Lugar"},
         {213, "Ǖnico", 70805, "Lugar"},
         {214, "Æsir", 70805, "Lugar"},
+        // Codes read from memory as the statement compares them.
+        {215, "Código real partido", 70806.5, "Lugar"},
+        {216, "Código real de fora", 70899.999, "Lugar"},
+        {217, "Código real além", 70900.25, "Lugar"},
+        {218, "Código no fim", 70900, "Lugar"},
+        {219, "Código antes", 70799.5, "Lugar"},
+        {220, "Código nulo", QVariant(), "Lugar"},
+        {221, "Código em bytes", QByteArray("70806"), "Lugar"},
+        {222, "Código grande", Q_INT64_C(7080000000000), "Lugar"},
+        {223, "Código negativo", -70806, "Lugar"},
+        {224, "Código no início", 70800, "Lugar"},
+        // Names side by side in memory: letters across two of them match neither.
+        {225, "Vila", 70809, "Lugar"},
+        {226, "", 70809, "Lugar"},
+        {227, "Nova", 70809, "Lugar"},
+        {228, "Lanhoso", 70809, "Lugar"},
     };
     for (const QVariantList& l : linhas)
         insere("continente", "id, nome, Ine, \"descrição\"", l);
     insere("concelhos", "DDCC, desig", {"0708", "Montemor"});
     insere("freguesias", "DDCCFF, desig", {70802, "Cortiçadas"});
+    insere("freguesias", "DDCCFF, desig", {70807, "Foros"});  // a real code rounded would fall here
 
-    for (const char* letras : {"", "s", "ra", "?vora", "[a-e]*", "1", "*em*", "zz"}) {
+    for (const char* letras : {"", "s", "ra", "?vora", "[a-e]*", "1", "*em*", "zz", "c?digo", "lan", "anov", "n"}) {
         for (const bool meio : {true, false}) {
             SCOPED_TRACE(std::string(letras) + (meio ? " meio" : " ini"));
             const QString padrao = meio ? "*" + QString::fromUtf8(letras) + "*" : QString::fromUtf8(letras) + "*";
@@ -268,4 +290,75 @@ TEST_F(Pesquisa, UmaAlteracaoDaTabelaEntraNaPesquisaSeguinte)
     }
     QSqlDatabase::removeDatabase("outro-programa");
     EXPECT_EQ(pesquisaToponimos(db, pedido).nos.size(), 2u);
+}
+
+// On the demo folder's toponyms (real names of the whole mainland): every
+// district, and every council of one, by letters of several kinds, the rows
+// and texts of the statement that the engine would run.
+TEST(PesquisaNaBaseDemo, MesmasLinhasETextosQueAInstrucaoDaBase)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString origem = QDir(QStringLiteral(VORN_PASTA_DEMO)).filePath("bd/portugal2002.sqlite");
+    if (!QFileInfo::exists(origem)) GTEST_SKIP() << "no demo folder: " << origem.toStdString();
+    const QString caminho = pasta.filePath("topo.sqlite");
+    ASSERT_TRUE(QFile::copy(origem, caminho));
+    const QSqlDatabase db = vorn::platform::openDatabase(caminho);
+
+    struct Ambito {
+        QString distrito, concelho;
+        bool porConcelho;
+        qint64 de, ate;
+    };
+    std::vector<Ambito> ambitos;
+    {
+        QSqlQuery q = vorn::platform::query(db, "SELECT DD, desig FROM distritos ORDER BY rowid");
+        while (q.next()) {
+            const qint64 dd = q.value(0).toLongLong();
+            ambitos.push_back({q.value(1).toString(), QString(), false, dd * 10000, (dd + 1) * 10000});
+        }
+        QSqlQuery c = vorn::platform::query(
+            db, "SELECT DDCC, desig FROM concelhos WHERE DDCC LIKE '03%' ORDER BY rowid LIMIT 4");
+        while (c.next()) {
+            const qint64 ddcc = c.value(0).toLongLong();
+            ambitos.push_back({QString(), c.value(1).toString(), true, ddcc * 100, (ddcc + 1) * 100});
+        }
+    }
+    ASSERT_GT(ambitos.size(), 18u);
+    const std::pair<const char*, bool> casos[] = {{"", true},    {"a", false},   {"ÃO", true},
+                                                  {"s?o", true}, {"de v", true}, {"zzz", true}};
+    std::size_t linhas = 0;
+    for (const Ambito& a : ambitos)
+        for (const auto& [letras, meio] : casos) {
+            SCOPED_TRACE((a.distrito + a.concelho).toStdString() + " " + letras + (meio ? " meio" : " ini"));
+            const QString l = QString::fromUtf8(letras);
+            QSqlQuery q = vorn::platform::query(
+                db,
+                "SELECT c.id, c.nome, c.\"descrição\", "
+                "(SELECT f.desig FROM freguesias f WHERE f.DDCCFF = c.Ine ORDER BY f.rowid LIMIT 1), "
+                "EXISTS (SELECT 1 FROM freguesias f WHERE f.DDCCFF = c.Ine) FROM continente c "
+                "WHERE c.Ine >= ? AND c.Ine < ? AND jetlike(?, c.nome) "
+                "ORDER BY c.nome COLLATE TEXTO, c.rowid",
+                {a.de, a.ate, meio ? "*" + l + "*" : l + "*"});
+            std::vector<qint64> ids;
+            std::vector<QString> esperados;
+            while (q.next()) {
+                ids.push_back(q.value(0).toLongLong());
+                const QString descricao = q.value(2).isNull() ? QString() : q.value(2).toString();
+                esperados.push_back(q.value(4).toBool()
+                                        ? q.value(1).toString() + " / " + q.value(3).toString() + "(" + descricao + ")"
+                                        : q.value(1).toString() + " / " + descricao);
+            }
+            const ResultadoPesquisa r = pesquisaToponimos(db, {a.distrito, a.concelho, a.porConcelho, l, meio});
+            std::vector<qint64> obtidos;
+            std::vector<QString> textos;
+            for (const auto& n : r.nos) {
+                obtidos.push_back(n.id);
+                textos.push_back(n.texto);
+            }
+            ASSERT_EQ(obtidos, ids);
+            ASSERT_EQ(textos, esperados);
+            linhas += ids.size();
+        }
+    EXPECT_GT(linhas, 1000u) << "the letters find rows";
 }
