@@ -159,14 +159,7 @@ void CartLocalizacaoOcorrencias_light::criaTopo()
     letras = caixa(FTopo, "letras", 1680, 1560, 1830, 285);
     Command9 = botao(FTopo, "Command9", QStringLiteral("Pesquisar"), 2415, 1875, 1095, 255);
 
-    TVLocais = cria<QTreeWidget>(FTopo, "TVLocais", 60, 2175, 3450, 1470);
-    TVLocais->setHeaderHidden(true);
-    TVLocais->setColumnCount(1);
-    // Its one column takes the width of its longest text ("Pesquisar" sets
-    // it) and scrolls sideways: places of one name differ only at the end.
-    TVLocais->header()->setStretchLastSection(false);
-    TVLocais->setSelectionMode(QAbstractItemView::SingleSelection);
-    TVLocais->setUniformRowHeights(true);
+    TVLocais = criaArvoreLocais(FTopo, "TVLocais", 60, 2175, 3450, 1470);
 }
 
 void CartLocalizacaoOcorrencias_light::criaCoordenadas()

@@ -109,7 +109,7 @@ public:
     QRadioButton* OptInicioPalavra = nullptr;
     QLineEdit* letras = nullptr;
     QPushButton* Command9 = nullptr;       // "Pesquisar"
-    QTreeWidget* TVLocais = nullptr;
+    QTreeView* TVLocais = nullptr;
     QList<QIcon> ImageList1;               // 19 pictures; picture n is ImageList1[n - 1]
 
     // ---- coordinate frame

@@ -18,7 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace vorn::app {
 
@@ -40,13 +40,13 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
         pesquisaLocais(quadroPesquisa(), programa_.globais.cpdNome, programa_.globais.cpdCodigo);
     });
 
-    connect(TVLocais, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    connect(TVLocais, &QTreeView::clicked, this, [this](const QModelIndex& item) {
         platform::Hourglass ampulheta;
         place::Localizacao l = place::lePainel(*this);
         place::limpaLocalizacao(l, false);
         place::escrevePainel(*this, l);
 
-        const std::optional<qint64> id = place::idDoNo(tagDoNo(item), chaveDoNo(item), chaveDoNo(item->parent()));
+        const std::optional<qint64> id = place::idDoNo(tagDoNo(item), chaveDoNo(item), chaveDoNo(item.parent()));
         if (!id) {
             place::limpaLocalizacao(l, true);
             place::escrevePainel(*this, l);
@@ -76,7 +76,7 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
         place::escrevePainel(*this, l);
     });
 
-    connect(TVLocais, &QTreeWidget::itemDoubleClicked, this, [this] { Command1_Click(); });
+    connect(TVLocais, &QTreeView::doubleClicked, this, [this] { Command1_Click(); });
 }
 
 void CartLocalizacaoOcorrencias_light::lerUltimaPesquisa()

@@ -27,6 +27,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStatusBar;
+class QTreeView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -150,7 +151,7 @@ public:
     QRadioButton* OptInicioPalavra = nullptr;  // "Ini."
     QLineEdit* letras = nullptr;
     QPushButton* Command16 = nullptr;  // "Pesquisar"
-    QTreeWidget* TVLocais = nullptr;
+    QTreeView* TVLocais = nullptr;
     QPushButton* Command9 = nullptr;     // "Mostrar"
     QPushButton* CmdOKLocais = nullptr;  // "Aceitar"
     QList<QIcon> ImageList1;             // picture n is ImageList1[n - 1]

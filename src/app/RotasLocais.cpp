@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace vorn::navegacao {
@@ -159,12 +160,7 @@ void rotas::criaLocais(QWidget* pagina)
     letras = caixa(FTopo, "letras", 1680, 1590, 960);
     Command16 = widgets::cria<QPushButton>(FTopo, "Command16", 1380, 2130, 1260, 330, QStringLiteral("Pesquisar"));
 
-    TVLocais = widgets::cria<QTreeWidget>(FTopo, "TVLocais", 2730, 90, 2730, 2700);
-    TVLocais->setHeaderHidden(true);
-    TVLocais->setColumnCount(1);
-    TVLocais->header()->setStretchLastSection(false);
-    TVLocais->setSelectionMode(QAbstractItemView::SingleSelection);
-    TVLocais->setUniformRowHeights(true);
+    TVLocais = widgets::criaArvoreLocais(FTopo, "TVLocais", 2730, 90, 2730, 2700);
     Command9 = botaoMostrar(FTopo, "Command9");
     CmdOKLocais = botaoAceitar(FTopo, "CmdOKLocais");
 }
@@ -184,8 +180,7 @@ void rotas::ligaLocais()
     // The toponym of the chosen node; none (told) for the root, the
     // nothing-found node or no node.
     const auto pedido = [this]() -> std::optional<PedidoPonto> {
-        const QList<QTreeWidgetItem*> s = TVLocais->selectedItems();
-        const QTreeWidgetItem* no = s.value(0);
+        const QModelIndex no = widgets::noEscolhido(TVLocais);
         const int tag = widgets::tagDoNo(no);
         std::optional<qint64> id;
         if (tag == 2) id = place::idDoNo(tag, widgets::chaveDoNo(no), QString());
@@ -195,13 +190,13 @@ void rotas::ligaLocais()
         else if (!id)
             platform::messages().show(QStringLiteral("Tem de selecionar um local!..."), platform::MsgKind::Critical);
         if (!id) return std::nullopt;
-        return PedidoPonto{TipoPonto::Toponimia, no->text(0), {}, {}, *id};
+        return PedidoPonto{TipoPonto::Toponimia, no.data().toString(), {}, {}, *id};
     };
     const auto aceita = [this, pedido] {
         if (const auto p = pedido()) aceitaPonto(*p);
     };
     connect(CmdOKLocais, &QPushButton::clicked, this, aceita);
-    connect(TVLocais, &QTreeWidget::itemDoubleClicked, this, aceita);
+    connect(TVLocais, &QTreeView::doubleClicked, this, aceita);
     connect(Command9, &QPushButton::clicked, this, [this, pedido] {
         const auto p = pedido();
         const auto n = p ? resolvePonto(*p) : std::nullopt;

@@ -1,5 +1,6 @@
 #include "widgets/QuadroPesquisa.h"
 
+#include "widgets/Controlos.h"
 #include "widgets/ListHelpers.h"
 #include "place/Localizacao.h"
 #include "place/PesquisaToponimia.h"
@@ -19,7 +20,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -67,36 +68,6 @@ protected:
 
 private:
     std::function<void()> saiuDistrito_;
-};
-
-// A results node answers its text, picture, Key and Tag from its own
-// fields: a district lists thousands of them, and the item's general role
-// storage costs several allocations each to fill and to free.
-class NoLocal final : public QTreeWidgetItem {
-public:
-    NoLocal(QString texto, qint64 id, int tag, const QIcon& icone)
-        : QTreeWidgetItem(UserType), texto_(std::move(texto)), icone_(icone), id_(id), tag_(tag)
-    {
-    }
-
-    QVariant data(int coluna, int papel) const override
-    {
-        if (coluna != 0) return QTreeWidgetItem::data(coluna, papel);
-        switch (papel) {
-        case Qt::DisplayRole:
-        case Qt::EditRole: return texto_;
-        case Qt::DecorationRole: return icone_;
-        case PAPEL_CHAVE: return tag_ == 2 ? place::NoToponimo{id_, {}}.chave() : CHAVE_RAIZ;
-        case PAPEL_TAG: return tag_;
-        default: return QTreeWidgetItem::data(coluna, papel);
-        }
-    }
-
-private:
-    QString texto_;
-    QIcon icone_;
-    qint64 id_;
-    int tag_;
 };
 
 } // namespace
@@ -190,29 +161,121 @@ void pesquisaLocais(const QuadroPesquisa& q, const QString& cpdNome, const QStri
         r = place::pesquisaToponimos(q.toponimia(), pedido);
     } catch (const std::exception& e) {
         // A failed search leaves no stale results behind.
-        q.TVLocais->clear();
+        if (ModeloLocais* m = modeloLocais(q.TVLocais)) m->limpa();
         mostraFalhaPesquisa(e);
         return;
     }
-    QTreeWidget* t = q.TVLocais;
+    mostraResultados(q.TVLocais, std::move(r), q.ImageList1->value(8), q.ImageList1->value(9));
+}
+
+int tagDoNo(const QModelIndex& no) { return no.isValid() ? no.data(PAPEL_TAG).toInt() : 0; }
+
+QString chaveDoNo(const QModelIndex& no) { return no.isValid() ? no.data(PAPEL_CHAVE).toString() : QString(); }
+
+QModelIndex noEscolhido(const QTreeView* arvore)
+{
+    const QItemSelectionModel* s = arvore ? arvore->selectionModel() : nullptr;
+    const QModelIndexList escolhidos = s ? s->selectedIndexes() : QModelIndexList();
+    return escolhidos.value(0);
+}
+
+// The root is row 0 at the top (internal id 0); a toponym is a row under it
+// (internal id 1).
+namespace {
+constexpr quintptr ID_RAIZ = 0, ID_TOPONIMO = 1;
+}
+
+void ModeloLocais::mostra(place::ResultadoPesquisa r, const QIcon& raiz, const QIcon& toponimo)
+{
+    beginResetModel();
+    r_ = std::move(r);
+    raiz_ = raiz;
+    toponimo_ = toponimo;
+    temRaiz_ = true;
+    endResetModel();
+}
+
+void ModeloLocais::limpa()
+{
+    beginResetModel();
+    r_ = {};
+    temRaiz_ = false;
+    endResetModel();
+}
+
+QModelIndex ModeloLocais::raiz() const { return temRaiz_ ? createIndex(0, 0, ID_RAIZ) : QModelIndex(); }
+
+QModelIndex ModeloLocais::index(int linha, int coluna, const QModelIndex& pai) const
+{
+    if (coluna != 0 || linha < 0) return {};
+    if (!pai.isValid()) return linha == 0 && temRaiz_ ? createIndex(0, 0, ID_RAIZ) : QModelIndex();
+    if (pai.internalId() != ID_RAIZ || std::size_t(linha) >= r_.nos.size()) return {};
+    return createIndex(linha, 0, ID_TOPONIMO);
+}
+
+QModelIndex ModeloLocais::parent(const QModelIndex& no) const
+{
+    return no.isValid() && no.internalId() == ID_TOPONIMO ? createIndex(0, 0, ID_RAIZ) : QModelIndex();
+}
+
+int ModeloLocais::rowCount(const QModelIndex& pai) const
+{
+    if (!pai.isValid()) return temRaiz_ ? 1 : 0;
+    return pai.internalId() == ID_RAIZ && pai.column() == 0 ? int(r_.nos.size()) : 0;
+}
+
+int ModeloLocais::columnCount(const QModelIndex&) const { return 1; }
+
+QVariant ModeloLocais::data(const QModelIndex& no, int papel) const
+{
+    if (!no.isValid() || no.column() != 0) return {};
+    const bool raiz = no.internalId() == ID_RAIZ;
+    if (!raiz && std::size_t(no.row()) >= r_.nos.size()) return {};
+    switch (papel) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return raiz ? r_.textoRaiz : r_.nos[std::size_t(no.row())].texto;
+    case Qt::DecorationRole: return raiz ? raiz_ : toponimo_;
+    case PAPEL_CHAVE: return raiz ? CHAVE_RAIZ : r_.nos[std::size_t(no.row())].chave();
+    case PAPEL_TAG: return raiz ? 1 : 2;
+    default: return {};
+    }
+}
+
+Qt::ItemFlags ModeloLocais::flags(const QModelIndex& no) const
+{
+    return no.isValid() ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags;
+}
+
+QTreeView* criaArvoreLocais(QWidget* pai, const char* nome, int l, int t, int w, int h)
+{
+    auto* arvore = cria<QTreeView>(pai, nome, l, t, w, h);
+    arvore->setModel(new ModeloLocais(arvore));
+    arvore->setHeaderHidden(true);
+    // Its one column takes the width of its longest text (mostraResultados
+    // sets it) and scrolls sideways.
+    arvore->header()->setStretchLastSection(false);
+    arvore->setSelectionMode(QAbstractItemView::SingleSelection);
+    arvore->setUniformRowHeights(true);
+    return arvore;
+}
+
+ModeloLocais* modeloLocais(const QTreeView* arvore)
+{
+    return arvore ? dynamic_cast<ModeloLocais*>(arvore->model()) : nullptr;
+}
+
+void mostraResultados(QTreeView* t, place::ResultadoPesquisa r, const QIcon& raiz, const QIcon& toponimo)
+{
+    ModeloLocais* m = modeloLocais(t);
+    if (!m) return;
+    const bool encontrou = r.encontrou;
     t->setUpdatesEnabled(false);
-    t->clear();
-    const QIcon raiz = q.ImageList1->value(8), toponimo = q.ImageList1->value(9);
-    QTreeWidgetItem* topo = new NoLocal(r.textoRaiz, 0, 1, raiz);
-    QList<QTreeWidgetItem*> filhos;
-    filhos.reserve(static_cast<qsizetype>(r.nos.size()));
-    for (place::NoToponimo& n : r.nos) filhos << new NoLocal(std::move(n.texto), n.id, 2, toponimo);
-    topo->addChildren(filhos);
-    t->addTopLevelItem(topo);
-    if (r.encontrou) topo->setExpanded(true);
+    m->mostra(std::move(r), raiz, toponimo);
+    if (encontrou) t->expand(m->raiz());
     // Its one column takes the width of its longest text and scrolls sideways.
     t->resizeColumnToContents(0);
     t->setColumnWidth(0, std::max(t->viewport()->width(), t->columnWidth(0)));
     t->setUpdatesEnabled(true);
 }
-
-int tagDoNo(const QTreeWidgetItem* no) { return no ? no->data(0, PAPEL_TAG).toInt() : 0; }
-
-QString chaveDoNo(const QTreeWidgetItem* no) { return no ? no->data(0, PAPEL_CHAVE).toString() : QString(); }
 
 } // namespace vorn::widgets

@@ -2,8 +2,10 @@
 // The toponymy search frame as the main window and the navigation window both
 // hold it: district and council pickers, INE code entry, the letters and the
 // results tree, wired the same way in both.
+#include "place/PesquisaToponimia.h"
 #include "platform/Lista.h"
 
+#include <QAbstractItemModel>
 #include <QIcon>
 #include <QList>
 #include <cstdint>
@@ -16,8 +18,8 @@ class QLabel;
 class QLineEdit;
 class QObject;
 class QRadioButton;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
+class QWidget;
 
 namespace vorn::widgets {
 
@@ -34,7 +36,7 @@ struct QuadroPesquisa {
     QLabel* LBConc = nullptr;
     QRadioButton* OptmeioPalavra = nullptr;  // "Meio" (else "Ini.")
     QLineEdit* letras = nullptr;
-    QTreeWidget* TVLocais = nullptr;
+    QTreeView* TVLocais = nullptr;  // over a ModeloLocais (criaArvoreLocais)
     const QList<QIcon>* ImageList1 = nullptr;  // pictures 9 (root) and 10 (toponym)
     // Opens the toponymy database afresh for each lookup.
     platform::AbreBase toponimia;
@@ -45,6 +47,47 @@ struct QuadroPesquisa {
 // Where a results node keeps its Key (text) and its Tag (whole number).
 inline constexpr int PAPEL_CHAVE = Qt::UserRole;
 inline constexpr int PAPEL_TAG = Qt::UserRole + 1;
+
+// The results of a search as the tree shows them: one root node ("Concelho:
+// ..." or the nothing-found text, Tag 1, Key "Locais") and under it a node
+// for each toponym found (Tag 2, Key "N<id>"), in the search's order. The
+// nodes are answered from the results as the view asks for them.
+class ModeloLocais final : public QAbstractItemModel {
+public:
+    using QAbstractItemModel::QAbstractItemModel;
+
+    // The results shown in place of the ones before; the pictures of the root
+    // and of a toponym.
+    void mostra(place::ResultadoPesquisa r, const QIcon& raiz, const QIcon& toponimo);
+    // No node at all.
+    void limpa();
+    // The root node (invalid when there is none).
+    QModelIndex raiz() const;
+
+    QModelIndex index(int linha, int coluna, const QModelIndex& pai = {}) const override;
+    QModelIndex parent(const QModelIndex& no) const override;
+    int rowCount(const QModelIndex& pai = {}) const override;
+    int columnCount(const QModelIndex& pai = {}) const override;
+    QVariant data(const QModelIndex& no, int papel = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& no) const override;
+
+private:
+    bool temRaiz_ = false;
+    place::ResultadoPesquisa r_;
+    QIcon raiz_, toponimo_;
+};
+
+// The results tree of a search frame at its place in twips: one column
+// without a header, as wide as its longest text and scrolling sideways
+// (places of one name differ only at the end), one node chosen at a time.
+QTreeView* criaArvoreLocais(QWidget* pai, const char* nome, int l, int t, int w, int h);
+
+// The tree's model (null for a tree that criaArvoreLocais did not make).
+ModeloLocais* modeloLocais(const QTreeView* arvore);
+
+// Shows the results in the tree: the root expanded when something was
+// found, the column fitted to the texts.
+void mostraResultados(QTreeView* arvore, place::ResultadoPesquisa r, const QIcon& raiz, const QIcon& toponimo);
 
 // The 19 pictures of a window's image list: picture n is [n - 1].
 QList<QIcon> imagensArvore();
@@ -66,7 +109,10 @@ void preencheConcelhos(const QuadroPesquisa& q);
 void pesquisaLocais(const QuadroPesquisa& q, const QString& cpdNome, const QString& cpdCodigo);
 
 // The node's Tag (0 for none) and Key.
-int tagDoNo(const QTreeWidgetItem* no);
-QString chaveDoNo(const QTreeWidgetItem* no);
+int tagDoNo(const QModelIndex& no);
+QString chaveDoNo(const QModelIndex& no);
+
+// The chosen node of the tree (invalid for none).
+QModelIndex noEscolhido(const QTreeView* arvore);
 
 } // namespace vorn::widgets

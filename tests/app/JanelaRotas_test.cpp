@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QHeaderView>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <cmath>
@@ -247,12 +248,13 @@ TEST_F(JanelaRotas, AWaypointFromEachTab)
     r->txtINE_intro->setText("0705");
     EXPECT_EQ(r->ComConcelho->currentText(), "Évora");
     r->Command16->click();
-    ASSERT_EQ(r->TVLocais->topLevelItemCount(), 1);
-    QTreeWidgetItem* raiz = r->TVLocais->topLevelItem(0);
-    ASSERT_GT(raiz->childCount(), 0);
-    r->TVLocais->setCurrentItem(raiz);
+    const QAbstractItemModel* locais = r->TVLocais->model();
+    ASSERT_EQ(locais->rowCount(), 1);
+    const QModelIndex raiz = locais->index(0, 0);
+    ASSERT_GT(locais->rowCount(raiz), 0);
+    r->TVLocais->setCurrentIndex(raiz);
     r->CmdOKLocais->click();
-    r->TVLocais->setCurrentItem(raiz->child(0));
+    r->TVLocais->setCurrentIndex(locais->index(0, 0, raiz));
     r->CmdOKLocais->click();
     // P. Água: an empty list refuses, then the list around the last waypoint.
     r->CmdOkPagua->click();
@@ -272,7 +274,7 @@ TEST_F(JanelaRotas, AWaypointFromEachTab)
     EXPECT_EQ(tipos(r), (QStringList{"P.Seleccionado", "Coordenadas", "Toponímia", "Ponto de Água", "Pista", "Pista",
                                      "Ponto de Scooping"}));
     EXPECT_EQ(r->LVRotas->topLevelItem(0)->text(1), w->txtLocal->text());
-    EXPECT_EQ(r->LVRotas->topLevelItem(2)->text(1), raiz->child(0)->text(0));
+    EXPECT_EQ(r->LVRotas->topLevelItem(2)->text(1), locais->index(0, 0, raiz).data().toString());
     EXPECT_TRUE(r->LVRotas->topLevelItem(6)->text(1).endsWith(" \\ PSooping"));
     EXPECT_EQ(r->ordemSeleccionada(), 7) << "the waypoint appended last";
     EXPECT_EQ(nomesNaBase().size(), 7);
@@ -327,9 +329,9 @@ TEST_F(JanelaRotas, EachMapReadsBack)
     r->txtINE_intro->setText("0705");
     r->letras->setText("Évora");
     r->Command16->click();
-    ASSERT_GT(r->TVLocais->topLevelItem(0)->childCount(), 0);
-    QTreeWidgetItem* toponimo = r->TVLocais->topLevelItem(0)->child(0);
-    r->TVLocais->setCurrentItem(toponimo);
+    const QAbstractItemModel* locais = r->TVLocais->model();
+    ASSERT_GT(locais->rowCount(locais->index(0, 0)), 0);
+    r->TVLocais->setCurrentIndex(locais->index(0, 0, locais->index(0, 0)));
     const QString nomePonto = r->LVRotas->topLevelItem(1)->text(1);
 
     struct Caso {
@@ -348,7 +350,7 @@ TEST_F(JanelaRotas, EachMapReadsBack)
         {"airstrips", r->Command17, std::size_t(centros()), {}},
         {"scooping points", r->Command18, 238, {}},
         {"coordinates", r->Command4, 1, "Coordenadas"},
-        {"toponym", r->Command9, 1, toponimo->text(0)},
+        {"toponym", r->Command9, 1, locais->index(0, 0, locais->index(0, 0)).data().toString()},
         {"handed-over place", r->Command19, 1, w->txtLocal->text()},
     };
     for (const Caso& c : casos) {

@@ -24,7 +24,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,18 +43,19 @@ QString gms(double x, double y, bool latitude)
     return latitude ? gmsText(a, b, c) : gmsText(d, e, f);
 }
 
-QTreeWidgetItem* procuraNo(QTreeWidget* t, const QString& texto)
+QModelIndex procuraNo(QTreeView* t, const QString& texto)
 {
-    const auto l = t->findItems(texto, Qt::MatchExactly | Qt::MatchRecursive);
-    return l.isEmpty() ? nullptr : l.first();
+    const auto l = t->model()->match(t->model()->index(0, 0), Qt::DisplayRole, texto, 1,
+                                     Qt::MatchExactly | Qt::MatchRecursive);
+    return l.value(0);
 }
 
-void clica(QTreeWidget* t, QTreeWidgetItem* n, bool duplo = false)
+void clica(QTreeView* t, const QModelIndex& n, bool duplo = false)
 {
-    t->scrollToItem(n);
+    t->scrollTo(n);
     // Where the operator sees the row: its centre may lie beyond the right
     // edge when a long text makes the tree scroll sideways.
-    const QRect r = t->visualItemRect(n);
+    const QRect r = t->visualRect(n);
     const QPoint p(std::min(r.center().x(), t->viewport()->width() / 2), r.center().y());
     QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, p);
     if (duplo) QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, p);
@@ -99,12 +100,12 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
     EXPECT_EQ(w->ComConcelho->count(), 14);  // the councils of Évora
 
     pesquisa(QStringLiteral("ÉVORA"));
-    ASSERT_EQ(w->TVLocais->topLevelItemCount(), 1);
-    QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
-    EXPECT_EQ(raiz->text(0), QStringLiteral("Concelho: Évora"));
-    EXPECT_TRUE(raiz->isExpanded());
-    QTreeWidgetItem* evora = procuraNo(w->TVLocais, QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
-    ASSERT_NE(evora, nullptr);
+    ASSERT_EQ(w->TVLocais->model()->rowCount(), 1);
+    const QModelIndex raiz = w->TVLocais->model()->index(0, 0);
+    EXPECT_EQ(raiz.data().toString(), QStringLiteral("Concelho: Évora"));
+    EXPECT_TRUE(w->TVLocais->isExpanded(raiz));
+    const QModelIndex evora = procuraNo(w->TVLocais, QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
+    ASSERT_TRUE(evora.isValid());
 
     // The last search is remembered for the next opening.
     QFile f(pasta->filePath("VORNgest.txt"));
@@ -136,11 +137,11 @@ TEST_F(PedidoTipico, RaizLimpaEDuploCliqueMapeia)
 {
     escolheDistritoEConcelho("év", QStringLiteral("Évora"));
     pesquisa(QString());
-    QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
-    ASSERT_NE(raiz, nullptr);
-    ASSERT_GT(raiz->childCount(), 1);
+    const QModelIndex raiz = w->TVLocais->model()->index(0, 0);
+    ASSERT_TRUE(raiz.isValid());
+    ASSERT_GT(w->TVLocais->model()->rowCount(raiz), 1);
 
-    clica(w->TVLocais, raiz->child(0), true);
+    clica(w->TVLocais, w->TVLocais->model()->index(0, 0, raiz), true);
     EXPECT_FALSE(w->txtLocal->text().isEmpty());
     EXPECT_EQ(shell->opened.size(), 1);  // the double click maps the place
 
@@ -157,16 +158,17 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     pesquisa(QStringLiteral("ribeira"));
     EXPECT_EQ(w->CKConcelho->checkState(), Qt::Unchecked);  // empty council: the whole district
     EXPECT_FALSE(w->ComConcelho->isEnabled());
-    EXPECT_EQ(w->TVLocais->topLevelItem(0)->text(0), QStringLiteral("Concelho: "));
-    EXPECT_GT(w->TVLocais->topLevelItem(0)->childCount(), 1);
+    const QAbstractItemModel* m = w->TVLocais->model();
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("Concelho: "));
+    EXPECT_GT(m->rowCount(m->index(0, 0)), 1);
     // Long texts are seen whole (the tree scrolls sideways): places of one
     // name differ only in their parish, at the end of the text.
-    const QTreeWidgetItem* raizDistrito = w->TVLocais->topLevelItem(0);
-    for (int i = 0; i < raizDistrito->childCount(); ++i) {
-        const QTreeWidgetItem* n = raizDistrito->child(i);
-        EXPECT_GE(w->TVLocais->visualItemRect(n).width(),
-                  w->TVLocais->fontMetrics().horizontalAdvance(n->text(0)) + 16)  // 16: the picture
-            << n->text(0).toStdString();
+    const QModelIndex raizDistrito = m->index(0, 0);
+    for (int i = 0; i < m->rowCount(raizDistrito); ++i) {
+        const QModelIndex n = m->index(i, 0, raizDistrito);
+        EXPECT_GE(w->TVLocais->visualRect(n).width(),
+                  w->TVLocais->fontMetrics().horizontalAdvance(n.data().toString()) + 16)  // 16: the picture
+            << n.data().toString().toStdString();
     }
 
     w->Option6->click();
@@ -209,17 +211,18 @@ TEST_F(PedidoTipico, CodigoDeOutroDistritoEOConcelhoPesquisado)
     EXPECT_EQ(w->ComDistrito->currentText(), QStringLiteral("Braga"));
     EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Nova de Famalicão"));
     EXPECT_EQ(w->CKConcelho->checkState(), Qt::Checked);
-    ASSERT_EQ(w->TVLocais->topLevelItemCount(), 1);
-    const QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
-    EXPECT_EQ(raiz->text(0), QStringLiteral("Concelho: Vila Nova de Famalicão"));
-    ASSERT_GT(raiz->childCount(), 0);
+    const QAbstractItemModel* m = w->TVLocais->model();
+    ASSERT_EQ(m->rowCount(), 1);
+    const QModelIndex raiz = m->index(0, 0);
+    EXPECT_EQ(raiz.data().toString(), QStringLiteral("Concelho: Vila Nova de Famalicão"));
+    ASSERT_GT(m->rowCount(raiz), 0);
     // Every place listed lies in council 0312.
     const QSqlDatabase bd = platform::openDatabase(globais().caminhoBaseDados);
-    for (int i = 0; i < raiz->childCount(); ++i) {
-        const QString chave = chaveDoNo(raiz->child(i));
+    for (int i = 0; i < m->rowCount(raiz); ++i) {
+        const QString chave = chaveDoNo(m->index(i, 0, raiz));
         QSqlQuery q = platform::query(bd, "SELECT Ine FROM continente WHERE id = ?", {chave.mid(1).toLongLong()});
         ASSERT_TRUE(q.next()) << chave.toStdString();
-        EXPECT_EQ(q.value(0).toLongLong() / 100, 312) << raiz->child(i)->text(0).toStdString();
+        EXPECT_EQ(q.value(0).toLongLong() / 100, 312) << m->index(i, 0, raiz).data().toString().toStdString();
     }
 
     // Back to the pickers: they show what the labels said.
@@ -233,8 +236,8 @@ TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
 {
     escolheDistritoEConcelho("év", QStringLiteral("Évora"));
     pesquisa(QStringLiteral("évora"));
-    QTreeWidgetItem* evora = procuraNo(w->TVLocais, QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
-    ASSERT_NE(evora, nullptr);
+    const QModelIndex evora = procuraNo(w->TVLocais, QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
+    ASSERT_TRUE(evora.isValid());
 
     // A place deleted since the search.
     const QSqlDatabase bd = platform::openDatabase(globais().caminhoBaseDados);
@@ -248,12 +251,13 @@ TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
     // A table gone in the middle of the work: a click that cannot read its
     // place leaves nothing of the place shown before, its nearest CMA included.
     pesquisa(QStringLiteral("a"));
-    QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
-    ASSERT_GE(raiz->childCount(), 2);
-    clica(w->TVLocais, raiz->child(0));
+    const QAbstractItemModel* m = w->TVLocais->model();
+    const QModelIndex raiz = m->index(0, 0);
+    ASSERT_GE(m->rowCount(raiz), 2);
+    clica(w->TVLocais, m->index(0, 0, raiz));
     ASSERT_NE(w->txtcmaprox->text(), "");
     platform::exec(bd, "DROP TABLE continente");
-    clica(w->TVLocais, raiz->child(1));
+    clica(w->TVLocais, m->index(1, 0, raiz));
     ASSERT_EQ(mensagens->entries.size(), 2u);
     EXPECT_TRUE(painel().join(QString()) == QStringLiteral("00")) << painel().join('|').toStdString();
 
@@ -262,7 +266,7 @@ TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
     EXPECT_TRUE(mensagens->entries[2].text.startsWith("3078")) << mensagens->entries[2].text.toStdString();
     EXPECT_FALSE(mensagens->entries[2].text.startsWith("3078 ")) << "number and description joined";
     EXPECT_EQ(mensagens->entries[2].kind, platform::MsgKind::Plain);
-    EXPECT_EQ(w->TVLocais->topLevelItemCount(), 0);
+    EXPECT_EQ(m->rowCount(), 0);
 
     // A code that cannot be looked up leaves no names of the code before.
     w->Option6->click();
