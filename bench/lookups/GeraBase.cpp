@@ -72,7 +72,7 @@ QString nomeDeLugar(escrita::Aleatorio& rnd)
 
 } // namespace
 
-void geraBaseSintetica(const QString& path)
+void geraBaseSintetica(const QString& path, int fatorToponimos)
 {
     platform::closeDatabase(path);
     QFile::remove(path);
@@ -165,7 +165,7 @@ void geraBaseSintetica(const QString& path)
             total += std::pow(std::max(f.area(), 1.0), 0.05) * rnd.entre(0.5, 1.5);
             acumulado.push_back(total);
         }
-        for (int i = 0; i < TOPONIMOS; ++i) {
+        for (int i = 0; i < TOPONIMOS * std::max(fatorToponimos, 1); ++i) {
             const double u = rnd.entre(0, total);
             const std::size_t f = std::min<std::size_t>(
                 std::size_t(std::upper_bound(acumulado.begin(), acumulado.end(), u) - acumulado.begin()),

@@ -17,8 +17,10 @@ namespace vorn::bench {
 inline constexpr double GERA_X0 = 80000, GERA_X1 = 363000;
 inline constexpr double GERA_Y0 = -1000, GERA_Y1 = 577000;
 
-// Writes the database at `path` (replacing a file that is there). Throws
-// platform::DbError, also when the parish map cannot be read.
-void geraBaseSintetica(const QString& path);
+// Writes the database at `path` (replacing a file that is there), with
+// `fatorToponimos` times the toponyms (the first 150 000 the same whatever
+// the factor). Throws platform::DbError, also when the parish map cannot be
+// read.
+void geraBaseSintetica(const QString& path, int fatorToponimos = 1);
 
 } // namespace vorn::bench

@@ -28,9 +28,10 @@ void semAvisosDeTamanho()
     });
 }
 
-QString preparaPasta(int argc, char** argv, const QString& padrao, const QString& nomeCPD)
+QString preparaPasta(int argc, char** argv, const QString& padrao, const QString& nomeCPD, int fatorToponimos)
 {
-    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath(padrao);
+    const QString nome = fatorToponimos > 1 ? padrao + QStringLiteral("-x%1").arg(fatorToponimos) : padrao;
+    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath(nome);
     qputenv("VORN_HOME", QFile::encodeName(pasta));
     QDir().mkpath(QDir(pasta).filePath(QStringLiteral("bd")));
     const QString topo = QDir(pasta).filePath(QStringLiteral("bd/portugal2002.sqlite"));
@@ -38,7 +39,7 @@ QString preparaPasta(int argc, char** argv, const QString& padrao, const QString
     if (!QFileInfo::exists(topo)) {
         std::printf("generating the synthetic database in %s ...\n", qPrintable(topo));
         std::fflush(stdout);
-        geraBaseSintetica(topo);
+        geraBaseSintetica(topo, fatorToponimos);
     }
     QFile::remove(local);
     {

@@ -18,7 +18,10 @@ void semAvisosDeTamanho();
 // folder, made the program's home (VORN_HOME): the synthetic toponymy
 // database in bd/ (generated once, kept for later runs) and a new local
 // database whose fileloc names `nomeCPD` as the centre. Returns the folder.
-QString preparaPasta(int argc, char** argv, const QString& padrao, const QString& nomeCPD);
+// With `fatorToponimos` above 1 the database holds that many times the
+// toponyms, and the default folder's name ends in "-x<factor>".
+QString preparaPasta(int argc, char** argv, const QString& padrao, const QString& nomeCPD,
+                     int fatorToponimos = 1);
 
 // Middle value (0 for none).
 double mediana(std::vector<double> v);

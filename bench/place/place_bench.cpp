@@ -1,6 +1,10 @@
 // Times, on the full-scale synthetic database and through the main window:
 // "Pesquisar" listing every toponym of the largest district into TVLocais,
-// and the panel fill of one click on a toponym.
+// and the panel fill of one click on a toponym. Beside each search, the
+// peer: the same rows by one statement of the engine (its index on Ine, the
+// names matched by jetlike, ordered by the collation) into a tree of one
+// widget item per row.
+//   bench_place [folder] [--toponimos=N]   (N times the toponyms; 1, 2, 4)
 #include "PastaBench.h"
 #include "app/Arranque.h"
 #include "app/Globais.h"
@@ -22,8 +26,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/resource.h>
 #include <vector>
 
@@ -31,12 +40,74 @@ using namespace vorn;
 
 using bench::mediana;
 
+namespace {
+
+// The search by the peer's method: one statement, then the texts as the
+// program writes them.
+struct NoPar {
+    qint64 id;
+    QString texto;
+};
+std::vector<NoPar> pesquisaPar(const QSqlDatabase& bd, qint64 de, qint64 ate, const QString& padrao)
+{
+    std::vector<NoPar> r;
+    QSqlQuery q = platform::query(bd,
+                                  QStringLiteral("SELECT c.id, c.nome, c.\"descrição\", f.desig FROM continente c "
+                                                 "LEFT JOIN freguesias f ON f.DDCCFF = c.Ine "
+                                                 "WHERE c.Ine >= ? AND c.Ine < ? AND jetlike(?, c.nome) "
+                                                 "ORDER BY c.nome COLLATE TEXTO, c.rowid"),
+                                  {de, ate, padrao});
+    while (q.next()) {
+        const QString descricao = q.value(2).isNull() ? QString() : q.value(2).toString();
+        r.push_back({q.value(0).toLongLong(),
+                     q.value(3).isNull() ? q.value(1).toString() + QStringLiteral(" / ") + descricao
+                                         : q.value(1).toString() + QStringLiteral(" / ") + q.value(3).toString()
+                                               + QLatin1Char('(') + descricao + QLatin1Char(')')});
+    }
+    return r;
+}
+
+// The peer's tree: a widget item for every row, filled up front.
+void encheArvorePar(QTreeWidget& t, const std::vector<NoPar>& nos, const QIcon& raiz, const QIcon& toponimo)
+{
+    t.setUpdatesEnabled(false);
+    t.clear();
+    auto* topo = new QTreeWidgetItem(QStringList{QStringLiteral("Concelho: ")});
+    topo->setIcon(0, raiz);
+    QList<QTreeWidgetItem*> filhos;
+    filhos.reserve(qsizetype(nos.size()));
+    for (const NoPar& n : nos) {
+        auto* f = new QTreeWidgetItem(QStringList{n.texto});
+        f->setIcon(0, toponimo);
+        f->setData(0, Qt::UserRole, QStringLiteral("N") + QString::number(n.id));
+        filhos << f;
+    }
+    topo->addChildren(filhos);
+    t.addTopLevelItem(topo);
+    topo->setExpanded(true);
+    t.resizeColumnToContents(0);
+    t.setColumnWidth(0, std::max(t.viewport()->width(), t.columnWidth(0)));
+    t.setUpdatesEnabled(true);
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     bench::plataformaSemEcra();
+    int fator = 1;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--toponimos=", 12) == 0)
+            fator = std::max(1, std::atoi(argv[i] + 12));
+        else
+            args.push_back(argv[i]);
+    }
+    argc = int(args.size());
+    argv = args.data();
     QApplication qapp(argc, argv);
     bench::semAvisosDeTamanho();
-    bench::preparaPasta(argc, argv, QStringLiteral("vorn-bench-place"), QStringLiteral("CDOS"));
+    bench::preparaPasta(argc, argv, QStringLiteral("vorn-bench-place"), QStringLiteral("CDOS"), fator);
 
     platform::ScopedRecordingMessages msgs;
     platform::ScopedRecordingShell shell;
@@ -69,6 +140,25 @@ int main(int argc, char** argv)
         toponimos = q.value(1).toInt();
     }
 
+    qint64 de = 0;
+    {
+        QSqlQuery q = platform::query(
+            bd, QStringLiteral("SELECT DD FROM distritos WHERE desig = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"),
+            {distrito});
+        if (q.next()) de = q.value(0).toLongLong() * 10000;
+    }
+    const qint64 ate = de + 10000;
+    // The peer's tree, in the window at the place of the window's own.
+    QTreeWidget& arvorePar = *new QTreeWidget(w->TVLocais->parentWidget());
+    arvorePar.setHeaderHidden(true);
+    arvorePar.setColumnCount(1);
+    arvorePar.header()->setStretchLastSection(false);
+    arvorePar.setSelectionMode(QAbstractItemView::SingleSelection);
+    arvorePar.setUniformRowHeights(true);
+    arvorePar.setGeometry(w->TVLocais->geometry());
+    arvorePar.show();
+    arvorePar.lower();
+
     w->OptTopo->setChecked(true);
     w->ComDistrito->setEditText(distrito);
     w->ComConcelho->setEditText(QString());
@@ -81,7 +171,7 @@ int main(int argc, char** argv)
         QString letras;
         bool meio;
         double objectivo;
-        std::vector<double> pesquisa, soConsulta;
+        std::vector<double> pesquisa{}, soConsulta{}, par{}, parConsulta{};
         int nos = 0;
     };
     Caso casos[] = {
@@ -92,6 +182,16 @@ int main(int argc, char** argv)
         {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10, {}, {}, 0},
     };
     constexpr int voltas = 9;
+    double primeiraPesquisa = 0, primeiraPar = 0;
+    // First the window's rounds, then the peer's: the peak memory of the
+    // program's searches is read before the peer's tree of items is made.
+    double picoNosso = 0;
+    for (int passo = 0; passo < 2; ++passo) {
+        if (passo == 1) {
+            rusage uso{};
+            getrusage(RUSAGE_SELF, &uso);
+            picoNosso = uso.ru_maxrss / 1024.0;
+        }
     for (int i = 0; i < voltas; ++i)
         for (Caso& c : casos) {
             w->letras->setText(c.letras);
@@ -100,13 +200,15 @@ int main(int argc, char** argv)
             t.start();
             w->Command9->click();
             qapp.processEvents();
-            c.pesquisa.push_back(t.nsecsElapsed() / 1e6);
-            QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
-            c.nos = raiz ? raiz->childCount() : -1;
+            if (passo == 0) c.pesquisa.push_back(t.nsecsElapsed() / 1e6);
+            const QAbstractItemModel* m = w->TVLocais->model();
+            const QModelIndex raiz = m->index(0, 0);
+            c.nos = raiz.isValid() ? m->rowCount(raiz) : -1;
+            if (passo == 0 && i == 0 && &c == &casos[0]) primeiraPesquisa = c.pesquisa.back();
 
             t.restart();
             const auto r = place::pesquisaToponimos(bd, {distrito, QString(), false, c.letras, c.meio});
-            c.soConsulta.push_back(t.nsecsElapsed() / 1e6);
+            if (passo == 0) c.soConsulta.push_back(t.nsecsElapsed() / 1e6);
             if (int(r.nos.size()) != c.nos) {
                 std::fprintf(stderr, "%s: the tree holds %d nodes, the search gave %zu\n", c.nome, c.nos,
                              r.nos.size());
@@ -114,12 +216,41 @@ int main(int argc, char** argv)
             }
             // The rows the operator sees: the search's texts, in its order.
             for (int k = 0; k < c.nos; ++k)
-                if (raiz->child(k)->text(0) != r.nos[std::size_t(k)].texto) {
+                if (m->index(k, 0, raiz).data().toString() != r.nos[std::size_t(k)].texto) {
                     std::fprintf(stderr, "%s: node %d reads \"%s\", the search gave \"%s\"\n", c.nome, k,
-                                 qPrintable(raiz->child(k)->text(0)), qPrintable(r.nos[std::size_t(k)].texto));
+                                 qPrintable(m->index(k, 0, raiz).data().toString()),
+                                 qPrintable(r.nos[std::size_t(k)].texto));
                     return 1;
                 }
+
+            if (passo == 0) continue;
+            // The peer: the statement, then its tree.
+            t.restart();
+            const std::vector<NoPar> p = pesquisaPar(
+                bd, de, ate, c.meio ? QStringLiteral("*") + c.letras + QStringLiteral("*") : c.letras + QStringLiteral("*"));
+            c.parConsulta.push_back(t.nsecsElapsed() / 1e6);
+            encheArvorePar(arvorePar, p, w->ImageList1.value(8), w->ImageList1.value(9));
+            qapp.processEvents();
+            c.par.push_back(t.nsecsElapsed() / 1e6);
+            if (i == 0 && &c == &casos[0]) primeiraPar = c.par.back();
+            bool iguais = p.size() == r.nos.size();
+            for (std::size_t k = 0; iguais && k < p.size(); ++k)
+                iguais = p[k].id == r.nos[k].id && p[k].texto == r.nos[k].texto;
+            if (!iguais) {
+                std::fprintf(stderr, "%s: the peer's %zu rows differ from the search's %zu\n", c.nome, p.size(),
+                             r.nos.size());
+                return 1;
+            }
+            if (i == 0 && c.nos > 0) {
+                // Widths as the peer's tree has them.
+                if (w->TVLocais->columnWidth(0) != arvorePar.columnWidth(0)) {
+                    std::fprintf(stderr, "%s: column %d px wide, the peer's %d px\n", c.nome,
+                                 w->TVLocais->columnWidth(0), arvorePar.columnWidth(0));
+                    return 1;
+                }
+            }
         }
+    }
     if (casos[0].nos != toponimos || casos[1].nos != toponimos || casos[4].nos != 0 || !msgs->entries.empty()) {
         std::fprintf(stderr, "the search listed %d and %d of %d toponyms, %d for no match\n%s\n", casos[0].nos,
                      casos[1].nos, toponimos, casos[4].nos, qPrintable(msgs->texts().join(QLatin1Char('\n'))));
@@ -130,20 +261,22 @@ int main(int argc, char** argv)
     w->Command9->click();
 
     // One click on a toponym, spread over the tree.
-    QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
+    const QAbstractItemModel* m = w->TVLocais->model();
+    const QModelIndex raiz = m->index(0, 0);
+    const int filhos = m->rowCount(raiz);
     std::vector<double> clique;
     for (int i = 0; i < 200; ++i) {
-        QTreeWidgetItem* no = raiz->child(static_cast<int>((static_cast<long long>(i) * 7919) % raiz->childCount()));
+        const QModelIndex no = m->index(static_cast<int>((static_cast<long long>(i) * 7919) % filhos), 0, raiz);
         QElapsedTimer t;
         t.start();
-        emit w->TVLocais->itemClicked(no, 0);
+        emit w->TVLocais->clicked(no);
         clique.push_back(t.nsecsElapsed() / 1e6);
     }
     // The same split into the row read and the lookups of the fill.
     std::vector<double> leitura, consultas;
     const place::FontesLocal fontes = programa.globais.fontesLocal(bd);
     for (int i = 0; i < 200; ++i) {
-        const qint64 id = *place::idDoNo(2, raiz->child((i * 7919) % raiz->childCount())->data(0, Qt::UserRole).toString(), {});
+        const qint64 id = *place::idDoNo(2, m->index((i * 7919) % filhos, 0, raiz).data(Qt::UserRole).toString(), {});
         QElapsedTimer t;
         t.start();
         const auto linha = place::lerToponimo(bd, id);
@@ -158,20 +291,26 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("district %s: %d toponyms; \"Pesquisar\" into TVLocais (tree filled), median of %d:\n",
-                qPrintable(distrito), toponimos, voltas);
-    std::printf("  %-22s %7s %9s %14s %6s\n", "letters", "nodes", "ms", "query+texts ms", "goal");
+    std::printf("toponyms x%d; district %s: %d toponyms; \"Pesquisar\" into TVLocais (tree shown), median of %d "
+                "(first call in brackets):\n",
+                fator, qPrintable(distrito), toponimos, voltas);
+    std::printf("  %-22s %7s %16s %14s | %16s %12s %6s\n", "letters", "nodes", "ms", "query+texts ms", "peer ms",
+                "peer query", "goal");
     for (const Caso& c : casos)
-        std::printf("  %-22s %7d %9.1f %14.1f %6.0f\n", c.nome, c.nos, mediana(c.pesquisa), mediana(c.soConsulta),
-                    c.objectivo);
+        std::printf("  %-22s %7d %7.1f (%6.1f) %14.1f | %7.1f (%6.1f) %12.1f %6.0f\n", c.nome, c.nos,
+                    mediana(c.pesquisa), c.pesquisa.front(), mediana(c.soConsulta), mediana(c.par), c.par.front(),
+                    mediana(c.parConsulta), c.objectivo);
+    std::printf("first search of the process (the toponym table read): %.1f ms; the peer's first: %.1f ms\n",
+                primeiraPesquisa, primeiraPar);
     std::printf("panel fill of one click:            median %.2f ms  (goal < 5 ms)\n", mediana(clique));
     std::printf("  row read by id: median %.2f ms, lookups and nearest CMA: median %.2f ms\n", mediana(leitura),
                 mediana(consultas));
 
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
-    std::printf("peak memory of this process (the program's windows, layers and searches): %.1f MB  (goal < 100 MB)\n",
-                uso.ru_maxrss / 1024.0);
+    std::printf("peak memory of the program's windows, layers and searches: %.1f MB  (goal < 100 MB); "
+                "with the peer's tree: %.1f MB\n",
+                picoNosso, uso.ru_maxrss / 1024.0);
 
     programa.descarregaTodas();
     return 0;
