@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/Programa.h"
 #include "geo/LimitesAdmin.h"
+#include "place/Aquecimento.h"
 #include "place/ReparaTabelas.h"
 #include "platform/Configuracao.h"
 #include "platform/Database.h"
@@ -28,6 +29,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QVersionNumber>
 
@@ -159,6 +161,12 @@ Arranque::Arranque(Programa& programa, QWidget* parent)
 
 Arranque::~Arranque() = default;
 
+void Arranque::paintEvent(QPaintEvent* e)
+{
+    QWidget::paintEvent(e);
+    pintado_ = true;
+}
+
 void Arranque::progresso(int valor)
 {
     ProgressBar1->setValue(valor);
@@ -203,7 +211,6 @@ void Arranque::carrega()
 
     // The splash with its status line, version and progress bar.
     show();
-    mostrado_.start();
     Dither(this);
     Command1->setEnabled(false);
     ProgressBar1->setRange(1, 100);
@@ -215,6 +222,17 @@ void Arranque::carrega()
         Label5->setText(textoVersao(v.segmentCount() >= 4 ? v.segmentAt(3) : 0));
     }
     repaint();
+    // The minimum time counts from the splash's first painting, which comes
+    // once the window system has put the window on the screen.
+    {
+        QElapsedTimer espera;
+        espera.start();
+        while (!pintado_ && espera.elapsed() < 500) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            if (!pintado_) QThread::msleep(1);
+        }
+    }
+    mostrado_.start();
 
     const QString pasta = platform::programFolder();
     Globais& g = programa_.globais;
@@ -406,6 +424,11 @@ void Arranque::carrega()
 
     // Administrative tables.
     if (toponimiaAberta) place::reparaTabelasAdministrativas(g.bdToponimia);
+
+    // While the splash waits out its minimum time, what the first click and
+    // the first search would read is read ahead, off the interface's thread.
+    if (toponimiaAberta && g.bdToponimia.isOpen())
+        aquecimento_ = std::make_unique<place::Aquecimento>(g.bdToponimia);
 
     // The rest runs once the splash has been up long enough, without
     // holding up the event loop.

@@ -7,11 +7,16 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTimer;
+
+namespace vorn::place {
+class Aquecimento;
+}
 
 namespace vorn::app {
 
@@ -86,11 +91,14 @@ signals:
     // The start-up has ended (desfecho() says how).
     void terminado();
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     void progresso(int valor);
     void erro(int numero, const QString& descricao);
     void continuaArranque();
-    // Milliseconds since the splash was shown.
+    // Milliseconds since the splash was first painted.
     std::int32_t decorrido() const;
     // Runs the rest of the start-up once the splash has been up its minimum time.
     void aguardaMinimo();
@@ -104,7 +112,9 @@ private:
     std::function<void(int)> terminaAplicacao_;
     std::function<QWidget*()> abreJanelaPrincipal_;
     bool carregado_ = false;
-    QElapsedTimer mostrado_;
+    QElapsedTimer mostrado_; // from the first painting
+    bool pintado_ = false;
+    std::unique_ptr<place::Aquecimento> aquecimento_;
 };
 
 } // namespace vorn::app

@@ -1,49 +1,11 @@
 // VORN: the program starts through its splash, which runs the start-up and
 // hands over to the main window.
-#include "app/Arranque.h"
-#include "app/Programa.h"
-#include "platform/Database.h"
-#include "widgets/MensagensJanela.h"
-#include "widgets/ShellDesktop.h"
+#include "app/Inicio.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFont>
-#include <QFontDatabase>
-#include <QTimer>
-
-#ifndef VORN_VERSAO
-#define VORN_VERSAO "0.0.0.0"
-#endif
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("vorn"));
-    QApplication::setApplicationVersion(QStringLiteral(VORN_VERSAO));
-    // Messages in boxes, files and maps opened by the desktop.
-    vorn::platform::setMessages(vorn::widgets::criaMensagensJanela());
-    vorn::platform::setShell(vorn::widgets::criaShellDesktop());
-
-    // The windows keep their design sizes in twips: a narrow 8-point face
-    // keeps every caption whole inside them.
-    for (const QString& familia : {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")}) {
-        if (QFontDatabase::hasFamily(familia)) {
-            QFont fonte(familia);
-            fonte.setPointSize(8);
-            QApplication::setFont(fonte);
-            break;
-        }
-    }
-
-    // The program works in its folder ($VORN_HOME or the per-user data folder).
-    const QString pasta = vorn::platform::programFolder();
-    QDir().mkpath(pasta);
-    QDir::setCurrent(pasta);
-
-    // The run's state and windows go before the application object.
-    vorn::app::Programa programa;
-    vorn::app::Arranque arranque(programa);
-    QTimer::singleShot(0, &arranque, &vorn::app::Arranque::carrega);
-    return app.exec();
+    return vorn::app::correPrograma(app);
 }

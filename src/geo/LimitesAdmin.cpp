@@ -104,7 +104,7 @@ struct LimitesAdmin::Indice {
     std::vector<std::size_t> faixaInicio;
     std::vector<std::uint16_t> faixaArestas;
     std::vector<DbError> erros;
-    platform::DataVersion versao; // of the layer's connection when the rings were read
+    platform::MarcaTabelas marca; // the layer's table on its connection when the rings were read
 
     Grelha grelha; // over the rings' boxes
 
@@ -511,12 +511,13 @@ LimitesAdmin::Indice& LimitesAdmin::indice()
     // connection was closed since). The rings are read again when the file
     // has changed or the connection is another one.
     const QSqlDatabase db = ligacao_.isOpen() ? ligacao_ : platform::openDatabase(bdCaminho_);
-    if (indice_ && !(platform::dataVersion(db) == indice_->versao))
+    if (indice_ && !indice_->marca.valida(db))
         indice_.reset();
     if (!indice_) {
+        platform::MarcaTabelas marca(db, {bdGeoTabela_});
         indice_ = std::make_unique<Indice>(
             Indice::carrega(db, bdGeoTabela_, bdGeoId_, bdGeoVerticesX_, bdGeoVerticesY_));
-        indice_->versao = platform::dataVersion(db);
+        indice_->marca = std::move(marca);
     }
     return *indice_;
 }

@@ -51,15 +51,11 @@ double quinzeDigitos(double v)
     return std::isfinite(v) ? numTextValue(v) : v;
 }
 
-// What the range lookups need of QO, Cartas25 and continente, read once per
-// connection and read again whenever the file changes. The winning row is
-// then read by its rowid.
-struct Tabelas {
+// What the range lookups need of QO, Cartas25 and continente, kept per
+// connection while their tables do not change (platform::guardadoDaLigacao).
+// The winning row is then read by its rowid.
+struct TabelaQO {
     struct Quadricula { double x0, x1, y0, y1; qint64 rowid; };
-    struct Folha { double x0, x1, y0, y1; qint64 rowid; };
-    struct Toponimo { double x, y; qint64 rowid; };
-
-    bool temQO = false, temFolhas = false;
     std::vector<Quadricula> qo;
     // The codes of the squares (stored order), one run of text; a Null code
     // is marked. A table whose codes cannot be read keeps the failure for
@@ -69,21 +65,50 @@ struct Tabelas {
     std::vector<bool> codigoQONulo;
     std::optional<platform::DbError> falhaCodigosQO;
     Grelha grelhaQO;
+};
+
+struct TabelaFolhas {
+    struct Folha { double x0, x1, y0, y1; qint64 rowid; };
+    struct Toponimo { double x, y; qint64 rowid; };
     std::vector<Folha> folhas;
     Grelha grelhaFolhas;
-    std::vector<Toponimo> toponimos;                     // stored order
-    QHash<qint64, std::vector<std::uint32_t>> porFolha;  // sheet's rowid -> toponyms
+    // Grouped by their first sheet (the nearest is chosen by distance, then
+    // rowid, whatever the order), so that a sheet's toponyms lie together.
+    std::vector<Toponimo> toponimos;
+    // Sheet k's toponyms: membros[inicio[k]] up to membros[inicio[k + 1]].
+    std::vector<std::uint32_t> inicio, membros;
     Grelha grelhaToponimos;
-    // Table name -> the columns a lookup reads of the first row (stored
-    // order) that "id column = ?" finds for each whole number.
-    std::map<QString, QHash<qint32, QSqlRecord>> porNumero;
 };
+
+// The columns a lookup reads of the first row (stored order) that
+// "id column = ?" finds for each whole number, and where each asked column
+// lies in those rows (-1: the table has no such column).
+struct PorNumero {
+    QStringList colunas;
+    std::vector<int> posicao;
+    QHash<qint32, QSqlRecord> linhas;
+};
+
+// A row of a PorNumero; its columns read as platform::campo reads them.
+struct Linha {
+    const PorNumero& p;
+    const QSqlRecord& r;
+};
+
+QVariant campo(const Linha& l, const QString& coluna)
+{
+    for (qsizetype c = 0; c < l.p.colunas.size(); ++c)
+        if (l.p.posicao[std::size_t(c)] >= 0 && l.p.colunas[c] == coluna)
+            return l.r.value(l.p.posicao[std::size_t(c)]);
+    return platform::campo(l.r, coluna);
+}
+QString campoTexto(const Linha& l, const QString& coluna) { return platform::campoTextoDe(campo(l, coluna), coluna); }
+qint32 campoInteiro(const Linha& l, const QString& coluna) { return platform::campoInteiroDe(campo(l, coluna), coluna); }
 
 struct Contexto {
     platform::DataVersion versao; // of the connection when last used
     const QSqlDriver* driver = nullptr;
     std::unordered_map<QString, QSqlQuery> preparadas; // nodes: references stay valid
-    std::unique_ptr<Tabelas> tabelas;
 };
 
 std::map<QString, Contexto>& contextos()
@@ -92,19 +117,21 @@ std::map<QString, Contexto>& contextos()
     return *c;
 }
 
-Contexto& contexto(const QSqlDatabase& bd)
+void exigeAberta(const QSqlDatabase& bd)
 {
     if (!bd.isOpen())
         throw platform::DbError(platform::dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
+}
+
+Contexto& contexto(const QSqlDatabase& bd)
+{
+    exigeAberta(bd);
     Contexto& c = contextos()[bd.connectionName()];
     const platform::DataVersion versao = platform::dataVersion(bd);
     if (c.versao.handle != versao.handle || c.driver != bd.driver()) {
         // The connection was reopened.
         c.preparadas.clear();
-        c.tabelas.reset();
     }
-    if (!(c.versao == versao))
-        c.tabelas.reset();
     c.versao = versao;
     c.driver = bd.driver();
     return c;
@@ -141,17 +168,27 @@ struct Termina {
     ~Termina() { q.finish(); }
 };
 
-// Reads every row of a statement with the engine's own calls (bulk reads of
-// a whole table); the statement is checked through Qt first so that a
-// missing table or column fails as every other statement does.
-template <class F>
-void leTudo(Contexto& c, const QSqlDatabase& bd, const QString& sql, F&& linha)
+// Runs a statement once, so that a missing table or column fails as every
+// other statement does.
+void verifica(const QSqlDatabase& bd, const QString& sql, const QVariantList& valores)
 {
-    {
-        QSqlQuery& q = executa(c, bd, sql + QStringLiteral(" LIMIT 0"), {});
-        q.finish();
-    }
-    if (!c.versao.handle)
+    QSqlQuery q(bd);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        throw platform::errorFrom(q);
+    for (int i = 0; i < valores.size(); ++i)
+        q.bindValue(i, valores[i]);
+    if (!q.exec())
+        throw platform::errorFrom(q);
+}
+
+// Reads every row of a statement with the engine's own calls (bulk reads of
+// a whole table); the statement is checked through Qt first.
+template <class F>
+void leTudo(const QSqlDatabase& bd, const QString& sql, F&& linha)
+{
+    verifica(bd, sql + QStringLiteral(" LIMIT 0"), {});
+    if (!platform::sqliteHandle(bd))
         throw platform::DbError(platform::dberro::ErroGeral, QStringLiteral("Motor de base de dados indisponível."));
     platform::percorre(bd, sql, {}, linha);
 }
@@ -168,82 +205,104 @@ double numero(sqlite3_stmt* st, int i)
     return ok ? d : std::nan("");
 }
 
-Tabelas& tabelas(Contexto& c)
+std::shared_ptr<const TabelaQO> leQO(const QSqlDatabase& bd)
 {
-    if (!c.tabelas)
-        c.tabelas = std::make_unique<Tabelas>();
-    return *c.tabelas;
-}
-
-void leQO(Contexto& c, const QSqlDatabase& bd, Tabelas& t)
-{
-    if (t.temQO)
-        return;
-    t.qo.clear();
-    leTudo(c, bd, QStringLiteral("SELECT rowid, XMIN, XMAX, YMIN, YMAX FROM QO ORDER BY rowid"), [&](sqlite3_stmt* st) {
-        t.qo.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
-    });
-    std::vector<Grelha::Caixa> caixas;
-    for (const auto& q : t.qo)
-        caixas.push_back({q.x0, q.x1, q.y0, q.y1});
-    t.grelhaQO.constroi(caixas, 1.0);
-    t.codigosQO.clear();
-    t.fimCodigoQO.clear();
-    t.codigoQONulo.clear();
-    t.falhaCodigosQO.reset();
-    try {
-        platform::percorre(bd, QStringLiteral("SELECT qo FROM QO ORDER BY rowid"), {}, [&](sqlite3_stmt* st) {
-            const QVariant v = platform::valorDaColuna(st, 0);
-            t.codigoQONulo.push_back(v.isNull());
-            t.codigosQO += v.toString();
-            t.fimCodigoQO.push_back(std::uint32_t(t.codigosQO.size()));
+    return platform::guardadoDaLigacao<TabelaQO>(bd, QStringLiteral("locator:QO"), {QStringLiteral("QO")}, [&] {
+        auto t = std::make_shared<TabelaQO>();
+        leTudo(bd, QStringLiteral("SELECT rowid, XMIN, XMAX, YMIN, YMAX FROM QO ORDER BY rowid"), [&](sqlite3_stmt* st) {
+            t->qo.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
         });
-        if (t.fimCodigoQO.size() != t.qo.size())
-            throw platform::DbError(platform::dberro::ErroGeral, QStringLiteral("A tabela QO mudou durante a leitura."));
-    } catch (const platform::DbError& e) {
-        t.falhaCodigosQO = e;
-    }
-    t.codigosQO.squeeze();
-    t.temQO = true;
+        std::vector<Grelha::Caixa> caixas;
+        for (const auto& q : t->qo)
+            caixas.push_back({q.x0, q.x1, q.y0, q.y1});
+        t->grelhaQO.constroi(caixas, 1.0);
+        try {
+            platform::percorre(bd, QStringLiteral("SELECT qo FROM QO ORDER BY rowid"), {}, [&](sqlite3_stmt* st) {
+                const QVariant v = platform::valorDaColuna(st, 0);
+                t->codigoQONulo.push_back(v.isNull());
+                t->codigosQO += v.toString();
+                t->fimCodigoQO.push_back(std::uint32_t(t->codigosQO.size()));
+            });
+            if (t->fimCodigoQO.size() != t->qo.size())
+                throw platform::DbError(platform::dberro::ErroGeral, QStringLiteral("A tabela QO mudou durante a leitura."));
+        } catch (const platform::DbError& e) {
+            t->falhaCodigosQO = e;
+        }
+        t->codigosQO.squeeze();
+        return std::shared_ptr<const TabelaQO>(std::move(t));
+    });
 }
 
-void leFolhas(Contexto& c, const QSqlDatabase& bd, Tabelas& t)
+std::shared_ptr<const TabelaFolhas> leFolhas(const QSqlDatabase& bd)
 {
-    if (t.temFolhas)
-        return;
-    t.folhas.clear();
-    t.toponimos.clear();
-    t.porFolha.clear();
-    leTudo(c, bd, QStringLiteral("SELECT rowid, Xmin, Xmax, Ymin, Ymax FROM Cartas25 ORDER BY rowid"), [&](sqlite3_stmt* st) {
-        t.folhas.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
+    return platform::guardadoDaLigacao<TabelaFolhas>(
+        bd, QStringLiteral("locator:Cartas25"), {QStringLiteral("Cartas25"), QStringLiteral("continente")}, [&] {
+        auto t = std::make_shared<TabelaFolhas>();
+        leTudo(bd, QStringLiteral("SELECT rowid, Xmin, Xmax, Ymin, Ymax FROM Cartas25 ORDER BY rowid"),
+               [&](sqlite3_stmt* st) {
+            t->folhas.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
+        });
+        // Toponyms and their sheets, joined by the engine as the sheet query
+        // joins them (whatever the type of the sheet numbers); a toponym comes
+        // once per matching sheet row. A toponym with no position is never the
+        // nearest.
+        QHash<qint64, std::uint32_t> folhaDoRowid;
+        for (std::size_t k = 0; k < t->folhas.size(); ++k)
+            folhaDoRowid.insert(t->folhas[k].rowid, std::uint32_t(k));
+        const std::uint32_t semFolha = std::uint32_t(t->folhas.size());
+        std::vector<TabelaFolhas::Toponimo> lidos;                   // stored order
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> pares; // (sheet, toponym read)
+        leTudo(bd,
+               QStringLiteral("SELECT c.rowid, c.xx, c.yy, k.rowid FROM continente AS c "
+                              "LEFT JOIN Cartas25 AS k ON c.folha = k.Carta "
+                              "WHERE c.xx IS NOT NULL AND c.yy IS NOT NULL ORDER BY c.rowid"),
+               [&](sqlite3_stmt* st) {
+                   const qint64 rowid = sqlite3_column_int64(st, 0);
+                   if (lidos.empty() || lidos.back().rowid != rowid)
+                       lidos.push_back({numero(st, 1), numero(st, 2), rowid});
+                   if (sqlite3_column_type(st, 3) != SQLITE_NULL)
+                       pares.emplace_back(folhaDoRowid.value(sqlite3_column_int64(st, 3), semFolha),
+                                          std::uint32_t(lidos.size() - 1));
+               });
+        // Each toponym placed by its first sheet; those without one last.
+        std::vector<std::uint32_t> primeira(lidos.size(), semFolha);
+        for (const auto& [k, i] : pares)
+            if (primeira[i] == semFolha)
+                primeira[i] = k;
+        std::vector<std::uint32_t> ordem(lidos.size()), lugar(lidos.size());
+        for (std::uint32_t i = 0; i < ordem.size(); ++i)
+            ordem[i] = i;
+        std::stable_sort(ordem.begin(), ordem.end(),
+                         [&](std::uint32_t a, std::uint32_t b) { return primeira[a] < primeira[b]; });
+        t->toponimos.reserve(lidos.size());
+        for (std::uint32_t j = 0; j < ordem.size(); ++j) {
+            lugar[ordem[j]] = j;
+            t->toponimos.push_back(lidos[ordem[j]]);
+        }
+        t->inicio.assign(t->folhas.size() + 1, 0);
+        for (const auto& par : pares)
+            if (par.first < semFolha)
+                ++t->inicio[par.first + 1];
+        for (std::size_t k = 0; k < t->folhas.size(); ++k)
+            t->inicio[k + 1] += t->inicio[k];
+        t->membros.resize(t->inicio.back());
+        std::vector<std::uint32_t> proximo(t->inicio.begin(), t->inicio.end() - 1);
+        for (const auto& [k, i] : pares)
+            if (k < semFolha)
+                t->membros[proximo[k]++] = lugar[i];
+        {
+            std::vector<Grelha::Caixa> folhas;
+            for (const auto& f : t->folhas)
+                folhas.push_back({f.x0, f.x1, f.y0, f.y1});
+            t->grelhaFolhas.constroi(folhas, 1.0);
+        }
+        std::vector<Grelha::Caixa> caixas;
+        caixas.reserve(t->toponimos.size());
+        for (const auto& p : t->toponimos)
+            caixas.push_back({p.x, p.x, p.y, p.y});
+        t->grelhaToponimos.constroi(caixas, 2.0);
+        return std::shared_ptr<const TabelaFolhas>(std::move(t));
     });
-    // Toponyms and their sheets, joined by the engine as the sheet query
-    // joins them (whatever the type of the sheet numbers); a toponym comes
-    // once per matching sheet row. A toponym with no position is never the
-    // nearest.
-    leTudo(c, bd,
-           QStringLiteral("SELECT c.rowid, c.xx, c.yy, k.rowid FROM continente AS c "
-                          "LEFT JOIN Cartas25 AS k ON c.folha = k.Carta "
-                          "WHERE c.xx IS NOT NULL AND c.yy IS NOT NULL ORDER BY c.rowid"),
-           [&](sqlite3_stmt* st) {
-               const qint64 rowid = sqlite3_column_int64(st, 0);
-               if (t.toponimos.empty() || t.toponimos.back().rowid != rowid)
-                   t.toponimos.push_back({numero(st, 1), numero(st, 2), rowid});
-               if (sqlite3_column_type(st, 3) != SQLITE_NULL)
-                   t.porFolha[sqlite3_column_int64(st, 3)].push_back(std::uint32_t(t.toponimos.size() - 1));
-           });
-    {
-        std::vector<Grelha::Caixa> folhas;
-        for (const auto& f : t.folhas)
-            folhas.push_back({f.x0, f.x1, f.y0, f.y1});
-        t.grelhaFolhas.constroi(folhas, 1.0);
-    }
-    std::vector<Grelha::Caixa> caixas;
-    caixas.reserve(t.toponimos.size());
-    for (const auto& p : t.toponimos)
-        caixas.push_back({p.x, p.x, p.y, p.y});
-    t.grelhaToponimos.constroi(caixas, 2.0);
-    t.temFolhas = true;
 }
 
 // The type a column's declared type gives its values (the engine's rule).
@@ -292,19 +351,12 @@ std::optional<qint32> numeroQueCasa(sqlite3_stmt* st, int i, Afinidade a)
 // "coluna = ?" finds, with the columns named in `colunas` that it has. The
 // lookup's own statement is run once first, so that a missing table or
 // column fails as that statement does.
-const QHash<qint32, QSqlRecord>& porNumero(Contexto& c, const QSqlDatabase& bd, const QString& tabela,
-                                           const QString& coluna, const QString& instrucao,
-                                           const QStringList& colunas)
+std::shared_ptr<const PorNumero> lePorNumero(const QSqlDatabase& bd, const QString& tabela, const QString& coluna,
+                                             const QString& instrucao, const QStringList& colunas)
 {
-    Tabelas& t = tabelas(c);
-    const auto ja = t.porNumero.find(tabela);
-    if (ja != t.porNumero.end())
-        return ja->second;
-    {
-        QSqlQuery& q = executa(c, bd, instrucao, {0});
-        q.finish();
-    }
-    QHash<qint32, QSqlRecord> linhas;
+    verifica(bd, instrucao, {0});
+    auto tabelaLida = std::make_shared<PorNumero>();
+    auto& linhas = tabelaLida->linhas;
     QSqlRecord molde;
     std::vector<int> origem; // column of the row for each field of the record
     int chave = -1;
@@ -336,22 +388,43 @@ const QHash<qint32, QSqlRecord>& porNumero(Contexto& c, const QSqlDatabase& bd, 
             r.setValue(k, platform::valorDaColuna(st, origem[std::size_t(k)]));
         linhas.insert(*n, r);
     });
-    return t.porNumero.emplace(tabela, std::move(linhas)).first->second;
+    tabelaLida->colunas = colunas;
+    for (const QString& c : colunas)
+        tabelaLida->posicao.push_back(molde.indexOf(c));
+    return tabelaLida;
+}
+
+std::shared_ptr<const PorNumero> porNumero(const QSqlDatabase& bd, const QString& tabela, const QString& coluna,
+                                           const QString& instrucao, const QStringList& colunas)
+{
+    return platform::guardadoDaLigacao<PorNumero>(bd, QStringLiteral("locator:numero:") + tabela, {tabela},
+                                                  [&] { return lePorNumero(bd, tabela, coluna, instrucao, colunas); });
+}
+
+std::shared_ptr<const PorNumero> fregCartPorCodigo(const QSqlDatabase& bd)
+{
+    static const QStringList colunas{"Concelho", "Freguesia", "Distrito", "CodINE", "CBOMB", "Nut",
+                                     "RegiaoAgraria", "NucleoFlorestal", "CodPostal"};
+    return porNumero(bd, QStringLiteral("FregCart"), QStringLiteral("CodINE"),
+                     QStringLiteral("SELECT * FROM FregCart WHERE CodINE = ? ORDER BY rowid LIMIT 1"), colunas);
+}
+
+std::shared_ptr<const PorNumero> areaPorId(const QSqlDatabase& bd, const QString& tabela)
+{
+    static const QStringList colunas{"Nome", "Classificacao"};
+    return porNumero(bd, tabela, QStringLiteral("id"),
+                     QStringLiteral("SELECT * FROM \"%1\" WHERE id = ? ORDER BY rowid LIMIT 1").arg(tabela), colunas);
 }
 
 // First row of FregCart for a parish code: calls f with it when found.
 template <class F>
 void fregCart(const QSqlDatabase& bd, std::int32_t codigo, F&& f)
 {
-    Contexto& c = contexto(bd);
-    static const QStringList colunas{"Concelho", "Freguesia", "Distrito", "CodINE", "CBOMB", "Nut",
-                                     "RegiaoAgraria", "NucleoFlorestal", "CodPostal"};
-    const auto& linhas = porNumero(c, bd, QStringLiteral("FregCart"), QStringLiteral("CodINE"),
-                                   QStringLiteral("SELECT * FROM FregCart WHERE CodINE = ? ORDER BY rowid LIMIT 1"),
-                                   colunas);
-    const auto it = linhas.constFind(codigo);
-    if (it != linhas.cend())
-        f(*it);
+    exigeAberta(bd);
+    const auto tabela = fregCartPorCodigo(bd);
+    const auto it = tabela->linhas.constFind(codigo);
+    if (it != tabela->linhas.cend())
+        f(Linha{*tabela, *it});
 }
 
 // Name (and class) of an area by its id in the area's polygon table.
@@ -366,21 +439,19 @@ void nomeDaArea(const QSqlDatabase& bd, LimitesAdmin& camada, const QString& tab
         classificacao->clear();
     if (id <= 0)
         return;
-    Contexto& c = contexto(bd);
-    static const QStringList colunas{"Nome", "Classificacao"};
-    const auto& linhas = porNumero(c, bd, tabela, QStringLiteral("id"),
-                                   QStringLiteral("SELECT * FROM \"%1\" WHERE id = ? ORDER BY rowid LIMIT 1").arg(tabela),
-                                   colunas);
-    const auto it = linhas.constFind(id);
-    if (it == linhas.cend())
+    exigeAberta(bd);
+    const auto area = areaPorId(bd, tabela);
+    const auto it = area->linhas.constFind(id);
+    if (it == area->linhas.cend())
         return;
-    const QVariant n = campo(*it, QStringLiteral("Nome"));
+    const Linha linha{*area, *it};
+    const QVariant n = campo(linha, QStringLiteral("Nome"));
     if (n.isNull())
         return;
     nome = n.toString();
     if (!classificacao)
         return;
-    const QVariant cl = campo(*it, QStringLiteral("Classificacao"));
+    const QVariant cl = campo(linha, QStringLiteral("Classificacao"));
     if (!cl.isNull())
         *classificacao = cl.toString();
 }
@@ -411,7 +482,7 @@ void dadosAdministrativosINE(const QSqlDatabase& bd, std::int32_t codigoINE, QSt
     distrito = DESCONHECE_DISTRITO;
     nut = QStringLiteral("0");
     codPostal = 0;
-    fregCart(bd, codigoINE, [&](const QSqlRecord& q) {
+    fregCart(bd, codigoINE, [&](const Linha& q) {
         concelho = campoTexto(q, QStringLiteral("Concelho"));
         freguesia = campoTexto(q, QStringLiteral("Freguesia"));
         distrito = campoTexto(q, QStringLiteral("Distrito"));
@@ -437,7 +508,7 @@ void freguesiaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesFreguesias, d
     concelho = DESCONHECE_CONCELHO;
     freguesia = DESCONHECE_FREGUESIA;
     distrito = DESCONHECE_DISTRITO;
-    fregCart(bd, id, [&](const QSqlRecord& q) {
+    fregCart(bd, id, [&](const Linha& q) {
         concelho = campoTexto(q, QStringLiteral("Concelho"));
         freguesia = campoTexto(q, QStringLiteral("Freguesia"));
         distrito = campoTexto(q, QStringLiteral("Distrito"));
@@ -472,9 +543,9 @@ void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& co
         return;
     const double X = roundHalfEven32(x);
     const double Y = roundHalfEven32(y);
-    Contexto& c = contexto(bd);
-    Tabelas& t = tabelas(c);
-    leQO(c, bd, t);
+    exigeAberta(bd);
+    const std::shared_ptr<const TabelaQO> tq = leQO(bd);
+    const TabelaQO& t = *tq;
     // First square in stored order with all four edges included.
     std::uint32_t achado = std::numeric_limits<std::uint32_t>::max();
     t.grelhaQO.candidatos(X, Y, [&](std::uint32_t i) {
@@ -509,16 +580,16 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
 {
     const double px = quinzeDigitos(x);
     const double py = quinzeDigitos(y);
-    Contexto& c = contexto(bd);
-    Tabelas& t = tabelas(c);
-    leFolhas(c, bd, t);
+    exigeAberta(bd);
+    const std::shared_ptr<const TabelaFolhas> tf = leFolhas(bd);
+    const TabelaFolhas& t = *tf;
 
     // Nearest first, equal distances in stored order.
     struct Melhor {
         double d2 = std::numeric_limits<double>::infinity();
         qint64 rowid = -1;
         bool achou = false;
-        void considera(const Tabelas::Toponimo& p, double px, double py)
+        void considera(const TabelaFolhas::Toponimo& p, double px, double py)
         {
             const double d2p = (p.x - px) * (p.x - px) + (p.y - py) * (p.y - py);
             if (!achou || d2p < d2 || (d2p == d2 && p.rowid < rowid)) {
@@ -537,10 +608,8 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
         const auto& f = t.folhas[k];
         if (!(f.x0 < px && f.x1 > px && f.y0 < py && f.y1 > py))
             return false;
-        const auto it = t.porFolha.constFind(f.rowid);
-        if (it != t.porFolha.cend())
-            for (std::uint32_t i : it.value())
-                m.considera(t.toponimos[i], px, py);
+        for (std::uint32_t j = t.inicio[k]; j < t.inicio[k + 1]; ++j)
+            m.considera(t.toponimos[t.membros[j]], px, py);
         return false;
     });
     if (m.achou)
@@ -559,6 +628,23 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
             return texto(n.rowid);
     }
     return DESCONHECE_LOCAL;
+}
+
+void aquece(const QSqlDatabase& bd)
+{
+    const auto passo = [](const auto& f) {
+        try {
+            f();
+        } catch (const std::exception&) {
+            // Told by the lookup that needs it.
+        }
+    };
+    passo([&] { leQO(bd); });
+    passo([&] { leFolhas(bd); });
+    passo([&] { fregCartPorCodigo(bd); });
+    for (const char* tabela : {"GeoDataPerimetros02", "GeoDataafocelpa05", "GeoDataAPS02"})
+        passo([&] { areaPorId(bd, QString::fromLatin1(tabela)); });
+    passo([&] { TabelaToponimos::de(bd); });
 }
 
 } // namespace vorn::Locator

@@ -8,10 +8,11 @@
 // (vorn::OverflowError for a point outside the 32-bit range), with the
 // outputs as they were at that moment.
 //
-// The lookups reuse the connection's prepared statements, and the QO square
-// and nearest toponym work on a copy of QO, Cartas25 and continente taken per
-// connection on first use (about 70 ms for the full data) and taken again
-// whenever the database file changes.
+// The lookups reuse the connection's prepared statements, and the QO square,
+// the nearest toponym and the names by code work on a copy of QO, Cartas25,
+// continente, FregCart and the areas' tables taken per connection on first
+// use (about 70 ms for the full data) and taken again once one of the tables
+// it was read from may have changed (platform::guardadoDaLigacao).
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QString>
@@ -66,5 +67,10 @@ std::optional<QSqlRecord> quadriculaQOPorCodigo(const QSqlDatabase& bd, const QS
 // holds the point strictly inside, else the nearest closer than 1, 2, 3, 4,
 // 5 km; "BD Desconhece Local" when none.
 QString localMaisProximo(const QSqlDatabase& bd, double x, double y);
+
+// Takes now, for `bd`, the copies that the first lookups would take. A
+// table that cannot be read is left for the lookup that needs it to tell.
+// May run on any thread, on that thread's connection.
+void aquece(const QSqlDatabase& bd);
 
 } // namespace vorn::Locator

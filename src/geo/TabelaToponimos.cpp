@@ -85,7 +85,7 @@ QStringView TabelaToponimos::dobradoDoMotor(std::size_t i) const
 
 std::shared_ptr<const TabelaToponimos> TabelaToponimos::de(const QSqlDatabase& db)
 {
-    return platform::guardadoDaLigacao<TabelaToponimos>(db, QStringLiteral("continente"), [&] {
+    return platform::guardadoDaLigacao<TabelaToponimos>(db, QStringLiteral("continente"), {QStringLiteral("continente")}, [&] {
         auto t = std::make_shared<TabelaToponimos>();
         t->carrega(db);
         return std::shared_ptr<const TabelaToponimos>(std::move(t));

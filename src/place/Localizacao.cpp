@@ -60,7 +60,7 @@ struct Centros {
 
 std::shared_ptr<const Centros> centros(const QSqlDatabase& db)
 {
-    return platform::guardadoDaLigacao<Centros>(db, QStringLiteral("cma:pistas_geral"), [&] {
+    return platform::guardadoDaLigacao<Centros>(db, QStringLiteral("cma:pistas_geral"), {QStringLiteral("pistas_geral")}, [&] {
         auto c = std::make_shared<Centros>();
         platform::percorre(db,
                            QStringLiteral("SELECT nome, x, y, x + 0.0, y + 0.0 FROM pistas_geral "
@@ -76,6 +76,16 @@ std::shared_ptr<const Centros> centros(const QSqlDatabase& db)
 }
 
 } // namespace
+
+void aqueceLocalizacao(const QSqlDatabase& db)
+{
+    Locator::aquece(db);
+    try {
+        centros(db);
+    } catch (const std::exception&) {
+        // Told by the fill that needs them.
+    }
+}
 
 void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, double& distancia, double& rumo)
 {

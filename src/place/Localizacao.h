@@ -57,6 +57,12 @@ void limpaLocalizacao(Localizacao& l, bool incluiCma);
 // the two numbers keep what the caller passed. Throws platform::DbError.
 void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, double& distancia, double& rumo);
 
+// Takes now, for `db`, what the first fill and the first toponymy search
+// would read and keep: the lookups' copies (Locator::aquece) and the
+// aerial-means centres. Tells nothing; may run on any thread, on that
+// thread's connection.
+void aqueceLocalizacao(const QSqlDatabase& db);
+
 // The three nearest-CMA texts of the panel.
 QString textoDistanciaCma(double distancia);  // "##0.00"
 QString textoRumoCma(double rumo);            // number text

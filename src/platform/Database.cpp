@@ -20,6 +20,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -582,31 +584,358 @@ QSqlDatabase createDatabase(const QString& path)
 
 namespace {
 
+// The rows written through one engine handle, by table, as the engine tells
+// them; `geral` moves with whatever cannot be put on one table. Used only by
+// the thread that uses the handle.
+struct Escritas {
+    std::map<QByteArray, quint64> porTabela; // name in lower case
+    quint64 geral = 0;
+    quint64 vistas = 0; // rows told since the last count
+    qint64 total = 0;   // the engine's count of changed rows at the last count
+    // The file's data version at the last count, and this connection's
+    // commits since (each moves it by one; anything else is another
+    // connection's write).
+    unsigned dados = 0;
+    unsigned commits = 0;
+    const char* ultimoNome = nullptr;
+    quint64* ultimo = nullptr;
+};
+
+QByteArray minusculas(QByteArrayView nome)
+{
+    QByteArray b(nome.data(), nome.size());
+    for (char& c : b)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return b;
+}
+
+void aoEscrever(void* p, int, const char*, const char* tabela, sqlite3_int64)
+{
+    auto* e = static_cast<Escritas*>(p);
+    ++e->vistas;
+    // The engine names a table by its own text: the same pointer row after row.
+    if (tabela != e->ultimoNome || !e->ultimo) {
+        e->ultimo = &e->porTabela[minusculas(tabela)];
+        e->ultimoNome = tabela;
+    }
+    ++*e->ultimo;
+}
+
+int aoAutorizar(void* p, int accao, const char*, const char*, const char*, const char*)
+{
+    switch (accao) {
+    case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE: case SQLITE_CREATE_TEMP_TRIGGER: case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER: case SQLITE_CREATE_VIEW: case SQLITE_DROP_INDEX: case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX: case SQLITE_DROP_TEMP_TABLE: case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW: case SQLITE_DROP_TRIGGER: case SQLITE_DROP_VIEW: case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE: case SQLITE_ATTACH: case SQLITE_DETACH:
+        // Told when the statement is prepared: a table may be renamed,
+        // rebuilt or replaced.
+        ++static_cast<Escritas*>(p)->geral;
+        break;
+    default: break;
+    }
+    return SQLITE_OK;
+}
+
+void aoDesfazer(void* p) { ++static_cast<Escritas*>(p)->geral; }
+
+int aoConfirmar(void* p)
+{
+    ++static_cast<Escritas*>(p)->commits;
+    return 0;
+}
+
+unsigned versaoDados(sqlite3* h)
+{
+    unsigned v = 0;
+    sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &v);
+    return v;
+}
+
+// Every new count of a handle differs from every earlier one, also for a
+// handle at the address of a closed one.
+std::atomic<quint64> proximaGeracao{1};
+
+struct RegistoEscritas {
+    std::mutex m;
+    std::map<sqlite3*, std::unique_ptr<Escritas>> porHandle;
+};
+RegistoEscritas& registoEscritas()
+{
+    static auto* r = new RegistoEscritas; // lives as long as the handles
+    return *r;
+}
+
+// The writes of a handle, counted up to now.
+Escritas& escritasDe(sqlite3* h)
+{
+    thread_local sqlite3* ultimoHandle = nullptr;
+    thread_local Escritas* ultimas = nullptr;
+    Escritas* e = ultimoHandle == h ? ultimas : nullptr;
+    if (!e) {
+        RegistoEscritas& r = registoEscritas();
+        const std::lock_guard<std::mutex> fecho(r.m);
+        auto& u = r.porHandle[h];
+        if (!u)
+            u = std::make_unique<Escritas>();
+        e = u.get();
+        ultimoHandle = h;
+        ultimas = e;
+    }
+    // The hook answers with what it held: another value is a new handle
+    // (a closed one's address reused) or a hook set by someone else.
+    if (sqlite3_update_hook(h, aoEscrever, e) != e) {
+        *e = Escritas{};
+        e->geral = proximaGeracao.fetch_add(1 << 20);
+        sqlite3_set_authorizer(h, aoAutorizar, e);
+        sqlite3_rollback_hook(h, aoDesfazer, e);
+        sqlite3_commit_hook(h, aoConfirmar, e);
+        e->total = sqlite3_total_changes64(h);
+        e->dados = versaoDados(h);
+    }
+    const qint64 total = sqlite3_total_changes64(h);
+    if (total != e->total) {
+        // Rows the engine changed without telling their table (a whole
+        // table emptied at once, a table without rowids).
+        if (quint64(total - e->total) != e->vistas)
+            ++e->geral;
+        e->total = total;
+        e->vistas = 0;
+    } else if (e->vistas) {
+        ++e->geral;
+        e->vistas = 0;
+    }
+    const unsigned dados = versaoDados(h);
+    if (dados != e->dados + e->commits)
+        ++e->geral; // written by another connection
+    e->dados = dados;
+    e->commits = 0;
+    return *e;
+}
+
+quint64 somaEscritas(const Escritas& e, const QStringList& tabelas)
+{
+    quint64 s = 0;
+    for (const QString& t : tabelas) {
+        const auto it = e.porTabela.find(minusculas(t.toUtf8()));
+        if (it != e.porTabela.end())
+            s += it->second;
+    }
+    return s;
+}
+
+using MapaEscritas = std::map<QByteArray, quint64>;
+
+} // namespace
+
+MarcaTabelas::MarcaTabelas(const QSqlDatabase& db, const QStringList& tabelas)
+    : tabelas_(tabelas), handle_(sqliteHandle(db))
+{
+    if (!handle_)
+        return;
+    const Escritas& e = escritasDe(handle_);
+    geral_ = e.geral;
+    escritas_ = somaEscritas(e, tabelas_);
+    total_ = e.total;
+}
+
+bool MarcaTabelas::valida(const QSqlDatabase& db)
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h || h != handle_)
+        return false;
+    const Escritas& e = escritasDe(h);
+    if (e.geral != geral_)
+        return false;
+    if (e.total == total_)
+        return true;
+    // Rows were written since: to these tables?
+    if (somaEscritas(e, tabelas_) != escritas_)
+        return false;
+    total_ = e.total;
+    return true;
+}
+
+InstantaneoTabelas::InstantaneoTabelas(const QSqlDatabase& db) : handle_(sqliteHandle(db))
+{
+    if (!handle_)
+        return;
+    const Escritas& e = escritasDe(handle_);
+    geral_ = e.geral;
+    porTabela_ = std::make_shared<const MapaEscritas>(e.porTabela);
+}
+
+std::optional<MarcaTabelas> InstantaneoTabelas::marcaSeIgual(const QSqlDatabase& db, const QStringList& tabelas) const
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h || h != handle_)
+        return std::nullopt;
+    const Escritas& e = escritasDe(h);
+    if (e.geral != geral_)
+        return std::nullopt;
+    const auto& antes = *std::static_pointer_cast<const MapaEscritas>(porTabela_);
+    for (const QString& t : tabelas) {
+        const QByteArray n = minusculas(t.toUtf8());
+        const auto a = antes.find(n);
+        const auto d = e.porTabela.find(n);
+        if ((a == antes.end() ? 0 : a->second) != (d == e.porTabela.end() ? 0 : d->second))
+            return std::nullopt;
+    }
+    return MarcaTabelas(db, tabelas);
+}
+
+namespace {
+
 struct Guardado {
-    DataVersion versao;
+    MarcaTabelas marca;
     std::shared_ptr<const void> dados;
 };
 
-// Connection name -> what is kept for it, by name.
-std::map<QString, std::map<QString, Guardado>>& guardados()
+struct Guardados {
+    std::mutex m;
+    std::map<QString, std::function<void()>> antecipadas; // by connection name
+    // Connection name -> what is kept for it, by key. Each connection's
+    // items are used only by its thread, which holds the one in use while
+    // another thread may let the connection's items go.
+    std::map<QString, std::map<QString, std::shared_ptr<Guardado>>> porLigacao;
+};
+Guardados& guardados()
 {
-    static std::map<QString, std::map<QString, Guardado>> g;
-    return g;
+    static auto* g = new Guardados;
+    return *g;
+}
+
+std::shared_ptr<Guardado> guardadoDe(const QString& ligacao, const QString& chave)
+{
+    Guardados& g = guardados();
+    const std::lock_guard<std::mutex> fecho(g.m);
+    std::shared_ptr<Guardado>& p = g.porLigacao[ligacao][chave];
+    if (!p)
+        p = std::make_shared<Guardado>();
+    return p;
+}
+
+void esqueceLigacao(const QString& ligacao)
+{
+    Guardados& g = guardados();
+    const std::lock_guard<std::mutex> fecho(g.m);
+    g.porLigacao.erase(ligacao);
 }
 
 } // namespace
 
+void defineLeituraAntecipada(const QString& ligacao, std::function<void()> aguarda)
+{
+    Guardados& g = guardados();
+    const std::lock_guard<std::mutex> fecho(g.m);
+    if (aguarda)
+        g.antecipadas[ligacao] = std::move(aguarda);
+    else
+        g.antecipadas.erase(ligacao);
+}
+
 std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave,
+                                              const QStringList& tabelas,
                                               const std::function<std::shared_ptr<const void>()>& carrega)
 {
-    Guardado& g = guardados()[db.connectionName()][chave];
-    const DataVersion versao = dataVersion(db);
-    if (!g.dados || !(g.versao == versao)) {
+    std::shared_ptr<Guardado> item = guardadoDe(db.connectionName(), chave);
+    const auto valido = [&] { return item->dados && item->marca.tabelas() == tabelas && item->marca.valida(db); };
+    if (!valido()) {
+        // What is being read ahead rather than a second reading.
+        std::function<void()> aguarda;
+        {
+            Guardados& gs = guardados();
+            const std::lock_guard<std::mutex> fecho(gs.m);
+            const auto it = gs.antecipadas.find(db.connectionName());
+            if (it != gs.antecipadas.end()) {
+                aguarda = std::move(it->second);
+                gs.antecipadas.erase(it);
+            }
+        }
+        if (aguarda) {
+            aguarda();
+            item = guardadoDe(db.connectionName(), chave);
+        }
+    }
+    Guardado& g = *item;
+    if (!valido()) {
         g.dados.reset();
+        // Marked before reading: a write during the reading is not missed.
+        MarcaTabelas marca(db, tabelas);
         g.dados = carrega();
-        g.versao = versao;
+        g.marca = std::move(marca);
     }
     return g.dados;
+}
+
+std::vector<GuardadoSolto> largaGuardados(const QSqlDatabase& db)
+{
+    std::vector<GuardadoSolto> itens;
+    Guardados& g = guardados();
+    const std::lock_guard<std::mutex> fecho(g.m);
+    const auto it = g.porLigacao.find(db.connectionName());
+    if (it == g.porLigacao.end())
+        return itens;
+    for (auto& [chave, guardado] : it->second)
+        if (guardado->dados)
+            itens.push_back({chave, guardado->marca.tabelas(), std::move(guardado->dados)});
+    g.porLigacao.erase(it);
+    return itens;
+}
+
+int acolheGuardados(const QSqlDatabase& db, std::vector<GuardadoSolto> itens, const InstantaneoTabelas& antes)
+{
+    int acolhidos = 0;
+    for (GuardadoSolto& item : itens) {
+        const std::shared_ptr<Guardado> guardado = guardadoDe(db.connectionName(), item.chave);
+        Guardado& g = *guardado;
+        if (g.dados && g.marca.tabelas() == item.tabelas && g.marca.valida(db))
+            continue; // read here meanwhile
+        std::optional<MarcaTabelas> marca = antes.marcaSeIgual(db, item.tabelas);
+        if (!marca)
+            continue;
+        g.marca = std::move(*marca);
+        g.dados = std::move(item.dados);
+        ++acolhidos;
+    }
+    return acolhidos;
+}
+
+QSqlDatabase abreLigacaoDaThread(const QString& caminho, const QString& nome)
+{
+    const QString ficheiro = workingFile(caminho);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+    db.setDatabaseName(ficheiro);
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(esperaBloqueio()));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nome);
+        throw DbError(dberro::FicheiroBloqueado,
+                      QStringLiteral("Não foi possível abrir o ficheiro '%1': %2").arg(ficheiro, e.text()));
+    }
+    try {
+        registerFunctions(db);
+    } catch (...) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nome);
+        throw;
+    }
+    return db;
+}
+
+void fechaLigacaoDaThread(const QString& nome)
+{
+    esqueceLigacao(nome);
+    {
+        QSqlDatabase db = QSqlDatabase::database(nome, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(nome);
 }
 
 void closeDatabase(const QString& path)
@@ -620,7 +949,7 @@ void closeDatabase(const QString& path)
     const QString name = openNames().take(file);
     if (name.isEmpty())
         return;
-    guardados().erase(name);
+    esqueceLigacao(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
         db.close();
@@ -632,7 +961,11 @@ void closeAllDatabases()
 {
     const auto names = openNames().values();
     openNames().clear();
-    guardados().clear();
+    {
+        Guardados& g = guardados();
+        const std::lock_guard<std::mutex> fecho(g.m);
+        g.porLigacao.clear();
+    }
     for (const QString& name : names) {
         {
             QSqlDatabase db = QSqlDatabase::database(name, false);

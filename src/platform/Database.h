@@ -27,11 +27,14 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -185,18 +188,89 @@ struct DataVersion {
 };
 DataVersion dataVersion(const QSqlDatabase& db);
 
+// What tells whether some tables of a connection's file may have changed
+// since it was taken: rows written through this connection to one of them
+// (writes to other tables do not count), a write by another connection (the
+// file's data version), a schema change, a rolled-back transaction, rows the
+// engine wrote without naming their table, or the connection reopened.
+class MarcaTabelas {
+public:
+    MarcaTabelas() = default;
+    // The mark of these tables (names in any case) as they are now.
+    MarcaTabelas(const QSqlDatabase& db, const QStringList& tabelas);
+    // True while none of the tables may have changed since the mark.
+    bool valida(const QSqlDatabase& db);
+    const QStringList& tabelas() const { return tabelas_; }
+
+private:
+    friend class InstantaneoTabelas;
+    QStringList tabelas_;
+    sqlite3* handle_ = nullptr;
+    quint64 geral_ = 0, escritas_ = 0;
+    qint64 total_ = -1; // the connection's changed rows when last found valid
+};
+
+// Every table's writes of a connection at one moment: a mark taken later
+// for any tables is valid when none of them has changed since.
+class InstantaneoTabelas {
+public:
+    InstantaneoTabelas() = default;
+    explicit InstantaneoTabelas(const QSqlDatabase& db);
+    // The mark of these tables as they were at the moment, if none of them
+    // has changed since; nullopt otherwise.
+    std::optional<MarcaTabelas> marcaSeIgual(const QSqlDatabase& db, const QStringList& tabelas) const;
+
+private:
+    sqlite3* handle_ = nullptr;
+    quint64 geral_ = 0;
+    std::shared_ptr<const void> porTabela_;
+};
+
 // Data read from a connection's file and kept in memory under `chave`:
-// `carrega` runs on first use and again once the file has changed (its
-// DataVersion moved) or the connection was reopened; closing the connection
-// lets it go. What `carrega` throws reaches the caller and nothing is kept.
+// `carrega` runs on first use and again once one of `tabelas` (what it
+// reads) may have changed (see MarcaTabelas) or the connection was
+// reopened; closing the connection lets it go. What `carrega` throws reaches
+// the caller and nothing is kept. Connections of different threads may use
+// it at once.
 std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave,
+                                              const QStringList& tabelas,
                                               const std::function<std::shared_ptr<const void>()>& carrega);
 template <class T, class F>
-std::shared_ptr<const T> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave, F&& carrega)
+std::shared_ptr<const T> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave, const QStringList& tabelas,
+                                           F&& carrega)
 {
-    return std::static_pointer_cast<const T>(guardadoDaLigacao(
-        db, chave, std::function<std::shared_ptr<const void>()>([&] { return std::shared_ptr<const void>(carrega()); })));
+    return std::static_pointer_cast<const T>(
+        guardadoDaLigacao(db, chave, tabelas,
+                          std::function<std::shared_ptr<const void>()>(
+                              [&] { return std::shared_ptr<const void>(carrega()); })));
 }
+
+// A connection of the calling thread to a file that another thread has
+// open through openDatabase (`caminho` as given to it), under `nome`, with
+// the program's collation and functions, for reading only. Close it with
+// fechaLigacaoDaThread on the same thread. Throws DbError.
+QSqlDatabase abreLigacaoDaThread(const QString& caminho, const QString& nome);
+void fechaLigacaoDaThread(const QString& nome);
+
+// Something reading ahead for a connection (a thread of its own): `aguarda`
+// waits for it and hands over what it read. guardadoDaLigacao runs it, once,
+// before that connection reads an item itself. An empty one withdraws it.
+void defineLeituraAntecipada(const QString& ligacao, std::function<void()> aguarda);
+
+// What guardadoDaLigacao keeps for one key, taken off its connection.
+struct GuardadoSolto {
+    QString chave;
+    QStringList tabelas;
+    std::shared_ptr<const void> dados;
+};
+// Takes off everything kept for the connection (before another thread's
+// connection that read it is closed).
+std::vector<GuardadoSolto> largaGuardados(const QSqlDatabase& db);
+// Keeps for `db` what another connection of the same file read, each item
+// only where its tables have not changed on `db` since `antes` was taken
+// (before that reading began) and nothing is kept under its key yet.
+// Returns how many items were kept.
+int acolheGuardados(const QSqlDatabase& db, std::vector<GuardadoSolto> itens, const InstantaneoTabelas& antes);
 
 // True when the table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);

@@ -1,5 +1,8 @@
 #include "BasePainel.h"
 
+#include "geo/TabelaToponimos.h"
+#include "place/Aquecimento.h"
+
 #include "geo/Coordenadas.h"
 #include "place/Localizacao.h"
 #include "place/PesquisaToponimia.h"
@@ -7,6 +10,8 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <stdexcept>
 
 using namespace vorn::place;
@@ -189,6 +194,62 @@ TEST_F(Painel, CodigoIneForaDosLimitesDitoEORestoPreenchido)
     EXPECT_EQ(falhas, QStringList{"6 - Capacidade excedida."});
     EXPECT_EQ(l.txtConcelho, "");
     EXPECT_EQ(l.TxtAfocelpa, "A12");
+}
+
+// An airstrip written in the administration window is in the next fill,
+// and the toponym table kept in memory is not read again for it.
+TEST_F(Painel, EscritaNumaPistaNaoRelaOsToponimos)
+{
+    const FontesLocal fontes = abreCamadas();
+    Localizacao l;
+    preencheLocalizacao(l, 250000, 200000, fontes);
+    ASSERT_EQ(l.txtcmaprox, "CMA Évora");
+    const auto toponimos = vorn::TabelaToponimos::de(db);
+    insere("pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y",
+           {"C3", "CMA Perto", "Heliporto", 1, 250000, 200500});
+    preencheLocalizacao(l, 250000, 200000, fontes);
+    EXPECT_EQ(l.txtcmaprox, "CMA Perto");
+    EXPECT_EQ(l.txtLocal, "Vale Grande \\ Lugar");
+    EXPECT_EQ(vorn::TabelaToponimos::de(db), toponimos);
+    vorn::platform::exec(db, "UPDATE continente SET nome = 'Vale Pequeno' WHERE id = 21");
+    EXPECT_NE(vorn::TabelaToponimos::de(db), toponimos);
+    preencheLocalizacao(l, 250000, 200000, fontes);
+    EXPECT_EQ(l.txtLocal, "Vale Pequeno \\ Lugar");
+}
+
+// What the first fill reads is read ahead on a connection of its own and
+// handed over, but for the tables written meanwhile; the fill then answers
+// as it would have.
+TEST_F(Painel, AquecimentoEntregaOQueLeuSalvoAsTabelasEscritasEntretanto)
+{
+    for (const bool escreve : {false, true}) {
+        SCOPED_TRACE(escreve);
+        camadas.clear();
+        db = QSqlDatabase();
+        vorn::platform::closeAllDatabases();
+        db = vorn::platform::openDatabase(caminho);
+        int entregues = -1;
+        {
+            Aquecimento a(db, [&](int n) { entregues = n; });
+            if (escreve)
+                insere("pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y",
+                       {"C3", "CMA Perto", "Heliporto", 1, 250000, 200500});
+            QElapsedTimer t;
+            t.start();
+            while (!a.terminado() && t.elapsed() < 2000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ASSERT_TRUE(a.terminado());
+        }
+        // QO, the sheets, FregCart, three areas' names, the toponyms, the CMAs.
+        EXPECT_EQ(entregues, escreve ? 7 : 8);
+        const FontesLocal fontes = abreCamadas();
+        Localizacao l;
+        preencheLocalizacao(l, 250000, 200000, fontes);
+        EXPECT_EQ(l.txtcmaprox, escreve ? "CMA Perto" : "CMA Évora");
+        EXPECT_EQ(l.TxtQO, "QO 1234");
+        EXPECT_EQ(l.txtLocal, "Vale Grande \\ Lugar");
+        EXPECT_EQ(l.TxtAps, "Serra d'Ossa");
+    }
 }
 
 TEST(LimpaLocalizacao, XeYFicamAZero)

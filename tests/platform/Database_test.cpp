@@ -606,3 +606,134 @@ TEST_F(DatabaseTest, EngineCodesGiveTheirNumbers)
         EXPECT_TRUE(e.descricao.contains(QString::fromUtf8(c.palavras))) << e.descricao.toStdString();
     }
 }
+
+namespace {
+
+// How many times the item kept under "k" (read from `tabelas`) was read.
+struct Leituras {
+    int n = 0;
+    std::shared_ptr<const int> le(const QSqlDatabase& db, const QStringList& tabelas)
+    {
+        return guardadoDaLigacao<int>(db, "k", tabelas, [&] { return std::make_shared<const int>(++n); });
+    }
+};
+
+} // namespace
+
+TEST_F(DatabaseTest, AWriteDropsOnlyWhatItsTableFeeds)
+{
+    struct Caso {
+        const char* nome;
+        std::vector<const char*> escrita; // on the program's connection
+        bool relido;
+    };
+    const Caso casos[] = {
+        {"a row added to another table", {"INSERT INTO pistas VALUES (3)"}, false},
+        {"a row changed in another table", {"UPDATE pistas SET v = 9"}, false},
+        {"rows deleted from another table", {"DELETE FROM pistas WHERE v > 0"}, false},
+        {"a row added to the table", {"INSERT INTO topo VALUES (3)"}, true},
+        {"the table named in another case", {"INSERT INTO TOPO VALUES (3)"}, true},
+        {"a row deleted from the table", {"DELETE FROM topo WHERE v = 1"}, true},
+        {"the table emptied at once", {"DELETE FROM topo"}, true},
+        {"a write undone", {"BEGIN", "INSERT INTO topo VALUES (5)", "ROLLBACK"}, true},
+        {"the table rebuilt under its name",
+         {"CREATE TABLE novo (v)", "INSERT INTO novo SELECT v FROM topo", "DROP TABLE topo",
+          "ALTER TABLE novo RENAME TO topo"},
+         true},
+        {"another table without rowids written", {"INSERT INTO semrowid VALUES (1)"}, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        closeAllDatabases();
+        QFile::remove(path("w.sqlite"));
+        QSqlDatabase db = createDatabase(path("w.sqlite"));
+        exec(db, "CREATE TABLE topo (v)");
+        exec(db, "CREATE TABLE pistas (v)");
+        exec(db, "CREATE TABLE semrowid (v PRIMARY KEY) WITHOUT ROWID");
+        exec(db, "INSERT INTO topo VALUES (1)");
+        exec(db, "INSERT INTO pistas VALUES (1)");
+        Leituras l;
+        const auto antes = l.le(db, {"topo"});
+        EXPECT_EQ(l.le(db, {"topo"}), antes);
+        for (const char* sql : c.escrita)
+            exec(db, sql);
+        const auto depois = l.le(db, {"topo"});
+        EXPECT_EQ(depois != antes, c.relido);
+        EXPECT_EQ(l.le(db, {"topo"}), depois);
+    }
+}
+
+TEST_F(DatabaseTest, AWriteThroughAnotherConnectionDropsEverythingKept)
+{
+    QSqlDatabase db = createDatabase(path("w.sqlite"));
+    exec(db, "CREATE TABLE topo (v)");
+    exec(db, "CREATE TABLE pistas (v)");
+    Leituras l;
+    const auto antes = l.le(db, {"topo"});
+    sqlite3* outra = nullptr;
+    ASSERT_EQ(sqlite3_open(path("w.sqlite").toUtf8().constData(), &outra), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(outra, "INSERT INTO pistas VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(outra);
+    exec(db, "SELECT count(*) FROM pistas"); // the connection sees the file moved on reading
+    EXPECT_NE(l.le(db, {"topo"}), antes);
+    // Reopened: read again.
+    const auto reaberta = l.le(db, {"topo"});
+    db = QSqlDatabase();
+    closeAllDatabases();
+    db = openDatabase(path("w.sqlite"));
+    EXPECT_NE(l.le(db, {"topo"}), reaberta);
+}
+
+TEST_F(DatabaseTest, WhatAnotherConnectionReadIsKeptOnlyWhereItsTablesDidNotChange)
+{
+    QSqlDatabase db = createDatabase(path("w.sqlite"));
+    exec(db, "CREATE TABLE topo (v)");
+    exec(db, "CREATE TABLE pistas (v)");
+    exec(db, "INSERT INTO topo VALUES (1)");
+    const InstantaneoTabelas antes(db);
+    std::vector<GuardadoSolto> lidos;
+    {
+        const QSqlDatabase propria = abreLigacaoDaThread(path("w.sqlite"), "leitura");
+        guardadoDaLigacao<int>(propria, "topo", {"topo"}, [] { return std::make_shared<const int>(1); });
+        guardadoDaLigacao<int>(propria, "pistas", {"pistas"}, [] { return std::make_shared<const int>(2); });
+        guardadoDaLigacao<int>(propria, "ambas", {"topo", "pistas"}, [] { return std::make_shared<const int>(3); });
+        lidos = largaGuardados(propria);
+        EXPECT_EQ(largaGuardados(propria).size(), 0u);
+    }
+    fechaLigacaoDaThread("leitura");
+    ASSERT_EQ(lidos.size(), 3u);
+    exec(db, "INSERT INTO pistas VALUES (7)"); // after `antes`: what read pistas may be stale
+    EXPECT_EQ(acolheGuardados(db, std::move(lidos), antes), 1);
+    int relidos = 0;
+    const auto le = [&](const char* chave, const QStringList& tabelas) {
+        return *guardadoDaLigacao<int>(db, chave, tabelas, [&] { return std::make_shared<const int>(100 + ++relidos); });
+    };
+    EXPECT_EQ(le("topo", {"topo"}), 1);
+    EXPECT_EQ(le("pistas", {"pistas"}), 101);
+    EXPECT_EQ(le("ambas", {"topo", "pistas"}), 102);
+    // What is read here meanwhile stays.
+    std::vector<GuardadoSolto> tarde{{"pistas", {"pistas"}, std::make_shared<const int>(5)}};
+    EXPECT_EQ(acolheGuardados(db, std::move(tarde), InstantaneoTabelas(db)), 0);
+    EXPECT_EQ(le("pistas", {"pistas"}), 101);
+}
+
+TEST_F(DatabaseTest, AFirstUseWaitsForWhatIsReadAheadInsteadOfReadingItAgain)
+{
+    QSqlDatabase db = createDatabase(path("w.sqlite"));
+    exec(db, "CREATE TABLE topo (v)");
+    const InstantaneoTabelas antes(db);
+    int esperas = 0;
+    defineLeituraAntecipada(db.connectionName(), [&] {
+        ++esperas;
+        std::vector<GuardadoSolto> lidos{{"topo", {"topo"}, std::make_shared<const int>(7)}};
+        acolheGuardados(db, std::move(lidos), antes);
+    });
+    int leituras = 0;
+    const auto le = [&](const char* chave) {
+        return *guardadoDaLigacao<int>(db, chave, {"topo"}, [&] { return std::make_shared<const int>(++leituras); });
+    };
+    EXPECT_EQ(le("topo"), 7);
+    EXPECT_EQ(le("outro"), 1); // not read ahead: read here, the wait done once
+    EXPECT_EQ(esperas, 1);
+    EXPECT_EQ(leituras, 1);
+}
