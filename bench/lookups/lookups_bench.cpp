@@ -250,31 +250,43 @@ int main(int argc, char** argv)
             std::printf("\npreenchimento do painel, primeiro ponto %.1f ms (lê QO, Cartas25 e continente)\n",
                         ms(Relogio::now() - t0));
         }
-        std::vector<double> tempos;
+        // On land: the point lies in a parish; outside: at sea or in Spain.
+        std::vector<double> tempos, terra, fora;
+        std::vector<bool> emTerra;
         tempos.reserve(PONTOS);
         std::size_t soma = 0;
         for (const auto& [x, y] : pontos) {
             place::Localizacao l;
             const auto m0 = Relogio::now();
             place::preencheLocalizacao(l, x, y, fontes);
-            tempos.push_back(us(Relogio::now() - m0));
+            const double t = us(Relogio::now() - m0);
+            tempos.push_back(t);
+            emTerra.push_back(l.txtINE != QLatin1String("0"));
+            (emTerra.back() ? terra : fora).push_back(t);
             soma += std::size_t(l.txtFreguesia.size() + l.txtLocal.size() + l.TxtQO.size() + l.txtLat.size()
                                 + l.txtcmaprox.size());
         }
-        std::vector<double> ord = tempos;
-        std::sort(ord.begin(), ord.end());
-        const double media = std::accumulate(ord.begin(), ord.end(), 0.0) / double(ord.size());
-        std::printf("preenchimento do painel, 19 campos (%d pontos):\n", PONTOS);
-        std::printf("  mediana %.1f us, p90 %.1f us, p99 %.1f us, média %.1f us (objectivo mediana < 20 us) [%zu]\n",
-                    ord[ord.size() / 2], ord[ord.size() * 9 / 10], ord[ord.size() * 99 / 100], media, soma);
+        std::printf("preenchimento do painel, 19 campos (%d pontos) [%zu]:\n", PONTOS, soma);
+        const auto linha = [](const char* nome, std::vector<double> v, const char* objectivo) {
+            if (v.empty())
+                return;
+            std::sort(v.begin(), v.end());
+            const double media = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
+            std::printf("  %-22s %6zu pontos: mediana %5.1f us, p90 %5.1f us, p99 %5.1f us, média %5.1f us%s\n", nome,
+                        v.size(), v[v.size() / 2], v[v.size() * 9 / 10], v[v.size() * 99 / 100], media, objectivo);
+        };
+        linha("todos", tempos, "");
+        linha("em terra (numa freguesia)", terra, "  (objectivo mediana < 20 us, p99 < 60 us)");
+        linha("fora (mar, Espanha)", fora, "");
 
         // The same steps one by one.
         const char* passos[] = {"freguesiaDoPonto", "dadosAdministrativosINE", "perimetroFlorestalDoPonto",
                                 "quadriculaAfocelcaDoPonto", "areaProtegidaDoPonto", "quadriculaQODoPonto",
                                 "localMaisProximo", "GaussMilitarParaGMS e textos", "cmaMaisProximo"};
         constexpr int N = int(std::size(passos));
-        double porPasso[N] = {};
-        for (const auto& [x, y] : pontos) {
+        double porPasso[2][N] = {};
+        for (std::size_t i = 0; i < pontos.size(); ++i) {
+            const auto [x, y] = pontos[i];
             Relogio::time_point m[N + 1];
             m[0] = Relogio::now();
             QString distrito, concelho, freguesia, nut, regiao, nucleo, perimetro, afocelca, ap, classe, qo, cma;
@@ -301,12 +313,13 @@ int main(int argc, char** argv)
             place::cmaMaisProximo(c->bd, x, y, cma, distancia, rumo);
             m[9] = Relogio::now();
             for (int k = 0; k < N; ++k)
-                porPasso[k] += us(m[k + 1] - m[k]);
+                porPasso[emTerra[i] ? 0 : 1][k] += us(m[k + 1] - m[k]);
             soma += std::size_t(local.size() + textos.size() + cma.size());
         }
-        std::printf("  passo a passo [%zu]:\n", soma);
+        std::printf("  passo a passo, média em terra | fora [%zu]:\n", soma);
         for (int k = 0; k < N; ++k)
-            std::printf("    %-30s média %7.1f us\n", passos[k], porPasso[k] / PONTOS);
+            std::printf("    %-30s %7.1f us | %7.1f us\n", passos[k], porPasso[0][k] / double(std::max<std::size_t>(terra.size(), 1)),
+                        porPasso[1][k] / double(std::max<std::size_t>(fora.size(), 1)));
     } catch (const platform::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.texto()));
         return 1;
