@@ -4,6 +4,7 @@
 #include "platform/Database.h"
 
 #include <QMetaObject>
+#include <QSqlQuery>
 
 #include <memory>
 #include <vector>
@@ -29,6 +30,8 @@ Aquecimento::Aquecimento(const QSqlDatabase& bd, std::function<void(int)> pronto
     thread_ = std::thread([this, caminho, nome] {
         try {
             const QSqlDatabase propria = platform::abreLigacaoDaThread(caminho, nome);
+            // Whole tables read once, in order: a small page cache will do.
+            QSqlQuery(propria).exec(QStringLiteral("PRAGMA cache_size = -256"));
             aqueceLocalizacao(propria);
             leitura_->itens = platform::largaGuardados(propria);
         } catch (const std::exception&) {

@@ -597,6 +597,10 @@ struct Escritas {
     // connection's write).
     unsigned dados = 0;
     unsigned commits = 0;
+    // Moves with every statement run, row written, commit and rollback: while
+    // it stays, nothing above can have moved.
+    quint64 actividade = 0;
+    bool fechada = false; // the handle was closed (its address may come again)
     const char* ultimoNome = nullptr;
     quint64* ultimo = nullptr;
 };
@@ -613,6 +617,7 @@ QByteArray minusculas(QByteArrayView nome)
 void aoEscrever(void* p, int, const char*, const char* tabela, sqlite3_int64)
 {
     auto* e = static_cast<Escritas*>(p);
+    ++e->actividade;
     ++e->vistas;
     // The engine names a table by its own text: the same pointer row after row.
     if (tabela != e->ultimoNome || !e->ultimo) {
@@ -634,17 +639,32 @@ int aoAutorizar(void* p, int accao, const char*, const char*, const char*, const
         // Told when the statement is prepared: a table may be renamed,
         // rebuilt or replaced.
         ++static_cast<Escritas*>(p)->geral;
+        ++static_cast<Escritas*>(p)->actividade;
         break;
     default: break;
     }
     return SQLITE_OK;
 }
 
-void aoDesfazer(void* p) { ++static_cast<Escritas*>(p)->geral; }
+void aoDesfazer(void* p)
+{
+    ++static_cast<Escritas*>(p)->geral;
+    ++static_cast<Escritas*>(p)->actividade;
+}
 
 int aoConfirmar(void* p)
 {
     ++static_cast<Escritas*>(p)->commits;
+    ++static_cast<Escritas*>(p)->actividade;
+    return 0;
+}
+
+int aoCorrer(unsigned tipo, void* p, void*, void*)
+{
+    auto* e = static_cast<Escritas*>(p);
+    ++e->actividade;
+    if (tipo == SQLITE_TRACE_CLOSE)
+        e->fechada = true;
     return 0;
 }
 
@@ -693,6 +713,7 @@ Escritas& escritasDe(sqlite3* h)
         sqlite3_set_authorizer(h, aoAutorizar, e);
         sqlite3_rollback_hook(h, aoDesfazer, e);
         sqlite3_commit_hook(h, aoConfirmar, e);
+        sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_CLOSE, aoCorrer, e);
         e->total = sqlite3_total_changes64(h);
         e->dados = versaoDados(h);
     }
@@ -732,30 +753,38 @@ using MapaEscritas = std::map<QByteArray, quint64>;
 } // namespace
 
 MarcaTabelas::MarcaTabelas(const QSqlDatabase& db, const QStringList& tabelas)
-    : tabelas_(tabelas), handle_(sqliteHandle(db))
+    : tabelas_(tabelas), handle_(sqliteHandle(db)), driver_(db.driver())
 {
     if (!handle_)
         return;
-    const Escritas& e = escritasDe(handle_);
+    Escritas& e = escritasDe(handle_);
+    escritasDaLigacao_ = &e;
     geral_ = e.geral;
     escritas_ = somaEscritas(e, tabelas_);
     total_ = e.total;
+    actividade_ = e.actividade;
 }
 
 bool MarcaTabelas::valida(const QSqlDatabase& db)
 {
+    // Nothing has run on the connection since it was last found valid.
+    const auto* marcadas = static_cast<const Escritas*>(escritasDaLigacao_);
+    if (marcadas && db.driver() == driver_ && !marcadas->fechada && marcadas->actividade == actividade_
+        && marcadas->geral == geral_)
+        return true;
     sqlite3* h = sqliteHandle(db);
     if (!h || h != handle_)
         return false;
     const Escritas& e = escritasDe(h);
-    if (e.geral != geral_)
+    if (&e != marcadas || e.geral != geral_)
         return false;
-    if (e.total == total_)
-        return true;
-    // Rows were written since: to these tables?
-    if (somaEscritas(e, tabelas_) != escritas_)
-        return false;
-    total_ = e.total;
+    if (e.total != total_) {
+        // Rows were written since: to these tables?
+        if (somaEscritas(e, tabelas_) != escritas_)
+            return false;
+        total_ = e.total;
+    }
+    actividade_ = e.actividade;
     return true;
 }
 

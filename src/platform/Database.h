@@ -206,8 +206,11 @@ private:
     friend class InstantaneoTabelas;
     QStringList tabelas_;
     sqlite3* handle_ = nullptr;
+    const void* driver_ = nullptr;
+    const void* escritasDaLigacao_ = nullptr;
     quint64 geral_ = 0, escritas_ = 0;
-    qint64 total_ = -1; // the connection's changed rows when last found valid
+    qint64 total_ = -1;       // the connection's changed rows when last found valid
+    quint64 actividade_ = 0;  // the connection's activity then
 };
 
 // Every table's writes of a connection at one moment: a mark taken later
