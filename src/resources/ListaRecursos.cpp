@@ -32,15 +32,35 @@ QString filtroPistas(bool pistas, bool helipistas, bool soCma)
     return partes.isEmpty() ? QString() : QStringLiteral("WHERE ") + partes.join(QStringLiteral(" AND "));
 }
 
-QString expressaoDistancia(const QString& colunaX, const QString& colunaY)
+namespace {
+
+// The condition of a usable position. Text and blobs sort above every
+// number, Null and infinities fall outside: only finite numbers in range pass.
+QString condicaoPosicao(const QString& colunaX, const QString& colunaY)
 {
     const QString x = platform::quoteIdentifier(colunaX), y = platform::quoteIdentifier(colunaY);
     const QString max = QString::fromLatin1(COORDENADA_MAXIMA);
-    // Text and blobs sort above every number, Null and infinities fall
-    // outside: only finite numbers in range pass.
-    return QStringLiteral("(CASE WHEN %1 BETWEEN -%3 AND %3 AND %2 BETWEEN -%3 AND %3 "
-                          "THEN (%1 - ?) * (%1 - ?) + (%2 - ?) * (%2 - ?) END)")
-        .arg(x, y, max);
+    return QStringLiteral("%1 BETWEEN -%3 AND %3 AND %2 BETWEEN -%3 AND %3").arg(x, y, max);
+}
+
+} // namespace
+
+QString expressaoDistancia(const QString& colunaX, const QString& colunaY)
+{
+    const QString x = platform::quoteIdentifier(colunaX), y = platform::quoteIdentifier(colunaY);
+    return QStringLiteral("(CASE WHEN %3 THEN (%1 - ?) * (%1 - ?) + (%2 - ?) * (%2 - ?) END)")
+        .arg(x, y, condicaoPosicao(colunaX, colunaY));
+}
+
+QString expressaoCoordenada(const QString& coluna, const QString& colunaX, const QString& colunaY)
+{
+    return QStringLiteral("(CASE WHEN %1 THEN %2 * 1.0 END)")
+        .arg(condicaoPosicao(colunaX, colunaY), platform::quoteIdentifier(coluna));
+}
+
+void olhaFicheiro(const QSqlDatabase& bd)
+{
+    platform::percorre(bd, QStringLiteral("PRAGMA data_version"), {}, [](sqlite3_stmt*) {});
 }
 
 QVariantList valoresOrigem(double x, double y) { return {x, x, y, y}; }

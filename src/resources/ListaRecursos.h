@@ -2,12 +2,15 @@
 // What every resource list shares beyond the list of a fill
 // (platform/Lista.h, whose fill rule they follow): the kind filters, the
 // airstrip filter and the plane distance with its three forms.
+#include "platform/Database.h"
 #include "platform/Lista.h"
 
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace vorn::recursos {
 
@@ -49,12 +52,31 @@ QString filtroPistas(bool pistas, bool helipistas, bool soCma);
 QString expressaoDistancia(const QString& colunaX = QStringLiteral("x"),
                            const QString& colunaY = QStringLiteral("y"));
 QVariantList valoresOrigem(double x, double y);
+// SQL text of the coordinate `coluna` (colunaX or colunaY) of a row as the
+// distance above computes with it, Null where the distance is Null: the
+// squared distance of the two from (ox, oy), (x - ox) * (x - ox) +
+// (y - oy) * (y - oy) in doubles, is the one the database gives.
+QString expressaoCoordenada(const QString& coluna, const QString& colunaX = QStringLiteral("x"),
+                            const QString& colunaY = QStringLiteral("y"));
 // The distance in metres of a squared distance read back; none for Null.
 std::optional<double> distanciaMetros(const QVariant& quadrado);
 
 enum class FormaDistancia { MetrosInteiros, KmInteiros, KmExactos };
 // Whole forms are cut toward zero: 1999.9 m is 1 whole km.
 double formaDistancia(double metros, FormaDistancia forma);
+
+// ---- Tables kept in memory
+
+// guardadoDaLigacao (platform/Database.h) for a resource table's data: the
+// file is read first, so that another program's writes since the last read
+// count as a change.
+void olhaFicheiro(const QSqlDatabase& bd);
+template <class T, class F>
+std::shared_ptr<const T> guardado(const QSqlDatabase& bd, const QString& chave, F&& carrega)
+{
+    olhaFicheiro(bd);
+    return platform::guardadoDaLigacao<T>(bd, chave, std::forward<F>(carrega));
+}
 
 // Rows are ranked by exact distance, those without a position last, then in
 // stored order.

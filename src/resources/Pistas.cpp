@@ -3,8 +3,12 @@
 #include "geo/CodigoPV.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
+#include "resources/IndicePlano.h"
 
 #include <QSqlQuery>
+
+#include <cmath>
+#include <memory>
 
 namespace vorn::recursos {
 
@@ -15,15 +19,55 @@ const QString TIPO = QStringLiteral("tipo de pista");
 const QString DIST_KM = QStringLiteral("Dist_km");
 const QString SEM_NOME = QStringLiteral("pistas sem nome");
 
-// The strips of the filter with their squared distance from (x, y) as d2,
-// nearest first.
-QSqlQuery pistasPorDistancia(const QSqlDatabase& bd, const QString& colunas, const QString& filtro, double x, double y)
+// The strips of one filter in memory for one version of the file, ranked by
+// the index.
+struct Pista {
+    QVariant codigo, linha;   // "codigo pista" and rowid
+    QString nome, tipo;       // their cell texts
+    bool semNome = false;     // its name is Null
+    QString chave;            // the key's cell text
+    QString nomeOuChave;      // as a notice names it
+    double x = 0, y = 0;      // as stored, for the bearing
+};
+struct Pistas {
+    std::vector<Pista> pistas;
+    IndicePlano indice{std::vector<IndicePlano::Ponto>{}};
+};
+
+std::optional<double> coordenada(const QVariant& v)
 {
-    return platform::query(bd,
-                           QStringLiteral("SELECT %1, %2 AS d2 FROM pistas_geral %3")
-                                   .arg(colunas, expressaoDistancia(), filtro)
-                               + ORDEM_DISTANCIA,
-                           valoresOrigem(x, y));
+    if (v.isNull()) return std::nullopt;
+    return v.toDouble();
+}
+
+std::shared_ptr<const Pistas> pistasGuardadas(const QSqlDatabase& bd, const QString& filtro)
+{
+    return guardado<Pistas>(bd, QStringLiteral("recursos/pistas_geral/") + filtro, [&] {
+        auto r = std::make_shared<Pistas>();
+        std::vector<IndicePlano::Ponto> pontos;
+        platform::percorre(
+            bd,
+            QStringLiteral("SELECT rowid, \"codigo pista\", nome, \"tipo de pista\", x, y, %1, %2 FROM pistas_geral %3 "
+                           "ORDER BY rowid")
+                .arg(expressaoCoordenada(QStringLiteral("x")), expressaoCoordenada(QStringLiteral("y")), filtro),
+            {}, [&](sqlite3_stmt* st) {
+                const auto v = [&](int c) { return platform::valorDaColuna(st, c); };
+                const QVariant codigo = v(1), nome = v(2);
+                r->pistas.push_back({codigo, v(0), textoCelula(nome), textoCelula(v(3)),
+                                     nome.isNull(), textoCelula(codigo), nomeOuChave(nome, codigo),
+                                     v(4).toDouble(), v(5).toDouble()});
+                pontos.push_back({v(0).toLongLong(), coordenada(v(6)), coordenada(v(7)), 1});
+            });
+        r->indice = IndicePlano(std::move(pontos));
+        return r;
+    });
+}
+
+// The distance in metres of a ranked row, as distanciaMetros reads it.
+std::optional<double> distancia(const IndicePlano::Achado& a)
+{
+    if (!a.d2) return std::nullopt;
+    return std::sqrt(*a.d2);
 }
 
 Lista porNome(const QSqlDatabase& bd, const QString& filtro)
@@ -51,20 +95,21 @@ Lista porNome(const QSqlDatabase& bd, const QString& filtro)
 
 Lista porDistancia(const QSqlDatabase& bd, const QString& filtro, double x, double y)
 {
-    QSqlQuery q =
-        pistasPorDistancia(bd, QStringLiteral("nome, \"tipo de pista\", \"codigo pista\", rowid"), filtro, x, y);
+    const std::shared_ptr<const Pistas> p = pistasGuardadas(bd, filtro);
     Lista l;
     l.efeito = Efeito::Nova;
     const Largura terco = Largura::parte(1.0 / 3);
     l.colunas = {{NOME, terco}, {TIPO, terco}, {DIST_KM, terco}};
     AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
-    while (q.next()) {
-        const auto d = distanciaMetros(q.value(4));
-        if (!d) semPosicao.junta(nomeOuChave(q.value(0), q.value(2)));
-        if (q.value(0).isNull()) semNome.junta(textoCelula(q.value(2)));
-        l.linhas.push_back({q.value(2), textoCelula(q.value(0)),
-                            {textoCelula(q.value(1)), d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString()},
-                            {}, q.value(3)});
+    l.linhas.reserve(p->pistas.size());
+    for (const IndicePlano::Achado& a : p->indice.todos(x, y)) {
+        const Pista& s = p->pistas[a.indice];
+        const auto d = distancia(a);
+        if (!d) semPosicao.junta(s.nomeOuChave);
+        if (s.semNome) semNome.junta(s.chave);
+        l.linhas.push_back({s.codigo, s.nome,
+                            {s.tipo, d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString()},
+                            {}, s.linha});
     }
     semPosicao.mostra();
     semNome.mostra();
@@ -102,27 +147,28 @@ Lista listaPistasProximas(const AbreBase& toponimia, double x, double y, bool pi
                           bool milhasNauticas)
 {
     return preencheLista([&]() -> Lista {
-        QSqlQuery q = pistasPorDistancia(toponimia(), QStringLiteral("nome, \"tipo de pista\", \"codigo pista\", x, y"),
-                                         filtroPistas(pistas, helipistas, soCma), x, y);
+        const std::shared_ptr<const Pistas> p = pistasGuardadas(toponimia(), filtroPistas(pistas, helipistas, soCma));
         Lista l;
         l.efeito = Efeito::Nova;
         const Largura coluna = Largura::parte(1 / 4.5);
         l.colunas = {{NOME, Largura::parte(1 / 4.2)}, {TIPO, coluna}, {DIST_KM, coluna}, {QStringLiteral("Rumo"), coluna}};
         AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
-        while (q.next()) {
-            const auto d = distanciaMetros(q.value(5));
+        l.linhas.reserve(p->pistas.size());
+        const QString textoKm = QStringLiteral("km"), textoMn = QStringLiteral("mn");
+        for (const IndicePlano::Achado& a : p->indice.todos(x, y)) {
+            const Pista& s = p->pistas[a.indice];
+            const auto d = distancia(a);
             QString distancia, rumo;
             if (d) {
                 const double km = formaDistancia(*d, FormaDistancia::KmExactos);
-                distancia = milhasNauticas ? formatMask(km / KM_POR_MILHA_NAUTICA, u"000.0") + QStringLiteral("mn")
-                                           : formatMask(km, u"000.0") + QStringLiteral("km");
-                rumo = formatMask(CodigoPV::calculaRumo(q.value(3).toDouble(), q.value(4).toDouble(), x, y), u"000.0")
-                       + GRAU;
+                distancia = milhasNauticas ? formatMask(km / KM_POR_MILHA_NAUTICA, u"000.0") + textoMn
+                                           : formatMask(km, u"000.0") + textoKm;
+                rumo = formatMask(CodigoPV::calculaRumo(s.x, s.y, x, y), u"000.0") + GRAU;
             } else {
-                semPosicao.junta(nomeOuChave(q.value(0), q.value(2)));
+                semPosicao.junta(s.nomeOuChave);
             }
-            if (q.value(0).isNull()) semNome.junta(textoCelula(q.value(2)));
-            l.linhas.push_back({q.value(2), textoCelula(q.value(0)), {textoCelula(q.value(1)), distancia, rumo}, {}});
+            if (s.semNome) semNome.junta(s.chave);
+            l.linhas.push_back({s.codigo, s.nome, {s.tipo, distancia, rumo}, {}});
         }
         semPosicao.mostra();
         semNome.mostra();

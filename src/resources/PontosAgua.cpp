@@ -2,21 +2,65 @@
 
 #include "platform/Database.h"
 #include "platform/NumText.h"
+#include "resources/IndicePlano.h"
 
-#include <QSqlQuery>
+#include <QHash>
 
+#include <array>
 #include <cmath>
+#include <memory>
 
 namespace vorn::recursos {
 
 namespace {
 
-// Whole metres of a row, or none without a position: the key of the ties.
-std::optional<double> metrosInteiros(const QVariant& quadrado)
+// A coordinate read through expressaoCoordenada.
+std::optional<double> coordenada(const QVariant& v)
 {
-    const auto d = distanciaMetros(quadrado);
-    if (!d) return std::nullopt;
-    return formaDistancia(*d, FormaDistancia::MetrosInteiros);
+    if (v.isNull()) return std::nullopt;
+    return v.toDouble();
+}
+
+// The distance in metres of a ranked row, as distanciaMetros reads it.
+std::optional<double> distancia(const IndicePlano::Achado& a)
+{
+    if (!a.d2) return std::nullopt;
+    return std::sqrt(*a.d2);
+}
+
+} // namespace
+
+namespace {
+
+// The whole table of scooping points in memory for one version of the file:
+// the rows as listed, but for their distance, ranked by the index.
+struct Scooping {
+    std::vector<Linha> linhas;
+    QStringList nomes;  // as a notice names each row
+    IndicePlano indice{std::vector<IndicePlano::Ponto>{}};
+};
+
+std::shared_ptr<const Scooping> scoopingGuardados(const QSqlDatabase& bd)
+{
+    return guardado<Scooping>(bd, QStringLiteral("recursos/pscoop"), [&] {
+        auto s = std::make_shared<Scooping>();
+        std::vector<IndicePlano::Ponto> pontos;
+        platform::percorre(bd,
+                           QStringLiteral("SELECT rowid, ID, nome, lat, lon, notas, %1, %2 FROM pscoop ORDER BY rowid")
+                               .arg(expressaoCoordenada(QStringLiteral("x")), expressaoCoordenada(QStringLiteral("y"))),
+                           {}, [&](sqlite3_stmt* st) {
+                               const auto v = [&](int c) { return platform::valorDaColuna(st, c); };
+                               const QString notas = textoCelula(v(5));
+                               s->linhas.push_back({v(1), QString(),
+                                                    {textoCelula(v(1)), textoCelula(v(2)), textoCelula(v(3)),
+                                                     textoCelula(v(4)), notas},
+                                                    notas});
+                               s->nomes << nomeOuChave(v(2), v(1));
+                               pontos.push_back({v(0).toLongLong(), coordenada(v(6)), coordenada(v(7)), 1});
+                           });
+        s->indice = IndicePlano(std::move(pontos));
+        return s;
+    });
 }
 
 } // namespace
@@ -24,22 +68,15 @@ std::optional<double> metrosInteiros(const QVariant& quadrado)
 Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
 {
     return preencheLista([&]() -> Lista {
-        QSqlQuery q = platform::query(toponimia(),
-                                      QStringLiteral("SELECT ID, nome, lat, lon, notas, %1 AS d2 FROM pscoop")
-                                              .arg(expressaoDistancia())
-                                          + ORDEM_DISTANCIA,
-                                      valoresOrigem(x, y));
+        const std::shared_ptr<const Scooping> s = scoopingGuardados(toponimia());
         Lista l;
         AvisoNull semPosicao(SEM_POSICAO);
-        while (q.next()) {
-            const auto d = distanciaMetros(q.value(5));
-            if (!d) semPosicao.junta(nomeOuChave(q.value(1), q.value(0)));
-            const QString notas = textoCelula(q.value(4));
-            l.linhas.push_back({q.value(0),
-                                d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString(),
-                                {textoCelula(q.value(0)), textoCelula(q.value(1)), textoCelula(q.value(2)),
-                                 textoCelula(q.value(3)), notas},
-                                notas});
+        l.linhas.reserve(s->linhas.size());
+        for (const IndicePlano::Achado& a : s->indice.todos(x, y)) {
+            const auto d = distancia(a);
+            if (!d) semPosicao.junta(s->nomes[a.indice]);
+            l.linhas.push_back(s->linhas[a.indice]);
+            if (d) l.linhas.back().texto = numText(formaDistancia(*d, FormaDistancia::KmInteiros));
         }
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
@@ -55,40 +92,48 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
 
 namespace {
 
-// The nearest usable water points as read from a query in distance order:
-// the first MAX_PONTOS_AGUA and those in the same whole metre as the last.
-struct PontosLidos {
-    std::vector<Linha> linhas;
-    AvisoNull semPosicao{SEM_POSICAO};
-    bool completos = false;
-};
-
-// `raio`: the query holds only the points of a square around the origin, so
-// what lies beyond the circle inside it is not read, and the answer stands
-// only when the cut falls a whole metre inside that circle.
-PontosLidos lePontosAgua(QSqlQuery& q, std::optional<double> raio)
+// The positions of the water points that helicopters can use, for one
+// version of the file; their texts are read for the rows listed.
+std::shared_ptr<const IndicePlano> aguaGuardada(const QSqlDatabase& bd)
 {
-    PontosLidos r;
-    std::optional<double> corte;
-    while (q.next()) {
-        const auto d = distanciaMetros(q.value(4));
-        if (raio && (!d || *d > *raio)) break;
-        const auto m = metrosInteiros(q.value(4));
-        if (int(r.linhas.size()) >= MAX_PONTOS_AGUA && m != corte) {
-            r.completos = true;
-            return r;
-        }
-        if (int(r.linhas.size()) == MAX_PONTOS_AGUA - 1) corte = m;
-        if (!m) r.semPosicao.junta(nomeOuChave(q.value(1), q.value(0)));
-        r.linhas.push_back({q.value(0), m ? numText(*m / 1000) : QString(),
-                            {textoCelula(q.value(1)), textoCelula(q.value(2)), textoCelula(q.value(3))}, {}});
-    }
-    r.completos = !raio || (int(r.linhas.size()) >= MAX_PONTOS_AGUA && corte && *corte + 1 <= *raio);
-    return r;
+    return guardado<IndicePlano>(bd, QStringLiteral("recursos/pagua"), [&] {
+        std::vector<IndicePlano::Ponto> pontos;
+        platform::percorre(bd,
+                           QStringLiteral("SELECT rowid, %1, %2 FROM pagua WHERE AcessoHelis = 'sim' COLLATE NOCASE "
+                                          "ORDER BY rowid")
+                               .arg(expressaoCoordenada(QStringLiteral("x")), expressaoCoordenada(QStringLiteral("y"))),
+                           {}, [&](sqlite3_stmt* st) {
+                               pontos.push_back({platform::valorDaColuna(st, 0).toLongLong(),
+                                                 coordenada(platform::valorDaColuna(st, 1)),
+                                                 coordenada(platform::valorDaColuna(st, 2)), 1});
+                           });
+        return std::make_shared<IndicePlano>(std::move(pontos));
+    });
 }
 
-// Squares tried around the origin before the whole table is ranked.
-constexpr double RAIO_INICIAL = 16000, RAIO_MAXIMO = 1024000;
+// id, nome, lat and lon of the listed rows, by rowid.
+QHash<qint64, std::array<QVariant, 4>> textosAgua(const QSqlDatabase& bd, const std::vector<qint64>& rowids)
+{
+    QHash<qint64, std::array<QVariant, 4>> r;
+    r.reserve(qsizetype(rowids.size()));
+    constexpr std::size_t LOTE = 500;
+    for (std::size_t i = 0; i < rowids.size(); i += LOTE) {
+        const std::size_t n = std::min(LOTE, rowids.size() - i);
+        QVariantList valores;
+        QString marcas;
+        for (std::size_t k = 0; k < n; ++k) {
+            valores << rowids[i + k];
+            marcas += k ? QStringLiteral(",?") : QStringLiteral("?");
+        }
+        platform::percorre(bd, QStringLiteral("SELECT rowid, id, nome, lat, lon FROM pagua WHERE rowid IN (%1)").arg(marcas),
+                           valores, [&](sqlite3_stmt* st) {
+                               r.insert(platform::valorDaColuna(st, 0).toLongLong(),
+                                        {platform::valorDaColuna(st, 1), platform::valorDaColuna(st, 2),
+                                         platform::valorDaColuna(st, 3), platform::valorDaColuna(st, 4)});
+                           });
+    }
+    return r;
+}
 
 } // namespace
 
@@ -96,24 +141,33 @@ Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
 {
     return preencheLista([&]() -> Lista {
         const QSqlDatabase bd = toponimia();
-        const QString sql = QStringLiteral("SELECT id, nome, lat, lon, %1 AS d2 FROM pagua "
-                                           "WHERE AcessoHelis = 'sim' COLLATE NOCASE")
-                                .arg(expressaoDistancia());
-        const QString janela = QStringLiteral(" AND x BETWEEN ? AND ? AND y BETWEEN ? AND ?");
-        // The nearest are looked for in ever larger squares (the database
-        // reads only the rows in them), then in the whole table.
-        std::optional<PontosLidos> lidos;
-        for (double r = RAIO_INICIAL; r <= RAIO_MAXIMO && !(lidos && lidos->completos); r *= 2) {
-            QSqlQuery q = platform::query(bd, sql + janela + ORDEM_DISTANCIA,
-                                          valoresOrigem(x, y) + QVariantList{x - r, x + r, y - r, y + r});
-            lidos = lePontosAgua(q, r);
+        const std::shared_ptr<const IndicePlano> indice = aguaGuardada(bd);
+        // The first MAX_PONTOS_AGUA and those in the same whole metre as the
+        // last of them (those without a position share "none").
+        std::vector<std::pair<qint64, std::optional<double>>> listados;
+        std::optional<double> corte;
+        for (const IndicePlano::Achado& a : indice->primeiros(x, y, MAX_PONTOS_AGUA, 1)) {
+            const auto d = distancia(a);
+            const std::optional<double> m =
+                d ? std::optional<double>(formaDistancia(*d, FormaDistancia::MetrosInteiros)) : std::nullopt;
+            if (int(listados.size()) >= MAX_PONTOS_AGUA && m != corte) break;
+            if (int(listados.size()) == MAX_PONTOS_AGUA - 1) corte = m;
+            listados.emplace_back(a.rowid, m);
         }
-        if (!lidos || !lidos->completos) {
-            QSqlQuery q = platform::query(bd, sql + ORDEM_DISTANCIA, valoresOrigem(x, y));
-            lidos = lePontosAgua(q, std::nullopt);
-        }
+        std::vector<qint64> rowids;
+        for (const auto& p : listados) rowids.push_back(p.first);
+        const auto textos = textosAgua(bd, rowids);
+
         Lista l;
-        l.linhas = std::move(lidos->linhas);
+        AvisoNull semPosicao(SEM_POSICAO);
+        for (const auto& [rowid, m] : listados) {
+            const auto t = textos.constFind(rowid);
+            if (t == textos.cend()) continue;
+            const auto& [id, nome, lat, lon] = *t;
+            if (!m) semPosicao.junta(nomeOuChave(nome, id));
+            l.linhas.push_back({id, m ? numText(*m / 1000) : QString(),
+                                {textoCelula(nome), textoCelula(lat), textoCelula(lon)}, {}});
+        }
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
             l.colunas = {{QStringLiteral("Dist(Km)"), Largura::parte(0.22)},
@@ -121,7 +175,7 @@ Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
                          {QStringLiteral("lat"), Largura::parte(0.15)},
                          {QStringLiteral("lon"), Largura::parte(0.14)}};
         }
-        lidos->semPosicao.mostra();
+        semPosicao.mostra();
         return l;
     });
 }

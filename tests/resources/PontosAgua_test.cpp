@@ -3,6 +3,10 @@
 #include "resources/Aereos.h"
 #include "resources/PontosAgua.h"
 
+#include <QSqlQuery>
+
+#include <cmath>
+
 using namespace vorn;
 using namespace vorn::recursos;
 using vorn::testes::BaseRecursos;
@@ -127,6 +131,80 @@ TEST_F(Agua, ManyTiesWithTheHundredth)
     const Lista l = listaPaguaHelis(abreTopo(), 0, 0);
     EXPECT_EQ(l.linhas.size(), 450u);
     EXPECT_EQ(l.linhas.back().texto, "7");
+}
+
+TEST_F(Agua, TheListsRankAsTheDatabaseDoesTiesIncluded)
+{
+    // A lattice of whole-metre points: many equal distances and whole-metre
+    // ties, rowids out of step with the positions, some without a position.
+    platform::Transaction tx(topo);
+    int id = 0;
+    for (int i = -30; i <= 30; ++i)
+        for (int j = -20; j <= 20; ++j) {
+            const int k = ++id;
+            const QVariant x = k % 53 ? QVariant(((k * 37) % 61 - 30) * 700.0) : QVariant();
+            agua(k, k % 5 ? "sim" : "não", x, ((k * 11) % 41 - 20) * 700.0 + (k % 7 ? 0 : 0.5));
+            if (k % 3 == 0) scoop(k, QStringLiteral("S%1").arg(k), x, ((k * 13) % 41 - 20) * 700.0);
+        }
+    tx.commit();
+
+    const auto porSql = [&](const QString& tabela, const QString& filtro, double x, double y) {
+        QSqlQuery q = platform::query(topo,
+                                      QStringLiteral("SELECT %1, %2 AS d2 FROM %3 %4").arg(
+                                          tabela == "pagua" ? "id" : "ID", expressaoDistancia(), tabela, filtro)
+                                          + ORDEM_DISTANCIA,
+                                      valoresOrigem(x, y));
+        QStringList r;
+        while (q.next()) r << q.value(0).toString();
+        return r;
+    };
+    const std::pair<double, double> origens[] = {{0, 0}, {700, -1400}, {350, 350}, {-25000, 9000}, {1e7, 1e7}};
+    for (const auto& [x, y] : origens) {
+        QStringList agua = porSql("pagua", "WHERE AcessoHelis = 'sim' COLLATE NOCASE", x, y);
+        const Lista l = listaPaguaHelis(abreTopo(), x, y);
+        ASSERT_GE(l.linhas.size(), 100u);
+        EXPECT_EQ(tags(l), agua.mid(0, qsizetype(l.linhas.size()))) << x << " " << y;
+        // The cut: those after the hundredth in its whole metre, the next row in another.
+        for (std::size_t i = 100; i < l.linhas.size(); ++i) EXPECT_EQ(l.linhas[i].texto, l.linhas[99].texto);
+        const auto metros = [](const QString& t) { return t.toDouble(); };
+        const Lista todos = listaPScoopProximos(abreTopo(), x, y);
+        EXPECT_EQ(tags(todos), porSql("pscoop", "", x, y)) << x << " " << y;
+        if (qsizetype(l.linhas.size()) < agua.size()) {
+            QSqlQuery q = platform::query(topo, QStringLiteral("SELECT %1 FROM pagua WHERE id = ?").arg(expressaoDistancia()),
+                                          valoresOrigem(x, y) + QVariantList{agua[qsizetype(l.linhas.size())]});
+            ASSERT_TRUE(q.next());
+            EXPECT_NE(std::trunc(std::sqrt(q.value(0).toDouble())) / 1000, metros(l.linhas.back().texto));
+        }
+    }
+}
+
+TEST_F(Agua, TheListsFollowEveryWrite)
+{
+    for (int i = 1; i <= 150; ++i) agua(i, "sim", 0, i * 100.0);
+    scoop("S1", "Um", 0, 5000);
+    EXPECT_EQ(tags(listaPaguaHelis(abreTopo(), 0, 0)).front(), "1");
+    EXPECT_EQ(tags(listaPScoopProximos(abreTopo(), 0, 0)), QStringList{"S1"});
+
+    // Written through the program's connection.
+    agua(900, "sim", 10, 0);
+    scoop("S2", "Dois", 0, 10);
+    EXPECT_EQ(tags(listaPaguaHelis(abreTopo(), 0, 0)).front(), "900");
+    EXPECT_EQ(tags(listaPScoopProximos(abreTopo(), 0, 0)), (QStringList{"S2", "S1"}));
+    platform::exec(topo, "UPDATE pagua SET AcessoHelis = 'não' WHERE id = 900");
+    EXPECT_EQ(tags(listaPaguaHelis(abreTopo(), 0, 0)).front(), "1");
+
+    // Written by another program.
+    {
+        QSqlDatabase outra = QSqlDatabase::addDatabase("QSQLITE", "outra");
+        outra.setDatabaseName(topo.databaseName());
+        ASSERT_TRUE(outra.open());
+        platform::exec(outra, "UPDATE pagua SET x = 0, y = 5 WHERE id = 150");
+        platform::exec(outra, "DELETE FROM pscoop WHERE ID = 'S2'");
+        outra.close();
+    }
+    QSqlDatabase::removeDatabase("outra");
+    EXPECT_EQ(tags(listaPaguaHelis(abreTopo(), 0, 0)).front(), "150");
+    EXPECT_EQ(tags(listaPScoopProximos(abreTopo(), 0, 0)), QStringList{"S1"});
 }
 
 TEST_F(Agua, AircraftOfEachKindInStoredOrder)
