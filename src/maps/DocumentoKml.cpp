@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vorn::maps {
 
@@ -76,15 +77,70 @@ void DocumentoKml::abre(const QString& caminho)
     caminho_ = caminho;
     erro_.clear();
     conteudo_.clear();
+    conteudo_.reserve(64 * 1024);
     aberto_ = true;
     falhou_ = false;
+}
+
+char* DocumentoKml::espaco(qsizetype n)
+{
+    const qsizetype tamanho = conteudo_.size();
+    if (conteudo_.capacity() < tamanho + n) conteudo_.reserve(std::max(2 * conteudo_.capacity(), tamanho + n));
+    conteudo_.resize(tamanho + n);
+    return conteudo_.data() + tamanho;
 }
 
 void DocumentoKml::linha(const QString& texto)
 {
     if (!aberto_ || falhou_) return;
+    // Most lines are plain ASCII: copied straight, the others encoded.
+    const qsizetype n = texto.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(texto.constData());
+    qsizetype ascii = 0;
+    while (ascii < n && u[ascii] < 0x80) ++ascii;
+    if (ascii == n) {
+        char* d = espaco(n + 2);
+        for (qsizetype i = 0; i < n; ++i) d[i] = char(u[i]);
+        d[n] = '\r';
+        d[n + 1] = '\n';
+        return;
+    }
     conteudo_ += texto.toUtf8();
     conteudo_.append("\r\n", 2);
+}
+
+void DocumentoKml::linha(const char* ascii)
+{
+    if (!aberto_ || falhou_) return;
+    const qsizetype n = qsizetype(std::strlen(ascii));
+    char* d = espaco(n + 2);
+    std::memcpy(d, ascii, std::size_t(n));
+    d[n] = '\r';
+    d[n + 1] = '\n';
+}
+
+void DocumentoKml::linhaVertice(const char* antes, double x, double y, const char* depois)
+{
+    double lonW = 0, lat = 0;
+    if (!Coordenadas::GaussMilitarParaWGS84(x, y, lonW, lat)) {
+        semPosicao(x, y);
+        return;
+    }
+    if (!aberto_ || falhou_) return;
+    const qsizetype a = qsizetype(std::strlen(antes)), b = qsizetype(std::strlen(depois));
+    char numeros[96];
+    char* o = numTextEm(-lonW, numeros);
+    *o++ = ',';
+    o = numTextEm(lat, o);
+    *o++ = ',';
+    *o++ = '0';
+    const qsizetype m = qsizetype(o - numeros);
+    char* d = espaco(a + m + b + 2);
+    std::memcpy(d, antes, std::size_t(a));
+    std::memcpy(d + a, numeros, std::size_t(m));
+    std::memcpy(d + a + m, depois, std::size_t(b));
+    d[a + m + b] = '\r';
+    d[a + m + b + 1] = '\n';
 }
 
 void DocumentoKml::semPosicao(double x, double y)
@@ -125,15 +181,14 @@ void DocumentoKml::marcadorPonto(Layout layout, const QString& nome, const QStri
                                  double y)
 {
     const bool ind = layout == Layout::Indentado;
-    linha(QStringLiteral("<Placemark>"));
+    linha("<Placemark>");
     linha((ind ? QStringLiteral("    <name>") : QStringLiteral("<name>")) + escapaXml(nome)
           + QStringLiteral("</name>"));
     for (const QString& l : linhasMeio) linha(l);
-    linha(ind ? QStringLiteral("    <Point>") : QStringLiteral("<Point>"));
-    linha((ind ? QStringLiteral("      <coordinates>") : QStringLiteral("<coordinates>")) + vertice(x, y)
-          + QStringLiteral("</coordinates>"));
-    linha(ind ? QStringLiteral("    </Point>") : QStringLiteral("</Point>"));
-    linha(ind ? QStringLiteral("  </Placemark>") : QStringLiteral("</Placemark>"));
+    linha(ind ? "    <Point>" : "<Point>");
+    linhaVertice(ind ? "      <coordinates>" : "<coordinates>", x, y, "</coordinates>");
+    linha(ind ? "    </Point>" : "</Point>");
+    linha(ind ? "  </Placemark>" : "</Placemark>");
 }
 
 void DocumentoKml::marcadorLinha(const QString& nome, double x1, double y1, double x2, double y2)

@@ -36,6 +36,10 @@ public:
     void abre(const QString& caminho);
     // Appends the text and CR LF. Text is written as given: callers escape values.
     void linha(const QString& texto);
+    void linha(const char* ascii);
+    // A line of the vertex text of a point (vertice()) between two ASCII
+    // texts; a point without a WGS84 position fails the document.
+    void linhaVertice(const char* antes, double x, double y, const char* depois);
     void cabecalhoKml(bool comDocumento);
     void rodapeKml(bool comDocumento);
     // Point placemark; the name is escaped here, the middle lines are not.
@@ -59,6 +63,8 @@ public:
 
 private:
     void semPosicao(double x, double y);
+    // n more bytes at the end of the content, to be written.
+    char* espaco(qsizetype n);
 
     QByteArray conteudo_;
     QString caminho_;

@@ -78,7 +78,7 @@ QString textoGMS(DocumentoKml& doc, double x, double y, bool latitude)
 void anel(DocumentoKml& doc, double W, double E, double S, double N)
 {
     const double vertices[][2] = {{W, S}, {W, N}, {E, N}, {E, S}, {W, S}};
-    for (const auto& v : vertices) doc.linha(doc.vertice(v[0], v[1]) + QLatin1Char(' '));
+    for (const auto& v : vertices) doc.linhaVertice("", v[0], v[1], " ");
 }
 
 // Every column of the row: name, " - ", value, " <br> ".
@@ -162,18 +162,18 @@ void marcadorQuadricula(DocumentoKml& doc, const Quadricula& q, const EstadoQO& 
     // A link point without a WGS84 position fails the document.
     double lonW = 0, lat = 0;
     doc.pontoWGS84(q.xLigacao, q.yLigacao, lonW, lat);
-    doc.linha(QStringLiteral("<Placemark>"));
+    doc.linha("<Placemark>");
     doc.linha(QStringLiteral("<name>") + escapaXml(q.nome) + QStringLiteral("</name>"));
     doc.linha(q.titulo + QStringLiteral("<![CDATA[ <br> ") + q.corpo
               + ligacoesBalaoQuadricula(lonW, lat, q.px, q.py, e.txtX, e.txtY, ano, bases)
               + QStringLiteral("  ]]></description>"));
-    doc.linha(QStringLiteral("<LineString>"));
-    doc.linha(QStringLiteral("<tessellate>1</tessellate>"));
-    doc.linha(QStringLiteral("<coordinates>"));
+    doc.linha("<LineString>");
+    doc.linha("<tessellate>1</tessellate>");
+    doc.linha("<coordinates>");
     anel(doc, q.W, q.E, q.S, q.N);
-    doc.linha(QStringLiteral("</coordinates>"));
-    doc.linha(QStringLiteral("</LineString>"));
-    doc.linha(QStringLiteral("</Placemark>"));
+    doc.linha("</coordinates>");
+    doc.linha("</LineString>");
+    doc.linha("</Placemark>");
 }
 
 void etiquetaQuadricula(DocumentoKml& doc, const QString& nome, const QString& estilo, double x, double y)

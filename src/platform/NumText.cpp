@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -104,9 +105,97 @@ Decimal toDecimal15(double v)
 
 } // namespace
 
+char* numTextEm(double v, char* buf)
+{
+    // Zero, non-finite and subnormal values (whose shortest form may hold
+    // fewer digits than their 15-digit form) take the general way.
+    if (!std::isfinite(v) || std::fabs(v) < std::numeric_limits<double>::min()) {
+        const QString t = generalText(v, 15);
+        for (QChar c : t)
+            *buf++ = char(c.unicode());
+        return buf;
+    }
+    // The shortest form that reads back as v. With at most 15 digits it is
+    // v's 15-digit form; with more, its 16th digit decides the rounding
+    // unless it is a 5 of a 16-digit form, where v may lie on either side of
+    // the half: then the slower exact rounding.
+    char s[40];
+    const auto res = std::to_chars(s, s + sizeof s, v, std::chars_format::scientific);
+    const char* p = s;
+    const bool negativo = *p == '-';
+    if (negativo)
+        ++p;
+    char dig[24];
+    int n = 0;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            dig[n++] = *p;
+    int exp = 0;
+    std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, exp);
+    if (n > 15) {
+        if (n == 16 && dig[15] == '5') {
+            char e[40];
+            const auto r = std::to_chars(e, e + sizeof e, v, std::chars_format::general, 15);
+            for (const char* q = e; q != r.ptr; ++q)
+                *buf++ = *q == 'e' ? 'E' : *q;
+            return buf;
+        }
+        const bool sobe = dig[15] >= '5';
+        n = 15;
+        if (sobe) {
+            int k = 14;
+            while (k >= 0 && dig[k] == '9')
+                dig[k--] = '0';
+            if (k >= 0) {
+                ++dig[k];
+            } else {
+                dig[0] = '1';
+                ++exp;
+            }
+        }
+        while (n > 1 && dig[n - 1] == '0')
+            --n;
+    }
+    char* o = buf;
+    if (negativo)
+        *o++ = '-';
+    if (exp < -4 || exp >= 15) {
+        *o++ = dig[0];
+        if (n > 1) {
+            *o++ = '.';
+            for (int k = 1; k < n; ++k)
+                *o++ = dig[k];
+        }
+        *o++ = 'E';
+        *o++ = exp < 0 ? '-' : '+';
+        const int a = exp < 0 ? -exp : exp;
+        if (a < 10)
+            *o++ = '0';
+        o = std::to_chars(o, o + 8, a).ptr;
+    } else if (exp >= 0) {
+        for (int k = 0; k <= exp; ++k)
+            *o++ = k < n ? dig[k] : '0';
+        if (n > exp + 1) {
+            *o++ = '.';
+            for (int k = exp + 1; k < n; ++k)
+                *o++ = dig[k];
+        }
+    } else {
+        *o++ = '0';
+        *o++ = '.';
+        for (int k = 0; k < -exp - 1; ++k)
+            *o++ = '0';
+        for (int k = 0; k < n; ++k)
+            *o++ = dig[k];
+    }
+    return o;
+}
+
 QString numText(double v)
 {
-    return generalText(v, 15);
+    char buf[40];
+    const char* fim = numTextEm(v, buf);
+    return QString::fromLatin1(buf, qsizetype(fim - buf));
 }
 
 QString numText(float v)

@@ -33,6 +33,9 @@ public:
 // conventions, whatever the process locale.
 QString numText(double v);
 QString numText(float v);
+// numText(v) written as ASCII into `buf` (room for 40 characters); gives
+// the end of what was written.
+char* numTextEm(double v, char* buf);
 
 // Leading-number rule: skips leading blanks, tabs and line feeds, then an
 // optional sign, digits, optional "." fraction, optional exponent ("E"/"e",

@@ -12,6 +12,7 @@
 #include "platform/Shell.h"
 #include "support/TempHome.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTemporaryDir>
 #include <functional>
@@ -231,6 +232,37 @@ TEST_F(MapasQO, SubQuadriculasDoBlocoCadaUmaComOCentroDoSeuQuadrado)
         EXPECT_TRUE(d.contains(QStringLiteral("mapa.asp?%1\"").arg(c.centro))) << c.nome;
         EXPECT_TRUE(d.contains(QStringLiteral("tendencia.asp?%1\"").arg(c.centro))) << c.nome;
         EXPECT_TRUE(d.contains("Ocorrenciaslist.asp?x=218800&y=189000&ano=2026&raio=5000\"")) << c.nome;
+    }
+}
+
+TEST_F(MapasQO, SubQuadriculasByteABytePorCadaBloco)
+{
+    // The files of the writer as it was first built, by their SHA-256: every
+    // byte of each block is kept.
+    struct Caso {
+        const char* TxtQO;
+        int colunas, linhas;
+        const char* sha256;
+    };
+    const Caso casos[] = {
+        {"E204N154", SUBQO_COLUNAS, SUBQO_LINHAS, 
+         "99ea632cc735c304231a3b92b16226cca4a67de83ac4c49af178564859a500a8"},
+        {"E204N154", SUBQONMP_COLUNAS, SUBQONMP_LINHAS, 
+         "6ffd09f5f7fb0c32ff3859835cdda2b1705e03e9308a691b44b0d883cb5243c4"},
+        {"E202N152", SUBQONMP_COLUNAS, SUBQONMP_LINHAS, 
+         "55bb0926a6c2837ff5c09b4aad9508e70758dc1718d8b879795f35e37480d54a"},
+        {"DESLOC", SUBQONMP_COLUNAS, SUBQONMP_LINHAS, 
+         "613f143c6225ae82b3fa681aa131e44894444df657a4406583918009f5b4fdbc"},
+        {"0", SUBQO_COLUNAS, SUBQO_LINHAS, 
+         "c8e56c86621c99bf97b6e9aa3db8703e4b896ad30fae35bff2cc26b46107fc4c"},
+    };
+    for (const Caso& c : casos) {
+        ASSERT_EQ(sub(c.TxtQO, c.colunas, c.linhas).resultado, ResultadoMapa::Escrito) << c.TxtQO;
+        EXPECT_EQ(QCryptographicHash::hash(conteudo(caminho("tempsubQO.kml")), QCryptographicHash::Sha256)
+                      .toHex()
+                      .toStdString(),
+                  c.sha256)
+            << c.TxtQO << " " << c.colunas;
     }
 }
 

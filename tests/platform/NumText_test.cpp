@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <clocale>
+#include <cstring>
+#include <string>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -43,6 +46,48 @@ TEST(NumText, DoubleText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(numText(c.v), QString::fromUtf8(c.text)) << c.text;
+}
+
+// The 15-digit general form by the standard library's exact rounding.
+QString textoExacto(double v)
+{
+    if (v == 0) return QStringLiteral("0");
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+    QString t = QString::fromLatin1(buf, r.ptr - buf);
+    return t.replace(QLatin1Char('e'), QLatin1Char('E'));
+}
+
+TEST(NumText, DoubleTextRoundsAsTheExactFifteenDigitForm)
+{
+    std::mt19937_64 g(42);
+    std::vector<double> v;
+    // Any bit pattern, coordinates of the mainland, and the values whose
+    // shortest form has 16 digits ending in 5 (the half between two
+    // 15-digit forms) or 9s that carry into a new digit.
+    for (int i = 0; i < 200000; ++i) {
+        double d;
+        const std::uint64_t b = g();
+        std::memcpy(&d, &b, sizeof d);
+        if (std::isfinite(d)) v.push_back(d);
+    }
+    std::uniform_real_distribution<double> lat(36.9, 42.2), lon(-9.6, -6.1), m(-1e6, 1e6);
+    for (int i = 0; i < 100000; ++i) v.insert(v.end(), {lat(g), lon(g), m(g), m(g) / 7});
+    std::uniform_int_distribution<std::int64_t> quinze(100000000000000, 999999999999999);
+    for (int i = 0; i < 50000; ++i) {
+        const std::int64_t k = quinze(g);
+        for (const int e : {-20, -16, -14, -13, -5, 0, 3, 10}) {
+            v.push_back(std::stod(std::to_string(k) + "5e" + std::to_string(e)));
+            v.push_back(std::stod(std::to_string(k) + "4999e" + std::to_string(e)));
+        }
+    }
+    for (const double d : {9.9999999999999995, 99999999999999.95, 0.00099999999999999995, 1e15, 999999999999999.5,
+                           1e-5, 1e-4, 123456789012345.6, 5e-324, 1.7976931348623157e308})
+        v.push_back(d);
+    for (const double d : v) {
+        ASSERT_EQ(numText(d), textoExacto(d)) << std::hexfloat << d;
+        ASSERT_EQ(numText(-d), textoExacto(-d)) << std::hexfloat << d;
+    }
 }
 
 TEST(NumText, FloatText)
