@@ -138,7 +138,7 @@ std::vector<std::pair<double, double>> pontosEmTerra(int n, unsigned semente)
 
 QString indicativoComVelocidade() { return QStringLiteral("HEBL0001"); }
 
-void geraRecursos(const QString& topo, const QString& local)
+void geraRecursos(const QString& topo, const QString& local, int escala)
 {
     for (const QString& f : {topo, local}) {
         platform::closeDatabase(f);
@@ -153,7 +153,7 @@ void geraRecursos(const QString& topo, const QString& local)
         Insercao pg(bd, QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, "
                                        "y, lat, lon) VALUES (?,?,?,?,?,?,?,?)"));
         const char* const tipos[] = {"pista", "helipista", "PISTA", "HELIPISTA", "helipista"};
-        for (int i = 0; i < PISTAS; ++i) {
+        for (int i = 0; i < PISTAS * escala; ++i) {
             const auto [x, y] = pontoEmTerra(g);
             const auto [lat, lon] = latLon(x, y);
             const QString tipo = de(g, tipos);
@@ -165,7 +165,7 @@ void geraRecursos(const QString& topo, const QString& local)
         Insercao pa(bd, QStringLiteral("INSERT INTO pagua (id, nome, x, y, lat, lon, AcessoHelis) VALUES (?,?,?,?,?,?,?)"));
         const char* const kinds[] = {"Charca", "Tanque", "Reservatório", "Barragem", "Poço", "Ponto de Água"};
         const char* const acessos[] = {"sim", "sim", "Sim", "SIM", "não", "Não"};
-        for (int i = 0; i < PONTOS_AGUA; ++i) {
+        for (int i = 0; i < PONTOS_AGUA * escala; ++i) {
             const auto [x, y] = pontoEmTerra(g);
             const auto [lat, lon] = latLon(x, y);
             pa({i + 1, de(g, kinds) + QStringLiteral(" da ") + lugar(g), semPosicao(i) ? QVariant() : QVariant(x), y,

@@ -19,7 +19,8 @@ inline constexpr int PONTOS_ROTA = 30;
 
 // Writes the toponymy database (resource tables only) at `topo` and the
 // local database with the route at `local`, replacing files that are there.
-void geraRecursos(const QString& topo, const QString& local);
+// `escala` multiplies the airstrips and the water points.
+void geraRecursos(const QString& topo, const QString& local, int escala = 1);
 
 // Points over the land of the outline, in Gauss-Militar metres.
 std::vector<std::pair<double, double>> pontosEmTerra(int n, unsigned semente);
