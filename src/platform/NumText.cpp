@@ -342,50 +342,63 @@ std::optional<double> wholeNumber(QStringView text)
     return v;
 }
 
+namespace {
+
+constexpr double POTENCIAS[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The 15 digits of a (> 0) as the whole number m with a rounded to 15
+// significant digits being m / 10^k, when they are certain; none where a
+// lies outside [1E-7, 1E15) or its decimal is exactly at a half, which the
+// text's own rounding settles. m may come out as 1E15 (all nines carried).
+bool digitos15(double a, double& m, int& k)
+{
+    // a * 10^k scaled into [1E14, 1E15): its nearest whole number is the 15
+    // digits. The product p and its rounding error e (exact by a fused
+    // multiply-add, 10^k being exact) sum to the exact decimal product, so
+    // the side of each half next to p is known for certain; only a product
+    // exactly at a half is left to the text's own rounding.
+    // 10^d for d = -8 .. 15, exact from 1 up.
+    static constexpr double decadas[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
+                                         1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (!(a >= 1e-7 && a < 1e15))
+        return false;
+    // The decimal exponent d from the binary one (d or one below it), then
+    // one comparison; a near a negative power of ten may come out one off,
+    // which the range test below sends the text's way.
+    const int e2 = int((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7ff) - 1023;
+    int d = (e2 * 1233) >> 12;
+    d += a >= decadas[d + 9];
+    k = 14 - d;
+    const double p = a * POTENCIAS[k];
+    if (!(p >= 1e14 && p < 1e15))
+        return false;
+    const double e = std::fma(a, POTENCIAS[k], -p);
+    // p's nearest whole number by adding and taking away 2^52.
+    m = (p + 0x1p52) - 0x1p52;
+    const double resto = p - m; // in [-0.5, 0.5], exact
+    // Signs of (p + e) - (m + 1/2) and (p + e) - (m - 1/2): a rounded sum
+    // is zero only when the exact one is.
+    const double acima = (resto - 0.5) + e, abaixo = (resto + 0.5) + e;
+    if (acima == 0 || abaixo == 0)
+        return false;
+    m += acima > 0 ? 1 : (abaixo < 0 ? -1 : 0);
+    return true;
+}
+
+} // namespace
+
 double numTextValueNotWhole(double v)
 {
     if (!std::isfinite(v))
         return 0.0;
-    // v * 10^k scaled into [1E14, 1E15): its nearest whole number is the 15
-    // digits. The product p and its rounding error e (exact by a fused
-    // multiply-add, 10^k being exact) sum to the exact decimal product, so
-    // the side of each half next to p is known for certain; only a product
-    // exactly at a half is left to the text's own rounding. The digits over
-    // 10^k, both exact, divide to the double nearest the decimal, as reading
-    // the text does.
-    {
-        static constexpr double potencias[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        // 10^d for d = -8 .. 15, exact from 1 up.
-        static constexpr double decadas[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
-                                             1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-        const double a = std::fabs(v);
-        if (a >= 1e-7 && a < 1e15) {
-            // The decimal exponent d from the binary one (d or one below it),
-            // then one comparison; a near a negative power of ten may come out
-            // one off, which the range test below sends the text's way.
-            const int e2 = int((std::bit_cast<std::uint64_t>(a) >> 52) & 0x7ff) - 1023;
-            int d = (e2 * 1233) >> 12;
-            d += a >= decadas[d + 9];
-            const int k = 14 - d;
-            const double p = a * potencias[k];
-            if (p >= 1e14 && p < 1e15) {
-                const double e = std::fma(a, potencias[k], -p);
-                // p's nearest whole number by adding and taking away 2^52.
-                double m = (p + 0x1p52) - 0x1p52;
-                const double resto = p - m; // in [-0.5, 0.5], exact
-                // Signs of (p + e) - (m + 1/2) and (p + e) - (m - 1/2): a
-                // rounded sum is zero only when the exact one is.
-                const double acima = (resto - 0.5) + e, abaixo = (resto + 0.5) + e;
-                if (acima != 0 && abaixo != 0) {
-                    m += acima > 0 ? 1 : (abaixo < 0 ? -1 : 0);
-                    return std::copysign(m / potencias[k], v);
-                }
-            }
-        }
-    }
+    // The digits over 10^k, both exact, divide to the double nearest the
+    // decimal, as reading the text does.
+    double m;
+    int k;
+    if (digitos15(std::fabs(v), m, k))
+        return std::copysign(m / POTENCIAS[k], v);
     // A value whose shortest form has at most 15 digits comes back
     // unchanged; the others are rounded through their text.
     char buf[64];
@@ -414,10 +427,61 @@ std::int32_t roundHalfEven32(double v)
     return static_cast<std::int32_t>(f);
 }
 
+namespace {
+
+// The value's 15-digit decimal rounded half away from zero to `casas` (0 to
+// 3) places, in units of the last place, when it is certain without the
+// text: none for the values digitos15 leaves to the text.
+std::optional<std::uint64_t> arredondaMascara(double a, int casas)
+{
+    if (a < 1e-7)
+        return a == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
+    double md;
+    int k;
+    if (!digitos15(a, md, k))
+        return std::nullopt;
+    // The decimal is m / 10^k with k in 0 .. 21 and m at most 1E15.
+    const auto m = std::uint64_t(md);
+    static constexpr std::uint64_t p10[] = {1ULL,
+                                            10ULL,
+                                            100ULL,
+                                            1000ULL,
+                                            10000ULL,
+                                            100000ULL,
+                                            1000000ULL,
+                                            10000000ULL,
+                                            100000000ULL,
+                                            1000000000ULL,
+                                            10000000000ULL,
+                                            100000000000ULL,
+                                            1000000000000ULL,
+                                            10000000000000ULL,
+                                            100000000000000ULL,
+                                            1000000000000000ULL};
+    if (k <= casas)
+        return m * p10[casas - k]; // below 1E18
+    const int corte = k - casas;
+    if (corte > 15)
+        return 0; // below half of the last place
+    const std::uint64_t q = m / p10[corte], resto = m % p10[corte];
+    return q + (resto >= p10[corte] / 2 ? 1 : 0);
+}
+
+} // namespace
+
 QString formatMask(double v, QStringView mask)
 {
-    if (!std::isfinite(v))
-        return numText(v);
+    QString out;
+    juntaFormatMask(out, v, mask);
+    return out;
+}
+
+void juntaFormatMask(QString& out, double v, QStringView mask)
+{
+    if (!std::isfinite(v)) {
+        out += numText(v);
+        return;
+    }
     const qsizetype dot = mask.indexOf(u'.');
     const QStringView intMask = dot < 0 ? mask : mask.left(dot);
     const QStringView fracMask = dot < 0 ? QStringView() : mask.mid(dot + 1);
@@ -428,6 +492,34 @@ QString formatMask(double v, QStringView mask)
             minFrac = ++places; // zeros after a '#' still count as mandatory
         } else if (c == u'#') {
             ++places;
+        }
+    }
+
+    // The short way: the rounded value as a whole number of the last place,
+    // written from the right.
+    if (places <= 3 && minInt <= 20) {
+        if (const std::optional<std::uint64_t> q = arredondaMascara(std::fabs(v), places)) {
+            char buf[64];
+            char* fim = buf + sizeof buf;
+            char* p = fim;
+            std::uint64_t n = *q;
+            int fracDigitos = places;
+            // Fraction digits, the trailing zeros beyond the mask's zeros left out.
+            for (; fracDigitos > minFrac && n % 10 == 0; --fracDigitos)
+                n /= 10;
+            for (int i = 0; i < fracDigitos; ++i, n /= 10)
+                *--p = char('0' + n % 10);
+            if (dot >= 0)
+                *--p = '.';
+            int inteiros = 0;
+            for (; n > 0; n /= 10, ++inteiros)
+                *--p = char('0' + n % 10);
+            for (; inteiros < minInt; ++inteiros)
+                *--p = '0';
+            if (v < 0 && *q != 0)
+                *--p = '-';
+            out += QLatin1String(p, qsizetype(fim - p));
+            return;
         }
     }
 
@@ -475,7 +567,6 @@ QString formatMask(double v, QStringView mask)
 
     const bool zero = whole.find_first_not_of('0') == std::string::npos
                       && frac.find_first_not_of('0') == std::string::npos;
-    QString out;
     if (v < 0 && !zero)
         out += u'-';
     out += QLatin1String(whole.data(), qsizetype(whole.size()));
@@ -483,7 +574,6 @@ QString formatMask(double v, QStringView mask)
         out += u'.';
         out += QLatin1String(frac.data(), qsizetype(frac.size()));
     }
-    return out;
 }
 
 QString gmsText(double graus, double minutos, double segundos)

@@ -80,6 +80,8 @@ std::int32_t roundHalfEven32(double v);
 // decimal, is rounded to the mask's last place (half away from zero) and the point is written whenever the
 // mask has one ("#0.##": 3 -> "3.", 12.345 -> "12.35"; "##.##": 0.5 -> ".5").
 QString formatMask(double v, QStringView mask);
+// formatMask(v, mask) appended to `texto`.
+void juntaFormatMask(QString& texto, double v, QStringView mask);
 
 // Degrees-minutes-seconds text: degrees, "º", minutes, "'", seconds, "''",
 // each part in default number text, joined without blanks.

@@ -25,12 +25,16 @@ std::optional<double> quadrado(const IndicePlano::Ponto& p, double ox, double oy
     return d2;
 }
 
-bool antes(const IndicePlano::Achado& a, const IndicePlano::Achado& b)
-{
+// The ranking order (an object, so that the sorts inline it).
+constexpr auto antes = [](const IndicePlano::Achado& a, const IndicePlano::Achado& b) {
     if (a.d2.has_value() != b.d2.has_value()) return a.d2.has_value();
     if (a.d2 && *a.d2 != *b.d2) return *a.d2 < *b.d2;
     return a.rowid < b.rowid;
-}
+};
+// The same among rows that all have a distance.
+constexpr auto antesComDistancia = [](const IndicePlano::Achado& a, const IndicePlano::Achado& b) {
+    return *a.d2 != *b.d2 ? *a.d2 < *b.d2 : a.rowid < b.rowid;
+};
 
 long long celula(double v, double v0, double lado, long long n)
 {
@@ -110,7 +114,7 @@ std::vector<IndicePlano::Achado> IndicePlano::todos(double ox, double oy, std::u
         const std::optional<double> d2 = quadrado(p, ox, oy);
         (d2 ? com : sem).push_back({i, p.rowid, d2});
     }
-    std::sort(com.begin(), com.end(), antes);
+    std::sort(com.begin(), com.end(), antesComDistancia);
     // Without a position (or a distance): stored order, as they came.
     std::stable_sort(sem.begin(), sem.end(), [](const Achado& a, const Achado& b) { return a.rowid < b.rowid; });
     com.insert(com.end(), sem.begin(), sem.end());

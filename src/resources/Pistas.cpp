@@ -31,6 +31,7 @@ struct Pista {
 };
 struct Pistas {
     std::vector<Pista> pistas;
+    std::vector<bool> semNome;  // the strips' semNome, side by side
     IndicePlano indice{std::vector<IndicePlano::Ponto>{}};
 };
 
@@ -58,16 +59,44 @@ std::shared_ptr<const Pistas> pistasGuardadas(const QSqlDatabase& bd, const QStr
                                      v(4).toDouble(), v(5).toDouble()});
                 pontos.push_back({v(0).toLongLong(), coordenada(v(6)), coordenada(v(7)), 1});
             });
+        for (const Pista& s : r->pistas) r->semNome.push_back(s.semNome);
         r->indice = IndicePlano(std::move(pontos));
         return r;
     });
 }
 
 // The distance in metres of a ranked row, as distanciaMetros reads it.
-std::optional<double> distancia(const IndicePlano::Achado& a)
+std::optional<double> distancia(const std::optional<double>& d2)
 {
-    if (!a.d2) return std::nullopt;
-    return std::sqrt(*a.d2);
+    if (!d2) return std::nullopt;
+    return std::sqrt(*d2);
+}
+
+// The rows of the strips ranked in `ordem`, each made by `linha` from its
+// strip and its squared distance. The rows are made in stored order, where
+// the strips and their texts lie one after another in memory, and then
+// moved into ranked order; the notices name the strips in ranked order.
+template <class F>
+void linhasPorOrdem(const Pistas& p, const std::vector<IndicePlano::Achado>& ordem, Lista& l, F&& linha)
+{
+    std::vector<std::optional<double>> d2(p.pistas.size());
+    std::vector<char> listada(p.pistas.size());
+    for (const IndicePlano::Achado& a : ordem) {
+        d2[a.indice] = a.d2;
+        listada[a.indice] = 1;
+    }
+    std::vector<Linha> feitas(p.pistas.size());
+    for (std::size_t i = 0; i < feitas.size(); ++i)
+        if (listada[i]) feitas[i] = linha(p.pistas[i], d2[i]);
+    l.linhas.reserve(ordem.size());
+    AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
+    for (const IndicePlano::Achado& a : ordem) {
+        l.linhas.push_back(std::move(feitas[a.indice]));
+        if (!a.d2) semPosicao.junta(p.pistas[a.indice].nomeOuChave);
+        if (p.semNome[a.indice]) semNome.junta(p.pistas[a.indice].chave);
+    }
+    semPosicao.mostra();
+    semNome.mostra();
 }
 
 Lista porNome(const QSqlDatabase& bd, const QString& filtro)
@@ -100,19 +129,13 @@ Lista porDistancia(const QSqlDatabase& bd, const QString& filtro, double x, doub
     l.efeito = Efeito::Nova;
     const Largura terco = Largura::parte(1.0 / 3);
     l.colunas = {{NOME, terco}, {TIPO, terco}, {DIST_KM, terco}};
-    AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
-    l.linhas.reserve(p->pistas.size());
-    for (const IndicePlano::Achado& a : p->indice.todos(x, y)) {
-        const Pista& s = p->pistas[a.indice];
-        const auto d = distancia(a);
-        if (!d) semPosicao.junta(s.nomeOuChave);
-        if (s.semNome) semNome.junta(s.chave);
-        l.linhas.push_back({s.codigo, s.nome,
-                            {s.tipo, d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString()},
-                            {}, s.linha});
-    }
-    semPosicao.mostra();
-    semNome.mostra();
+    linhasPorOrdem(*p, p->indice.todos(x, y), l, [](const Pista& s, const std::optional<double>& d2) {
+        const auto d = distancia(d2);
+        QStringList subitens;
+        subitens.reserve(2);
+        subitens << s.tipo << (d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString());
+        return Linha{s.codigo, s.nome, std::move(subitens), {}, s.linha};
+    });
     return l;
 }
 
@@ -152,26 +175,28 @@ Lista listaPistasProximas(const AbreBase& toponimia, double x, double y, bool pi
         l.efeito = Efeito::Nova;
         const Largura coluna = Largura::parte(1 / 4.5);
         l.colunas = {{NOME, Largura::parte(1 / 4.2)}, {TIPO, coluna}, {DIST_KM, coluna}, {QStringLiteral("Rumo"), coluna}};
-        AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
-        l.linhas.reserve(p->pistas.size());
         const QString textoKm = QStringLiteral("km"), textoMn = QStringLiteral("mn");
-        for (const IndicePlano::Achado& a : p->indice.todos(x, y)) {
-            const Pista& s = p->pistas[a.indice];
-            const auto d = distancia(a);
-            QString distancia, rumo;
-            if (d) {
+        linhasPorOrdem(*p, p->indice.todos(x, y), l, [&](const Pista& s, const std::optional<double>& d2) {
+            QStringList subitens;
+            subitens.reserve(3);
+            subitens << s.tipo;
+            if (const auto d = distancia(d2)) {
                 const double km = formaDistancia(*d, FormaDistancia::KmExactos);
-                distancia = milhasNauticas ? formatMask(km / KM_POR_MILHA_NAUTICA, u"000.0") + textoMn
-                                           : formatMask(km, u"000.0") + textoKm;
-                rumo = formatMask(CodigoPV::calculaRumo(s.x, s.y, x, y), u"000.0") + GRAU;
+                QString texto;
+                texto.reserve(12);
+                juntaFormatMask(texto, milhasNauticas ? km / KM_POR_MILHA_NAUTICA : km, u"000.0");
+                texto += milhasNauticas ? textoMn : textoKm;
+                subitens << std::move(texto);
+                texto = QString();
+                texto.reserve(8);
+                juntaFormatMask(texto, CodigoPV::calculaRumo(s.x, s.y, x, y), u"000.0");
+                texto += GRAU;
+                subitens << std::move(texto);
             } else {
-                semPosicao.junta(s.nomeOuChave);
+                subitens << QString() << QString();
             }
-            if (s.semNome) semNome.junta(s.chave);
-            l.linhas.push_back({s.codigo, s.nome, {s.tipo, distancia, rumo}, {}});
-        }
-        semPosicao.mostra();
-        semNome.mostra();
+            return Linha{s.codigo, s.nome, std::move(subitens), {}};
+        });
         return l;
     });
 }

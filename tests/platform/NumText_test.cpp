@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <clocale>
 #include <cstring>
@@ -293,6 +294,84 @@ TEST(NumText, FormatMask)
     for (const auto& c : cases)
         EXPECT_EQ(formatMask(c.v, QString::fromUtf16(c.mask)), QString::fromUtf8(c.text))
             << c.v << " " << QString::fromUtf16(c.mask).toStdString();
+}
+
+// A mask's text the slow way: the 15 significant digits as text, rounded
+// half away from zero on the digits, then laid out by the mask.
+std::string mascaraPorTexto(double v, const std::string& mask)
+{
+    const auto dot = mask.find('.');
+    const std::string inteira = mask.substr(0, dot), fraccao = dot == std::string::npos ? "" : mask.substr(dot + 1);
+    const auto minInt = std::count(inteira.begin(), inteira.end(), '0');
+    const int casas = int(fraccao.size());
+    const int minFrac = int(fraccao.find_last_of('0') + 1);
+    // The digits and the place of the point.
+    std::string d = "0";
+    int ponto = 1;
+    if (v != 0) {
+        char buf[64];
+        const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+        const std::string t(buf, r.ptr);
+        d = t.substr(0, 1) + t.substr(2, 14);
+        ponto = std::stoi(t.substr(t.find('e') + 1)) + 1;
+    }
+    // Whole digits of the value in units of the last place.
+    std::string u;
+    for (int i = 0; i < ponto + casas; ++i) u += i < int(d.size()) && i >= 0 ? d[std::size_t(i)] : '0';
+    const int seguinte = ponto + casas;
+    if (seguinte >= 0 && seguinte < int(d.size()) && d[std::size_t(seguinte)] >= '5') {
+        int i = int(u.size()) - 1;
+        while (i >= 0 && u[std::size_t(i)] == '9') u[std::size_t(i--)] = '0';
+        if (i >= 0) {
+            ++u[std::size_t(i)];
+        } else {
+            u.insert(u.begin(), '1');
+        }
+    }
+    if (u.empty()) u = "0";
+    while (int(u.size()) < casas + 1) u.insert(u.begin(), '0');
+    std::string inteiro = u.substr(0, u.size() - std::size_t(casas)), frac = u.substr(u.size() - std::size_t(casas));
+    inteiro.erase(0, std::min(inteiro.find_first_not_of('0'), inteiro.size()));
+    while (std::ptrdiff_t(inteiro.size()) < minInt) inteiro.insert(inteiro.begin(), '0');
+    while (int(frac.size()) > minFrac && frac.back() == '0') frac.pop_back();
+    const bool zero = u.find_first_not_of('0') == std::string::npos;
+    return (v < 0 && !zero ? "-" : "") + inteiro + (dot == std::string::npos ? "" : "." + frac);
+}
+
+TEST(NumText, FormatMaskIsTheDigitsRoundedAsText)
+{
+    std::vector<double> v = {0, 0.05, 0.15, 0.25, 0.35, 2.675, 1.005, 1.015, 0.125, 0.0005, 0.00049999, 0.0015,
+                             5.25, 5.35, 359.95, 359.96, 999.95, 999.995, 9.995, 99.9995, 1e-7, 9.99999e-8,
+                             1e-8, 0.5, 1.5, 2.5, 12345.6785, 99999999999999.95, 123456789012.3455,
+                             999999999999999.5, 1e15, 1e17, 1e20, 5e-324, 1.7976931348623157e308,
+                             0.1 + 0.2, 1.0 / 3, 2.0 / 3, 45.125, 45.115};
+    std::mt19937_64 g(7);
+    std::uniform_real_distribution<double> km(0, 700), rumo(0, 360), grande(-1e12, 1e12);
+    std::uniform_int_distribution<int> expoente(-9, 16);
+    for (int i = 0; i < 1500; ++i) {
+        v.insert(v.end(), {km(g), rumo(g), grande(g), std::ldexp(km(g), expoente(g) * 3)});
+        // Halves at each of the last places, by their decimal text.
+        const long long n = std::uniform_int_distribution<long long>(0, 99999999)(g);
+        for (const char* f : {"5e-1", "5e-2", "5e-3", "5e-4", "49999999e-8"})
+            v.push_back(std::stod(std::to_string(n) + f));
+    }
+    for (int i = 0; i < 3000; ++i) {
+        double d;
+        const std::uint64_t b = g();
+        std::memcpy(&d, &b, sizeof d);
+        if (std::isfinite(d)) v.push_back(d);
+    }
+    for (const char* mask : {"000.0", "##0.00", "#0.##", "0.##", "#0.00", "##.##", "000", "#", "0.000", "#.##0",
+                             "0.0000", "0."}) {
+        const QString m = QString::fromLatin1(mask);
+        for (const double d : v) {
+            ASSERT_EQ(formatMask(d, m).toStdString(), mascaraPorTexto(d, mask)) << std::hexfloat << d << " " << mask;
+            ASSERT_EQ(formatMask(-d, m).toStdString(), mascaraPorTexto(-d, mask)) << std::hexfloat << d << " " << mask;
+        }
+    }
+    QString junto = QStringLiteral("a");
+    juntaFormatMask(junto, 5.25, u"000.0");
+    EXPECT_EQ(junto, QStringLiteral("a005.3"));
 }
 
 TEST(NumText, GmsText)
