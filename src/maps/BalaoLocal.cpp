@@ -15,35 +15,80 @@ double arredondaPar(double v, int casas)
 
 namespace {
 
-QString liga(const QString& endereco, const QString& rotulo)
-{
-    return QStringLiteral("  <br>  <a href=\"") + endereco + QStringLiteral("\"") + rotulo;
-}
+// The links are written piece by piece into a text or straight into a map
+// document: parte() of a text or of UTF-8 bytes, parteNumero() of a number
+// in default number text.
+struct SaidaTexto {
+    QString& t;
+    void parte(QStringView v) { t += v; }
+    void parte(const char* utf8) { t += QString::fromUtf8(utf8); }
+    void parteNumero(double v) { t += numText(v); }
+};
 
 // The links both forms share; x and y are escaped texts.
-QString ligaPrevisao(double lonW, double lat, const LigacoesWeb& bases)
+template <class S>
+void ligaPrevisao(S& s, double lonW, double lat, const LigacoesWeb& bases)
 {
-    return liga(escapaXml(bases.previsao) + QStringLiteral("/forecast/coordinates/lon/")
-                    + numText(-leadingNumber(formatMask(lonW, u"#0.00"))) + QStringLiteral("/lat/")
-                    + formatMask(lat, u"#0.00"),
-                QStringLiteral("><b>Previsoes Meteorologicas</b></a>"));
+    s.parte("  <br>  <a href=\"");
+    s.parte(escapaXml(bases.previsao));
+    s.parte("/forecast/coordinates/lon/");
+    s.parteNumero(-leadingNumber(formatMask(lonW, u"#0.00")));
+    s.parte("/lat/");
+    s.parte(formatMask(lat, u"#0.00"));
+    s.parte("\"><b>Previsoes Meteorologicas</b></a>");
 }
 
-QString ligaMapas(const QString& x, const QString& y, const QString& fecho, const LigacoesWeb& bases)
+template <class S>
+void ligaMapas(S& s, QStringView x, QStringView y, const char* fecho, const LigacoesWeb& bases)
 {
-    return liga(escapaXml(bases.mapas) + QStringLiteral("?x=") + x + QStringLiteral("&y=") + y, fecho);
+    s.parte("  <br>  <a href=\"");
+    s.parte(escapaXml(bases.mapas));
+    s.parte("?x=");
+    s.parte(x);
+    s.parte("&y=");
+    s.parte(y);
+    s.parte("\"");
+    s.parte(fecho);
 }
 
-QString ligaIncendios(const QString& x, const QString& y, const QString& listaX, const QString& listaY, int ano,
-                      const LigacoesWeb& bases)
+template <class S>
+void ligaIncendios(S& s, QStringView x, QStringView y, QStringView listaX, QStringView listaY, int ano,
+                   const LigacoesWeb& bases)
 {
-    return liga(escapaXml(bases.florestas) + QStringLiteral("/vorn2010/tendencia.asp?x=") + x + QStringLiteral("&y=")
-                    + y,
-                QStringLiteral("><b>Frequência de incêndios</b></a>"))
-           + liga(escapaXml(bases.florestas) + QStringLiteral("/VORN_app/Ocorrenciaslist.asp?x=") + listaX
-                      + QStringLiteral("&y=") + listaY + QStringLiteral("&ano=") + QString::number(ano)
-                      + QStringLiteral("&raio=5000"),
-                  QStringLiteral("><b>Lista de Incêndios</b></a>"));
+    const QString florestas = escapaXml(bases.florestas);
+    s.parte("  <br>  <a href=\"");
+    s.parte(florestas);
+    s.parte("/vorn2010/tendencia.asp?x=");
+    s.parte(x);
+    s.parte("&y=");
+    s.parte(y);
+    s.parte("\"><b>Frequência de incêndios</b></a>");
+    s.parte("  <br>  <a href=\"");
+    s.parte(florestas);
+    s.parte("/VORN_app/Ocorrenciaslist.asp?x=");
+    s.parte(listaX);
+    s.parte("&y=");
+    s.parte(listaY);
+    s.parte("&ano=");
+    s.parteNumero(ano);
+    s.parte("&raio=5000\"><b>Lista de Incêndios</b></a>");
+}
+
+template <class S>
+void ligacoesQuadricula(S& s, double lonW, double lat, const QString& px, const QString& py, const QString& txtX,
+                        const QString& txtY, int ano, const LigacoesWeb& bases)
+{
+    const QString x = escapaXml(px), y = escapaXml(py);
+    ligaPrevisao(s, lonW, lat, bases);
+    ligaMapas(s, x, y, "><b>Mapas</b></a> <br>", bases);
+    ligaIncendios(s, x, y, escapaXml(txtX), escapaXml(txtY), ano, bases);
+    s.parte("  <br>  <iframe src=\"");
+    s.parte(escapaXml(bases.ventoEmbebido));
+    s.parte("/?");
+    s.parteNumero(lat);
+    s.parte(",");
+    s.parteNumero(-lonW);
+    s.parte(",10,message,marker,metric.wind.km/h\" width=\"500\" height=\"300\" frameborder=\"0\"></iframe>");
 }
 
 } // namespace
@@ -54,23 +99,32 @@ QString ligacoesBalao(double lonW, double lat, const QString& txtX, const QStrin
     const QString b3 = numText(arredondaPar(lat, 3));
     const QString l3 = numText(-arredondaPar(lonW, 3));
     const QString x = escapaXml(txtX), y = escapaXml(txtY);
-    return ligaPrevisao(lonW, lat, bases)
-           + liga(escapaXml(bases.vento) + QLatin1Char('/') + b3 + QLatin1Char('/') + l3 + QLatin1Char('?') + b3
-                      + QLatin1Char(',') + l3 + QStringLiteral(",15"),
-                  QStringLiteral("><b>Windyty</b></a>"))
-           + ligaMapas(x, y, QStringLiteral("><b>Mapas</b></a>"), bases) + ligaIncendios(x, y, x, y, ano, bases);
+    QString r;
+    SaidaTexto s{r};
+    ligaPrevisao(s, lonW, lat, bases);
+    s.parte("  <br>  <a href=\"");
+    s.parte(escapaXml(bases.vento));
+    r += QLatin1Char('/') + b3 + QLatin1Char('/') + l3 + QLatin1Char('?') + b3 + QLatin1Char(',') + l3;
+    s.parte(",15\"><b>Windyty</b></a>");
+    ligaMapas(s, x, y, "><b>Mapas</b></a>", bases);
+    ligaIncendios(s, x, y, x, y, ano, bases);
+    return r;
 }
 
 QString ligacoesBalaoQuadricula(double lonW, double lat, const QString& px, const QString& py, const QString& txtX,
                                 const QString& txtY, int ano, const LigacoesWeb& bases)
 {
-    const QString x = escapaXml(px), y = escapaXml(py);
-    return ligaPrevisao(lonW, lat, bases) + ligaMapas(x, y, QStringLiteral("><b>Mapas</b></a> <br>"), bases)
-           + ligaIncendios(x, y, escapaXml(txtX), escapaXml(txtY), ano, bases)
-           + QStringLiteral("  <br>  <iframe src=\"") + escapaXml(bases.ventoEmbebido) + QStringLiteral("/?")
-           + numText(lat) + QLatin1Char(',') + numText(-lonW)
-           + QStringLiteral(",10,message,marker,metric.wind.km/h\" width=\"500\" height=\"300\" "
-                            "frameborder=\"0\"></iframe>");
+    QString r;
+    SaidaTexto s{r};
+    ligacoesQuadricula(s, lonW, lat, px, py, txtX, txtY, ano, bases);
+    return r;
+}
+
+void escreveLigacoesBalaoQuadricula(DocumentoKml& doc, double lonW, double lat, const QString& px,
+                                    const QString& py, const QString& txtX, const QString& txtY, int ano,
+                                    const LigacoesWeb& bases)
+{
+    ligacoesQuadricula(doc, lonW, lat, px, py, txtX, txtY, ano, bases);
 }
 
 QString balaoLocal(const PainelMapa& p, double lonW, double lat, int ano, const LigacoesWeb& bases)

@@ -41,6 +41,12 @@ QString ligacoesBalao(double lonW, double lat, const QString& txtX, const QStrin
 QString ligacoesBalaoQuadricula(double lonW, double lat, const QString& px, const QString& py, const QString& txtX,
                                 const QString& txtY, int ano, const LigacoesWeb& bases);
 
+// The same link block written straight into a line of `doc`.
+class DocumentoKml;
+void escreveLigacoesBalaoQuadricula(DocumentoKml& doc, double lonW, double lat, const QString& px,
+                                    const QString& py, const QString& txtX, const QString& txtY, int ano,
+                                    const LigacoesWeb& bases);
+
 // The whole description line of the place placemark. Panel values are escaped.
 QString balaoLocal(const PainelMapa& painel, double lonW, double lat, int ano, const LigacoesWeb& bases);
 

@@ -119,6 +119,39 @@ void DocumentoKml::linha(const char* ascii)
     d[n + 1] = '\n';
 }
 
+void DocumentoKml::parte(QStringView texto)
+{
+    if (!aberto_ || falhou_) return;
+    const qsizetype n = texto.size();
+    const char16_t* u = reinterpret_cast<const char16_t*>(texto.data());
+    qsizetype ascii = 0;
+    while (ascii < n && u[ascii] < 0x80) ++ascii;
+    if (ascii == n) {
+        char* d = espaco(n);
+        for (qsizetype i = 0; i < n; ++i) d[i] = char(u[i]);
+        return;
+    }
+    conteudo_ += texto.toUtf8();
+}
+
+void DocumentoKml::parte(const char* utf8)
+{
+    if (!aberto_ || falhou_) return;
+    const auto n = qsizetype(std::strlen(utf8));
+    std::memcpy(espaco(n), utf8, std::size_t(n));
+}
+
+void DocumentoKml::parteNumero(double v)
+{
+    if (!aberto_ || falhou_) return;
+    char numero[48];
+    const char* fim = numTextEm(v, numero);
+    const auto n = qsizetype(fim - numero);
+    std::memcpy(espaco(n), numero, std::size_t(n));
+}
+
+void DocumentoKml::fimLinha() { parte("\r\n"); }
+
 void DocumentoKml::linhaVertice(const char* antes, double x, double y, const char* depois)
 {
     double lonW = 0, lat = 0;

@@ -37,6 +37,13 @@ public:
     // Appends the text and CR LF. Text is written as given: callers escape values.
     void linha(const QString& texto);
     void linha(const char* ascii);
+    // A line in pieces, each appended as it comes (UTF-8): text, UTF-8
+    // bytes as they stand, a number in default number text; fimLinha()
+    // ends it with CR LF.
+    void parte(QStringView texto);
+    void parte(const char* utf8);
+    void parteNumero(double v);
+    void fimLinha();
     // A line of the vertex text of a point (vertice()) between two ASCII
     // texts; a point without a WGS84 position fails the document.
     void linhaVertice(const char* antes, double x, double y, const char* depois);

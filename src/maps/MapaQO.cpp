@@ -91,6 +91,15 @@ QString corpoDaLinha(const QSqlRecord& linha)
     return r;
 }
 
+// "<name>", the escaped name, "</name>".
+void linhaNome(DocumentoKml& doc, const QString& nome)
+{
+    doc.parte("<name>");
+    doc.parte(escapaXml(nome));
+    doc.parte("</name>");
+    doc.fimLinha();
+}
+
 struct Celula {
     QuadriculaQO q;
     std::int32_t W, E, S, N;
@@ -163,10 +172,13 @@ void marcadorQuadricula(DocumentoKml& doc, const Quadricula& q, const EstadoQO& 
     double lonW = 0, lat = 0;
     doc.pontoWGS84(q.xLigacao, q.yLigacao, lonW, lat);
     doc.linha("<Placemark>");
-    doc.linha(QStringLiteral("<name>") + escapaXml(q.nome) + QStringLiteral("</name>"));
-    doc.linha(q.titulo + QStringLiteral("<![CDATA[ <br> ") + q.corpo
-              + ligacoesBalaoQuadricula(lonW, lat, q.px, q.py, e.txtX, e.txtY, ano, bases)
-              + QStringLiteral("  ]]></description>"));
+    linhaNome(doc, q.nome);
+    doc.parte(q.titulo);
+    doc.parte("<![CDATA[ <br> ");
+    doc.parte(q.corpo);
+    escreveLigacoesBalaoQuadricula(doc, lonW, lat, q.px, q.py, e.txtX, e.txtY, ano, bases);
+    doc.parte("  ]]></description>");
+    doc.fimLinha();
     doc.linha("<LineString>");
     doc.linha("<tessellate>1</tessellate>");
     doc.linha("<coordinates>");
@@ -178,10 +190,18 @@ void marcadorQuadricula(DocumentoKml& doc, const Quadricula& q, const EstadoQO& 
 
 void etiquetaQuadricula(DocumentoKml& doc, const QString& nome, const QString& estilo, double x, double y)
 {
-    doc.marcadorPonto(Layout::Plano, nome,
-                      {QStringLiteral("<description></description>"),
-                       QStringLiteral("<styleUrl>#") + estilo + QStringLiteral("</styleUrl>")},
-                      x, y);
+    // A plain point placemark (DocumentoKml::marcadorPonto), written in pieces.
+    doc.linha("<Placemark>");
+    linhaNome(doc, nome);
+    doc.linha("<description></description>");
+    doc.parte("<styleUrl>#");
+    doc.parte(estilo);
+    doc.parte("</styleUrl>");
+    doc.fimLinha();
+    doc.linha("<Point>");
+    doc.linhaVertice("<coordinates>", x, y, "</coordinates>");
+    doc.linha("</Point>");
+    doc.linha("</Placemark>");
 }
 
 MapaEscrito documentoQO(const EstadoQO& e, FonteQO& fonte, const QString& caminho, int ano, const LigacoesWeb& bases)
