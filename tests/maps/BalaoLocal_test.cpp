@@ -1,6 +1,11 @@
 #include "maps/BalaoLocal.h"
 
+#include "maps/DocumentoKml.h"
+#include "platform/NumText.h"
+
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vorn::maps;
@@ -91,4 +96,34 @@ TEST(LigacoesBalaoQuadricula, CentroDaQuadriculaLocalNaListaEVentoEmbebido)
     }
     // Texts from the database are escaped.
     EXPECT_TRUE(ligacoesBalaoQuadricula(8, 40, "1&2", "<3>", "x", "y", 2026, bases).contains("?x=1&amp;2&y=&lt;3&gt;"));
+}
+
+TEST(LigacoesBalaoQuadricula, EscritasNoMapaSaoOsBytesDoTexto)
+{
+    const LigacoesWeb bases{"https://p.test", "https://v.test", "https://m.test/mapa.asp?a=1&b=2",
+                            QString::fromUtf8("https://floresta\u00e7.test"), "https://e.test", "https://i.test"};
+    struct Caso { double lonW, lat; const char* px; const char* py; const char* x; const char* y; };
+    const Caso casos[] = {
+        {8.1, 40.1, "204500", "154500", "218800", "189000"},
+        {7.123456789012345, 38.005, "1&2", "<3>", "", "\xc3\xa9vora"},
+        {-0.004, 0, "", "", "x", "y"},
+    };
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    for (const Caso& c : casos) {
+        const QString px = QString::fromUtf8(c.px), py = QString::fromUtf8(c.py);
+        const QString x = QString::fromUtf8(c.x), y = QString::fromUtf8(c.y);
+        DocumentoKml doc;
+        doc.abre(pasta.filePath("balao.kml"));
+        doc.parte("<b>");
+        escreveLigacoesBalaoQuadricula(doc, c.lonW, c.lat, px, py, x, y, 2026, bases);
+        doc.parteNumero(c.lat);
+        doc.fimLinha();
+        ASSERT_TRUE(doc.fecha()) << doc.erro().toStdString();
+        QFile f(pasta.filePath("balao.kml"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QString texto = "<b>" + ligacoesBalaoQuadricula(c.lonW, c.lat, px, py, x, y, 2026, bases)
+                              + vorn::numText(c.lat) + "\r\n";
+        EXPECT_EQ(f.readAll(), texto.toUtf8()) << c.lonW;
+    }
 }
