@@ -58,7 +58,7 @@ std::vector<Ponto> lattice(unsigned semente)
     qint64 rowid = 1;
     for (int i = -40; i <= 40; ++i)
         for (int j = -30; j <= 30; ++j)
-            if (g() % 3 != 0) v.push_back({rowid++, 1000.0 * i, 1000.0 * j, 1u + (g() % 2)});
+            if (g() % 3 != 0) v.push_back({rowid++, 1000.0 * i, 1000.0 * j, std::uint32_t(1 + g() % 2)});
     // Two rows on the same spot, one without a position, odd ones.
     v.push_back({rowid++, 0.0, 0.0, 1});
     v.push_back({rowid++, std::nullopt, std::nullopt, 1});
