@@ -67,15 +67,15 @@ double formaDistancia(double metros, FormaDistancia forma);
 
 // ---- Tables kept in memory
 
-// guardadoDaLigacao (platform/Database.h) for a resource table's data: the
-// file is read first, so that another program's writes since the last read
-// count as a change.
+// guardadoDaLigacao (platform/Database.h) for the data of one resource
+// table: the file is read first, so that another program's writes since the
+// last read count as a change.
 void olhaFicheiro(const QSqlDatabase& bd);
 template <class T, class F>
-std::shared_ptr<const T> guardado(const QSqlDatabase& bd, const QString& chave, F&& carrega)
+std::shared_ptr<const T> guardado(const QSqlDatabase& bd, const QString& tabela, const QString& chave, F&& carrega)
 {
     olhaFicheiro(bd);
-    return platform::guardadoDaLigacao<T>(bd, chave, std::forward<F>(carrega));
+    return platform::guardadoDaLigacao<T>(bd, chave, QStringList{tabela}, std::forward<F>(carrega));
 }
 
 // Rows are ranked by exact distance, those without a position last, then in

@@ -43,7 +43,7 @@ std::optional<double> coordenada(const QVariant& v)
 
 std::shared_ptr<const Pistas> pistasGuardadas(const QSqlDatabase& bd, const QString& filtro)
 {
-    return guardado<Pistas>(bd, QStringLiteral("recursos/pistas_geral/") + filtro, [&] {
+    return guardado<Pistas>(bd, QStringLiteral("pistas_geral"), QStringLiteral("recursos/pistas_geral/") + filtro, [&] {
         auto r = std::make_shared<Pistas>();
         std::vector<IndicePlano::Ponto> pontos;
         platform::percorre(

@@ -42,7 +42,7 @@ struct Scooping {
 
 std::shared_ptr<const Scooping> scoopingGuardados(const QSqlDatabase& bd)
 {
-    return guardado<Scooping>(bd, QStringLiteral("recursos/pscoop"), [&] {
+    return guardado<Scooping>(bd, QStringLiteral("pscoop"), QStringLiteral("recursos/pscoop"), [&] {
         auto s = std::make_shared<Scooping>();
         std::vector<IndicePlano::Ponto> pontos;
         platform::percorre(bd,
@@ -96,7 +96,7 @@ namespace {
 // version of the file; their texts are read for the rows listed.
 std::shared_ptr<const IndicePlano> aguaGuardada(const QSqlDatabase& bd)
 {
-    return guardado<IndicePlano>(bd, QStringLiteral("recursos/pagua"), [&] {
+    return guardado<IndicePlano>(bd, QStringLiteral("pagua"), QStringLiteral("recursos/pagua"), [&] {
         std::vector<IndicePlano::Ponto> pontos;
         platform::percorre(bd,
                            QStringLiteral("SELECT rowid, %1, %2 FROM pagua WHERE AcessoHelis = 'sim' COLLATE NOCASE "
