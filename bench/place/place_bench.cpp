@@ -175,11 +175,11 @@ int main(int argc, char** argv)
         int nos = 0;
     };
     Caso casos[] = {
-        {"all, \"Meio\"", QString(), true, 30, {}, {}, 0},
-        {"all, \"Ini.\"", QString(), false, 30, {}, {}, 0},
-        {"\"ão d\", \"Meio\"", QStringLiteral("ão d"), true, 30, {}, {}, 0},
-        {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30, {}, {}, 0},
-        {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10, {}, {}, 0},
+        {"all, \"Meio\"", QString(), true, 30, {}, {}, {}, {}, 0},
+        {"all, \"Ini.\"", QString(), false, 30, {}, {}, {}, {}, 0},
+        {"\"ão d\", \"Meio\"", QStringLiteral("ão d"), true, 30, {}, {}, {}, {}, 0},
+        {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30, {}, {}, {}, {}, 0},
+        {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10, {}, {}, {}, {}, 0},
     };
     constexpr int voltas = 9;
     double primeiraPesquisa = 0, primeiraPar = 0;

@@ -175,9 +175,10 @@ int comoPrograma(int argc, char** argv, const Pedido& p)
                 w->Command9->click();
                 app.processEvents();
                 const double pesquisa = double(t.nsecsElapsed()) / 1e6;
-                QTreeWidgetItem* raiz = w->TVLocais->topLevelItem(0);
+                const QAbstractItemModel* modelo = w->TVLocais->model();
+                const QModelIndex raiz = modelo ? modelo->index(0, 0) : QModelIndex();
                 std::printf("splash %.3f %.3f clique %.3f pesquisa %.3f nos %d freguesia %s\n", splash.pintado,
-                            splash.fechado, clique, pesquisa, raiz ? raiz->childCount() : -1,
+                            splash.fechado, clique, pesquisa, raiz.isValid() ? modelo->rowCount(raiz) : -1,
                             freguesia.toUtf8().constData());
                 std::fflush(stdout);
                 QCoreApplication::exit(0);
