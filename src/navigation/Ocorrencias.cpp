@@ -258,7 +258,8 @@ bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Pr
     nome_ = QStringLiteral("vorn-ocorrencias-%1").arg(++contador);
     ligacao_ = ligacao;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nome_);
-    db.setDatabaseName(odbc);
+    // Checked by ligacaoOdbc: Qt's driver hands it over as it is.
+    db.setDatabaseName(nomeBaseDadosQODBC(odbc).value_or(odbc));
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(prazos.ligacao));
     // The driver's login timeout bounds the login; the watcher, what the
     // layers run after it before open() returns.
