@@ -190,6 +190,7 @@ class Quadriculas : public maps::FonteQO {
 public:
     explicit Quadriculas(Textos& t) : t_(t) {}
     bool comExtras = true;  // columns of the input besides the square's own
+    bool algumaDesenhada() const { return !centros_.isEmpty(); }
     QString quadriculaDoPonto(double x, double y) override
     {
         const QString c = t_();
@@ -318,6 +319,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         t.sem(b.vento);
         escrito(qo ? maps::documentoQO(e, fonte, caminho, 2026, b)
                    : maps::documentoSubQuadriculas(e, fonte, 2, 3, caminho, 2026, b));
+        // Without a square drawn, no balloon holds the links.
+        if (qo && !fonte.algumaDesenhada())
+            for (const QString& v : {e.txtX, e.txtY, b.previsao, b.mapas, b.florestas, b.ventoEmbebido}) t.sem(v);
         break;
     }
     case 4: {  // the route

@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::recursos {
@@ -72,9 +73,14 @@ double formaDistancia(double metros, FormaDistancia forma)
     return metros / 1000;
 }
 
+bool naoFinito(const QVariant& v)
+{
+    return (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) && !std::isfinite(v.toDouble());
+}
+
 QString textoValor(const QVariant& v)
 {
-    if (v.isNull()) return QString();
+    if (v.isNull() || naoFinito(v)) return QString();
     switch (v.typeId()) {
     case QMetaType::Double: return numText(v.toDouble());
     case QMetaType::Float: return numText(v.toFloat());
@@ -129,6 +135,25 @@ QString AvisoNull::texto() const
     return platform::DbError(platform::dberro::UsoInvalidoNull,
                              QStringLiteral("Utilização inválida de Null: %1: %2.").arg(motivo_, listaDeNomes(nomes_)))
         .texto();
+}
+
+void AvisoNaoFinitos::confere(const QString& nome, std::initializer_list<QVariant> valores)
+{
+    if (std::any_of(valores.begin(), valores.end(), naoFinito)) nomes_ << nome;
+}
+
+void AvisoNaoFinitos::confere(const QString& nome, const QVariantList& valores)
+{
+    if (std::any_of(valores.begin(), valores.end(), naoFinito)) nomes_ << nome;
+}
+
+void AvisoNaoFinitos::mostra() const
+{
+    if (!nomes_.isEmpty())
+        platform::messages().show(
+            QStringLiteral("Linhas com valores que não são números finitos, mostrados em branco: %1.")
+                .arg(listaDeNomes(nomes_)),
+            platform::MsgKind::Plain);
 }
 
 void AvisoNull::mostra() const

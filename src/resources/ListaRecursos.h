@@ -101,8 +101,12 @@ inline const QString ORDEM_DISTANCIA = QStringLiteral(" ORDER BY d2 NULLS LAST, 
 
 // ---- Texts of values
 
-// Null: empty; a number in default number text; anything else as it is.
+// Null: empty; a number in default number text; anything else as it is. A
+// number that is not finite (an infinity stored by another program) is
+// damaged: empty too, never "Inf" (see AvisoNaoFinitos).
 QString textoValor(const QVariant& v);
+// Whether a stored value is a number that is not finite.
+bool naoFinito(const QVariant& v);
 // A Yes/No column: Null empty, 0 False, anything else True.
 QString textoSimNao(const QVariant& v);
 // A stored number: none for Null, a text that is no number or a non-finite value.
@@ -133,6 +137,21 @@ public:
 
 private:
     QString motivo_;
+    QStringList nomes_;
+};
+
+// Rows of a fill that show a value that is a number but not finite (shown
+// empty): named in one notice after the fill.
+class AvisoNaoFinitos {
+public:
+    // Names the row when any of `valores` is not finite.
+    void confere(const QString& nome, std::initializer_list<QVariant> valores);
+    void confere(const QString& nome, const QVariantList& valores);
+    // "Linhas com valores que não são números finitos, mostrados em branco:
+    // name, name." (the first ten names and how many more).
+    void mostra() const;
+
+private:
     QStringList nomes_;
 };
 

@@ -31,9 +31,12 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
                                       valoresOrigem(x, y));
         Lista l;
         AvisoNull semPosicao(SEM_POSICAO);
+        AvisoNaoFinitos naoFinitos;
         while (q.next()) {
             const auto d = distanciaMetros(q.value(5));
             if (!d) semPosicao.junta(nomeOuChave(q.value(1), q.value(0)));
+            naoFinitos.confere(nomeOuChave(q.value(1), q.value(0)),
+                               {q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
             const QString notas = textoValor(q.value(4));
             l.linhas.push_back({q.value(0),
                                 d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString(),
@@ -49,6 +52,7 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
                          {QStringLiteral("lon"), quarto},                   {QStringLiteral("notas"), quarto}};
         }
         semPosicao.mostra();
+        naoFinitos.mostra();
         return l;
     });
 }
@@ -60,6 +64,7 @@ namespace {
 struct PontosLidos {
     std::vector<Linha> linhas;
     AvisoNull semPosicao{SEM_POSICAO};
+    AvisoNaoFinitos naoFinitos;
     bool completos = false;
 };
 
@@ -80,6 +85,7 @@ PontosLidos lePontosAgua(QSqlQuery& q, std::optional<double> raio)
         }
         if (int(r.linhas.size()) == MAX_PONTOS_AGUA - 1) corte = m;
         if (!m) r.semPosicao.junta(nomeOuChave(q.value(1), q.value(0)));
+        r.naoFinitos.confere(nomeOuChave(q.value(1), q.value(0)), {q.value(1), q.value(2), q.value(3)});
         r.linhas.push_back({q.value(0), m ? numText(*m / 1000) : QString(),
                             {textoValor(q.value(1)), textoValor(q.value(2)), textoValor(q.value(3))}, {}});
     }
@@ -122,6 +128,7 @@ Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
                          {QStringLiteral("lon"), Largura::parte(0.14)}};
         }
         lidos->semPosicao.mostra();
+        lidos->naoFinitos.mostra();
         return l;
     });
 }

@@ -105,6 +105,12 @@ TEST(TextoValor, NullNumbersTextAndYesNo)
     EXPECT_EQ(textoValor(qint64(7)), "7");
     EXPECT_EQ(textoValor(QStringLiteral("38º30'")), "38º30'");
     EXPECT_EQ(textoValor(true), "True");
+    // An infinity stored by another program is damaged, never "Inf".
+    EXPECT_EQ(textoValor(std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(textoValor(-std::numeric_limits<double>::infinity()), "");
+    EXPECT_TRUE(naoFinito(-std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(naoFinito(QStringLiteral("Inf")));
+    EXPECT_FALSE(naoFinito(QVariant()));
 
     EXPECT_EQ(textoSimNao(QVariant()), "");
     EXPECT_EQ(textoSimNao(0), "False");
