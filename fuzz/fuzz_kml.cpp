@@ -216,7 +216,9 @@ public:
         junta(QStringLiteral("XMAX"), x + 500);
         junta(QStringLiteral("YMIN"), y - 500);
         junta(QStringLiteral("YMAX"), y + 500);
-        for (int k = comExtras ? t_.escolha(4) : 0; k > 0; --k) {
+        // More columns only in the squares drawn (the place's own row is
+        // read for its centre alone).
+        for (int k = comExtras && centros_.contains(codigo) ? t_.escolha(4) : 0; k > 0; --k) {
             const QString nome = t_();
             switch (t_.escolha(4)) {
             case 0: junta(nome, QVariant()); break;

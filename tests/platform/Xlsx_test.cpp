@@ -151,6 +151,9 @@ TEST(Xlsx, FailureLeavesTheOldFileAsItWas)
         {"sheet name the format refuses", "Folha[1]", {{"a"}}},
         {"sheet name too long", QString(40, u'x'), {{"a"}}},
         {"too many columns", "Folha1", {QStringList(16385, "a")}},
+        // Control characters the writer would put in the file as they stand.
+        {"sheet name with a control character", QStringLiteral("Fo1haU\x14"), {{"a"}}},
+        {"sheet name with a NUL", QStringLiteral("Folha") + QChar(u'\0') + QStringLiteral("1"), {{"a"}}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -183,4 +186,25 @@ TEST(Xlsx, ANulInsideAValueDoesNotCutItsCell)
     const QString textos = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(textos.contains("<t>Évora_x0000_Norte</t>")) << textos.toStdString();
     EXPECT_TRUE(textos.contains("<t>_x0000_</t>")) << textos.toStdString();
+}
+
+// A text that holds the format's own escape "_xHHHH" reads back as it
+// stands, also before a control character that the writer escapes.
+TEST(Xlsx, ATextLikeTheFormatsEscapeReadsBackAsItStands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("lista.xlsx");
+    const QString antesDeControlo = QStringLiteral("_x00A1") + QChar(u'\x11');
+    const XlsxErro e = escreveXlsx(caminho, "Folha1", {{"_x0041_", antesDeControlo, "a_x_b", "_X00e9_"}});
+    ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
+    QProcess p;
+    p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString textos = QString::fromUtf8(p.readAllStandardOutput());
+    // As a spreadsheet reads them: "_x005F_" is "_".
+    EXPECT_TRUE(textos.contains("<t>_x005F_x0041_</t>")) << textos.toStdString();
+    EXPECT_TRUE(textos.contains("<t>_x005F_x00A1_x0011_</t>")) << textos.toStdString();
+    EXPECT_TRUE(textos.contains("<t>a_x_b</t>")) << textos.toStdString();
+    EXPECT_TRUE(textos.contains("<t>_x005F_X00e9_</t>")) << textos.toStdString();
 }
