@@ -70,6 +70,8 @@ private:
         static char nome[] = "vorn-fuzz";
         static char* argv[] = {nome, nullptr};
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Qt's own warnings on damaged input are not findings, and slow the run.
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         app_ = new QCoreApplication(argc, argv);
         // Under /dev/shm where there is one: the maps are written at every input.
         pasta_ = new QTemporaryDir(QFile::exists(QStringLiteral("/dev/shm"))
