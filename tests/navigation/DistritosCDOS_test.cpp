@@ -314,6 +314,48 @@ TEST(DistritosCDOS, QtIsGivenANameThatItHandsOverAsItIs)
     for (const auto& [odbc, nome] : casos) EXPECT_EQ(nomeBaseDadosQODBC(QString::fromUtf8(odbc)), nome) << odbc;
 }
 
+// Connections written by hand in vorn.ini, as the file holds them (its "\0"
+// escape a NUL), that cannot reach their server as written: each is refused
+// with its reason, told with its district.
+TEST(DistritosCDOS, AHandWrittenConnectionThatCannotBeUsedIsRefusedWithItsReason)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    {
+        QFile f(platform::settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ligacoesCDOS]\n"
+                "01=\"Password='a;b}DRIVER=zzqq';Data Source=h\"\n"
+                "02=\"User ID=u;Password=a\\0b;Data Source=h\"\n"
+                "03=Data Source=a,5,1433\n"
+                "04=\"Data Source=h;Password=x.DSN\"\n"
+                "05=\"UID=u;DSN=cdos05\"\n");
+    }
+    struct Caso {
+        const char* codigo;
+        QString lida;  // as the program reads it from the file
+        const char* razao;
+    };
+    const Caso casos[] = {
+        {"01", QStringLiteral("Password='a;b}DRIVER=zzqq';Data Source=h"), "Password"},
+        {"02", QStringLiteral("User ID=u;Password=a") + QChar(u'\0') + QStringLiteral("b;Data Source=h"), "Password"},
+        {"03", QStringLiteral("Data Source=a,5,1433"), "vírgula"},
+        {"04", QStringLiteral("Data Source=h;Password=x.DSN"), ".dsn"},
+        {"05", QStringLiteral("UID=u;DSN=cdos05"), "DSN="},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        const QString codigo = QString::fromLatin1(c.codigo);
+        ASSERT_EQ(platform::ligacaoCDOS(codigo), c.lida);
+        const LeituraOcorrencias l = leOcorrencias(c.lida, true, true, Prazos{2, 2});
+        EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::LigacaoInvalida) << l.erro.toStdString();
+        EXPECT_TRUE(l.erro.contains(QString::fromUtf8(c.razao))) << l.erro.toStdString();
+        EXPECT_EQ(mensagemLeitura(l, codigo),
+                  QStringLiteral("A ligação ao servidor de ocorrências do CDOS %1 não pode ser usada: %2!...")
+                      .arg(descricaoCDOS(codigo), l.erro));
+    }
+}
+
 // ---- The current district
 
 class CDOSActual : public ::testing::Test {

@@ -208,3 +208,25 @@ TEST(Xlsx, ATextLikeTheFormatsEscapeReadsBackAsItStands)
     EXPECT_TRUE(textos.contains("<t>a_x_b</t>")) << textos.toStdString();
     EXPECT_TRUE(textos.contains("<t>_x005F_X00e9_</t>")) << textos.toStdString();
 }
+
+// A text whose escapes make it longer than a cell holds is cut, escapes
+// whole, to the 32767 characters of a cell; the export goes on (the writer
+// refused the whole workbook).
+TEST(Xlsx, ATextLongerThanACellWithItsEscapesIsCutWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("lista.xlsx");
+    const XlsxErro e =
+        escreveXlsx(caminho, "Folha1", {{QString(5000, QChar(u'\0')), QStringLiteral("_x0041").repeated(6000)}});
+    ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
+    QProcess p;
+    p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString textos = QString::fromUtf8(p.readAllStandardOutput());
+    const QString nulos = QStringLiteral("_x0000_").repeated(32767 / 7);
+    const QString escapes = QStringLiteral("_x005F_x0041").repeated(2730) + QStringLiteral("_x005F_");
+    ASSERT_EQ(escapes.size(), 32767);
+    EXPECT_TRUE(textos.contains("<t>" + nulos + "</t>")) << textos.size();
+    EXPECT_TRUE(textos.contains("<t>" + escapes + "</t>")) << textos.size();
+}
