@@ -1,7 +1,8 @@
 // Route, airstrip, water-point, scooping, aircraft, aircraft-model and
 // lookout-post rows of any type and value (Null, whole numbers beyond 32
 // bits, infinities, texts, bytes), as other programs may store them, through
-// every list and layer that reads them: nothing throws, no list shows an
+// every list and layer that reads them (the lookout posts' list and their
+// look-up by code too): nothing throws, no list shows an
 // infinite or not-a-number text, every map is well-formed XML, and every
 // row left without a place (no usable position, a damaged order number) is
 // named to the operator.
@@ -21,6 +22,8 @@
 #include "platform/Database.h"
 #include "platform/NumText.h"
 #include "platform/Schema.h"
+#include "maps/MapaPrincipal.h"
+#include "resources/Administracao.h"
 #include "resources/Aereos.h"
 #include "resources/Camadas.h"
 #include "resources/ListaRecursos.h"
@@ -277,6 +280,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ambiente.limpa();
     semTextoNaoFinito(recursos::listaAereos(topo, flags.contains(u'A'), flags.contains(u'E')), "aeronaves");
     ambiente.limpa();
+    semTextoNaoFinito(recursos::listaPostosVigia(topo), "postos de vigia");
+    naoFinitos('v', {0, 1, 2, 3}, todas);
+    ambiente.limpa();
+    // A post looked up by its code, as the map and the bearings do: found,
+    // not found or a told failure (Null or no number).
+    for (const Linha& l : linhas) {
+        if (l.tabela->letra != 'v') continue;
+        try {
+            (void)maps::PostosVigiaBD(bd.topo).procura(l.valores[0].toString());
+        } catch (const platform::DbError&) {
+        }
+    }
 
     // The layers: well-formed, every row off the map named.
     const auto semLugar = [&](char letra) {

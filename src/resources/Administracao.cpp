@@ -124,8 +124,10 @@ Lista listaPostosVigia(const AbreBase& toponimia)
         Lista l;
         l.efeito = Efeito::SemLinhas;
         AvisoNull semIndicativo(QStringLiteral("postos sem indicativo"));
+        AvisoNaoFinitos naoFinitos;
         while (q.next()) {
             if (q.value(0).isNull()) semIndicativo.junta(textoValor(q.value(1)));
+            naoFinitos.confere(nomeOuChave(q.value(0), q.value(1)), {q.value(0), q.value(1), q.value(2), q.value(3)});
             l.linhas.push_back(
                 {q.value(4), textoValor(q.value(0)), {textoValor(q.value(1)), textoValor(q.value(2)), textoValor(q.value(3))}, {}});
         }
@@ -138,6 +140,7 @@ Lista listaPostosVigia(const AbreBase& toponimia)
                          {QStringLiteral("yy"), metade}};
         }
         semIndicativo.mostra();
+        naoFinitos.mostra();
         return l;
     });
 }
