@@ -2,7 +2,7 @@
 // lookout-post rows of any type and value (Null, whole numbers beyond 32
 // bits, infinities, texts, bytes), as other programs may store them, through
 // every list and layer that reads them (the lookout posts' list and their
-// look-up by code too): nothing throws, no list shows an
+// look-up by code, the place panel's nearest aerial-means centre too): nothing throws, no list shows an
 // infinite or not-a-number text, every map is well-formed XML, and every
 // row left without a place (no usable position, a damaged order number) is
 // named to the operator.
@@ -19,6 +19,7 @@
 #include "navigation/ListaRota.h"
 #include "navigation/MapaRota.h"
 #include "navigation/Rota.h"
+#include "place/Localizacao.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
 #include "platform/Schema.h"
@@ -279,6 +280,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     naoFinitos('a', {1, 4, 5}, comAcesso);
     ambiente.limpa();
     semTextoNaoFinito(recursos::listaAereos(topo, flags.contains(u'A'), flags.contains(u'E')), "aeronaves");
+    ambiente.limpa();
+    // The place panel's nearest aerial-means centre: a finite distance and
+    // bearing, every centre without a usable position named.
+    {
+        QString nome;
+        double d = 0, r = 0;
+        place::cmaMaisProximo(bd.topo, x, y, nome, d, r);
+        const QString textos = nome + QLatin1Char('|') + place::textoDistanciaCma(d) + QLatin1Char('|')
+                               + place::textoRumoCma(r);
+        exige(std::isfinite(d) && std::isfinite(r) && !textos.contains(QLatin1String("Inf"))
+                  && !textos.contains(QLatin1String("NaN")),
+              "o CMA mais próximo tem distância e rumo finitos", textos);
+        const auto usavel = [](const QVariant& v) {
+            bool ok = false;
+            const double n = v.toDouble(&ok);
+            return !v.isNull() && ok && std::isfinite(n) && std::fabs(n) <= 1e12;
+        };
+        const auto nomeDe = [](const QVariant& v) {
+            return recursos::naoFinito(v) ? QString() : platform::textoValor(v);
+        };
+        QSqlQuery q = platform::query(
+            bd.topo, QStringLiteral("SELECT nome, x, y, \"codigo pista\" FROM pistas_geral WHERE cma <> 0"));
+        while (q.next())
+            if (!usavel(q.value(1)) || !usavel(q.value(2)))
+                nomeada(nomeDe(q.value(0)).trimmed().isEmpty() ? nomeDe(q.value(3)) : nomeDe(q.value(0)),
+                        "um CMA sem posição é nomeado");
+    }
     ambiente.limpa();
     semTextoNaoFinito(recursos::listaPostosVigia(topo), "postos de vigia");
     naoFinitos('v', {0, 1, 2, 3}, todas);
