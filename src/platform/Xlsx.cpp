@@ -38,8 +38,10 @@ bool hexa(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')
 // "_" escaped ("_x005F_"), whatever follows it (the writer's own escape of a
 // control character after it would begin with "_"), and a NUL (which the
 // writer, taking C strings, would end the cell at) as "_x0000_", as the
-// writer escapes the other control characters. The longest start of the
-// text whose form fits a cell.
+// writer escapes the other control characters; U+FFFE and U+FFFF, which
+// XML has no place for and the writer would put in as they stand, as
+// "_xFFFE_" and "_xFFFF_". The longest start of the text whose form fits a
+// cell.
 QString textoCelula(const QString& texto)
 {
     QString r;
@@ -48,6 +50,8 @@ QString textoCelula(const QString& texto)
         qsizetype n = 1;
         if (texto[i] == u'\0') {
             peca = QStringLiteral("_x0000_");
+        } else if (texto[i] == u'\uFFFE' || texto[i] == u'\uFFFF') {
+            peca = texto[i] == u'\uFFFE' ? QStringLiteral("_xFFFE_") : QStringLiteral("_xFFFF_");
         } else if (texto[i] == u'_' && i + 5 < texto.size() && (texto[i + 1] == u'x' || texto[i + 1] == u'X')
                    && hexa(texto[i + 2]) && hexa(texto[i + 3]) && hexa(texto[i + 4]) && hexa(texto[i + 5])) {
             peca = QStringLiteral("_x005F_");
@@ -130,8 +134,11 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
     };
 
     // The writer checks the format's own rules of a sheet's name, not the
-    // control characters (a NUL would cut it, the others make the file unreadable).
-    const bool controlo = std::any_of(folha.begin(), folha.end(), [](QChar c) { return c.unicode() < 0x20; });
+    // control characters nor the code units that are no characters of XML
+    // (a NUL would cut it, the others make the file unreadable).
+    const bool controlo = std::any_of(folha.begin(), folha.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() >= 0xFFFE || c.isSurrogate();
+    });
     const QByteArray nomeFolha = folha.toUtf8();
     lxw_worksheet* ws = controlo ? nullptr
                                  : workbook_add_worksheet(livro, nomeFolha.isEmpty() ? nullptr : nomeFolha.constData());

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -154,6 +155,9 @@ TEST(Xlsx, FailureLeavesTheOldFileAsItWas)
         // Control characters the writer would put in the file as they stand.
         {"sheet name with a control character", QStringLiteral("Fo1haU\x14"), {{"a"}}},
         {"sheet name with a NUL", QStringLiteral("Folha") + QChar(u'\0') + QStringLiteral("1"), {{"a"}}},
+        // No characters of XML.
+        {"sheet name with U+FFFF", QStringLiteral("Folha") + QChar(u'\uFFFF'), {{"a"}}},
+        {"sheet name with a lone surrogate", QStringLiteral("Folha") + QChar(u'\xD800'), {{"a"}}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -207,6 +211,28 @@ TEST(Xlsx, ATextLikeTheFormatsEscapeReadsBackAsItStands)
     EXPECT_TRUE(textos.contains("<t>_x005F_x00A1_x0011_</t>")) << textos.toStdString();
     EXPECT_TRUE(textos.contains("<t>a_x_b</t>")) << textos.toStdString();
     EXPECT_TRUE(textos.contains("<t>_x005F_X00e9_</t>")) << textos.toStdString();
+}
+
+// U+FFFE and U+FFFF, which XML has no place for, go in the format's escape:
+// the workbook stays well-formed and reads back as written.
+TEST(Xlsx, CodeUnitsThatAreNoXmlCharactersGoInTheFormatsEscape)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("lista.xlsx");
+    const XlsxErro e = escreveXlsx(caminho, "Folha1",
+                                   {{QStringLiteral("P") + QChar(u'\uFFFF') + QStringLiteral("x"), QString(QChar(u'\uFFFE'))}});
+    ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
+    QProcess p;
+    p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QByteArray xml = p.readAllStandardOutput();
+    QXmlStreamReader leitor(xml);
+    while (!leitor.atEnd()) leitor.readNext();
+    EXPECT_FALSE(leitor.hasError()) << leitor.errorString().toStdString();
+    const QString textos = QString::fromUtf8(xml);
+    EXPECT_TRUE(textos.contains("<t>P_xFFFF_x</t>")) << textos.toStdString();
+    EXPECT_TRUE(textos.contains("<t>_xFFFE_</t>")) << textos.toStdString();
 }
 
 // A text whose escapes make it longer than a cell holds is cut, escapes
