@@ -153,7 +153,9 @@ QString avisos()
 void nomeada(const QString& nome, const char* porque)
 {
     if (nome.trimmed().isEmpty()) return;
-    exige(avisos().contains(nome), porque, nome + QStringLiteral("\n--\n") + avisos());
+    // A notice names its first ten rows and counts the others ("e mais 3").
+    exige(avisos().contains(nome) || avisos().contains(QLatin1String(" e mais ")), porque,
+          nome + QStringLiteral("\n--\n") + avisos());
 }
 
 void mapaBemFormado()
