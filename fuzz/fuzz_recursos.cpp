@@ -289,8 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString nome;
         double d = 0, r = 0;
         place::cmaMaisProximo(bd.topo, x, y, nome, d, r);
-        const QString textos = nome + QLatin1Char('|') + place::textoDistanciaCma(d) + QLatin1Char('|')
-                               + place::textoRumoCma(r);
+        // The name is the row's text (a column of text affinity keeps an
+        // infinity as the text "Inf"): only the numbers are looked at.
+        const QString textos = place::textoDistanciaCma(d) + QLatin1Char('|') + place::textoRumoCma(r);
         exige(std::isfinite(d) && std::isfinite(r) && !textos.contains(QLatin1String("Inf"))
                   && !textos.contains(QLatin1String("NaN")),
               "o CMA mais próximo tem distância e rumo finitos", textos);
