@@ -37,10 +37,7 @@ QStringView letrasBase(QStringView dobrado, QString& espaco)
     };
     for (; i < dobrado.size(); ++i)
         if (!junta(junta, dobrado[i])) {
-            const QString d = dobrado.toString().normalized(QString::NormalizationForm_D);
-            espaco.resize(0);
-            for (QChar c : d)
-                if (c.category() != QChar::Mark_NonSpacing) espaco.append(c);
+            espaco = platform::semMarcas(dobrado);
             break;
         }
     return espaco;

@@ -44,7 +44,7 @@ QString escapaXml(const QString& valor)
     // Most values need nothing: plain characters, no surrogate, no U+FFFE/FFFF.
     const bool simples = std::all_of(valor.begin(), valor.end(), [](QChar c) {
         const char16_t u = c.unicode();
-        return (u >= 0x20 || u == 0x9 || u == 0xA || u == 0xD) && u != '&' && u != '<' && u != '>' && u != '"'
+        return (u >= 0x20 || u == 0x9 || u == 0xA) && u != '&' && u != '<' && u != '>' && u != '"'
                && !c.isSurrogate() && u < 0xFFFE;
     });
     if (simples) return valor;
@@ -56,6 +56,7 @@ QString escapaXml(const QString& valor)
         case '<': r += QLatin1String("&lt;"); break;
         case '>': r += QLatin1String("&gt;"); break;
         case '"': r += QLatin1String("&quot;"); break;
+        case '\r': r += QLatin1String("&#13;"); break;
         default:
             if (permitidoEmXml(c)) r += QString::fromUcs4(&c, 1);
         }

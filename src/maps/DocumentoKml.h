@@ -13,7 +13,8 @@ namespace vorn::maps {
 // Text of a value (a name, a panel box, a database field, a typed bearing)
 // made safe for an XML element or for the HTML of a balloon: "&", "<", ">"
 // and '"' become entities (so "]]>" can no longer end a CDATA section)
-// and the characters that XML 1.0 forbids are dropped. CR and LF are kept.
+// and the characters that XML 1.0 forbids are dropped. LF is kept, and CR
+// is written "&#13;": a reader turns a CR as it stands into LF.
 QString escapaXml(const QString& valor);
 
 // "<lon>,<lat>,0" of a Gauss-Militar point, the longitude negated so that

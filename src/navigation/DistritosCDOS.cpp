@@ -118,8 +118,15 @@ QString valorOdbc(const QString& valor)
 
 std::optional<QString> valorFreeTDS(const QString& valor)
 {
-    if (valor.contains(QStringLiteral("};"))) return std::nullopt;
+    if (valor.contains(QStringLiteral("};")) || valor.contains(QChar(u'\0'))) return std::nullopt;
     if (!valor.contains(QLatin1Char(';')) && !valor.startsWith(QLatin1Char('{'))) return valor;
+    // In braces every "}" must be one of a pair.
+    for (qsizetype i = 0; i < valor.size();) {
+        qsizetype n = 0;
+        while (i < valor.size() && valor[i] == QLatin1Char('}')) ++n, ++i;
+        if (n % 2) return std::nullopt;
+        if (n == 0) ++i;
+    }
     return QLatin1Char('{') + valor + QLatin1Char('}');
 }
 
@@ -142,6 +149,15 @@ std::optional<QString> valorDe(const std::vector<ParLigacao>& partes, std::initi
 }
 
 const std::initializer_list<const char*> CHAVES_PROPRIAS = {"Driver", "DSN", "FileDSN"};
+
+// Why Qt's ODBC driver cannot be given the string as it is.
+QString semEntrega(const QString& odbc)
+{
+    if (odbc.contains(QLatin1String(".dsn"), Qt::CaseInsensitive))
+        return QStringLiteral("a ligação tem \".dsn\", que o controlador ODBC toma pelo nome de um ficheiro DSN "
+                              "(num ficheiro DSN, escreva o nome sem a extensão)");
+    return QStringLiteral("a ligação ODBC tem de indicar DRIVER= ou SERVER=, ou começar por DSN=");
+}
 const std::initializer_list<const char*> CHAVES_SENHA = {"Password", "PWD"};
 
 } // namespace
@@ -160,6 +176,10 @@ LigacaoOdbc ligacaoOdbc(const QString& ligacao)
     }
     for (const ParLigacao& p : *partes)
         if (chaveE(p, CHAVES_PROPRIAS)) {
+            if (!nomeBaseDadosQODBC(ligacao)) {
+                r.erro = semEntrega(ligacao);
+                return r;
+            }
             r.odbc = ligacao;
             return r;
         }
@@ -187,6 +207,11 @@ LigacaoOdbc ligacaoOdbc(const QString& ligacao)
         r.erro = QStringLiteral("a ligação não indica o servidor (Data Source)");
         return r;
     }
+    // FreeTDS would read a "," left in the name as the start of a port.
+    if (servidor.contains(QLatin1Char(','))) {
+        r.erro = QStringLiteral("o nome do servidor (Data Source) tem mais de uma vírgula");
+        return r;
+    }
     QStringList s;
     s << QStringLiteral("DRIVER={FreeTDS}");
     // Each value as FreeTDS reads it back; one that it cannot be given whole
@@ -194,7 +219,10 @@ LigacaoOdbc ligacaoOdbc(const QString& ligacao)
     const auto junta = [&](const char* chave, const QString& valor, const QString& origem) {
         const std::optional<QString> v = valorFreeTDS(valor);
         if (!v) {
-            r.erro = QStringLiteral("o valor de %1 tem \"};\", que o FreeTDS não consegue receber").arg(origem);
+            r.erro = QStringLiteral("o valor de %1 não chega inteiro ao servidor: não pode ter \"};\" nem um "
+                                    "carácter nulo e, quando tem \";\" ou começa por \"{\", cada \"}\" tem de vir "
+                                    "aos pares")
+                         .arg(origem);
             return false;
         }
         s << QLatin1String(chave) + QLatin1Char('=') + *v;
@@ -216,8 +244,24 @@ LigacaoOdbc ligacaoOdbc(const QString& ligacao)
         if (!junta("PWD", *v, chaveDe(CHAVES_SENHA))) return r;
     // The last key is plain, so that every braced value has its ";" after it.
     s << QStringLiteral("TDS_Version=") + QLatin1String(VERSAO_TDS) << QStringLiteral("ClientCharset=UTF-8");
-    r.odbc = s.join(QLatin1Char(';'));
+    const QString odbc = s.join(QLatin1Char(';'));
+    if (!nomeBaseDadosQODBC(odbc)) {
+        r.erro = semEntrega(odbc);
+        return r;
+    }
+    r.odbc = odbc;
     return r;
+}
+
+std::optional<QString> nomeBaseDadosQODBC(const QString& odbc)
+{
+    if (odbc.contains(QLatin1String(".dsn"), Qt::CaseInsensitive)) return std::nullopt;
+    const QString fim = odbc.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";");
+    if (odbc.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive)
+        || odbc.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+        return odbc + fim;
+    if (odbc.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive)) return odbc.mid(4) + fim;
+    return std::nullopt;
 }
 
 namespace {

@@ -51,10 +51,15 @@ std::optional<std::vector<ParLigacao>> partesLigacao(const QString& ligacao);
 // is otherwise. Not for FreeTDS, which undoes no doubling (valorFreeTDS).
 QString valorOdbc(const QString& valor);
 
-// A value as FreeTDS reads it back exactly: as it is when it holds no ";" and
-// does not begin with "{"; else in braces, with "}" left single (FreeTDS ends
-// a braced value at the first "}" that a ";" follows). A braced value must be
-// followed by ";". None for a value that holds "};", which no form carries.
+// A value as FreeTDS reads it back exactly, and as the driver manager
+// (unixODBC) reads it too, without a key of its own: as it is when it holds
+// no ";" and does not begin with "{"; else in braces, with "}" left single
+// (FreeTDS ends a braced value at the first "}" that a ";" follows, and
+// undoes no doubling). A braced value must be followed by ";". None for a
+// value that no form carries: a NUL (both end the string there), "};", or,
+// in braces, a "}" that is not one of a pair (the driver manager ends a
+// braced value at the first "}" that no other "}" follows, and would read
+// the rest as keys).
 std::optional<QString> valorFreeTDS(const QString& valor);
 
 // TDS protocol version given to FreeTDS: with the automatic one it ignores
@@ -74,9 +79,19 @@ struct LigacaoOdbc {
 // (or "PWD") become FreeTDS's SERVER, PORT, DATABASE, UID and PWD, each
 // value reaching the server as written (valorFreeTDS), with the fixed TDS
 // version and ClientCharset=UTF-8; its other keys are not used. Fails on an
-// empty string, an unclosed quote, a missing or empty data source, a port
-// that is not 1 to 65535, and a value that FreeTDS cannot be given whole.
+// empty string, an unclosed quote, a missing or empty data source, a server
+// name that FreeTDS would split again (a "," left in it), a port that is not
+// 1 to 65535, a value that FreeTDS cannot be given whole, and a string that
+// Qt's ODBC driver would not hand over as it is (nomeBaseDadosQODBC).
 LigacaoOdbc ligacaoOdbc(const QString& ligacao);
+
+// The database name that Qt's ODBC driver hands over as `odbc` itself: the
+// driver puts "FILEDSN=" before a name that holds ".dsn", and "DSN=" before
+// one that holds neither "DRIVER=" nor "SERVER=" (a string that begins with
+// its "DSN=" is given without it); and it hands over the string's closing
+// NUL, which FreeTDS reads into the last value unless a ";" ends it (one is
+// added). None when no name gives `odbc`.
+std::optional<QString> nomeBaseDadosQODBC(const QString& odbc);
 
 // A driver's message for the operator: its words as they stand, or, when it
 // could show a password of `ligacao` (the password standing apart from the

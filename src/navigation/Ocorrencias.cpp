@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -132,13 +133,17 @@ platform::Lista listaVazia()
 
 // A WGS84 text of the server: the hemisphere letter (either case), then
 // degrees "º", minutes "'" and seconds "''", each a number without sign
-// (digits, "." and decimals), blanks let pass around the pieces.
+// (digits 0 to 9, "." and decimals), blanks let pass around the pieces:
+// only the digits that the number reader reads and the blanks, tabs and line
+// feeds that it skips (another digit or space, such as U+00A0, would make
+// it read a piece as 0).
 const QRegularExpression& textoGMS()
 {
-    static const QRegularExpression r(
-        QStringLiteral("^\\s*([A-Za-z])\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*%1\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*'"
-                       "\\s*(\\d+(?:\\.\\d*)?|\\.\\d+)\\s*''\\s*$")
-            .arg(GRAU));
+    static const QRegularExpression r = [] {
+        const QString b = QStringLiteral("[ \\t\\n]*"), numero = QStringLiteral("([0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)");
+        return QRegularExpression(
+            QStringLiteral("^%1([A-Za-z])%1%2%1%3%1%2%1'%1%2%1''%1$").arg(b, numero, QString(GRAU)));
+    }();
     return r;
 }
 
@@ -244,6 +249,15 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
     if (Coordenadas::textoWGS84ParaGaussMilitar(lat, lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y)
         != Coordenadas::ResultadoTexto::Ok)
         return std::nullopt;
+    // The point must lead back to where the server put it (within the
+    // metres cut), or the list would show a place that is not the one sent.
+    double lonW = 0, latVolta = 0;
+    if (!Coordenadas::GaussMilitarParaWGS84(x, y, lonW, latVolta)) return std::nullopt;
+    const double latLida = g[0] + g[1] / 60 + g[2] / 3600, lonLida = g[3] + g[4] / 60 + g[5] / 3600;
+    constexpr double METROS_GRAU = 111320, TOLERANCIA = 3;
+    const double norte = (latVolta - latLida) * METROS_GRAU,
+                 este = (lonW - lonLida) * METROS_GRAU * std::cos(latLida * PI / 180);
+    if (!(std::hypot(norte, este) <= TOLERANCIA)) return std::nullopt;
     return std::make_pair(x, y);
 }
 
@@ -270,7 +284,8 @@ bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Pr
     nome_ = QStringLiteral("vorn-ocorrencias-%1").arg(++contador);
     ligacao_ = ligacao;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), nome_);
-    db.setDatabaseName(odbc);
+    // Checked by ligacaoOdbc: Qt's driver hands it over as it is.
+    db.setDatabaseName(nomeBaseDadosQODBC(odbc).value_or(odbc));
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(prazos.ligacao));
     // The driver's login timeout bounds the login; the watcher, what the
     // layers run after it before open() returns.

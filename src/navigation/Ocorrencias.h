@@ -54,7 +54,9 @@ struct Ocorrencia {
 // blanks let pass around the pieces); none for a Null or empty text, one
 // without its letter or its "º", "'" or "''" marks, one of the other
 // hemisphere (S, E), with a sign, with minutes or seconds of 60 or more or
-// with degrees beyond 90 or 180, or one whose conversion fails.
+// with degrees beyond 90 or 180, or one whose conversion fails or does not
+// lead back to it (the Gauss-Militar point's WGS84 position more than 3 m
+// away: far from the mainland the projection no longer holds).
 std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude);
 
 // A value read from a server as the list shows it: Null empty, a whole

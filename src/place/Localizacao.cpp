@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn::place {
@@ -48,28 +49,53 @@ namespace {
 
 // The aerial-means centres, in stored order: the numbers the engine's
 // arithmetic reads in x and y (what it orders the distances by), and the
-// position and name as a query gives them. Kept while the file does not
-// change.
+// position and name as a query gives them; the names of those whose x or y
+// is no usable number (Null, a text, not finite or beyond any place), left
+// out. Kept while the file does not change.
 struct Centros {
     struct Centro {
         double ordemX, ordemY, x, y;
         QString nome;
     };
     std::vector<Centro> centros;
+    QStringList semPosicao;
 };
+
+// A stored coordinate that gives a distance: a finite number, its square too.
+std::optional<double> coordenadaCma(const QVariant& v)
+{
+    constexpr double MAXIMA = 1e12;
+    if (v.isNull()) return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok || !std::isfinite(d) || std::fabs(d) > MAXIMA) return std::nullopt;
+    return d;
+}
+
+// A name as stored: Null or a number that is not finite (damaged) empty.
+QString textoNome(const QVariant& v)
+{
+    if (v.isNull() || ((v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) && !std::isfinite(v.toDouble())))
+        return QString();
+    return platform::textoValor(v);
+}
 
 std::shared_ptr<const Centros> centros(const QSqlDatabase& db)
 {
     return platform::guardadoDaLigacao<Centros>(db, QStringLiteral("cma:pistas_geral"), {QStringLiteral("pistas_geral")}, [&] {
         auto c = std::make_shared<Centros>();
         platform::percorre(db,
-                           QStringLiteral("SELECT nome, x, y, x + 0.0, y + 0.0 FROM pistas_geral "
-                                          "WHERE cma <> 0 AND x IS NOT NULL AND y IS NOT NULL ORDER BY rowid"),
+                           QStringLiteral("SELECT nome, x, y, x + 0.0, y + 0.0, \"codigo pista\" FROM pistas_geral "
+                                          "WHERE cma <> 0 ORDER BY rowid"),
                            {}, [&](sqlite3_stmt* st) {
-            const QVariant nome = platform::valorDaColuna(st, 0);
-            c->centros.push_back({sqlite3_column_double(st, 3), sqlite3_column_double(st, 4),
-                                  platform::valorDaColuna(st, 1).toDouble(), platform::valorDaColuna(st, 2).toDouble(),
-                                  nome.isNull() ? QString() : nome.toString()});
+            const QString nome = textoNome(platform::valorDaColuna(st, 0));
+            const auto x = coordenadaCma(platform::valorDaColuna(st, 1)),
+                       y = coordenadaCma(platform::valorDaColuna(st, 2));
+            if (!x || !y) {
+                c->semPosicao << (nome.trimmed().isEmpty() ? textoNome(platform::valorDaColuna(st, 5)) : nome);
+                return;
+            }
+            c->centros.push_back({sqlite3_column_double(st, 3), sqlite3_column_double(st, 4), *x, *y, nome});
         });
         return std::shared_ptr<const Centros>(std::move(c));
     });
@@ -89,9 +115,15 @@ void aqueceLocalizacao(const QSqlDatabase& db)
 
 void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, double& distancia, double& rumo)
 {
-    platform::Hourglass ampulheta;
+    std::optional<platform::Hourglass> ampulheta(std::in_place);
     // Plane distance order; among equals the first stored row wins.
     const std::shared_ptr<const Centros> c = centros(db);
+    if (!c->semPosicao.isEmpty()) {
+        ampulheta.reset();
+        platform::messages().show(QStringLiteral("CMA sem posição utilizável na base de dados, deixados de fora: %1 !...")
+                                      .arg(c->semPosicao.join(QStringLiteral(", "))),
+                                  platform::MsgKind::Plain);
+    }
     const Centros::Centro* melhor = nullptr;
     double menor = 0;
     for (const Centros::Centro& k : c->centros) {

@@ -52,18 +52,48 @@ QString folded(const QString& s) { return s.toCaseFolded(); }
 
 // Base letters only (accents dropped), case folded: the first sort key, so that
 // "Évora" sorts among the E's.
-QString baseLetters(const QString& s)
+QString baseLetters(const QString& s) { return semMarcas(s.toCaseFolded()); }
+
+// Appends the full canonical decomposition of `c`.
+void decompoe(char32_t c, std::vector<char32_t>& out)
 {
-    const QString d = s.toCaseFolded().normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(d.size());
-    for (QChar c : d)
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c);
-    return out;
+    if (QChar::decompositionTag(c) != QChar::Canonical) {
+        out.push_back(c);
+        return;
+    }
+    const QString d = QChar::decomposition(c);
+    for (char32_t p : d.toUcs4()) decompoe(p, out);
 }
 
 } // namespace
+
+QString semMarcas(QStringView texto)
+{
+    std::vector<char32_t> d;
+    d.reserve(std::size_t(texto.size()));
+    for (char32_t c : texto.toUcs4()) decompoe(c, d);
+    // Canonical order: each run of combining marks by combining class, stably.
+    for (std::size_t i = 0; i < d.size();) {
+        std::size_t j = i;
+        while (j < d.size() && QChar::combiningClass(d[j]) != 0) ++j;
+        if (j - i > 1)
+            std::stable_sort(d.begin() + std::ptrdiff_t(i), d.begin() + std::ptrdiff_t(j),
+                             [](char32_t a, char32_t b) { return QChar::combiningClass(a) < QChar::combiningClass(b); });
+        i = j == i ? i + 1 : j;
+    }
+    QString out;
+    out.reserve(qsizetype(d.size()));
+    for (char32_t c : d)
+        if (QChar::category(c) != QChar::Mark_NonSpacing) {
+            if (QChar::requiresSurrogates(c)) {
+                out += QChar(QChar::highSurrogate(c));
+                out += QChar(QChar::lowSurrogate(c));
+            } else {
+                out += QChar(char16_t(c));
+            }
+        }
+    return out;
+}
 
 int comparaTexto(const QString& a, const QString& b)
 {
@@ -160,16 +190,21 @@ bool matchTokens(const std::vector<PatternToken>& t, QStringView str)
 std::vector<PatternToken> jetTokens(const QString& pat)
 {
     std::vector<PatternToken> t;
+    // The first "]" after the last "[" looked at (-1: none), so that a run of
+    // "[" without one is read in linear time.
+    qsizetype fecho = 0;
     for (int i = 0; i < pat.size(); ++i) {
         const QChar p = pat[i];
+        if (p == u'[' && fecho >= 0 && fecho <= i)
+            fecho = pat.indexOf(u']', i + 1);
         if (p == u'*') {
             t.push_back({PatternToken::Star, {}, {}, {}});
         } else if (p == u'?') {
             t.push_back({PatternToken::Any, {}, {}, {}});
         } else if (p == u'#') {
             t.push_back({PatternToken::Digit, {}, {}, {}});
-        } else if (p == u'[' && pat.indexOf(u']', i + 1) > 0) {
-            const int fim = pat.indexOf(u']', i + 1);
+        } else if (p == u'[' && fecho > i) {
+            const int fim = int(fecho);
             PatternToken tok{PatternToken::Set, {}, {}, {}};
             int k = i + 1;
             if (k < fim && pat[k] == u'!') {

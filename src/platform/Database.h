@@ -81,6 +81,11 @@ DbError capacidadeExcedida();
 // the E's). Negative, 0 or positive as a sorts before, with or after b.
 int comparaTexto(const QString& a, const QString& b);
 
+// The letters of a text without their accents: its canonical decomposition
+// (NFD) without the non-spacing marks, in time linear in the text (Qt's own
+// normalization is quadratic in the characters it decomposes).
+QString semMarcas(QStringView texto);
+
 // A pattern in Jet form compiled once: casaDobrado(t) answers as
 // jetlike(pattern, text) does, for t = text.toCaseFolded().
 class PadraoJet {

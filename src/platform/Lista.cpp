@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -22,9 +23,14 @@ int Largura::emTwips(int larguraLista) const
     return fraccao ? int(larguraLista * valor) : int(valor);
 }
 
+bool naoFinito(const QVariant& v)
+{
+    return (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) && !std::isfinite(v.toDouble());
+}
+
 QString textoCelula(const QVariant& v)
 {
-    if (v.isNull()) return QString();
+    if (v.isNull() || naoFinito(v)) return QString();
     switch (v.typeId()) {
     case QMetaType::Double: return numText(v.toDouble());
     case QMetaType::Float: return numText(v.toFloat());
@@ -79,6 +85,24 @@ QString AvisoNull::texto() const
     return DbError(dberro::UsoInvalidoNull,
                    QStringLiteral("Utilização inválida de Null: %1: %2.").arg(motivo_, listaDeNomes(nomes_)))
         .texto();
+}
+
+void AvisoNaoFinitos::confere(const QString& nome, std::initializer_list<QVariant> valores)
+{
+    if (std::any_of(valores.begin(), valores.end(), naoFinito)) nomes_ << nome;
+}
+
+void AvisoNaoFinitos::confere(const QString& nome, const QVariantList& valores)
+{
+    if (std::any_of(valores.begin(), valores.end(), naoFinito)) nomes_ << nome;
+}
+
+void AvisoNaoFinitos::mostra() const
+{
+    if (!nomes_.isEmpty())
+        messages().show(QStringLiteral("Linhas com valores que não são números finitos, mostrados em branco: %1.")
+                            .arg(listaDeNomes(nomes_)),
+                        MsgKind::Plain);
 }
 
 void AvisoNull::mostra() const

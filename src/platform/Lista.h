@@ -67,8 +67,11 @@ struct Lista {
 
 // A cell's text: Null empty; a floating number in default number text, a
 // whole number with every digit; a boolean True or False; anything else as
-// it is.
+// it is. A number that is not finite (an infinity stored by another program)
+// is damaged: empty too, never "Inf" (see AvisoNaoFinitos).
 QString textoCelula(const QVariant& v);
+// Whether a stored value is a number that is not finite.
+bool naoFinito(const QVariant& v);
 // A Yes/No column: Null empty, 0 False, anything else True.
 QString textoSimNao(const QVariant& v);
 // A stored number: none for Null, a text that is no number or a non-finite value.
@@ -99,6 +102,22 @@ public:
 
 private:
     QString motivo_;
+    QStringList nomes_;
+};
+
+// Rows of a fill that show a value that is a number but not finite (shown
+// empty): named in one notice after the fill.
+class AvisoNaoFinitos {
+public:
+    // Names the row when any of `valores` is not finite.
+    void confere(const QString& nome, std::initializer_list<QVariant> valores);
+    void confere(const QString& nome, const QVariantList& valores);
+    void junta(const QString& nome) { nomes_ << nome; }
+    // "Linhas com valores que não são números finitos, mostrados em branco:
+    // name, name." (the first ten names and how many more).
+    void mostra() const;
+
+private:
     QStringList nomes_;
 };
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <sys/stat.h>
@@ -28,6 +29,41 @@ constexpr qsizetype MAX_TEXTO = 32767;
 XlsxErro erro(int codigo, const QString& detalhe)
 {
     return {XLSX_ERRO_BASE + codigo, detalhe};
+}
+
+bool hexa(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
+
+// A text as the workbook's cell holds it: a spreadsheet reads "_xHHHH_" as
+// the character HHHH, so a "_xHHHH" of the text itself is written with its
+// "_" escaped ("_x005F_"), whatever follows it (the writer's own escape of a
+// control character after it would begin with "_"), and a NUL (which the
+// writer, taking C strings, would end the cell at) as "_x0000_", as the
+// writer escapes the other control characters; U+FFFE and U+FFFF, which
+// XML has no place for and the writer would put in as they stand, as
+// "_xFFFE_" and "_xFFFF_". The longest start of the text whose form fits a
+// cell.
+QString textoCelula(const QString& texto)
+{
+    QString r;
+    for (qsizetype i = 0; i < texto.size();) {
+        QString peca;
+        qsizetype n = 1;
+        if (texto[i] == u'\0') {
+            peca = QStringLiteral("_x0000_");
+        } else if (texto[i] == u'\uFFFE' || texto[i] == u'\uFFFF') {
+            peca = texto[i] == u'\uFFFE' ? QStringLiteral("_xFFFE_") : QStringLiteral("_xFFFF_");
+        } else if (texto[i] == u'_' && i + 5 < texto.size() && (texto[i + 1] == u'x' || texto[i + 1] == u'X')
+                   && hexa(texto[i + 2]) && hexa(texto[i + 3]) && hexa(texto[i + 4]) && hexa(texto[i + 5])) {
+            peca = QStringLiteral("_x005F_");
+        } else {
+            n = texto[i].isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate() ? 2 : 1;
+            peca = texto.mid(i, n);
+        }
+        if (r.size() + peca.size() > MAX_TEXTO) break;
+        r += peca;
+        i += n;
+    }
+    return r;
 }
 
 } // namespace
@@ -97,8 +133,15 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
         return e;
     };
 
+    // The writer checks the format's own rules of a sheet's name, not the
+    // control characters nor the code units that are no characters of XML
+    // (a NUL would cut it, the others make the file unreadable).
+    const bool controlo = std::any_of(folha.begin(), folha.end(), [](QChar c) {
+        return c.unicode() < 0x20 || c.unicode() >= 0xFFFE || c.isSurrogate();
+    });
     const QByteArray nomeFolha = folha.toUtf8();
-    lxw_worksheet* ws = workbook_add_worksheet(livro, nomeFolha.isEmpty() ? nullptr : nomeFolha.constData());
+    lxw_worksheet* ws = controlo ? nullptr
+                                 : workbook_add_worksheet(livro, nomeFolha.isEmpty() ? nullptr : nomeFolha.constData());
     if (!ws)
         return desiste(erro(LXW_ERROR_INVALID_SHEETNAME_CHARACTER,
                             QStringLiteral("Nome de folha inválido: \"%1\".").arg(folha)));
@@ -115,11 +158,7 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
                 e = worksheet_write_number(ws, linhaCelula, colunaCelula, *numero, nullptr);
             } else {
                 // A cell holds at most 32767 characters: longer texts are cut.
-                // The writer takes C strings: a NUL goes in the workbook's
-                // own escape, as the writer escapes the other control
-                // characters, so that it cannot end the cell.
-                const QByteArray utf8 =
-                    texto.left(MAX_TEXTO).replace(QChar(u'\0'), QStringLiteral("_x0000_")).toUtf8();
+                const QByteArray utf8 = textoCelula(texto).toUtf8();
                 e = worksheet_write_string(ws, linhaCelula, colunaCelula, utf8.constData(), nullptr);
             }
             if (e != LXW_NO_ERROR)

@@ -15,8 +15,9 @@ struct XlsxErro {
 // Writes `linhas` (row 1 first) into the sheet `folha` of a new workbook at
 // `caminho`, replacing the file, readable by its owner only. A text that
 // reads whole as a number in the program's "." form becomes a number cell
-// (numeroDaCelula); every other text, "=..." included, a text cell. Empty
-// texts leave the cell empty. The workbook is written inside a private
+// (numeroDaCelula); every other text, "=..." included, a text cell that a
+// spreadsheet reads back as it stands ("_x0041_" too), cut to the 32767
+// characters a cell holds. Empty texts leave the cell empty. The workbook is written inside a private
 // folder beside `caminho` first. Returns the failure, numero 0 on success.
 XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
                      const std::vector<QStringList>& linhas);

@@ -122,8 +122,10 @@ Lista listaPostosVigia(const AbreBase& toponimia)
         Lista l;
         l.efeito = Efeito::SemLinhas;
         AvisoNull semIndicativo(QStringLiteral("postos sem indicativo"));
+        AvisoNaoFinitos naoFinitos;
         for (const CodigoPV::PostoVigia& p : CodigoPV::PostosVigiaBD(toponimia()).todos()) {
             if (p.indicativo.isNull()) semIndicativo.junta(p.designacao);
+            naoFinitos.confere(p.indicativo.isEmpty() ? p.designacao : p.indicativo, {p.xx, p.yy});
             l.linhas.push_back({p.id, p.indicativo, {p.designacao, textoCelula(p.xx), textoCelula(p.yy)}, {}});
         }
         if (!l.linhas.empty()) {
@@ -135,6 +137,7 @@ Lista listaPostosVigia(const AbreBase& toponimia)
                          {QStringLiteral("yy"), metade}};
         }
         semIndicativo.mostra();
+        naoFinitos.mostra();
         return l;
     });
 }

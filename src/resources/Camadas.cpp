@@ -108,7 +108,7 @@ std::vector<LinhaLida> le(const QSqlDatabase& bd, const Consulta& c, AvisoNull& 
 using Descricao = std::function<QString(const LinhaLida&)>;
 
 std::vector<MarcadorCamada> marcadores(const std::vector<LinhaLida>& linhas, const Descricao& descricao,
-                                       AvisoNull& semPosicao)
+                                       AvisoNull& semPosicao, AvisoNaoFinitos& naoFinitos)
 {
     std::vector<MarcadorCamada> m;
     m.reserve(linhas.size());
@@ -118,6 +118,9 @@ std::vector<MarcadorCamada> marcadores(const std::vector<LinhaLida>& linhas, con
             semPosicao.junta(nomeOuChave(l.nome, l.chave));
             continue;
         }
+        QVariantList valores;
+        for (const Campo& c : l.campos) valores << c.valor;
+        naoFinitos.confere(nomeOuChave(l.nome, l.chave), valores);
         m.push_back({textoCelula(l.nome), descricao(l), *x, *y});
     }
     return m;
@@ -143,17 +146,19 @@ bool camada(const AbreBase& toponimia, const std::function<std::optional<Consult
 {
     std::vector<MarcadorCamada> m;
     AvisoNull semPosicao(SEM_POSICAO_CAMADA);
+    AvisoNaoFinitos naoFinitos;
     {
         platform::Hourglass ampulheta;
         try {
             if (const std::optional<Consulta> c = prepara())
-                m = marcadores(le(toponimia(), *c, semPosicao), descricao, semPosicao);
+                m = marcadores(le(toponimia(), *c, semPosicao), descricao, semPosicao, naoFinitos);
         } catch (const std::exception& e) {
             platform::mostraFalha(e);
             return false;
         }
     }
     semPosicao.mostra();
+    naoFinitos.mostra();
     return escreve(m);
 }
 

@@ -32,7 +32,8 @@ using Campos = std::vector<Campo>;
 
 // The balloon text of a row: the first column always as name, ": ", value
 // and CR (an empty value for Null), then each further column that is not
-// Null likewise. Values in default number text; names and values escaped.
+// Null likewise. Values in default number text (a number that is not finite
+// empty, its row named in a notice of the layer); names and values escaped.
 QString descricaoCampos(const Campos& linha);
 
 // One placemark of a layer.

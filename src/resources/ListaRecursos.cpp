@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::recursos {

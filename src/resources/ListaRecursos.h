@@ -17,6 +17,7 @@ namespace vorn::recursos {
 // The list of a fill and its rules (platform/Lista.h), under the names the
 // resource lists use.
 using platform::AbreBase;
+using platform::AvisoNaoFinitos;
 using platform::AvisoNull;
 using platform::Coluna;
 using platform::Efeito;
@@ -24,6 +25,7 @@ using platform::Largura;
 using platform::Linha;
 using platform::Lista;
 using platform::listaDeNomes;
+using platform::naoFinito;
 using platform::nomeOuChave;
 using platform::numeroFinito;
 using platform::preencheLista;

@@ -148,7 +148,12 @@ std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local
     QSqlQuery w = platform::query(local(), QStringLiteral("SELECT x, y FROM rotas WHERE rowid = ? AND ordem = ?"),
                                   {ponto->linha, ponto->ordem});
     if (!w.next()) return std::nullopt;
-    return std::pair{platform::campoNumero(w, QStringLiteral("x")), platform::campoNumero(w, QStringLiteral("y"))};
+    const double x = platform::campoNumero(w, QStringLiteral("x")), y = platform::campoNumero(w, QStringLiteral("y"));
+    // An infinity stored by another program, or a number beyond any place,
+    // gives no distance: too large, as the distance expression takes it.
+    constexpr double MAXIMA = 1e12;
+    if (!(std::fabs(x) <= MAXIMA) || !(std::fabs(y) <= MAXIMA)) throw platform::capacidadeExcedida();
+    return std::pair{x, y};
 }
 
 Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas,

@@ -25,7 +25,9 @@ public:
 };
 
 // x and y of the selected waypoint in table rotas of `local`; none when no
-// row is selected or its row no longer holds its number.
+// row is selected or its row no longer holds its number. Throws
+// platform::DbError when x or y is Null (94), no number (13), or not finite
+// or beyond 1e12 (6).
 std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local, EstadoRota& rota);
 
 // With `distancias` set and waypoints in the route: the strips of the filter

@@ -37,6 +37,7 @@ namespace {
 struct Scooping {
     std::vector<Linha> linhas;
     QStringList nomes;  // as a notice names each row
+    std::vector<bool> naoFinitas;  // rows showing a number that is not finite
     IndicePlano indice{std::vector<IndicePlano::Ponto>{}};
 };
 
@@ -56,6 +57,8 @@ std::shared_ptr<const Scooping> scoopingGuardados(const QSqlDatabase& bd)
                                                      textoCelula(v(4)), notas},
                                                     notas});
                                s->nomes << nomeOuChave(v(2), v(1));
+                               s->naoFinitas.push_back(naoFinito(v(1)) || naoFinito(v(2)) || naoFinito(v(3)) ||
+                                                       naoFinito(v(4)) || naoFinito(v(5)));
                                pontos.push_back({v(0).toLongLong(), coordenada(v(6)), coordenada(v(7)), 1});
                            });
         s->indice = IndicePlano(std::move(pontos));
@@ -71,10 +74,12 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
         const std::shared_ptr<const Scooping> s = scoopingGuardados(toponimia());
         Lista l;
         AvisoNull semPosicao(SEM_POSICAO);
+        AvisoNaoFinitos naoFinitos;
         l.linhas.reserve(s->linhas.size());
         for (const IndicePlano::Achado& a : s->indice.todos(x, y)) {
             const auto d = distancia(a);
             if (!d) semPosicao.junta(s->nomes[a.indice]);
+            if (s->naoFinitas[a.indice]) naoFinitos.junta(s->nomes[a.indice]);
             l.linhas.push_back(s->linhas[a.indice]);
             if (d) l.linhas.back().texto = numText(formaDistancia(*d, FormaDistancia::KmInteiros));
         }
@@ -86,6 +91,7 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
                          {QStringLiteral("lon"), quarto},                   {QStringLiteral("notas"), quarto}};
         }
         semPosicao.mostra();
+        naoFinitos.mostra();
         return l;
     });
 }
@@ -160,11 +166,13 @@ Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
 
         Lista l;
         AvisoNull semPosicao(SEM_POSICAO);
+        AvisoNaoFinitos naoFinitos;
         for (const auto& [rowid, m] : listados) {
             const auto t = textos.constFind(rowid);
             if (t == textos.cend()) continue;
             const auto& [id, nome, lat, lon] = *t;
             if (!m) semPosicao.junta(nomeOuChave(nome, id));
+            naoFinitos.confere(nomeOuChave(nome, id), {nome, lat, lon});
             l.linhas.push_back({id, m ? numText(*m / 1000) : QString(),
                                 {textoCelula(nome), textoCelula(lat), textoCelula(lon)}, {}});
         }
@@ -176,6 +184,7 @@ Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
                          {QStringLiteral("lon"), Largura::parte(0.14)}};
         }
         semPosicao.mostra();
+        naoFinitos.mostra();
         return l;
     });
 }

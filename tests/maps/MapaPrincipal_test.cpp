@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 #include <functional>
 #include <memory>
 
@@ -489,5 +490,11 @@ TEST(EscapaXml, ValoresSeguros)
 {
     EXPECT_EQ(escapaXml("a<b&c>d\"e'f"), QStringLiteral("a&lt;b&amp;c&gt;d&quot;e'f"));
     EXPECT_EQ(escapaXml("x]]>y"), QStringLiteral("x]]&gt;y"));
-    EXPECT_EQ(escapaXml(QStringLiteral("São\r\nJoão\x01")), QStringLiteral("São\r\nJoão"));
+    EXPECT_EQ(escapaXml(QStringLiteral("São\r\nJoão\x01")), QStringLiteral("São&#13;\nJoão"));
+    // Read back whole by an XML reader, which turns a CR as it stands into LF.
+    const QString valor = QStringLiteral("Tipo:\r\x02~N\r\n567300 <Sé>\r");
+    QXmlStreamReader x(QStringLiteral("<d>") + escapaXml(valor) + QStringLiteral("</d>"));
+    ASSERT_EQ(x.readNext(), QXmlStreamReader::StartDocument);
+    ASSERT_EQ(x.readNext(), QXmlStreamReader::StartElement);
+    EXPECT_EQ(x.readElementText(), QStringLiteral("Tipo:\r~N\r\n567300 <Sé>\r"));
 }

@@ -1,5 +1,6 @@
 #include "navigation/DistritosCDOS.h"
 #include "platform/Configuracao.h"
+#include "navigation/Ocorrencias.h"
 
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -8,8 +9,10 @@
 #include "support/ServidorTds.h"
 #include "support/TempHome.h"
 
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -79,9 +82,22 @@ TEST(DistritosCDOS, ConnectionsTranslatedForFreeTDS)
          "DRIVER={FreeTDS};SERVER=h;PWD=it's {x}" + fim, {}},
         {"password with = and end blanks", "Password=\" a=b \";Data Source=h",
          "DRIVER={FreeTDS};SERVER=h;PWD= a=b " + fim, {}},
-        {"password beginning with {", "Password='{x}';Data Source=h", "DRIVER={FreeTDS};SERVER=h;PWD={{x}}" + fim, {}},
-        {"password with ; and } keeps } single", "Password='a;b}';Data Source=h",
-         "DRIVER={FreeTDS};SERVER=h;PWD={a;b}}" + fim, {}},
+        {"password beginning with {", "Password='{x}}';Data Source=h", "DRIVER={FreeTDS};SERVER=h;PWD={{x}}}" + fim,
+         {}},
+        {"password with ; and } in pairs keeps them single", "Password='a;b}}';Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;PWD={a;b}}}" + fim, {}},
+        // The driver manager ends a braced value at a lone "}" and reads what
+        // follows as keys of its own: here another driver to load.
+        {"password with ; and a lone } cannot be given", "Password='a}DRIVER=zzqq;y';Data Source=h", {}, "Password"},
+        {"password beginning with { and a lone }", "Password='{x}';Data Source=h", {}, "Password"},
+        {"user with ; and a lone } cannot be given", "User ID='a;b}';Data Source=h", {}, "User ID"},
+        {"a NUL cannot be given", QStringLiteral("Password=a") + QChar(u'\0') + "b;Data Source=h", {}, "Password"},
+        // FreeTDS would split the name again at its comma.
+        {"server name with a comma", "Data Source=a,5,1433", {}, "vírgula"},
+        // Qt's ODBC driver takes any string with ".dsn" for a file DSN.
+        {"a value with .dsn", "Data Source=h;Password=x.DSN", {}, ".dsn"},
+        {"an ODBC string with .dsn", "Driver={FreeTDS};Server=h;PWD=a.dsn", {}, ".dsn"},
+        {"a data source name after another key", "UID=u;DSN=cdos07", {}, "DSN="},
         {"password with }; cannot be given", "Password=\"abc};PORT=41434;y={\";Data Source=h", {}, "Password"},
         {"user with }; cannot be given", "User ID=\"abc};APP=x\";Data Source=h", {}, "User ID"},
         {"catalog with }; cannot be given", "Initial Catalog=\"abc};\";Data Source=h", {}, "Initial Catalog"},
@@ -126,11 +142,16 @@ TEST(DistritosCDOS, FreeTDSValuesAsItReadsThemBack)
         {"simples", QStringLiteral("simples")}, {"", QStringLiteral("")},
         {"a}b", QStringLiteral("a}b")},         {"a}", QStringLiteral("a}")},
         {"=x ", QStringLiteral("=x ")},         {"a;b", QStringLiteral("{a;b}")},
-        {"{a", QStringLiteral("{{a}")},         {"a;b}", QStringLiteral("{a;b}}")},
-        {"a;}b", QStringLiteral("{a;}b}")},     {"a};b", std::nullopt},
-        {"};", std::nullopt},
+        {"{a", QStringLiteral("{{a}")},         {"a;b}}", QStringLiteral("{a;b}}}")},
+        {"a;}}b", QStringLiteral("{a;}}b}")},   {"{x}}", QStringLiteral("{{x}}}")},
+        {"a};b", std::nullopt},                 {"};", std::nullopt},
+        // In braces a lone "}" ends the value for the driver manager.
+        {"a;}b", std::nullopt},                 {"a;b}", std::nullopt},
+        {"a}DRIVER=x;y", std::nullopt},         {"{x}", std::nullopt},
+        {"a;}}}b", std::nullopt},
     };
     for (const auto& [valor, escrito] : casos) EXPECT_EQ(valorFreeTDS(QString::fromUtf8(valor)), escrito) << valor;
+    EXPECT_EQ(valorFreeTDS(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")), std::nullopt) << "a NUL";
 }
 
 TEST(DistritosCDOS, DriverMessagesKeepTheirWordsAndNeverShowThePassword)
@@ -185,21 +206,21 @@ TEST(DistritosCDOS, ValuesReachTheServerExactlyAndAddNoKey)
     const Caso casos[] = {
         {"leitor", "a;b"},
         {"leitor", "{abc"},
-        {"leitor", "{x}"},
+        {"leitor", "{x}}"},
         {"leitor", "a}b"},
         {"leitor", "a}"},
         {"leitor", "}}"},
-        {"leitor", "a;b}"},
+        {"leitor", "a;b}}"},
         {"leitor", "a=b==c"},
         {"leitor", "it's \"q\""},
         {"leitor", "  brancos nas pontas  "},
         {"leitor", QStringLiteral("Évora ção ñ")},
         {"leitor", "x;PORT=" + outraPorta + ";y"},
         {"leitor", "x;DRIVER=Nada;y"},
-        {"leitor", "x;DRIVER={Nada}"},
+        {"leitor", "x;DRIVER={Nada}}"},
         {"leitor", "x;DATABASE=master;APP=outra"},
-        {"le;it}or{", "s"},
-        {QStringLiteral("utilizador é"), "{;}"},
+        {"le;it}}or{", "s"},
+        {QStringLiteral("utilizador é"), "{;}}"},
     };
     for (const Caso& c : casos) {
         const QString l = QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;"
@@ -211,7 +232,7 @@ TEST(DistritosCDOS, ValuesReachTheServerExactlyAndAddNoKey)
         const int antes = int(servidor.logins().size());
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("tds"));
-            db.setDatabaseName(odbc.odbc);
+            db.setDatabaseName(nomeBaseDadosQODBC(odbc.odbc).value_or(QString()));
             db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=2"));
             EXPECT_TRUE(db.open()) << c.senha.toStdString() << ": " << db.lastError().text().toStdString();
             db.close();
@@ -227,6 +248,107 @@ TEST(DistritosCDOS, ValuesReachTheServerExactlyAndAddNoKey)
         EXPECT_EQ(login.aplicacao, logins.front().aplicacao) << c.senha.toStdString();
     }
     EXPECT_EQ(armadilha.ligacoes(), 0);
+}
+
+// An ODBC string of the operator's own reaches its server as written: Qt's
+// driver put "DSN=" before a string without "DRIVER=" or "SERVER=", and the
+// string's closing NUL into its last value (here the password).
+TEST(DistritosCDOS, AnOwnOdbcStringReachesItsServerAsWritten)
+{
+    testes::GuiaoTds recusa;
+    recusa.aceitaLogin = false;
+    testes::ServidorTds servidor(recusa);
+    ASSERT_NE(servidor.porta(), 0);
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString ini = pasta.filePath(QStringLiteral("odbc.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[vornteste]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.3\n")
+                    .arg(servidor.porta())
+                    .toUtf8());
+    }
+    const QByteArray antes = qgetenv("ODBCINI");
+    const bool havia = qEnvironmentVariableIsSet("ODBCINI");
+    qputenv("ODBCINI", QFile::encodeName(ini));
+    const QString ligacoes[] = {
+        QStringLiteral("DSN=vornteste;UID=leitor;PWD=segredo"),
+        QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=%1;TDS_Version=7.3;UID=leitor;PWD=segredo")
+            .arg(servidor.porta()),
+    };
+    for (const QString& ligacao : ligacoes) {
+        EXPECT_EQ(ligacaoOdbc(ligacao).odbc, ligacao);
+        const LeituraOcorrencias l = leOcorrencias(ligacao, true, true, Prazos{2, 2});
+        EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::Inacessivel) << l.erro.toStdString();
+        const std::vector<testes::LoginTds> logins = servidor.logins();
+        ASSERT_FALSE(logins.empty()) << ligacao.toStdString() << ": " << l.erro.toStdString();
+        EXPECT_EQ(logins.back().utilizador, QStringLiteral("leitor"));
+        EXPECT_EQ(logins.back().senha, QStringLiteral("segredo")) << ligacao.toStdString();
+    }
+    EXPECT_EQ(servidor.logins().size(), 2u);
+    if (havia)
+        qputenv("ODBCINI", antes);
+    else
+        qunsetenv("ODBCINI");
+}
+
+TEST(DistritosCDOS, QtIsGivenANameThatItHandsOverAsItIs)
+{
+    const std::pair<const char*, std::optional<QString>> casos[] = {
+        // The string's closing NUL, which Qt hands over too, would end the
+        // last value: a ";" comes before it.
+        {"DRIVER={FreeTDS};SERVER=h;PWD=p", QStringLiteral("DRIVER={FreeTDS};SERVER=h;PWD=p;")},
+        {"DRIVER={FreeTDS};SERVER=h;PWD={a;b};", QStringLiteral("DRIVER={FreeTDS};SERVER=h;PWD={a;b};")},
+        {"dsn=x;uid=u", QStringLiteral("x;uid=u;")},
+        {"Server=h;DSN=x", QStringLiteral("Server=h;DSN=x;")},
+        {"DRIVER={FreeTDS};SERVER=h;PWD=x.dsn", std::nullopt},
+        {"FileDSN=/etc/cdos.dsn", std::nullopt},
+        {"UID=u;DSN=x", std::nullopt},
+    };
+    for (const auto& [odbc, nome] : casos) EXPECT_EQ(nomeBaseDadosQODBC(QString::fromUtf8(odbc)), nome) << odbc;
+}
+
+// Connections written by hand in vorn.ini, as the file holds them (its "\0"
+// escape a NUL), that cannot reach their server as written: each is refused
+// with its reason, told with its district.
+TEST(DistritosCDOS, AHandWrittenConnectionThatCannotBeUsedIsRefusedWithItsReason)
+{
+    TempHome home;
+    ASSERT_TRUE(home.isValid());
+    {
+        QFile f(platform::settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[ligacoesCDOS]\n"
+                "01=\"Password='a;b}DRIVER=zzqq';Data Source=h\"\n"
+                "02=\"User ID=u;Password=a\\0b;Data Source=h\"\n"
+                "03=Data Source=a,5,1433\n"
+                "04=\"Data Source=h;Password=x.DSN\"\n"
+                "05=\"UID=u;DSN=cdos05\"\n");
+    }
+    struct Caso {
+        const char* codigo;
+        QString lida;  // as the program reads it from the file
+        const char* razao;
+    };
+    const Caso casos[] = {
+        {"01", QStringLiteral("Password='a;b}DRIVER=zzqq';Data Source=h"), "Password"},
+        {"02", QStringLiteral("User ID=u;Password=a") + QChar(u'\0') + QStringLiteral("b;Data Source=h"), "Password"},
+        {"03", QStringLiteral("Data Source=a,5,1433"), "vírgula"},
+        {"04", QStringLiteral("Data Source=h;Password=x.DSN"), ".dsn"},
+        {"05", QStringLiteral("UID=u;DSN=cdos05"), "DSN="},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.codigo);
+        const QString codigo = QString::fromLatin1(c.codigo);
+        ASSERT_EQ(platform::ligacaoCDOS(codigo), c.lida);
+        const LeituraOcorrencias l = leOcorrencias(c.lida, true, true, Prazos{2, 2});
+        EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::LigacaoInvalida) << l.erro.toStdString();
+        EXPECT_TRUE(l.erro.contains(QString::fromUtf8(c.razao))) << l.erro.toStdString();
+        EXPECT_EQ(mensagemLeitura(l, codigo),
+                  QStringLiteral("A ligação ao servidor de ocorrências do CDOS %1 não pode ser usada: %2!...")
+                      .arg(descricaoCDOS(codigo), l.erro));
+    }
 }
 
 // ---- The current district

@@ -189,6 +189,13 @@ TEST(PosicaoOcorrencia, OnlyNorthAndWestWithoutSignAndBelowSixtyAreRead)
         {"N91º0'0''", "W7º54'3''", false},
         {"N38º34'12'' x", "W7º54'3''", false},
         {"N39º40'12.5", "W8º7'59.182''", false},
+        // Read, but its point leads back elsewhere: far off the mainland.
+        {"N39º40'0''", "W75º32'18''", false},
+        // A space or a digit that the number reader does not take would read as 0.
+        {"N38º\u00a034'12''", "W7º54'3''", false},
+        {"N38º34'12''", "W7º\u200954'3''", false},
+        {"N\u0663\u0668º34'12''", "W7º54'3''", false},
+        {"N38º34'\u0661\u0662''", "W7º54'3''", false},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(posicaoOcorrencia(QString::fromUtf8(c.latitude), QString::fromUtf8(c.longitude)).has_value(), c.lida)
@@ -235,7 +242,8 @@ TEST_F(BaseOcorrencias, MapOfTheListedOccurrencesReadsBack)
     b.longitude = QStringLiteral("W6º30'0''");
     semPosicao.numero = 3;
     semPosicao.latitude = QStringLiteral("N41º");
-    // A typo: a Gauss-Militar point that has no WGS84 position.
+    // A typo: a position so far off that its Gauss-Militar point leads
+    // nowhere back.
     foraDoMapa.numero = 4;
     foraDoMapa.longitude = QStringLiteral("W75º32'18''");
     for (const Oc& o : {a, b, semPosicao, foraDoMapa}) ocorrencia(o);
@@ -243,7 +251,7 @@ TEST_F(BaseOcorrencias, MapOfTheListedOccurrencesReadsBack)
     std::sort(lista.linhas.begin(), lista.linhas.end(),
               [](const platform::Linha& x, const platform::Linha& y) { return x.texto < y.texto; });
     ASSERT_EQ(lista.linhas.size(), 4u);
-    ASSERT_FALSE(lista.linhas[3].subitens[3].isEmpty()) << "listed with x and y";
+    EXPECT_TRUE(lista.linhas[3].subitens[3].isEmpty()) << "no way back to its position: listed without x and y";
 
     // The rows that can be mapped are; the others are named in one notice.
     ASSERT_TRUE(mostraOcorrenciasKml(lista.linhas));

@@ -183,6 +183,32 @@ TEST_F(Painel, CmaMaisProximo)
     EXPECT_EQ(r, 4);
 }
 
+// A centre whose x or y another program stored as no usable number is left
+// out and named; the nearest is chosen among the others (an infinity gave
+// "0.00" km, a text was taken for 0).
+TEST_F(Painel, CmaSemPosicaoUtilizavelFicaDeForaENomeado)
+{
+    struct Caso { const char* valor; double x, y; };
+    const Caso casos[] = {
+        {"9e999", 250000, 190000}, {"-9e999", 250000, 190000}, {"'abc'", 0, 190000},
+        {"1e300", 250000, 190000}, {"NULL", 250000, 190000},  {"'250000 m'", 250000, 190000},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.valor);
+        vorn::platform::ScopedRecordingMessages mensagens;
+        vorn::platform::exec(db, QStringLiteral("UPDATE pistas_geral SET x = %1 WHERE \"codigo pista\" = 'C1'")
+                                     .arg(QLatin1String(c.valor)));
+        QString nome;
+        double d = 0, r = 0;
+        cmaMaisProximo(db, c.x, c.y, nome, d, r);
+        EXPECT_EQ(nome, "CMA Igual");
+        const double km = std::hypot(250000 - c.x, 210000 - c.y) / 1000;
+        EXPECT_EQ(textoDistanciaCma(d), vorn::formatMask(km, u"##0.00"));
+        EXPECT_EQ(mensagens->texts(),
+                  QStringList{"CMA sem posição utilizável na base de dados, deixados de fora: CMA Évora !..."});
+    }
+}
+
 // The strips and posts are edited in the administration window while the
 // panel's data is kept in memory: each write is in the next fill and search.
 TEST_F(Painel, CodigoIneForaDosLimitesDitoEORestoPreenchido)

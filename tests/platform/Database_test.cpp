@@ -11,7 +11,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <memory>
+#include <thread>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
@@ -108,6 +113,7 @@ TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
         {"[a-f]219*", "E219N178", true}, {"*", "", true},            {"?", "", false},
         {"100%", "100%", true},        {"100%", "1000", false},      {"a_b", "axb", false},
         {"[x", "[x", true},            {"ÉVORA*", "évora 2", true},  {"evora", "Évora", false},
+        {"[a][b", "a[b", true},        {"[[a]", "a", true},           {"[a]b[", "ab[", true},
     };
     for (const Case& c : cases) {
         QSqlQuery q = query(db, "SELECT jetlike(?, ?)", {QString(c.pattern), QString(c.text)});
@@ -117,6 +123,58 @@ TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
     QSqlQuery q = query(db, "SELECT jetlike(?, NULL)", {QString("*")});
     ASSERT_TRUE(q.next());
     EXPECT_TRUE(q.value(0).isNull());
+}
+
+namespace {
+
+// Whether `trabalho` ends within `prazo`; one that does not is left to run
+// on its own thread (the test has failed then).
+bool acabaEm(std::chrono::milliseconds prazo, std::function<void()> trabalho)
+{
+    auto feito = std::make_shared<std::promise<void>>();
+    std::future<void> fim = feito->get_future();
+    std::thread([feito, trabalho = std::move(trabalho)] {
+        trabalho();
+        feito->set_value();
+    }).detach();
+    return fim.wait_for(prazo) == std::future_status::ready;
+}
+
+} // namespace
+
+// A pattern as long as one can paste, and texts of long accented names,
+// take time in proportion to their length: the wildcards' "[" without "]"
+// were each looked for to the end, and the accents were taken off by a
+// decomposition that moved the whole text at every accented letter.
+TEST_F(DatabaseTest, PatternsAndTextOrderTakeTimeInProportionToTheirLength)
+{
+    const QString colchetes(200000, QLatin1Char('['));
+    EXPECT_TRUE(acabaEm(std::chrono::seconds(2), [colchetes] {
+        PadraoJet p(colchetes);
+        (void)p.casaDobrado(u"[[[");
+    })) << "a pattern of 200 000 \"[\"";
+    const QString cedilhas(100000, QChar(u'ç')), cs(100000, QLatin1Char('c'));
+    const auto ordem = std::make_shared<std::atomic<int>>(0);
+    EXPECT_TRUE(acabaEm(std::chrono::seconds(2), [ordem, cedilhas, cs] { *ordem = comparaTexto(cedilhas, cs); }))
+        << "two names of 100 000 letters";
+    EXPECT_GT(*ordem, 0);
+}
+
+// The letters without their accents are the canonical decomposition without
+// its non-spacing marks, as Qt's normalization gives it.
+TEST(SemMarcas, AsTheCanonicalDecompositionWithoutItsMarks)
+{
+    const char16_t* textos[] = {
+        u"Évora", u"São Brás de Alportel", u"Ação", u"Ǆemal", u"\u212Bngstrom", u"\uD55C\uAD6D",
+        u"Tiếng Việt", u"\u0390\u0344", u"a\u0301\u0323b", u"\uFB01m", u"\U0001D15E", u"",
+    };
+    for (const char16_t* t : textos) {
+        const QString s = QString::fromUtf16(t);
+        QString esperado;
+        for (QChar c : s.normalized(QString::NormalizationForm_D))
+            if (c.category() != QChar::Mark_NonSpacing) esperado += c;
+        EXPECT_EQ(semMarcas(s), esperado) << s.toStdString();
+    }
 }
 
 TEST_F(DatabaseTest, OrderByPutsAccentedLettersWithTheirBaseLetter)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vorn::platform;
 
 namespace {
@@ -18,6 +20,12 @@ TEST(TextoCelula, NullNumbersTextAndYesNo)
     EXPECT_EQ(textoCelula(qint64(7)), "7");
     EXPECT_EQ(textoCelula(QStringLiteral("38º30'")), "38º30'");
     EXPECT_EQ(textoCelula(true), "True");
+    // An infinity stored by another program is damaged, never "Inf".
+    EXPECT_EQ(textoCelula(std::numeric_limits<double>::infinity()), "");
+    EXPECT_EQ(textoCelula(-std::numeric_limits<double>::infinity()), "");
+    EXPECT_TRUE(naoFinito(-std::numeric_limits<double>::infinity()));
+    EXPECT_FALSE(naoFinito(QStringLiteral("Inf")));
+    EXPECT_FALSE(naoFinito(QVariant()));
 
     EXPECT_EQ(textoSimNao(QVariant()), "");
     EXPECT_EQ(textoSimNao(0), "False");

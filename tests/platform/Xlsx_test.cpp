@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -151,6 +152,12 @@ TEST(Xlsx, FailureLeavesTheOldFileAsItWas)
         {"sheet name the format refuses", "Folha[1]", {{"a"}}},
         {"sheet name too long", QString(40, u'x'), {{"a"}}},
         {"too many columns", "Folha1", {QStringList(16385, "a")}},
+        // Control characters the writer would put in the file as they stand.
+        {"sheet name with a control character", QStringLiteral("Fo1haU\x14"), {{"a"}}},
+        {"sheet name with a NUL", QStringLiteral("Folha") + QChar(u'\0') + QStringLiteral("1"), {{"a"}}},
+        // No characters of XML.
+        {"sheet name with U+FFFF", QStringLiteral("Folha") + QChar(u'\uFFFF'), {{"a"}}},
+        {"sheet name with a lone surrogate", QStringLiteral("Folha") + QChar(u'\xD800'), {{"a"}}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -183,4 +190,69 @@ TEST(Xlsx, ANulInsideAValueDoesNotCutItsCell)
     const QString textos = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(textos.contains("<t>Évora_x0000_Norte</t>")) << textos.toStdString();
     EXPECT_TRUE(textos.contains("<t>_x0000_</t>")) << textos.toStdString();
+}
+
+// A text that holds the format's own escape "_xHHHH" reads back as it
+// stands, also before a control character that the writer escapes.
+TEST(Xlsx, ATextLikeTheFormatsEscapeReadsBackAsItStands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("lista.xlsx");
+    const QString antesDeControlo = QStringLiteral("_x00A1") + QChar(u'\x11');
+    const XlsxErro e = escreveXlsx(caminho, "Folha1", {{"_x0041_", antesDeControlo, "a_x_b", "_X00e9_"}});
+    ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
+    QProcess p;
+    p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString textos = QString::fromUtf8(p.readAllStandardOutput());
+    // As a spreadsheet reads them: "_x005F_" is "_".
+    EXPECT_TRUE(textos.contains("<t>_x005F_x0041_</t>")) << textos.toStdString();
+    EXPECT_TRUE(textos.contains("<t>_x005F_x00A1_x0011_</t>")) << textos.toStdString();
+    EXPECT_TRUE(textos.contains("<t>a_x_b</t>")) << textos.toStdString();
+    EXPECT_TRUE(textos.contains("<t>_x005F_X00e9_</t>")) << textos.toStdString();
+}
+
+// U+FFFE and U+FFFF, which XML has no place for, go in the format's escape:
+// the workbook stays well-formed and reads back as written.
+TEST(Xlsx, CodeUnitsThatAreNoXmlCharactersGoInTheFormatsEscape)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("lista.xlsx");
+    const XlsxErro e = escreveXlsx(caminho, "Folha1",
+                                   {{QStringLiteral("P") + QChar(u'\uFFFF') + QStringLiteral("x"), QString(QChar(u'\uFFFE'))}});
+    ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
+    QProcess p;
+    p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QByteArray xml = p.readAllStandardOutput();
+    QXmlStreamReader leitor(xml);
+    while (!leitor.atEnd()) leitor.readNext();
+    EXPECT_FALSE(leitor.hasError()) << leitor.errorString().toStdString();
+    const QString textos = QString::fromUtf8(xml);
+    EXPECT_TRUE(textos.contains("<t>P_xFFFF_x</t>")) << textos.toStdString();
+    EXPECT_TRUE(textos.contains("<t>_xFFFE_</t>")) << textos.toStdString();
+}
+
+// A text whose escapes make it longer than a cell holds is cut, escapes
+// whole, to the 32767 characters of a cell; the export goes on (the writer
+// refused the whole workbook).
+TEST(Xlsx, ATextLongerThanACellWithItsEscapesIsCutWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString caminho = dir.filePath("lista.xlsx");
+    const XlsxErro e =
+        escreveXlsx(caminho, "Folha1", {{QString(5000, QChar(u'\0')), QStringLiteral("_x0041").repeated(6000)}});
+    ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
+    QProcess p;
+    p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString textos = QString::fromUtf8(p.readAllStandardOutput());
+    const QString nulos = QStringLiteral("_x0000_").repeated(32767 / 7);
+    const QString escapes = QStringLiteral("_x005F_x0041").repeated(2730) + QStringLiteral("_x005F_");
+    ASSERT_EQ(escapes.size(), 32767);
+    EXPECT_TRUE(textos.contains("<t>" + nulos + "</t>")) << textos.size();
+    EXPECT_TRUE(textos.contains("<t>" + escapes + "</t>")) << textos.size();
 }

@@ -12,6 +12,7 @@
 #include <QSqlRecord>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace vorn;
 using namespace vorn::recursos;
@@ -129,6 +130,18 @@ TEST_F(Postos, ListHasEveryPostInStoredOrderTaggedByItsId)
     // The row without a code is named in one notice.
     ASSERT_EQ(mensagens->texts().size(), 1);
     EXPECT_TRUE(mensagens->texts()[0].startsWith("94 - ")) << mensagens->texts()[0].toStdString();
+}
+
+// A position that another program stored as an infinity is shown empty,
+// never "Inf", and its post is named.
+TEST_F(Postos, APositionThatIsNotFiniteIsShownEmptyAndNamed)
+{
+    posto("PV03", "Alto", -std::numeric_limits<double>::infinity(), 270000);
+    const Lista l = listaPostosVigia(abreTopo());
+    ASSERT_EQ(l.linhas.size(), 3u);
+    EXPECT_EQ(celulas(l)[2], (QStringList{"PV03", "Alto", "", "270000"}));
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{"Linhas com valores que não são números finitos, mostrados em branco: PV03."});
 }
 
 TEST_F(Postos, EmptyTableOrNoTableKeepsTheColumns)

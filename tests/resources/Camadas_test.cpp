@@ -13,6 +13,7 @@
 #include <QFile>
 
 #include <functional>
+#include <limits>
 
 using namespace vorn;
 using namespace vorn::recursos;
@@ -124,6 +125,18 @@ TEST_F(Camada, WaterLayerHoldsTheTiesOfTheTwentyFifth)
     EXPECT_NEAR(lido.marcadores[0].vertices[0].first, -lonW, 1e-9);
     EXPECT_NEAR(lido.marcadores[0].vertices[0].second, lat, 1e-9);
     EXPECT_LT(lido.marcadores[0].vertices[0].first, 0);
+}
+
+// A value to show that is an infinity: the balloon shows it empty and the
+// row is named; the point is still on the map.
+TEST_F(Camada, AValueThatIsNotFiniteIsShownEmptyAndNamed)
+{
+    agua(1, "Charca", 201000, 300000, -std::numeric_limits<double>::infinity());
+    ASSERT_TRUE(mostraPaguaKml(abreTopo(), 200000, 300000));
+    EXPECT_EQ(descricoes(), QStringList{"x: 201000" + CR + "y: 300000" + CR + "ID: 1" + CR + "Dist: 1000" + CR
+                                        + "lat: " + CR + "lon: -8.25" + CR + "nome: Charca" + CR});
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{"Linhas com valores que não são números finitos, mostrados em branco: Charca."});
 }
 
 TEST_F(Camada, ScoopingLayerInWholeMetresThenStoredOrder)

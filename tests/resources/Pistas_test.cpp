@@ -3,6 +3,8 @@
 #include "geo/CodigoPV.h"
 #include "resources/Pistas.h"
 
+#include <limits>
+
 using namespace vorn;
 using namespace vorn::recursos;
 using vorn::testes::BaseRecursos;
@@ -185,16 +187,30 @@ TEST_F(Pistas, DistanceModeWithNoStripStillReplacesTheColumns)
     EXPECT_TRUE(l.linhas.empty());
 }
 
-TEST_F(Pistas, AWaypointWithoutPositionIsTold)
+// The selected waypoint gives no distance when its position is damaged: the
+// failure is told, never a distance of "Inf".
+TEST_F(Pistas, AWaypointWithoutAUsablePositionIsTold)
 {
-    insere(local, "rotas", "ordem, Nome, x, y", {1, "Sem posição", QVariant(), 5});
+    const double infinito = std::numeric_limits<double>::infinity();
+    const std::pair<QVariant, const char*> casos[] = {
+        {QVariant(), "94 - "}, {QStringLiteral("abc"), "13 - "}, {infinito, "6 - "}, {-infinito, "6 - "},
+        {1e300, "6 - "},
+    };
     pista("P", "Pista", "pista", 0, 1, 1);
-    rota.pontos = 1;
-    rota.ordem = 1;
-    bool distancias = true;
-    EXPECT_EQ(lista(distancias).efeito, Efeito::SemLinhas);
-    ASSERT_EQ(mensagens->entries.size(), 1u);
-    EXPECT_TRUE(mensagens->entries[0].text.startsWith("94 - ")) << mensagens->entries[0].text.toStdString();
+    for (const auto& [x, erro] : casos) {
+        SCOPED_TRACE(erro);
+        platform::exec(local, "DELETE FROM rotas");
+        insere(local, "rotas", "ordem, Nome, x, y", {1, "Sem posição", x, 5});
+        mensagens->entries.clear();
+        rota.pontos = 1;
+        rota.ordem = 1;
+        bool distancias = true;
+        const Lista l = lista(distancias);
+        EXPECT_EQ(l.efeito, Efeito::SemLinhas);
+        EXPECT_TRUE(l.linhas.empty());
+        ASSERT_EQ(mensagens->entries.size(), 1u);
+        EXPECT_TRUE(mensagens->entries[0].text.startsWith(QLatin1String(erro))) << mensagens->entries[0].text.toStdString();
+    }
 }
 
 // Reading the route may load the window that shows it, whose load fills its

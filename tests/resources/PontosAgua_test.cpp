@@ -6,6 +6,7 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <limits>
 
 using namespace vorn;
 using namespace vorn::recursos;
@@ -55,6 +56,25 @@ TEST_F(Agua, ScoopingPointsByWholeKmNearestFirst)
     EXPECT_EQ(l.linhas[0].dica, "");
     EXPECT_EQ(mensagens->texts(), QStringList{"94 - Utilização inválida de Null: sem coordenadas x, y, no fim da "
                                               "lista e sem distância: Sem posição."});
+}
+
+// An infinity that another program stored as a value to show: the cell is
+// empty, never "-Inf", and the row is named.
+TEST_F(Agua, ValuesThatAreNotFiniteAreShownEmptyAndNamed)
+{
+    const double infinito = std::numeric_limits<double>::infinity();
+    insere(topo, "pscoop", "ID, nome, x, y, lat, lon", {"S2", "Sem sítio", 1000, 0, -infinito, -8.2});
+    Lista l = listaPScoopProximos(abreTopo(), 0, 0);
+    EXPECT_EQ(celulas(l), (std::vector<QStringList>{{"1", "S2", "Sem sítio", "", "-8.2", ""}}));
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{"Linhas com valores que não são números finitos, mostrados em branco: Sem sítio."});
+
+    mensagens->entries.clear();
+    insere(topo, "pagua", "id, nome, x, y, lat, lon, AcessoHelis", {7, "Charca", 1000, 0, 38.5, infinito, "sim"});
+    l = listaPaguaHelis(abreTopo(), 0, 0);
+    EXPECT_EQ(celulas(l), (std::vector<QStringList>{{"1", "Charca", "38.5", ""}}));
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{"Linhas com valores que não são números finitos, mostrados em branco: Charca."});
 }
 
 TEST_F(Agua, EmptyListsAndMissingTables)
