@@ -40,8 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)platform::installSetting(QString::fromLatin1(k));
     }
     // Every key the file holds, as the program reads one.
-    for (const QString& k : QSettings(platform::settingsFile(), QSettings::IniFormat).allKeys())
-        (void)platform::installSetting(k);
+    if (platform::settingsFileReadable())
+        for (const QString& k : QSettings(platform::settingsFile(), QSettings::IniFormat).allKeys())
+            (void)platform::installSetting(k);
 
     // The districts: exactly "01" to "18".
     for (const QString& codigo : {QStringLiteral("7"), QStringLiteral(" 07"), QStringLiteral("19"),

@@ -8,6 +8,7 @@
 // The input is a list of texts, a line each; the writer and its choices
 // come from the first line.
 #include "Apoio.h"
+#include "geo/PostosVigia.h"
 #include "maps/DocumentoKml.h"
 #include "maps/MapaPrincipal.h"
 #include "maps/MapaQO.h"
@@ -171,13 +172,14 @@ maps::PainelMapa painel(Textos& t, int ponto)
     return p;
 }
 
-class Postos : public maps::FontePostos {
+class Postos : public CodigoPV::FontePostos {
 public:
     explicit Postos(Textos& t) : t_(t) {}
-    std::optional<maps::PostoVigia> procura(const QString& indicativo) override
+    std::optional<CodigoPV::PostoVigia> procura(const QString& indicativo) override
     {
         const auto& p = PONTOS[t_.escolha(6)];
-        return maps::PostoVigia{indicativo, t_(), p[0], p[1]};
+        const QString designacao = t_();
+        return CodigoPV::PostoVigia{indicativo, p[0], p[1], designacao, QVariant(), false};
     }
 
 private:

@@ -15,6 +15,7 @@
 // origin's x and y, the flags (P airstrips, H helipads, C CMAs only, M
 // nautical miles, D by distance, A planes, E helicopters) and a call-sign.
 #include "Apoio.h"
+#include "geo/PostosVigia.h"
 #include "maps/DocumentoKml.h"
 #include "navigation/ListaRota.h"
 #include "navigation/MapaRota.h"
@@ -319,7 +320,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Linha& l : linhas) {
         if (l.tabela->letra != 'v') continue;
         try {
-            (void)maps::PostosVigiaBD(bd.topo).procura(l.valores[0].toString());
+            (void)CodigoPV::PostosVigiaBD(bd.topo).procura(l.valores[0].toString());
         } catch (const platform::DbError&) {
         }
     }

@@ -1,4 +1,5 @@
 #include "geo/PostosVigia.h"
+#include "platform/Lista.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -58,7 +59,11 @@ struct Colunas {
     PostoVigia posto(const QSqlQuery& q) const
     {
         const auto valor = [&q](int i) { return i < 0 ? QVariant() : q.value(i); };
-        return {valor(indicativo).toString(), valor(xx), valor(yy), valor(designacao).toString(), valor(id)};
+        // A number that is not finite in a text column reads empty.
+        const auto texto = [](const QVariant& v) { return platform::naoFinito(v) ? QStringLiteral("") : v.toString(); };
+        const QVariant ind = valor(indicativo), des = valor(designacao);
+        return {texto(ind), valor(xx), valor(yy), texto(des), valor(id),
+                platform::naoFinito(ind) || platform::naoFinito(des)};
     }
     int indicativo, designacao, id, xx, yy;
 };

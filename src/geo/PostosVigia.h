@@ -39,6 +39,7 @@ struct PostoVigia {
     QVariant xx, yy;     // as stored: a number, a text or Null
     QString designacao;  // Null reads empty
     QVariant id;         // as stored; invalid where the table has none
+    bool textoNaoFinito = false;  // indicativo or designacao held a number that is not finite
 
     // The position by the rule above; none when the post has none.
     std::optional<Posicao> posicao() const;
@@ -65,7 +66,7 @@ class PostosVigiaMemoria : public FontePostos {
 public:
     void adiciona(const QString& indicativo, double xx, double yy, const QString& designacao = QString())
     {
-        postos_.insert(indicativo, PostoVigia{indicativo, xx, yy, designacao, {}});
+        postos_.insert(indicativo, PostoVigia{indicativo, xx, yy, designacao, {}, false});
     }
     std::optional<PostoVigia> procura(const QString& indicativo) override;
 

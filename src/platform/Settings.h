@@ -30,6 +30,9 @@ QString settingsFile();
 // The value of a key, or `omissao` when absent.
 QString installSetting(const QString& key, const QString& omissao = QString());
 // Whether the key is present (with any value, empty too).
+// False (and told once) when the file holds a value that Qt's reader would
+// take for one of its binary forms ("@Variant(...)"): nothing of it is read.
+bool settingsFileReadable();
 bool hasInstallSetting(const QString& key);
 // Writes a key (installation tools, tests); the file is kept owner-only.
 void setInstallSetting(const QString& key, const QString& value);

@@ -125,7 +125,11 @@ Lista listaPostosVigia(const AbreBase& toponimia)
         AvisoNaoFinitos naoFinitos;
         for (const CodigoPV::PostoVigia& p : CodigoPV::PostosVigiaBD(toponimia()).todos()) {
             if (p.indicativo.isNull()) semIndicativo.junta(p.designacao);
-            naoFinitos.confere(p.indicativo.isEmpty() ? p.designacao : p.indicativo, {p.xx, p.yy});
+            const QString nome = p.indicativo.isEmpty() ? p.designacao : p.indicativo;
+            if (p.textoNaoFinito)
+                naoFinitos.junta(nome);
+            else
+                naoFinitos.confere(nome, {p.xx, p.yy});
             l.linhas.push_back({p.id, p.indicativo, {p.designacao, textoCelula(p.xx), textoCelula(p.yy)}, {}});
         }
         if (!l.linhas.empty()) {

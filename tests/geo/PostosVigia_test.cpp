@@ -41,7 +41,7 @@ TEST(PostoVigia, APositionIsTwoFiniteNumbersWithinRange)
         {"infinite", -inf, 190000, std::nullopt, "6 - Capacidade excedida (coluna 'xx')."},
     };
     for (const Caso& c : casos) {
-        const PostoVigia p{QStringLiteral("PV1"), c.xx, c.yy, QString(), {}};
+        const PostoVigia p{QStringLiteral("PV1"), c.xx, c.yy, QString(), {}, false};
         const std::optional<Posicao> posicao = p.posicao();
         ASSERT_EQ(posicao.has_value(), c.posicao.has_value()) << c.nome;
         if (posicao) {

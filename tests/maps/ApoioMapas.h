@@ -32,7 +32,7 @@ public:
         const auto i = postos.find(indicativo);
         if (i == postos.end()) return std::nullopt;
         const PostoVigia& p = i->second;
-        return vorn::CodigoPV::PostoVigia{p.indicativo, p.xx, p.yy, p.designacao, {}};
+        return vorn::CodigoPV::PostoVigia{p.indicativo, p.xx, p.yy, p.designacao, {}, false};
     }
     std::map<QString, PostoVigia> postos{
         {"PV1", {"PV1", "Monte Alto", 240000, 190000}},

@@ -1,6 +1,7 @@
 #include "platform/Configuracao.h"
 
 #include "platform/Database.h"
+#include "platform/Messages.h"
 #include "platform/Schema.h"
 #include "platform/Settings.h"
 
@@ -120,4 +121,53 @@ TEST_F(Configuracao, InstallationSettingsAreOwnerOnlyAndReadAsWritten)
     f.write("\n[web]\nservidorVento=https://vento.exemplo,pt\n");
     f.close();
     EXPECT_EQ(installSetting(chave::servidorVento), "https://vento.exemplo,pt");
+}
+
+// Qt's reader takes a value beginning with "@" for one of its binary forms,
+// trusting the lengths written in it: a file holding one is not read, nor
+// written, and is told once.
+TEST_F(Configuracao, AFileWithAQtBinaryFormIsToldAndNotRead)
+{
+    struct Caso {
+        const char* linha;
+        bool lido;
+    };
+    const Caso casos[] = {
+        {"servidorVento=@Variant(\\0\\0\\0\\ta Sour\\0\\x18QSqlError)", false},  // a list of 1.6e9 items
+        {"servidorVento=\\x40Variant(\\0\\0\\0\\ta Sour)", false},
+        {"servidorVento=\\100Variant(\\0\\0\\0\\ta Sour)", false},
+        {"servidorVento=a, @Variant(\\0\\0\\0\\ta Sour)", false},
+        {"servidorVento=\"@Variant(\\0\\0\\0\\ta Sour)\"", false},
+        {"servidorVento=@@casa", true},
+        {"servidorVento=x@y", true},
+        {"servidorVento=\"a,@b\"", true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.linha);
+        ScopedRecordingMessages mensagens;
+        {
+            QFile f(settingsFile());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[web]\n");
+            f.write(c.linha);
+            f.write("\n[ligacoesCDOS]\n05=Data Source=s\n");
+        }
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray antes = f.readAll();
+        f.close();
+        EXPECT_EQ(ligacaoCDOS("05").isEmpty(), !c.lido);
+        EXPECT_EQ(hasInstallSetting(chave::servidorVento), c.lido);
+        EXPECT_EQ(installSetting(chave::servidorVento, "omissao") == "omissao", !c.lido);
+        if (c.lido) {
+            EXPECT_TRUE(mensagens->texts().isEmpty());
+            continue;
+        }
+        setInstallSetting(chave::servidorVento, "https://vento");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), antes);
+        ASSERT_EQ(mensagens->texts().size(), 1);
+        EXPECT_TRUE(mensagens->texts()[0].contains("na linha 2 um valor começado por \"@\""))
+            << mensagens->texts()[0].toStdString();
+    }
 }

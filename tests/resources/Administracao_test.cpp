@@ -144,6 +144,24 @@ TEST_F(Postos, APositionThatIsNotFiniteIsShownEmptyAndNamed)
               QStringList{"Linhas com valores que não são números finitos, mostrados em branco: PV03."});
 }
 
+// So is a code or a name stored as an infinity (in a table that another
+// program made without column types).
+TEST_F(Postos, ACodeOrNameThatIsNotFiniteIsShownEmptyAndNamed)
+{
+    platform::exec(topo, "CREATE TABLE p AS SELECT * FROM postos_vigia");
+    platform::exec(topo, "DROP TABLE postos_vigia");
+    platform::exec(topo, "CREATE TABLE postos_vigia (id INTEGER PRIMARY KEY, indicativo, designacao, xx, yy)");
+    platform::exec(topo, "INSERT INTO postos_vigia SELECT id, indicativo, designacao, xx, yy FROM p");
+    posto(std::numeric_limits<double>::infinity(), "Alto", 250000, 270000);
+    posto("PV04", -std::numeric_limits<double>::infinity(), 250000, 270000);
+    const Lista l = listaPostosVigia(abreTopo());
+    ASSERT_EQ(l.linhas.size(), 4u);
+    EXPECT_EQ(celulas(l)[2], (QStringList{"", "Alto", "250000", "270000"}));
+    EXPECT_EQ(celulas(l)[3], (QStringList{"PV04", "", "250000", "270000"}));
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{"Linhas com valores que não são números finitos, mostrados em branco: Alto, PV04."});
+}
+
 TEST_F(Postos, EmptyTableOrNoTableKeepsTheColumns)
 {
     platform::exec(topo, "DELETE FROM postos_vigia");
