@@ -212,7 +212,9 @@ std::shared_ptr<const TabelaQO> leQO(const QSqlDatabase& bd)
         leTudo(bd, QStringLiteral("SELECT rowid, XMIN, XMAX, YMIN, YMAX FROM QO ORDER BY rowid"), [&](sqlite3_stmt* st) {
             t->qo.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
         });
+        t->qo.shrink_to_fit();
         std::vector<Grelha::Caixa> caixas;
+        caixas.reserve(t->qo.size());
         for (const auto& q : t->qo)
             caixas.push_back({q.x0, q.x1, q.y0, q.y1});
         t->grelhaQO.constroi(caixas, 1.0);
@@ -229,6 +231,8 @@ std::shared_ptr<const TabelaQO> leQO(const QSqlDatabase& bd)
             t->falhaCodigosQO = e;
         }
         t->codigosQO.squeeze();
+        t->fimCodigoQO.shrink_to_fit();
+        t->codigoQONulo.shrink_to_fit();
         return std::shared_ptr<const TabelaQO>(std::move(t));
     });
 }

@@ -43,6 +43,14 @@ QStringView letrasBase(QStringView dobrado, QString& espaco)
     return espaco;
 }
 
+namespace {
+// Plain ASCII folds to itself with its capitals made small.
+bool soAscii(QStringView s)
+{
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+} // namespace
+
 std::int32_t TabelaToponimos::pequeno(qint64 v, QHash<std::uint32_t, qint64>& lado, std::size_t i)
 {
     if (v > std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max())
@@ -59,10 +67,30 @@ std::size_t TabelaToponimos::porRowid(qint64 rowid) const
     return it != rowids_.end() && *it == rowid ? std::size_t(it - rowids_.begin()) : linhas_.size();
 }
 
-QStringView TabelaToponimos::nome(std::size_t i) const
+std::pair<std::uint32_t, std::uint32_t> TabelaToponimos::trechoNome(std::size_t i) const
 {
-    const std::uint32_t fim = i + 1 < linhas_.size() ? linhas_[i + 1].nome : std::uint32_t(nomes_.size());
-    return QStringView(nomes_).mid(linhas_[i].nome, fim - linhas_[i].nome);
+    const std::uint32_t total = std::uint32_t(nomes_.isEmpty() ? nomesLatin1_.size() : nomes_.size());
+    const std::uint32_t fim = i + 1 < linhas_.size() ? linhas_[i + 1].nome : total;
+    return {linhas_[i].nome, fim - linhas_[i].nome};
+}
+
+QAnyStringView TabelaToponimos::nome(std::size_t i) const
+{
+    const auto [de, n] = trechoNome(i);
+    if (nomes_.isEmpty()) return QLatin1StringView(nomesLatin1_).mid(de, n);
+    return QStringView(nomes_).mid(de, n);
+}
+
+QChar* TabelaToponimos::copiaNome(std::size_t i, QChar* p) const
+{
+    const auto [de, n] = trechoNome(i);
+    if (nomes_.isEmpty()) {
+        for (const char c : QLatin1StringView(nomesLatin1_).mid(de, n))
+            *p++ = QLatin1Char(c);
+        return p;
+    }
+    const QStringView v = QStringView(nomes_).mid(de, n);
+    return std::copy(v.begin(), v.end(), p);
 }
 
 QStringView TabelaToponimos::dobrado(std::size_t i) const
@@ -93,6 +121,24 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
 {
     QHash<QString, std::uint32_t> descricoes;
     bool denso = true;
+    // Room for every row and name at once: grown row by row, the table would
+    // hold about twice its size while it is read.
+    // A table that cannot be counted tells so on the reading below.
+    try {
+    platform::percorre(db, QStringLiteral("SELECT COUNT(*), TOTAL(LENGTH(nome)) FROM continente"), {},
+                       [&](sqlite3_stmt* st) {
+        const qint64 n = sqlite3_column_int64(st, 0);
+        const double letras = sqlite3_column_double(st, 1);
+        if (n > 0 && n < std::numeric_limits<std::uint32_t>::max()) {
+            linhas_.reserve(std::size_t(n));
+            porIne_.reserve(std::size_t(n));
+        }
+        if (letras > 0 && letras < double(std::numeric_limits<std::int32_t>::max()))
+            nomes_.reserve(qsizetype(letras));
+    });
+    } catch (const platform::DbError&) {
+    }
+    qsizetype totalDobrados = 0;
     platform::percorre(db, QStringLiteral("SELECT rowid, id, nome, Ine, \"descrição\" FROM continente ORDER BY rowid"),
                        {}, [&](sqlite3_stmt* st) {
         const std::size_t i = linhas_.size();
@@ -123,10 +169,9 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
         l.comNome = tipo != SQLITE_NULL;
         const QString nome = platform::valorDaColuna(st, 2).toString();
         nomes_ += nome;
-        const QString dobrado = nome.toCaseFolded();
-        l.dobrado = std::uint32_t(dobrados_.size());
-        l.tamanhoDobrado = std::uint32_t(dobrado.size());
-        dobrados_ += dobrado;
+        // The folded names are laid out once the rows are in order of Ine.
+        l.tamanhoDobrado = std::uint32_t(soAscii(nome) ? nome.size() : nome.toCaseFolded().size());
+        totalDobrados += l.tamanhoDobrado;
         if (l.comNome && tipo != SQLITE_TEXT)
             dobradoDoMotor_.insert(std::uint32_t(i),
                                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
@@ -145,32 +190,41 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
         linhas_.push_back(l);
     });
     nomes_.squeeze();
-    dobrados_.squeeze();
     linhas_.shrink_to_fit();
     rowids_.shrink_to_fit();
     // By Ine, among equal codes in stored order; the folded names laid out
-    // again in that order, then the other rows' in stored order.
+    // in that order, then the other rows' in stored order.
     std::stable_sort(porIne_.begin(), porIne_.end(),
                      [this](std::uint32_t a, std::uint32_t b) { return ine(a) < ine(b); });
     porIne_.shrink_to_fit();
     {
-        QString porOrdem(dobrados_.size(), Qt::Uninitialized);
-        QChar* p = porOrdem.data();
+        dobrados_ = QString(totalDobrados, Qt::Uninitialized);
+        QChar* p = dobrados_.data();
+        const auto poe = [&](std::size_t i) {
+            const auto [de, tamanho] = trechoNome(i); // nomes_ is still UTF-16 here
+            const QStringView n = QStringView(nomes_).mid(de, tamanho);
+            linhas_[i].dobrado = std::uint32_t(p - dobrados_.constData());
+            if (soAscii(n)) {
+                for (const QChar c : n)
+                    *p++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+                return;
+            }
+            const QString d = QString::fromRawData(n.data(), n.size()).toCaseFolded();
+            p = std::copy(d.begin(), d.end(), p);
+        };
         std::vector<bool> postas(linhas_.size());
         for (const std::uint32_t i : porIne_) {
             postas[i] = true;
-            // dobrado(i) still reads the old layout until every row is moved.
-            const QStringView d = QStringView(dobrados_).mid(linhas_[i].dobrado, linhas_[i].tamanhoDobrado);
-            linhas_[i].dobrado = std::uint32_t(p - porOrdem.constData());
-            p = std::copy(d.begin(), d.end(), p);
+            poe(i);
         }
         for (std::size_t i = 0; i < linhas_.size(); ++i)
-            if (!postas[i]) {
-                const QStringView d = QStringView(dobrados_).mid(linhas_[i].dobrado, linhas_[i].tamanhoDobrado);
-                linhas_[i].dobrado = std::uint32_t(p - porOrdem.constData());
-                p = std::copy(d.begin(), d.end(), p);
-            }
-        dobrados_ = std::move(porOrdem);
+            if (!postas[i]) poe(i);
+    }
+
+    // Names of Latin-1 letters only (as they mostly are) kept in half the room.
+    if (std::all_of(nomes_.cbegin(), nomes_.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
+        nomesLatin1_ = nomes_.toLatin1();
+        nomes_ = QString();
     }
 
     // Every distinct name ranked once in the database's order: a search then
@@ -187,15 +241,26 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
             primeiraLinha.push_back(std::uint32_t(i));
         }
     }
-    std::vector<QString> bases(primeiraLinha.size());
-    QString espaco;
-    for (std::size_t k = 0; k < primeiraLinha.size(); ++k)
-        bases[k] = letrasBase(dobrado(primeiraLinha[k]), espaco).toString();
+    // The names' base letters one after the other: base k ends at fimBase[k].
+    QString bases;
+    std::vector<std::uint32_t> fimBase(primeiraLinha.size());
+    {
+        QString espaco;
+        for (std::size_t k = 0; k < primeiraLinha.size(); ++k) {
+            bases += letrasBase(dobrado(primeiraLinha[k]), espaco);
+            fimBase[k] = std::uint32_t(bases.size());
+        }
+    }
+    distintos = {};
+    const auto base = [&](std::uint32_t k) {
+        const std::uint32_t de = k == 0 ? 0 : fimBase[k - 1];
+        return QStringView(bases).mid(de, fimBase[k] - de);
+    };
     std::vector<std::uint32_t> porOrdem(primeiraLinha.size());
     for (std::uint32_t k = 0; k < porOrdem.size(); ++k)
         porOrdem[k] = k;
     std::sort(porOrdem.begin(), porOrdem.end(), [&](std::uint32_t a, std::uint32_t b) {
-        if (const int c = bases[a].compare(bases[b])) return c < 0;
+        if (const int c = base(a).compare(base(b))) return c < 0;
         return dobrado(primeiraLinha[a]).compare(dobrado(primeiraLinha[b])) < 0;
     });
     std::vector<std::uint32_t> posto(porOrdem.size());

@@ -3,6 +3,8 @@
 // row (stored order) its id, parish code, name and kind as a query through
 // Qt gives them, the name case folded, and the name's rank in the database's
 // order of names. The toponymy search and the nearest toponym's text read it.
+#include <QAnyStringView>
+#include <QByteArray>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QString>
@@ -43,7 +45,10 @@ public:
     bool ineInteiro(std::size_t i) const { return linhas_[i].tipoIne != INE_REAL; }
     // A Null name: no pattern matches it and it has no text.
     bool temNome(std::size_t i) const { return linhas_[i].comNome; }
-    QStringView nome(std::size_t i) const;
+    // Latin-1 while every name is, else UTF-16.
+    QAnyStringView nome(std::size_t i) const;
+    // Writes the name at p; returns the end of what was written.
+    QChar* copiaNome(std::size_t i, QChar* p) const;
     QStringView dobrado(std::size_t i) const;
     // The name case folded as the engine's text of it (a name stored as a
     // number or bytes reads otherwise through the engine).
@@ -78,6 +83,8 @@ private:
     }
     static std::int32_t pequeno(qint64 v, QHash<std::uint32_t, qint64>& lado, std::size_t i);
     void carrega(const QSqlDatabase& db);
+    // Where row i's name lies in the names' text: start and length.
+    std::pair<std::uint32_t, std::uint32_t> trechoNome(std::size_t i) const;
 
     std::vector<Linha> linhas_;
     std::vector<qint64> rowids_; // empty while the rows are numbered 1, 2, 3 ...
@@ -85,6 +92,7 @@ private:
     // The folded names of the rows in porIne_'s order, then the others: the
     // names of a range of codes lie one after the other.
     QString nomes_, dobrados_;
+    QByteArray nomesLatin1_; // all the names, when they are all Latin-1 (nomes_ is then empty)
     std::vector<QString> descricoes_;
     QHash<std::uint32_t, QString> dobradoDoMotor_;
     // The rows whose Ine is stored as a whole number, by Ine; those whose Ine

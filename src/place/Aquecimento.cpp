@@ -7,6 +7,9 @@
 #include <QSqlQuery>
 
 #include <memory>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <vector>
 
 namespace vorn::place {
@@ -34,6 +37,9 @@ Aquecimento::Aquecimento(const QSqlDatabase& bd, std::function<void(int)> pronto
             QSqlQuery(propria).exec(QStringLiteral("PRAGMA cache_size = -256"));
             aqueceLocalizacao(propria);
             leitura_->itens = platform::largaGuardados(propria);
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
         } catch (const std::exception&) {
             // Nothing read ahead: the first use reads it, and tells.
         }

@@ -89,7 +89,7 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
     const QString barra = QStringLiteral(" / ");
     const QString nada;
     for (const std::size_t i : linhas) {
-        const QStringView nome = t->nome(i);
+        const QAnyStringView nome = t->nome(i);
         const std::uint32_t d = t->descricao(i);
         const QString& descricao = d == TabelaToponimos::SEM_DESCRICAO ? nada : t->descricoes()[d];
         const auto f = t->ineInteiro(i) ? freguesias.constFind(t->ine(i)) : freguesias.cend();
@@ -99,7 +99,7 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
                       Qt::Uninitialized);
         QChar* p = texto.data();
         const auto poe = [&p](QStringView v) { p = std::copy(v.begin(), v.end(), p); };
-        poe(nome);
+        p = t->copiaNome(i, p);
         poe(barra);
         if (comFreguesia) {
             poe(*f);

@@ -271,6 +271,35 @@ TEST_F(Pesquisa, MesmasLinhasQueAInstrucaoDaBase)
     }
 }
 
+// Names of Latin-1 letters only, kept in memory in half the room: capitals,
+// accents and letters that fold to others ("ß" to "ss", "µ" to a Greek one)
+// give the statement's rows and texts.
+TEST_F(Pesquisa, NomesSoDeLetrasLatinasComoAInstrucao)
+{
+    const char* nomes[] = {"ÉVORA", "São João", "Rua da Straße", "strasse", "µ-Vale", "Ñandu", "ÿ", "ORLA Ó"};
+    qint64 id = 300;
+    for (const char* n : nomes) toponimo(id++, QString::fromUtf8(n), 70900, "Lugar");
+    insere("concelhos", "DDCC, desig", {"0709", "Arraiolos"});
+    for (const char* letras : {"", "ss", "é", "o", "µ", "Ó", "ão j"}) {
+        SCOPED_TRACE(letras);
+        QSqlQuery q = vorn::platform::query(db,
+                                            "SELECT id, nome FROM continente WHERE Ine >= 70900 AND Ine < 71000 "
+                                            "AND jetlike(?, nome) ORDER BY nome COLLATE TEXTO, rowid",
+                                            {"*" + QString::fromUtf8(letras) + "*"});
+        std::vector<qint64> ids;
+        std::vector<QString> esperados;
+        while (q.next()) {
+            ids.push_back(q.value(0).toLongLong());
+            esperados.push_back(q.value(1).toString() + " / Lugar");
+        }
+        const ResultadoPesquisa r = pesquisaToponimos(db, {"", "Arraiolos", true, QString::fromUtf8(letras), true});
+        std::vector<qint64> obtidos;
+        for (const auto& n : r.nos) obtidos.push_back(n.id);
+        EXPECT_EQ(obtidos, ids);
+        EXPECT_EQ(textos(r), esperados);
+    }
+}
+
 // The names are kept in memory between searches; a change to the table, by
 // this connection or by another program, is in the next search.
 TEST_F(Pesquisa, UmaAlteracaoDaTabelaEntraNaPesquisaSeguinte)
