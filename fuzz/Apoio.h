@@ -74,9 +74,8 @@ private:
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         app_ = new QCoreApplication(argc, argv);
         // Under /dev/shm where there is one: the maps are written at every input.
-        pasta_ = new QTemporaryDir(QFile::exists(QStringLiteral("/dev/shm"))
-                                       ? QStringLiteral("/dev/shm/vorn-fuzz-XXXXXX")
-                                       : QString());
+        pasta_ = new QTemporaryDir(
+            QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/vorn-fuzz-XXXXXX") : QString());
         qputenv("VORN_HOME", QFile::encodeName(pasta_->path()));
     }
     QCoreApplication* app_ = nullptr;
@@ -97,7 +96,7 @@ struct ElementoXml {
 struct LeituraXml {
     bool bemFormado = false;
     QString erro;
-    std::vector<ElementoXml> elementos;  // in document order, by their start
+    std::vector<ElementoXml> elementos; // in document order, by their start
     std::vector<const ElementoXml*> todos(const QString& nome) const
     {
         std::vector<const ElementoXml*> r;

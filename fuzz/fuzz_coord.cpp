@@ -17,8 +17,7 @@ namespace {
 
 void require(bool ok)
 {
-    if (!ok)
-        std::abort();
+    if (!ok) std::abort();
 }
 
 void dentro(const QString& t, double minimo, double maximo)
@@ -34,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace vorn::place;
     static vorn::platform::ScopedRecordingMessages* mensagens = new vorn::platform::ScopedRecordingMessages;
     (*mensagens)->entries.clear();
-    if (size == 0)
-        return 0;
+    if (size == 0) return 0;
 
     const Opcao opcao = Opcao(data[0] % 6);
     const QString texto = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
@@ -43,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Every rule gives a text that the rule leaves as it is.
     for (const QString& p : partes) {
-        for (Regra r : {Regra::Numero, Regra::Graus, Regra::Minutos, Regra::Segundos, Regra::SegundosLongitude,
-                        Regra::Rumo}) {
+        for (Regra r :
+             {Regra::Numero, Regra::Graus, Regra::Minutos, Regra::Segundos, Regra::SegundosLongitude, Regra::Rumo}) {
             const QString uma = aplicaRegra(r, p);
             require(aplicaRegra(r, uma) == uma);
         }
@@ -54,12 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     CamposCoordenadas c;
-    QString* caixas[] = {&c.Text2,  &c.Text1,  &c.latG,  &c.LatM,  &c.LatS,  &c.LonGraus, &c.LonM,
-                         &c.Lons,   &c.Text4,  &c.Text3, &c.Text10, &c.Text9, &c.LatG1,   &c.LatM1,
-                         &c.LatS1,  &c.LonG1,  &c.LonM1, &c.LonS1, &c.Rumo1, &c.LatG2,    &c.LatM2,
-                         &c.LatS2,  &c.LonG2,  &c.LonM2, &c.LonS2, &c.Rumo2, &c.txtQO_Input};
-    for (qsizetype i = 0; i < qsizetype(std::size(caixas)) && i < partes.size(); ++i)
-        *caixas[i] = partes[i];
+    QString* caixas[] = {&c.Text2, &c.Text1, &c.latG,  &c.LatM,   &c.LatS,  &c.LonGraus,   &c.LonM,
+                         &c.Lons,  &c.Text4, &c.Text3, &c.Text10, &c.Text9, &c.LatG1,      &c.LatM1,
+                         &c.LatS1, &c.LonG1, &c.LonM1, &c.LonS1,  &c.Rumo1, &c.LatG2,      &c.LatM2,
+                         &c.LatS2, &c.LonG2, &c.LonM2, &c.LonS2,  &c.Rumo2, &c.txtQO_Input};
+    for (qsizetype i = 0; i < qsizetype(std::size(caixas)) && i < partes.size(); ++i) *caixas[i] = partes[i];
 
     ServicosCoordenadas servicos;
     servicos.quadriculaQO = [](double x, double y) {

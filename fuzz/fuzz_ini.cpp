@@ -67,15 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bases.previsao = platform::installSetting(QString::fromLatin1(platform::chave::servidorPrevisao), bases.previsao);
     bases.vento = platform::installSetting(QString::fromLatin1(platform::chave::servidorVento), bases.vento);
     bases.mapas = platform::installSetting(QString::fromLatin1(platform::chave::paginaMapas), bases.mapas);
-    bases.florestas = platform::installSetting(QString::fromLatin1(platform::chave::servidorFlorestal), bases.florestas);
+    bases.florestas =
+        platform::installSetting(QString::fromLatin1(platform::chave::servidorFlorestal), bases.florestas);
     bases.ventoEmbebido =
         platform::installSetting(QString::fromLatin1(platform::chave::servidorVentoEmbebido), bases.ventoEmbebido);
     bases.icones = platform::installSetting(QString::fromLatin1(platform::chave::servidorIcones), bases.icones);
-    const QString balao = QStringLiteral("<d><![CDATA[") + maps::ligacoesBalao(8.1, 39.6, QStringLiteral("200000"),
-                                                                               QStringLiteral("300000"), 2026, bases)
-                          + maps::ligacoesBalaoQuadricula(8.1, 39.6, QStringLiteral("1"), QStringLiteral("2"),
-                                                          QStringLiteral("3"), QStringLiteral("4"), 2026, bases)
-                          + QStringLiteral("]]></d>");
+    const QString balao =
+        QStringLiteral("<d><![CDATA[")
+        + maps::ligacoesBalao(8.1, 39.6, QStringLiteral("200000"), QStringLiteral("300000"), 2026, bases)
+        + maps::ligacoesBalaoQuadricula(8.1, 39.6, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                        QStringLiteral("4"), 2026, bases)
+        + QStringLiteral("]]></d>");
     const LeituraXml x = leXml(balao.toUtf8());
     exige(x.bemFormado, "o balão é XML bem formado", x.erro + QLatin1Char('\n') + balao);
 

@@ -32,8 +32,8 @@ using namespace vorn::fuzz;
 namespace {
 
 // Points with a WGS84 position, over the mainland.
-constexpr double PONTOS[][2] = {{200000, 300000}, {180000, 250000}, {243210, 331870}, {150500, 120400},
-                                {310000, 470000}, {95000, 180000}};
+constexpr double PONTOS[][2] = {{200000, 300000}, {180000, 250000}, {243210, 331870},
+                                {150500, 120400}, {310000, 470000}, {95000, 180000}};
 
 class Textos {
 public:
@@ -81,13 +81,20 @@ QString deHtml(const QString& h)
         }
         const QStringView nome = QStringView(h).mid(i + 1, fim - i - 1);
         char32_t c = 0;
-        if (nome == u"amp") c = '&';
-        else if (nome == u"lt") c = '<';
-        else if (nome == u"gt") c = '>';
-        else if (nome == u"quot") c = '"';
-        else if (nome == u"apos") c = '\'';
-        else if (nome.startsWith(u"#x")) c = nome.mid(2).toUInt(nullptr, 16);
-        else if (nome.startsWith(u"#")) c = nome.mid(1).toUInt();
+        if (nome == u"amp")
+            c = '&';
+        else if (nome == u"lt")
+            c = '<';
+        else if (nome == u"gt")
+            c = '>';
+        else if (nome == u"quot")
+            c = '"';
+        else if (nome == u"apos")
+            c = '\'';
+        else if (nome.startsWith(u"#x"))
+            c = nome.mid(2).toUInt(nullptr, 16);
+        else if (nome.startsWith(u"#"))
+            c = nome.mid(1).toUInt();
         if (c == 0) {
             r += h[i];
             continue;
@@ -148,10 +155,7 @@ void nomes(const Mapa& m, const QStringList& esperados)
               QStringLiteral("[%1]\n%2").arg(e, m.bruto));
 }
 
-maps::LigacoesWeb bases(Textos& t)
-{
-    return {t(), t(), t(), t(), t(), t()};
-}
+maps::LigacoesWeb bases(Textos& t) { return {t(), t(), t(), t(), t(), t()}; }
 
 maps::PainelMapa painel(Textos& t, int ponto)
 {
@@ -191,7 +195,7 @@ private:
 class Quadriculas : public maps::FonteQO {
 public:
     explicit Quadriculas(Textos& t) : t_(t) {}
-    bool comExtras = true;  // columns of the input besides the square's own
+    bool comExtras = true; // columns of the input besides the square's own
     bool algumaDesenhada() const { return !centros_.isEmpty(); }
     QString quadriculaDoPonto(double x, double y) override
     {
@@ -272,7 +276,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     switch (t.escolha(9)) {
-    case 0: {  // "Mapa": the place and the posts that saw it
+    case 0: { // "Mapa": the place and the posts that saw it
         maps::EstadoMapa e;
         const int caso = t.escolha(4);
         e.OptCoordenadas = caso <= 1;
@@ -298,7 +302,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (caso > 0) t.sem(e.Rumo1), t.sem(e.Rumo2);
         break;
     }
-    case 1: {  // a radius around the place
+    case 1: { // a radius around the place
         maps::EstadoMapa e;
         e.OptTopo = true;
         e.painel = painel(t, t.escolha(6));
@@ -307,7 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     }
     case 2:
-    case 3: {  // "QO" and "SubQO"
+    case 3: { // "QO" and "SubQO"
         Quadriculas fonte(t);
         const bool qo = t.escolha(2);
         fonte.comExtras = qo;
@@ -328,7 +332,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const QString& v : {e.txtX, e.txtY, b.previsao, b.mapas, b.florestas, b.ventoEmbebido}) t.sem(v);
         break;
     }
-    case 4: {  // the route
+    case 4: { // the route
         std::vector<navegacao::PontoRota> pontos;
         for (int k = t.escolha(6); k > 0; --k) pontos.push_back(ponto(t));
         for (const auto& p : pontos) nomesEsperados << p.nome;
@@ -337,27 +341,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         documento([&](maps::DocumentoKml& kml) { navegacao::documentoRota(kml, pontos); });
         break;
     }
-    case 5: {  // a waypoint's radius
+    case 5: { // a waypoint's radius
         const navegacao::PontoRota p = ponto(t);
         const navegacao::FreguesiaPonto f{t(), t(), t(), t.escolha(200000)};
         nomesEsperados << p.nome;
         documento([&](maps::DocumentoKml& kml) { navegacao::documentoRaioPonto(kml, p, f, 1 + t.escolha(125)); });
         break;
     }
-    case 6: {  // a toponym found
+    case 6: { // a toponym found
         const auto& p = PONTOS[t.escolha(6)];
         const QString nome = t(), distrito = t(), concelho = t(), tipo = t();
         nomesEsperados << nome;
         escrito(navegacao::mapaToponimo(nome, distrito, concelho, tipo, p[0], p[1]));
         break;
     }
-    case 7: {  // the place handed over
+    case 7: { // the place handed over
         const maps::PainelMapa p = painel(t, t.escolha(6));
         nomesEsperados << p.txtLocal;
         escrito(navegacao::mapaLocalSeleccionado(p));
         break;
     }
-    default: {  // a resource layer: every column of its rows
+    default: { // a resource layer: every column of its rows
         std::vector<recursos::MarcadorCamada> m;
         for (int k = t.escolha(5); k > 0; --k) {
             recursos::Campos campos;

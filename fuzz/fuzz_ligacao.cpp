@@ -108,8 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // As it is, with a ";" to end its last value before the closing NUL.
         const QString chega = ligacaoDoQt(*nome);
         const QString esperada = r.odbc.endsWith(QLatin1Char(';')) ? r.odbc : r.odbc + QLatin1Char(';');
-        exige(chega.size() == esperada.size()
-                  && chega.left(4).compare(esperada.left(4), Qt::CaseInsensitive) == 0
+        exige(chega.size() == esperada.size() && chega.left(4).compare(esperada.left(4), Qt::CaseInsensitive) == 0
                   && chega.mid(4) == esperada.mid(4),
               "o Qt entrega a ligação tal como está", r.odbc + QLatin1String("\n->\n") + chega);
         bool propria = false;
@@ -122,10 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Pares um = paresUnixOdbc(bytesC(entregue(chega)));
             const Pares ft = paresFreeTDS(entregue(chega));
             const QString d = chega + QLatin1Char('\n') + descreve(um) + QLatin1String("--\n") + descreve(ft);
-            const std::set<std::string> permitidas = {"DRIVER", "SERVER", "PORT", "DATABASE", "UID", "PWD",
-                                                      "TDS_Version", "ClientCharset"};
-            for (const auto& [c, v] : um)
-                exige(permitidas.count(c) == 1, "o gestor ODBC não vê outra chave", d);
+            const std::set<std::string> permitidas = {"DRIVER", "SERVER", "PORT",        "DATABASE",
+                                                      "UID",    "PWD",    "TDS_Version", "ClientCharset"};
+            for (const auto& [c, v] : um) exige(permitidas.count(c) == 1, "o gestor ODBC não vê outra chave", d);
             exige(!um.empty() && um[0] == std::pair<std::string, std::string>{"DRIVER", "FreeTDS"},
                   "o gestor ODBC carrega o FreeTDS", d);
             std::map<std::string, std::string> lidos;

@@ -100,7 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         o.local = textoDoServidor(colunas[3].v, colunas[3].tipo);
         for (int k = 0; k < 4; ++k)
             if (const auto e = inteiroEsperado(colunas[k]))
-                exige((k == 0 ? o.numero : k == 1 ? o.tipo : k == 2 ? o.concelho : o.local) == *e,
+                exige((k == 0   ? o.numero
+                       : k == 1 ? o.tipo
+                       : k == 2 ? o.concelho
+                                : o.local)
+                          == *e,
                       "um número inteiro mostra todos os seus algarismos", colunas[k].v.toString());
         if (const auto p = posicaoOcorrencia(lat, lon)) {
             o.x = p->first;
@@ -146,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QString aviso = mensagemLeitura(leitura, QStringLiteral("07"));
     exige(semPosicao.isEmpty() == aviso.isEmpty(), "um aviso quando há linhas sem posição", aviso);
     for (qsizetype i = 0; i < semPosicao.size() && i < 10; ++i)
-        exige(aviso.contains(semPosicao[i]), "cada linha sem posição é nomeada", aviso + QLatin1Char('\n') + semPosicao[i]);
+        exige(aviso.contains(semPosicao[i]), "cada linha sem posição é nomeada",
+              aviso + QLatin1Char('\n') + semPosicao[i]);
     if (semPosicao.size() > 10)
         exige(aviso.endsWith(QStringLiteral(" e mais %1.").arg(semPosicao.size() - 10)), "as outras são contadas",
               aviso);

@@ -28,7 +28,7 @@ namespace {
 struct Peca {
     enum Tipo { Estrela, Qualquer, Digito, Letra, Conjunto } tipo;
     QString letras;                          // Letra: the letter; Conjunto: single letters
-    std::vector<std::pair<QChar, QChar>> de;  // Conjunto: ranges
+    std::vector<std::pair<QChar, QChar>> de; // Conjunto: ranges
     bool negado = false;
 };
 
@@ -160,9 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Short inputs against the plain rule, directly and through SQL.
-    const bool curtos = letras.size() <= 10 && std::all_of(nomes.begin(), nomes.end(), [](const QString& n) {
-        return n.size() <= 14;
-    });
+    const bool curtos =
+        letras.size() <= 10 && std::all_of(nomes.begin(), nomes.end(), [](const QString& n) { return n.size() <= 14; });
     const platform::PadraoJet compilado(padrao), soLetras(letras);
     for (const QString& n : nomes) {
         const bool m = compilado.casaDobrado(n.toCaseFolded());
@@ -172,7 +171,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   letras + QLatin1String(" / ") + n);
         }
         QSqlQuery q = platform::query(db, QStringLiteral("SELECT jetlike(?, ?)"), {padrao, n});
-        exige(q.next() && q.value(0).toBool() == m, "jetlike responde como o padrão", padrao + QLatin1String(" / ") + n);
+        exige(q.next() && q.value(0).toBool() == m, "jetlike responde como o padrão",
+              padrao + QLatin1String(" / ") + n);
     }
 
     // The collation TEXTO: as the rule, a total order, and so in SQL.
@@ -180,8 +180,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const QString& b : nomes.mid(0, 6)) {
             const int c = platform::comparaTexto(a, b);
             exige(sinal(c) == ordem(a, b), "a comparação de textos segue a regra", a + QLatin1String(" / ") + b);
-            QSqlQuery q = platform::query(
-                db, QStringLiteral("SELECT ? < ? COLLATE TEXTO, ? = ? COLLATE TEXTO"), {a, b, a, b});
+            QSqlQuery q =
+                platform::query(db, QStringLiteral("SELECT ? < ? COLLATE TEXTO, ? = ? COLLATE TEXTO"), {a, b, a, b});
             exige(q.next() && q.value(0).toBool() == (c < 0) && q.value(1).toBool() == (c == 0),
                   "a ordenação TEXTO do motor segue a regra", a + QLatin1String(" / ") + b);
         }

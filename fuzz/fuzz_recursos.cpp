@@ -17,6 +17,7 @@
 #include "Apoio.h"
 #include "geo/PostosVigia.h"
 #include "maps/DocumentoKml.h"
+#include "maps/MapaPrincipal.h"
 #include "navigation/ListaRota.h"
 #include "navigation/MapaRota.h"
 #include "navigation/Rota.h"
@@ -24,7 +25,6 @@
 #include "platform/Database.h"
 #include "platform/NumText.h"
 #include "platform/Schema.h"
-#include "maps/MapaPrincipal.h"
 #include "resources/Administracao.h"
 #include "resources/Aereos.h"
 #include "resources/Camadas.h"
@@ -46,14 +46,20 @@ struct Tabela {
     char letra;
     const char* nome;
     QStringList colunas;
-    int x = -1, y = -1, nome_ = -1, chave = -1;  // columns of the position, the name and the key
+    int x = -1, y = -1, nome_ = -1, chave = -1; // columns of the position, the name and the key
 };
 
 const std::vector<Tabela>& tabelas()
 {
     static const std::vector<Tabela> t = {
         {'r', "rotas", {"ordem", "Nome", "Tipo", "Lat", "Lon", "x", "y"}, 5, 6, 1, -1},
-        {'p', "pistas_geral", {"\"codigo pista\"", "nome", "\"tipo de pista\"", "cma", "x", "y", "lat", "lon"}, 4, 5, 1, 0},
+        {'p',
+         "pistas_geral",
+         {"\"codigo pista\"", "nome", "\"tipo de pista\"", "cma", "x", "y", "lat", "lon"},
+         4,
+         5,
+         1,
+         0},
         {'a', "pagua", {"id", "nome", "x", "y", "lat", "lon", "AcessoHelis"}, 2, 3, 1, 0},
         {'s', "pscoop", {"ID", "nome", "x", "y", "lat", "lon", "notas"}, 2, 3, 1, 0},
         {'e', "aereos", {"codigo", "indicativo", "modelo", "tipo"}},
@@ -146,10 +152,7 @@ void semTextoNaoFinito(const recursos::Lista& l, const char* lista)
     }
 }
 
-QString avisos()
-{
-    return Ambiente::um().mensagens().texts().join(QLatin1Char('\n'));
-}
+QString avisos() { return Ambiente::um().mensagens().texts().join(QLatin1Char('\n')); }
 
 void nomeada(const QString& nome, const char* porque)
 {
@@ -200,10 +203,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             linha.valores << valor(campos.value(i, QStringLiteral("~N")));
             marcas << QStringLiteral("?");
         }
-        platform::exec(t->letra == 'r' ? bd.local : bd.topo,
-                       QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(QLatin1String(t->nome), t->colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
-                       linha.valores);
+        platform::exec(
+            t->letra == 'r' ? bd.local : bd.topo,
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(QLatin1String(t->nome), t->colunas.join(QLatin1Char(',')), marcas.join(QLatin1Char(','))),
+            linha.valores);
         // The value as stored (a column's type may have changed it).
         QSqlQuery q = platform::query(t->letra == 'r' ? bd.local : bd.topo,
                                       QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid DESC LIMIT 1")
@@ -227,8 +231,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     semTextoNaoFinito(listaRota, "rota");
     for (const navegacao::PontoDanificado& p : lida.danificados) nomeada(p.nome, "um ponto de ordem danificada");
     for (const navegacao::PontoRota& p : lida.pontos)
-        if (!p.temPosicao()) nomeada(p.nome.isEmpty() ? QStringLiteral("ponto %1").arg(p.ordem) : p.nome,
-                                     "um ponto sem posição");
+        if (!p.temPosicao())
+            nomeada(p.nome.isEmpty() ? QStringLiteral("ponto %1").arg(p.ordem) : p.nome, "um ponto sem posição");
     ambiente.limpa();
 
     RotaLida rota;
@@ -321,8 +325,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (l.tabela->letra != 'v') continue;
         try {
             (void)CodigoPV::PostosVigiaBD(bd.topo).procura(l.valores[0].toString());
-        } catch (const platform::DbError&) {
-        }
+        } catch (const platform::DbError&) {}
     }
 
     // The layers: well-formed, every row off the map named.

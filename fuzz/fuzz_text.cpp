@@ -18,8 +18,7 @@ namespace {
 
 void require(bool ok)
 {
-    if (!ok)
-        std::abort();
+    if (!ok) std::abort();
 }
 
 } // namespace
@@ -46,8 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)formatMask(v, u"##.##");
     try {
         (void)roundHalfEven32(v);
-    } catch (const OverflowError&) {
-    }
+    } catch (const OverflowError&) {}
 
     // Latitude and longitude texts: split at the first line feed.
     const qsizetype nl = text.indexOf(u'\n');
@@ -56,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     double g[6] = {-1, -1, -1, -1, -1, -1};
     double x = -7, y = -7;
     const ResultadoTexto r = textoWGS84ParaGaussMilitar(lat, lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y);
-    for (double part : g)
-        require(std::isfinite(part));
+    for (double part : g) require(std::isfinite(part));
     if (r == ResultadoTexto::Ok)
         require(std::isfinite(x) && std::isfinite(y) && x == std::trunc(x) && y == std::trunc(y));
     else
@@ -66,8 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same texts as the six parts of a position.
     const QStringList parts = text.split(u'\n');
     QString p[6];
-    for (int i = 0; i < 6 && i < parts.size(); ++i)
-        p[i] = parts[i];
+    for (int i = 0; i < 6 && i < parts.size(); ++i) p[i] = parts[i];
     x = -7;
     y = -7;
     if (WGS84ParaGaussMilitar(p[0], p[1], p[2], p[3], p[4], p[5], x, y))
@@ -77,8 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Two posts from the first 16 bytes, their bearings from the first two parts.
     std::int32_t xy[4] = {100000, 200000, 110000, 200000};
-    if (size >= sizeof xy)
-        std::memcpy(xy, data, sizeof xy);
+    if (size >= sizeof xy) std::memcpy(xy, data, sizeof xy);
     for (bool silencioso : {false, true}) {
         std::int32_t xi = -7, yi = -7;
         bool ok = false;
@@ -89,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ok = CodigoPV::intersectaVisadas(xy[0], xy[1], xy[2], xy[3], p[0], p[1], xi, yi);
             require(ok == rec->entries.empty());
         }
-        if (!ok)
-            require(xi == -7 && yi == -7);
+        if (!ok) require(xi == -7 && yi == -7);
     }
     return 0;
 }

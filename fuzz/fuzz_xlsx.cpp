@@ -197,7 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     }
-    std::map<std::pair<int, int>, std::pair<QString, QString>> lidas;  // (row, column) -> (type, value)
+    std::map<std::pair<int, int>, std::pair<QString, QString>> lidas; // (row, column) -> (type, value)
     {
         QXmlStreamReader x(partes.at(QStringLiteral("xl/worksheets/sheet1.xml")));
         QString ref, tipo, valor;

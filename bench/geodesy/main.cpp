@@ -44,9 +44,9 @@ namespace {
 
 constexpr int PONTOS = 100000;
 constexpr int REPETICOES = 7;
-constexpr int BLOCO = 100;  // points between two of the program's calls
-constexpr double TOLERANCIA_EXACTO = 0.15;   // metres
-constexpr double TOLERANCIA_MESMO = 0.001;   // metres
+constexpr int BLOCO = 100;                 // points between two of the program's calls
+constexpr double TOLERANCIA_EXACTO = 0.15; // metres
+constexpr double TOLERANCIA_MESMO = 0.001; // metres
 
 using teste::GAUSS_MILITAR;
 using teste::UTM29;
@@ -60,9 +60,8 @@ constexpr const char* GM_WGS84_MESMO =
     "+step +proj=molodensky +ellps=intl +dx=-304.046 +dy=-60.576 +dz=103.64 +da=-251 +df=-1.41927e-5 +abridged "
     "+step +proj=unitconvert +xy_in=rad +xy_out=deg";
 // WGS84 (lon, lat) in degrees to UTM zone 29.
-constexpr const char* UTM29_MESMO =
-    "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad "
-    "+step +proj=utm +zone=29 +approx +ellps=WGS84";
+constexpr const char* UTM29_MESMO = "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad "
+                                    "+step +proj=utm +zone=29 +approx +ellps=WGS84";
 
 PJ_CONTEXT* contexto = nullptr;
 
@@ -124,15 +123,13 @@ double umaPassagem(const std::function<double(int)>& ponto, const Antes& antes)
     double ns = 0;
     if (!antes) {
         const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < PONTOS; ++i)
-            s += ponto(i);
+        for (int i = 0; i < PONTOS; ++i) s += ponto(i);
         ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
     } else {
         for (int b = 0; b < PONTOS; b += BLOCO) {
             antes();
             const auto t0 = std::chrono::steady_clock::now();
-            for (int i = b; i < b + BLOCO; ++i)
-                s += ponto(i);
+            for (int i = b; i < b + BLOCO; ++i) s += ponto(i);
             ns += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
         }
     }
@@ -185,8 +182,7 @@ public:
     void operator()()
     {
         QSqlQuery q = platform::query(bd_, QStringLiteral("SELECT nome FROM Locais WHERE id = ?"), {n_ % 5 + 1});
-        if (q.next())
-            chaves_.insert(q.value(0).toString() + QString::number(n_ % 64), n_);
+        if (q.next()) chaves_.insert(q.value(0).toString() + QString::number(n_ % 64), n_);
         ++n_;
     }
 
@@ -207,8 +203,7 @@ struct Estado {
 double trans(PJ* pj, double a, double b, PJ_COORD* fora = nullptr)
 {
     const PJ_COORD c = proj_trans(pj, PJ_FWD, proj_coord(a, b, 0, 0));
-    if (fora)
-        *fora = c;
+    if (fora) *fora = c;
     return c.xy.x + c.xy.y;
 }
 
@@ -223,8 +218,7 @@ void linha(const char* nome, const char* estado, const Tempos& t, const Desvio* 
 {
     std::printf("%-44s %-8s %7.1f %7.1f %7.1f %6.2f %6.2f %5.2f", nome, estado, t.nosso, t.exacto, t.mesmo,
                 t.nosso / t.exacto, t.nosso / t.mesmo, objectivo);
-    if (d)
-        std::printf("   %6.3f %7.4f", d->exacto, d->mesmo);
+    if (d) std::printf("   %6.3f %7.4f", d->exacto, d->mesmo);
     std::printf("%s\n", t.nosso / t.mesmo <= objectivo ? "" : "  over the goal");
 }
 
@@ -258,8 +252,7 @@ int main(int argc, char** argv)
     namespace reg = testes::registos;
     Programa programa;
     std::vector<Estado> estados = {{"clean", {}}, {"program", [&] { programa(); }}};
-    if (reg::temAvx())
-        estados.push_back({"dirty", [] { reg::suja(); }});
+    if (reg::temAvx()) estados.push_back({"dirty", [] { reg::suja(); }});
 
     contexto = proj_context_create();
     PJ* gmWgs = exacta(GAUSS_MILITAR, WGS84);
@@ -294,8 +287,8 @@ int main(int argc, char** argv)
                 BLOCO, BLOCO, reg::temAvx() ? "" : " - not run: this CPU has no AVX");
     std::printf("%-44s %-8s %7s %7s %7s %6s %6s %5s   %6s %7s\n", "conversion", "state", "ours", "PROJ", "PROJ",
                 "ours/", "ours/", "goal", "max m", "max m");
-    std::printf("%-44s %-8s %7s %7s %7s %6s %6s %5s   %6s %7s\n", "", "", "", "exact", "same", "exact", "same",
-                "/same", "exact", "same");
+    std::printf("%-44s %-8s %7s %7s %7s %6s %6s %5s   %6s %7s\n", "", "", "", "exact", "same", "exact", "same", "/same",
+                "exact", "same");
 
     // Every state of a conversion, timed beside PROJ.
     const auto estadosDe = [&](const char* nome, const std::function<double(int)>& nosso,
@@ -311,8 +304,7 @@ int main(int argc, char** argv)
         Desvio d;
         for (int i = 0; i < PONTOS; ++i) {
             double lonW = 0, lat = 0;
-            if (!GaussMilitarParaWGS84(xs[i], ys[i], lonW, lat))
-                falha("GM -> WGS84", i, "no result", 0);
+            if (!GaussMilitarParaWGS84(xs[i], ys[i], lonW, lat)) falha("GM -> WGS84", i, "no result", 0);
             PJ_COORD m;
             trans(gmWgsMesmo, xs[i], ys[i], &m);
             d.exacto = std::max(d.exacto, metrosGraus(-lonW, lat, lonsE[i], lats[i]));
@@ -327,8 +319,8 @@ int main(int argc, char** argv)
                 GaussMilitarParaWGS84(xs[i], ys[i], lonW, lat);
                 return lonW + lat;
             },
-            [&](int i) { return trans(gmWgs, xs[i], ys[i]); },
-            [&](int i) { return trans(gmWgsMesmo, xs[i], ys[i]); }, d, 0.8);
+            [&](int i) { return trans(gmWgs, xs[i], ys[i]); }, [&](int i) { return trans(gmWgsMesmo, xs[i], ys[i]); },
+            d, 0.8);
     }
 
     // WGS84 -> Gauss-Militar: the degrees and the two DMS forms. PROJ is
@@ -359,8 +351,7 @@ int main(int argc, char** argv)
                 } else {
                     ok = WGS84ParaHayfordGauss(la[i], lo[i], x, y);
                 }
-                if (!ok)
-                    falha(l.nome, i, "no result", 0);
+                if (!ok) falha(l.nome, i, "no result", 0);
                 PJ_COORD e, m;
                 trans(wgsGm, lo[i], la[i], &e);
                 m = proj_trans(gmWgsMesmo, PJ_INV, proj_coord(lo[i], la[i], 0, 0));
@@ -448,8 +439,7 @@ int main(int argc, char** argv)
                     texto(aposPrograma), texto(aposNosso), texto(aposProj));
     }
 
-    for (PJ* pj : {gmWgs, wgsGm, wgsUtm, gmWgsMesmo, utmMesmo})
-        proj_destroy(pj);
+    for (PJ* pj : {gmWgs, wgsGm, wgsUtm, gmWgsMesmo, utmMesmo}) proj_destroy(pj);
     proj_context_destroy(contexto);
     return 0;
 }

@@ -21,9 +21,9 @@ namespace vorn::bench {
 namespace {
 
 constexpr int APS = 80, PERIMETROS = 300;
-constexpr int AF_NX = 30, AF_NY = 40;     // 1 200
-constexpr int CT_NX = 20, CT_NY = 32;     // 640
-constexpr int QO_LADO = 1000;             // QO squares of 1 km over the land: about 90 000
+constexpr int AF_NX = 30, AF_NY = 40; // 1 200
+constexpr int CT_NX = 20, CT_NY = 32; // 640
+constexpr int QO_LADO = 1000;         // QO squares of 1 km over the land: about 90 000
 constexpr int TOPONIMOS = 150000;
 constexpr int CMAS = 40;
 
@@ -35,28 +35,27 @@ using escrita::insereAnel;
 QString nomeDeLugar(escrita::Aleatorio& rnd)
 {
     static const char* const tipos[] = {
-        "Casal", "Monte", "Quinta", "Vale", "Herdade", "Moinho", "Cabeço", "Fonte", "Outeiro", "Alto",
-        "Cerro", "Courela", "Portela", "Covão", "Chão", "Tapada", "Eira", "Azenha", "Lameira", "Barroca",
-        "Póvoa", "Sítio", "Cruz", "Ponte", "Poço", "Corga", "Cimo", "Fundo", "Lomba", "Rechã"};
+        "Casal", "Monte",   "Quinta",  "Vale",  "Herdade", "Moinho", "Cabeço", "Fonte",  "Outeiro", "Alto",
+        "Cerro", "Courela", "Portela", "Covão", "Chão",    "Tapada", "Eira",   "Azenha", "Lameira", "Barroca",
+        "Póvoa", "Sítio",   "Cruz",    "Ponte", "Poço",    "Corga",  "Cimo",   "Fundo",  "Lomba",   "Rechã"};
     static const char* const complementos[] = {
-        "do Pinheiro", "da Azinheira", "dos Carvalhos", "das Eiras", "de São João", "de Santo António",
-        "do Sobreiro", "da Oliveira", "do Castanheiro", "da Nogueira", "da Figueira", "do Freixo",
-        "da Amendoeira", "do Barreiro", "da Pedreira", "do Ferreiro", "do Moleiro", "do Mouro", "do Conde",
-        "do Bispo", "do Padre", "da Ribeira", "do Açude", "da Lagoa", "da Cruz", "da Serra", "do Meão",
-        "da Calçada", "do Gavião", "do Falcão", "do Lobo", "da Raposa", "de João Gordo", "de Pêro Viegas",
-        "de Álvaro", "da Inês", "da Luzia", "do Estêvão", "de Brás", "do Gonçalo", "das Éguas",
-        "dos Açores", "do Tojal", "das Estevas", "do Mato", "do Poço Novo", "da Fonte Santa",
-        "de Vale Grande", "do Carriço", "da Boiça", "do Fojo", "da Chã", "do Castelo", "da Atalaia",
-        "de Nossa Senhora", "dos Mártires", "do Sapateiro", "da Várzea", "do Rossio", "da Malhada"};
+        "do Pinheiro",      "da Azinheira", "dos Carvalhos",  "das Eiras",      "de São João",    "de Santo António",
+        "do Sobreiro",      "da Oliveira",  "do Castanheiro", "da Nogueira",    "da Figueira",    "do Freixo",
+        "da Amendoeira",    "do Barreiro",  "da Pedreira",    "do Ferreiro",    "do Moleiro",     "do Mouro",
+        "do Conde",         "do Bispo",     "do Padre",       "da Ribeira",     "do Açude",       "da Lagoa",
+        "da Cruz",          "da Serra",     "do Meão",        "da Calçada",     "do Gavião",      "do Falcão",
+        "do Lobo",          "da Raposa",    "de João Gordo",  "de Pêro Viegas", "de Álvaro",      "da Inês",
+        "da Luzia",         "do Estêvão",   "de Brás",        "do Gonçalo",     "das Éguas",      "dos Açores",
+        "do Tojal",         "das Estevas",  "do Mato",        "do Poço Novo",   "da Fonte Santa", "de Vale Grande",
+        "do Carriço",       "da Boiça",     "do Fojo",        "da Chã",         "do Castelo",     "da Atalaia",
+        "de Nossa Senhora", "dos Mártires", "do Sapateiro",   "da Várzea",      "do Rossio",      "da Malhada"};
     static const char* const simples[] = {
-        "Carvalhal", "Azinhal", "Souto", "Sobral", "Pinhal", "Freixial", "Olival", "Vinhais", "Granja",
-        "Boavista", "Aldeia Nova", "Vila Verde", "São Brás", "Santa Luzia", "São Miguel", "Santo Amaro",
-        "Pereiro", "Amieira", "Cortiçada", "Fundão", "Gândara", "Várzea", "Lousã", "Lagoaça", "Alcaria",
-        "Açoteias", "Barrocal", "Corval", "Mértola", "Tojeira"};
+        "Carvalhal", "Azinhal",  "Souto",       "Sobral",     "Pinhal",   "Freixial",    "Olival",     "Vinhais",
+        "Granja",    "Boavista", "Aldeia Nova", "Vila Verde", "São Brás", "Santa Luzia", "São Miguel", "Santo Amaro",
+        "Pereiro",   "Amieira",  "Cortiçada",   "Fundão",     "Gândara",  "Várzea",      "Lousã",      "Lagoaça",
+        "Alcaria",   "Açoteias", "Barrocal",    "Corval",     "Mértola",  "Tojeira"};
     static const char* const apostos[] = {"de Cima", "de Baixo", "do Meio", "Grande"};
-    const auto um = [&](const auto& lista) {
-        return QString::fromUtf8(lista[rnd.inteiro(0, int(std::size(lista)))]);
-    };
+    const auto um = [&](const auto& lista) { return QString::fromUtf8(lista[rnd.inteiro(0, int(std::size(lista)))]); };
     QString nome;
     const int forma = rnd.inteiro(0, 10);
     if (forma < 6)
@@ -65,8 +64,7 @@ QString nomeDeLugar(escrita::Aleatorio& rnd)
         nome = um(simples);
     else
         nome = um(tipos) + u' ' + um(simples);
-    if (rnd.inteiro(0, 5) == 0)
-        nome += u' ' + um(apostos);
+    if (rnd.inteiro(0, 5) == 0) nome += u' ' + um(apostos);
     return nome;
 }
 
@@ -104,8 +102,9 @@ void geraBaseSintetica(const QString& path, int fatorToponimos)
                        {QStringLiteral("Área Protegida %1").arg(i + 1),
                         i % 10 == 0 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(classes[i % classes.size()])});
         }
-        Insercao pf(bd, QStringLiteral("INSERT INTO geodataperimetros02 (id, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy, "
-                                       "Nome) VALUES (?,?,?,?,?,?,?,?,?)"));
+        Insercao pf(bd,
+                    QStringLiteral("INSERT INTO geodataperimetros02 (id, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy, "
+                                   "Nome) VALUES (?,?,?,?,?,?,?,?,?)"));
         std::uniform_real_distribution<double> raioPf(1500, 6000);
         std::uniform_int_distribution<int> nPf(1000, 3000);
         for (int i = 0; i < PERIMETROS; ++i) {
@@ -121,8 +120,7 @@ void geraBaseSintetica(const QString& path, int fatorToponimos)
         for (int j = 0; j < AF_NY; ++j)
             for (int i = 0; i < AF_NX; ++i) {
                 const double x0 = GERA_X0 + i * w, y0 = GERA_Y0 + j * h;
-                insereAnel(af, j * AF_NX + i + 1,
-                           {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}, {x0, y0}},
+                insereAnel(af, j * AF_NX + i + 1, {{x0, y0}, {x0 + w, y0}, {x0 + w, y0 + h}, {x0, y0 + h}, {x0, y0}},
                            {QStringLiteral("AF%1-%2").arg(i + 1).arg(j + 1)});
             }
     }
@@ -143,10 +141,9 @@ void geraBaseSintetica(const QString& path, int fatorToponimos)
             const double costa = GERA_X0 + 60000 + 25000 * std::sin(5 * PI * t) + 8000 * std::sin(23 * PI * t + 1);
             const double fronteira = GERA_X1 - 70000 + 20000 * std::sin(3 * PI * t + 2) + 6000 * std::sin(17 * PI * t);
             for (double x0 = GERA_X0; x0 < GERA_X1; x0 += QO_LADO) {
-                if (x0 + QO_LADO <= costa || x0 >= fronteira)
-                    continue;
-                qo({QString::asprintf("E%03dN%03d", int(x0 / 1000), int(y0 / 1000)), x0, x0 + QO_LADO, y0,
-                    y0 + QO_LADO, x0 + QO_LADO / 2, y0 + QO_LADO / 2});
+                if (x0 + QO_LADO <= costa || x0 >= fronteira) continue;
+                qo({QString::asprintf("E%03dN%03d", int(x0 / 1000), int(y0 / 1000)), x0, x0 + QO_LADO, y0, y0 + QO_LADO,
+                    x0 + QO_LADO / 2, y0 + QO_LADO / 2});
             }
         }
     }
@@ -182,12 +179,15 @@ void geraBaseSintetica(const QString& path, int fatorToponimos)
     }
     // Aerial-means centres.
     {
-        Insercao pg(bd, QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y) "
-                                       "VALUES (?,?,?,?,?,?)"));
+        Insercao pg(bd,
+                    QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y) "
+                                   "VALUES (?,?,?,?,?,?)"));
         std::uniform_real_distribution<double> x(GERA_X0, GERA_X1), y(GERA_Y0, GERA_Y1);
         for (int i = 0; i < CMAS; ++i)
-            pg({QStringLiteral("CMA%1").arg(i + 1, 2, 10, QLatin1Char('0')), QStringLiteral("Centro de Meios Aéreos %1").arg(i + 1),
-                i % 3 == 0 ? QStringLiteral("Heliporto") : QStringLiteral("Pista"), 1, std::round(x(g)), std::round(y(g))});
+            pg({QStringLiteral("CMA%1").arg(i + 1, 2, 10, QLatin1Char('0')),
+                QStringLiteral("Centro de Meios Aéreos %1").arg(i + 1),
+                i % 3 == 0 ? QStringLiteral("Heliporto") : QStringLiteral("Pista"), 1, std::round(x(g)),
+                std::round(y(g))});
     }
     tx.commit();
     platform::exec(bd, QStringLiteral("ANALYZE"));

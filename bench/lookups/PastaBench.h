@@ -20,8 +20,7 @@ void semAvisosDeTamanho();
 // database whose fileloc names `nomeCPD` as the centre. Returns the folder.
 // With `fatorToponimos` above 1 the database holds that many times the
 // toponyms, and the default folder's name ends in "-x<factor>".
-QString preparaPasta(int argc, char** argv, const QString& padrao, const QString& nomeCPD,
-                     int fatorToponimos = 1);
+QString preparaPasta(int argc, char** argv, const QString& padrao, const QString& nomeCPD, int fatorToponimos = 1);
 
 // Middle value (0 for none).
 double mediana(std::vector<double> v);

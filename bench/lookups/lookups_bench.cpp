@@ -40,7 +40,8 @@ using Relogio = std::chrono::steady_clock;
 namespace {
 
 const int PONTOS = qEnvironmentVariableIntValue("VORN_BENCH_PONTOS") > 0
-                       ? qEnvironmentVariableIntValue("VORN_BENCH_PONTOS") : 100000;
+                       ? qEnvironmentVariableIntValue("VORN_BENCH_PONTOS")
+                       : 100000;
 
 double ms(Relogio::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double us(Relogio::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
@@ -88,7 +89,8 @@ struct Geos {
     explicit Geos(const QSqlDatabase& bd)
     {
         arvore = GEOSSTRtree_create_r(ctx, 10);
-        QSqlQuery q = platform::query(bd, QStringLiteral("SELECT INE, Nvertices, vx, vy FROM geodatafreg98 ORDER BY rowid"));
+        QSqlQuery q =
+            platform::query(bd, QStringLiteral("SELECT INE, Nvertices, vx, vy FROM geodatafreg98 ORDER BY rowid"));
         while (q.next()) {
             const int n = q.value(1).toInt();
             const QByteArray bx = q.value(2).toByteArray(), by = q.value(3).toByteArray();
@@ -122,12 +124,10 @@ struct Geos {
         GEOSGeometry* pt = GEOSGeom_createPointFromXY_r(ctx, x, y);
         double melhor = 1e300;
         for (std::size_t i = 0; i < geoms.size(); ++i) {
-            if (ids[i] != id)
-                continue;
+            if (ids[i] != id) continue;
             GEOSGeometry* borda = GEOSBoundary_r(ctx, geoms[i]);
             double d = 1e300;
-            if (GEOSDistance_r(ctx, borda, pt, &d) == 1)
-                melhor = std::min(melhor, d);
+            if (GEOSDistance_r(ctx, borda, pt, &d) == 1) melhor = std::min(melhor, d);
             GEOSGeom_destroy_r(ctx, borda);
         }
         GEOSGeom_destroy_r(ctx, pt);
@@ -161,8 +161,8 @@ struct Geos {
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString caminho = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                     : QDir::temp().filePath(QStringLiteral("vorn-bench-topo.sqlite"));
+    const QString caminho =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::temp().filePath(QStringLiteral("vorn-bench-topo.sqlite"));
     try {
         if (!QFileInfo::exists(caminho)) {
             const auto t0 = Relogio::now();
@@ -190,8 +190,7 @@ int main(int argc, char** argv)
         std::mt19937 g(42);
         std::uniform_real_distribution<double> ux(bench::GERA_X0, bench::GERA_X1), uy(bench::GERA_Y0, bench::GERA_Y1);
         std::vector<std::pair<double, double>> pontos(PONTOS);
-        for (auto& p : pontos)
-            p = {ux(g), uy(g)};
+        for (auto& p : pontos) p = {ux(g), uy(g)};
         std::vector<std::pair<std::int32_t, std::int32_t>> inteiros;
         for (const auto& [x, y] : pontos)
             inteiros.emplace_back(std::int32_t(std::lround(x)), std::int32_t(std::lround(y)));
@@ -199,7 +198,8 @@ int main(int argc, char** argv)
         // retiraID against GEOS, each after a pass over the same points.
         std::vector<std::int32_t> nossos(PONTOS), deles(PONTOS);
         for (int i = 0; i < PONTOS; ++i)
-            nossos[std::size_t(i)] = c->freguesias.retiraID(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
+            nossos[std::size_t(i)] =
+                c->freguesias.retiraID(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
         auto t0 = Relogio::now();
         Geos geos(c->bd);
         const double tGeosPrep = ms(Relogio::now() - t0);
@@ -223,8 +223,7 @@ int main(int argc, char** argv)
             const std::int32_t a = nossos[std::size_t(i)], b = deles[std::size_t(i)];
             iguais += a == b;
             achados += a != 0;
-            if (a == b)
-                continue;
+            if (a == b) continue;
             const auto [x, y] = inteiros[std::size_t(i)];
             const double d = std::min(a ? geos.aoContorno(a, x, y) : 1e300, b ? geos.aoContorno(b, x, y) : 1e300);
             foraMaximo = std::max(foraMaximo, d);
@@ -233,7 +232,8 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        std::printf("\nretiraID, camada das freguesias (%d pontos, %d numa freguesia), melhor de 3:\n", PONTOS, achados);
+        std::printf("\nretiraID, camada das freguesias (%d pontos, %d numa freguesia), melhor de 3:\n", PONTOS,
+                    achados);
         std::printf("  VORN retiraID          %8.3f us/ponto\n", tNosso);
         std::printf("  GEOS STRtree+prepared  %8.3f us/ponto  (preparação %.0f ms, índices feitos antes)\n", tGeos,
                     tGeosPrep);
@@ -268,8 +268,7 @@ int main(int argc, char** argv)
         }
         std::printf("preenchimento do painel, 19 campos (%d pontos) [%zu]:\n", PONTOS, soma);
         const auto linha = [](const char* nome, std::vector<double> v, const char* objectivo) {
-            if (v.empty())
-                return;
+            if (v.empty()) return;
             std::sort(v.begin(), v.end());
             const double media = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
             std::printf("  %-22s %6zu pontos: mediana %5.1f us, p90 %5.1f us, p99 %5.1f us, média %5.1f us%s\n", nome,
@@ -280,9 +279,10 @@ int main(int argc, char** argv)
         linha("fora (mar, Espanha)", fora, "");
 
         // The same steps one by one.
-        const char* passos[] = {"freguesiaDoPonto", "dadosAdministrativosINE", "perimetroFlorestalDoPonto",
-                                "quadriculaAfocelcaDoPonto", "areaProtegidaDoPonto", "quadriculaQODoPonto",
-                                "localMaisProximo", "GaussMilitarParaGMS e textos", "cmaMaisProximo"};
+        const char* passos[] = {
+            "freguesiaDoPonto",          "dadosAdministrativosINE",      "perimetroFlorestalDoPonto",
+            "quadriculaAfocelcaDoPonto", "areaProtegidaDoPonto",         "quadriculaQODoPonto",
+            "localMaisProximo",          "GaussMilitarParaGMS e textos", "cmaMaisProximo"};
         constexpr int N = int(std::size(passos));
         double porPasso[2][N] = {};
         for (std::size_t i = 0; i < pontos.size(); ++i) {
@@ -312,13 +312,13 @@ int main(int argc, char** argv)
             double distancia = 0, rumo = 0;
             place::cmaMaisProximo(c->bd, x, y, cma, distancia, rumo);
             m[9] = Relogio::now();
-            for (int k = 0; k < N; ++k)
-                porPasso[emTerra[i] ? 0 : 1][k] += us(m[k + 1] - m[k]);
+            for (int k = 0; k < N; ++k) porPasso[emTerra[i] ? 0 : 1][k] += us(m[k + 1] - m[k]);
             soma += std::size_t(local.size() + textos.size() + cma.size());
         }
         std::printf("  passo a passo, média em terra | fora [%zu]:\n", soma);
         for (int k = 0; k < N; ++k)
-            std::printf("    %-30s %7.1f us | %7.1f us\n", passos[k], porPasso[0][k] / double(std::max<std::size_t>(terra.size(), 1)),
+            std::printf("    %-30s %7.1f us | %7.1f us\n", passos[k],
+                        porPasso[0][k] / double(std::max<std::size_t>(terra.size(), 1)),
                         porPasso[1][k] / double(std::max<std::size_t>(fora.size(), 1)));
     } catch (const platform::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.texto()));

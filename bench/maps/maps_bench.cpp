@@ -58,8 +58,8 @@ int main(int argc, char** argv)
         QSqlQuery q = platform::query(bd, QStringLiteral("SELECT COUNT(*) FROM QO"));
         q.next();
         quadriculas = q.value(0).toInt();
-        QSqlQuery m = platform::query(bd, QStringLiteral("SELECT qo FROM QO ORDER BY rowid LIMIT 1 OFFSET ?"),
-                                      {quadriculas / 2});
+        QSqlQuery m =
+            platform::query(bd, QStringLiteral("SELECT qo FROM QO ORDER BY rowid LIMIT 1 OFFSET ?"), {quadriculas / 2});
         if (!m.next()) {
             std::fprintf(stderr, "no QO square in the database\n");
             return 1;
@@ -69,18 +69,16 @@ int main(int argc, char** argv)
 
     maps::QuadriculasQOBD fonte(bd);
     const maps::EstadoQO estado{codigo, QStringLiteral("250000"), QStringLiteral("300000")};
-    const maps::LigacoesWeb bases{QStringLiteral("https://previsao.example.org"),
-                                  QStringLiteral("https://vento.example.org"),
-                                  QStringLiteral("https://mapas.example.org/mapa.asp"),
-                                  QStringLiteral("https://florestas.example.org"),
-                                  QStringLiteral("https://vento.example.org/embed"),
-                                  QStringLiteral("https://icones.example.org")};
+    const maps::LigacoesWeb bases{
+        QStringLiteral("https://previsao.example.org"),       QStringLiteral("https://vento.example.org"),
+        QStringLiteral("https://mapas.example.org/mapa.asp"), QStringLiteral("https://florestas.example.org"),
+        QStringLiteral("https://vento.example.org/embed"),    QStringLiteral("https://icones.example.org")};
     const QString ficheiroQO = maps::caminhoMapa(QStringLiteral("tempQO.kml"));
     const QString ficheiroSub = maps::caminhoMapa(QStringLiteral("tempsubQO.kml"));
     auto qo = [&] { return maps::documentoQO(estado, fonte, ficheiroQO, 2026, bases); };
     auto sub = [&] {
-        return maps::documentoSubQuadriculas(estado, fonte, maps::SUBQONMP_COLUNAS, maps::SUBQONMP_LINHAS,
-                                             ficheiroSub, 2026, bases);
+        return maps::documentoSubQuadriculas(estado, fonte, maps::SUBQONMP_COLUNAS, maps::SUBQONMP_LINHAS, ficheiroSub,
+                                             2026, bases);
     };
 
     // The first map after opening also takes the copy of QO.
@@ -127,21 +125,24 @@ int main(int argc, char** argv)
     // The upper halves as this CPU reports them, read right after each call.
     QString registos = QStringLiteral("this CPU does not tell whether they are in use");
     if (reg::legiveis()) {
-        const auto texto = [](bool emUso) { return emUso ? QStringLiteral("in use (dirty)") : QStringLiteral("clean"); };
+        const auto texto = [](bool emUso) {
+            return emUso ? QStringLiteral("in use (dirty)") : QStringLiteral("clean");
+        };
         fonte.porCodigo(codigo);
         const bool aposConsulta = reg::emUso();
         reg::suja();
         sub();
         const bool aposMapa = reg::emUso();
         registos = QStringLiteral("after the map's query %1 on this CPU; from dirty, after the map %2")
-                     .arg(texto(aposConsulta), texto(aposMapa));
+                       .arg(texto(aposConsulta), texto(aposMapa));
     }
 
     const double mapa = bench::mediana(tSub);
     const auto parte = [&](const std::vector<double>& t) { return 100 * bench::mediana(t) / mapa; };
     std::printf("QO table: %d squares; square %s\n", quadriculas, qPrintable(codigo));
-    std::printf("\"QO\" map (59 placemarks) written:        median %.2f ms  (goal < 30 ms); first after opening %.1f ms\n",
-                bench::mediana(tQO), primeiro);
+    std::printf(
+        "\"QO\" map (59 placemarks) written:        median %.2f ms  (goal < 30 ms); first after opening %.1f ms\n",
+        bench::mediana(tQO), primeiro);
     std::printf("\"SubQONMP\" map (1 200 placemarks) written: median %.2f ms  (goal < 10 ms in the program's state)\n",
                 mapa);
     if (!tSubSujo.empty())

@@ -38,9 +38,9 @@ namespace {
 constexpr int VOLTAS = 20;
 constexpr double OBJECTIVO_MS = 150;
 
-const char* const DISTRITOS[] = {"Aveiro",  "Beja",    "Braga",   "Bragança",       "Castelo Branco", "Coimbra",
-                                 "Évora",   "Faro",    "Guarda",  "Leiria",         "Lisboa",         "Portalegre",
-                                 "Porto",   "Santarém", "Setúbal", "Viana do Castelo", "Vila Real",    "Viseu"};
+const char* const DISTRITOS[] = {"Aveiro", "Beja",     "Braga",   "Bragança",         "Castelo Branco", "Coimbra",
+                                 "Évora",  "Faro",     "Guarda",  "Leiria",           "Lisboa",         "Portalegre",
+                                 "Porto",  "Santarém", "Setúbal", "Viana do Castelo", "Vila Real",      "Viseu"};
 
 void descarrega(app::Programa& programa)
 {
@@ -81,7 +81,7 @@ int main(int argc, char** argv)
     std::vector<double> abertura, controlos, aereos, pistas, rota;
     int linhasAereos = 0, linhasPistas = 0, linhasRota = 0;
     qsizetype mapas = 0;
-    for (int volta = 0; volta <= VOLTAS; ++volta) {  // the first round warms up
+    for (int volta = 0; volta <= VOLTAS; ++volta) { // the first round warms up
         shell->opened.clear();
         navegacao::rotas* r = nullptr;
         const double t = tempo([&] {
@@ -94,8 +94,8 @@ int main(int argc, char** argv)
         linhasRota = r->LVRotas->topLevelItemCount();
         // The load's steps again, one by one, on the loaded window.
         const double a = tempo([&] {
-            widgets::mostraLista(r->LvAero,
-                             recursos::listaAereos(g.abreToponimia(), r->Check4->isChecked(), r->Check5->isChecked()));
+            widgets::mostraLista(
+                r->LvAero, recursos::listaAereos(g.abreToponimia(), r->Check4->isChecked(), r->Check5->isChecked()));
         });
         const double p = tempo([&] { r->Check3_Click(); });
         const double k = tempo([&] { r->actualizaRota(std::nullopt, QString(), 1); });

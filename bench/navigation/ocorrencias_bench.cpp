@@ -43,7 +43,7 @@ namespace {
 
 constexpr int OCORRENCIAS = 50000;
 constexpr int VOLTAS = 20;
-constexpr double OBJECTIVO = 1.2;  // ours over libpq's same method
+constexpr double OBJECTIVO = 1.2; // ours over libpq's same method
 
 double mediana(std::vector<double> v)
 {
@@ -95,18 +95,56 @@ private:
 };
 
 const char* const CONCELHOS[] = {
-    "Vila Nova de Foz Côa", "Santa Maria da Feira", "Oliveira de Azeméis", "Castelo Branco", "Proença-a-Nova",
-    "Mação", "Sertã", "Vila de Rei", "Pedrógão Grande", "Figueiró dos Vinhos", "Castanheira de Pêra", "Góis",
-    "Arganil", "Pampilhosa da Serra", "Oliveira do Hospital", "Tábua", "Mortágua", "Santa Comba Dão", "Tondela",
-    "Vouzela", "São Pedro do Sul", "Oliveira de Frades", "Sever do Vouga", "Arouca", "Vale de Cambra",
-    "Ponte de Lima", "Arcos de Valdevez", "Monção", "Melgaço", "Vieira do Minho", "Terras de Bouro",
-    "Montalegre", "Boticas", "Chaves", "Valpaços", "Mirandela", "Macedo de Cavaleiros", "Bragança",
-    "Vinhais", "Monchique", "Loulé", "São Brás de Alportel", "Odemira", "Grândola", "Alcácer do Sal",
+    "Vila Nova de Foz Côa",
+    "Santa Maria da Feira",
+    "Oliveira de Azeméis",
+    "Castelo Branco",
+    "Proença-a-Nova",
+    "Mação",
+    "Sertã",
+    "Vila de Rei",
+    "Pedrógão Grande",
+    "Figueiró dos Vinhos",
+    "Castanheira de Pêra",
+    "Góis",
+    "Arganil",
+    "Pampilhosa da Serra",
+    "Oliveira do Hospital",
+    "Tábua",
+    "Mortágua",
+    "Santa Comba Dão",
+    "Tondela",
+    "Vouzela",
+    "São Pedro do Sul",
+    "Oliveira de Frades",
+    "Sever do Vouga",
+    "Arouca",
+    "Vale de Cambra",
+    "Ponte de Lima",
+    "Arcos de Valdevez",
+    "Monção",
+    "Melgaço",
+    "Vieira do Minho",
+    "Terras de Bouro",
+    "Montalegre",
+    "Boticas",
+    "Chaves",
+    "Valpaços",
+    "Mirandela",
+    "Macedo de Cavaleiros",
+    "Bragança",
+    "Vinhais",
+    "Monchique",
+    "Loulé",
+    "São Brás de Alportel",
+    "Odemira",
+    "Grândola",
+    "Alcácer do Sal",
 };
 const char* const LOCAIS[] = {
-    "Largo 1º de Maio", "Quinta do Outeiro", "Casal da Ribeira", "Monte da Azinheira", "Serra da Lousã",
-    "Vale de Santarém", "Cabeço do Pião", "Póvoa de São Miguel", "Lugar da Várzea", "Ribeira de Alge",
-    "Mata Nacional do Buçaco", "Pinhal do Rei", "Cimo da Aldeia", "Fonte Fria", "Eira Velha",
+    "Largo 1º de Maio",        "Quinta do Outeiro", "Casal da Ribeira",    "Monte da Azinheira", "Serra da Lousã",
+    "Vale de Santarém",        "Cabeço do Pião",    "Póvoa de São Miguel", "Lugar da Várzea",    "Ribeira de Alge",
+    "Mata Nacional do Buçaco", "Pinhal do Rei",     "Cimo da Aldeia",      "Fonte Fria",         "Eira Velha",
 };
 
 QString gms(char letra, double graus)
@@ -121,8 +159,7 @@ QString gms(char letra, double graus)
 // days, the rest closed, annulled, false alarms or older, over the land.
 void enche(PGconn* c, int activas)
 {
-    for (const char* sql : testes::TABELAS_OCORRENCIAS)
-        executa(c, QString::fromUtf8(sql));
+    for (const char* sql : testes::TABELAS_OCORRENCIAS) executa(c, QString::fromUtf8(sql));
 
     PGresult* r = PQexec(c, "SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')");
     const QDateTime agora = QDateTime::fromString(QString::fromUtf8(PQgetvalue(r, 0, 0)), Qt::ISODate);
@@ -135,12 +172,13 @@ void enche(PGconn* c, int activas)
     const int outras[] = {2101, 2401, 3101, 3305, 4105, 9103};
     auto texto = [](const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
 
-    executa(c, QStringLiteral("COPY dbo.OCORRENCIA (IDOCORRENCIA, ANOOCORRENCIA, CODIGONATUREZAOCORRENCIA, "
-                              "NOMECODIGONATUREZAOCORRENCIA, NOMEDISTRITOOCORRENCIA, NOMECONCELHOOCORRENCIA, "
-                              "NOMEFREGUESIAOCORRENCIA, LOCALOCORRENCIA, PONTOREFOCORRENCIA, LATITUDEWGS84OCORRENCIA, "
-                              "LONGITUDEWGS84OCORRENCIA, DATAHORAOCORRENCIA, DATAHORAFECHOOPERACIONAL, "
-                              "OCORRENCIAANULADA, FALSOALARME, IDESTADOOCORRENCIA, IDGRAVIDADEACTUALOCORRENCIA, "
-                              "DESCRICAOOCORRENCIA, OBSERVACOESFECHOOPERACIONAL) FROM STDIN"),
+    executa(c,
+            QStringLiteral("COPY dbo.OCORRENCIA (IDOCORRENCIA, ANOOCORRENCIA, CODIGONATUREZAOCORRENCIA, "
+                           "NOMECODIGONATUREZAOCORRENCIA, NOMEDISTRITOOCORRENCIA, NOMECONCELHOOCORRENCIA, "
+                           "NOMEFREGUESIAOCORRENCIA, LOCALOCORRENCIA, PONTOREFOCORRENCIA, LATITUDEWGS84OCORRENCIA, "
+                           "LONGITUDEWGS84OCORRENCIA, DATAHORAOCORRENCIA, DATAHORAFECHOOPERACIONAL, "
+                           "OCORRENCIAANULADA, FALSOALARME, IDESTADOOCORRENCIA, IDGRAVIDADEACTUALOCORRENCIA, "
+                           "DESCRICAOOCORRENCIA, OBSERVACOESFECHOOPERACIONAL) FROM STDIN"),
             PGRES_COPY_IN);
     QByteArray dados;
     for (int i = 0; i < OCORRENCIAS; ++i) {
@@ -174,13 +212,13 @@ void enche(PGconn* c, int activas)
             falso ? QStringLiteral("1") : QStringLiteral("0"),
             QString::number(uEstado(g) % 5 + 1),
             QString::number(uGrav(g)),
-            QStringLiteral("Coluna de fumo avistada pelo posto de vigia; meios terrestres e aéreos a caminho do local."),
+            QStringLiteral(
+                "Coluna de fumo avistada pelo posto de vigia; meios terrestres e aéreos a caminho do local."),
             fechada ? QStringLiteral("Extinto sem reacendimentos.") : QStringLiteral("\\N"),
         };
         dados += campos.join(QLatin1Char('\t')).toUtf8() + '\n';
     }
-    if (PQputCopyData(c, dados.constData(), int(dados.size())) != 1 || PQputCopyEnd(c, nullptr) != 1)
-        falha("COPY", c);
+    if (PQputCopyData(c, dados.constData(), int(dados.size())) != 1 || PQputCopyEnd(c, nullptr) != 1) falha("COPY", c);
     r = PQgetResult(c);
     if (PQresultStatus(r) != PGRES_COMMAND_OK) falha("COPY", c);
     PQclear(r);
@@ -189,10 +227,7 @@ void enche(PGconn* c, int activas)
 
 // ---- The peer: libpq, the same query, the same conversions and list.
 
-QString emLibpq(QString sql)
-{
-    return sql.replace(QLatin1Char('?'), QStringLiteral("$1"));
-}
+QString emLibpq(QString sql) { return sql.replace(QLatin1Char('?'), QStringLiteral("$1")); }
 
 std::vector<navegacao::Ocorrencia> linhasLibpq(PGresult* r)
 {
@@ -225,8 +260,8 @@ platform::Lista parMesmoMetodo(PGconn* c)
     PQclear(t);
     const QByteArray limite = agora.addDays(-navegacao::DIAS_ACTIVAS).toString(Qt::ISODate).toUtf8();
     const char* valores[] = {limite.constData()};
-    PGresult* r = PQexecParams(c, emLibpq(navegacao::consultaOcorrencias(true, false)).toUtf8().constData(), 1,
-                               nullptr, valores, nullptr, nullptr, 0);
+    PGresult* r = PQexecParams(c, emLibpq(navegacao::consultaOcorrencias(true, false)).toUtf8().constData(), 1, nullptr,
+                               valores, nullptr, nullptr, 0);
     if (PQresultStatus(r) != PGRES_TUPLES_OK) falha("query", c);
     platform::Lista l = navegacao::listaOcorrencias(linhasLibpq(r));
     PQclear(r);
@@ -294,15 +329,16 @@ int main(int argc, char** argv)
 
     std::printf("\nsummary, median of %d refreshes (ms): ours, list control filled, beside libpq's same method\n",
                 VOLTAS);
-    std::printf("%8s %10s %10s %8s %6s %10s %10s %6s\n", "active", "ours", "libpq", "ours/", "goal", "libpq",
-                "first", "same");
+    std::printf("%8s %10s %10s %8s %6s %10s %10s %6s\n", "active", "ours", "libpq", "ours/", "goal", "libpq", "first",
+                "same");
     std::printf("%8s %10s %10s %8s %6s %10s %10s %6s\n", "rows", "refresh", "same", "libpq", "", "best", "refresh",
                 "rows");
     bool todos = true;
     for (const Resultado& r : resultados) {
         const double razao = r.nosso / r.mesmoLista;
         std::printf("%8d %10.2f %10.2f %8.2f %6.2f %10.2f %10.2f %6s%s\n", r.activas, r.nosso, r.mesmoLista, razao,
-                    OBJECTIVO, r.melhor, r.primeiro, r.iguais ? "yes" : "NO", razao <= OBJECTIVO ? "" : "  over the goal");
+                    OBJECTIVO, r.melhor, r.primeiro, r.iguais ? "yes" : "NO",
+                    razao <= OBJECTIVO ? "" : "  over the goal");
         todos = todos && r.iguais;
     }
     return todos ? 0 : 1;
@@ -345,7 +381,7 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
     std::vector<double> nosso, leitura, mesmo, mesmoLista, melhor;
     double primeiro = 0;
     platform::Lista listaLeitura, listaMesmo, listaMelhor;
-    for (int volta = 0; volta <= VOLTAS; ++volta) {  // the first round warms up
+    for (int volta = 0; volta <= VOLTAS; ++volta) { // the first round warms up
         t.start();
         refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
         espera.exec();
@@ -391,11 +427,11 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
     for (const platform::Linha& l : ultima.linhas) semPosicao += l.subitens[3].isEmpty();
     std::printf("\n%d occurrences, %d active fires; median of %d refreshes (ms)\n", OCORRENCIAS, activas, VOLTAS);
     std::printf("%-66s %8s %6s\n", "", "ms", "rows");
-    std::printf("%-66s %8.2f %6zu\n", "refresh (QODBC on its thread, connection kept), list control filled",
-                res.nosso, res.linhas);
+    std::printf("%-66s %8.2f %6zu\n", "refresh (QODBC on its thread, connection kept), list control filled", res.nosso,
+                res.linhas);
     std::printf("%-66s %8.2f\n", "  the first refresh, which opens the connection", res.primeiro);
-    std::printf("%-66s %8.2f %6zu\n", "  one read on a connection of its own (leOcorrencias), list model",
-                res.leitura, listaLeitura.linhas.size());
+    std::printf("%-66s %8.2f %6zu\n", "  one read on a connection of its own (leOcorrencias), list model", res.leitura,
+                listaLeitura.linhas.size());
     std::printf("%-66s %8.2f %6zu\n", "peer libpq, same method: server time, then the bound limit", res.mesmo,
                 listaMesmo.linhas.size());
     std::printf("%-66s %8.2f\n", "  the same with the list control filled", res.mesmoLista);

@@ -22,11 +22,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QHeaderView>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <algorithm>
@@ -192,64 +192,65 @@ int main(int argc, char** argv)
             getrusage(RUSAGE_SELF, &uso);
             picoNosso = uso.ru_maxrss / 1024.0;
         }
-    for (int i = 0; i < voltas; ++i)
-        for (Caso& c : casos) {
-            w->letras->setText(c.letras);
-            (c.meio ? w->OptmeioPalavra : w->OptInicioPalavra)->setChecked(true);
-            QElapsedTimer t;
-            t.start();
-            w->Command9->click();
-            qapp.processEvents();
-            if (passo == 0) c.pesquisa.push_back(t.nsecsElapsed() / 1e6);
-            const QAbstractItemModel* m = w->TVLocais->model();
-            const QModelIndex raiz = m->index(0, 0);
-            c.nos = raiz.isValid() ? m->rowCount(raiz) : -1;
-            if (passo == 0 && i == 0 && &c == &casos[0]) primeiraPesquisa = c.pesquisa.back();
+        for (int i = 0; i < voltas; ++i)
+            for (Caso& c : casos) {
+                w->letras->setText(c.letras);
+                (c.meio ? w->OptmeioPalavra : w->OptInicioPalavra)->setChecked(true);
+                QElapsedTimer t;
+                t.start();
+                w->Command9->click();
+                qapp.processEvents();
+                if (passo == 0) c.pesquisa.push_back(t.nsecsElapsed() / 1e6);
+                const QAbstractItemModel* m = w->TVLocais->model();
+                const QModelIndex raiz = m->index(0, 0);
+                c.nos = raiz.isValid() ? m->rowCount(raiz) : -1;
+                if (passo == 0 && i == 0 && &c == &casos[0]) primeiraPesquisa = c.pesquisa.back();
 
-            t.restart();
-            const auto r = place::pesquisaToponimos(bd, {distrito, QString(), false, c.letras, c.meio});
-            if (passo == 0) c.soConsulta.push_back(t.nsecsElapsed() / 1e6);
-            if (int(r.nos.size()) != c.nos) {
-                std::fprintf(stderr, "%s: the tree holds %d nodes, the search gave %zu\n", c.nome, c.nos,
-                             r.nos.size());
-                return 1;
-            }
-            // The rows the operator sees: the search's texts, in its order.
-            for (int k = 0; k < c.nos; ++k)
-                if (m->index(k, 0, raiz).data().toString() != r.nos[std::size_t(k)].texto) {
-                    std::fprintf(stderr, "%s: node %d reads \"%s\", the search gave \"%s\"\n", c.nome, k,
-                                 qPrintable(m->index(k, 0, raiz).data().toString()),
-                                 qPrintable(r.nos[std::size_t(k)].texto));
+                t.restart();
+                const auto r = place::pesquisaToponimos(bd, {distrito, QString(), false, c.letras, c.meio});
+                if (passo == 0) c.soConsulta.push_back(t.nsecsElapsed() / 1e6);
+                if (int(r.nos.size()) != c.nos) {
+                    std::fprintf(stderr, "%s: the tree holds %d nodes, the search gave %zu\n", c.nome, c.nos,
+                                 r.nos.size());
                     return 1;
                 }
+                // The rows the operator sees: the search's texts, in its order.
+                for (int k = 0; k < c.nos; ++k)
+                    if (m->index(k, 0, raiz).data().toString() != r.nos[std::size_t(k)].texto) {
+                        std::fprintf(stderr, "%s: node %d reads \"%s\", the search gave \"%s\"\n", c.nome, k,
+                                     qPrintable(m->index(k, 0, raiz).data().toString()),
+                                     qPrintable(r.nos[std::size_t(k)].texto));
+                        return 1;
+                    }
 
-            if (passo == 0) continue;
-            // The peer: the statement, then its tree.
-            t.restart();
-            const std::vector<NoPar> p = pesquisaPar(
-                bd, de, ate, c.meio ? QStringLiteral("*") + c.letras + QStringLiteral("*") : c.letras + QStringLiteral("*"));
-            c.parConsulta.push_back(t.nsecsElapsed() / 1e6);
-            encheArvorePar(arvorePar, p, w->ImageList1.value(8), w->ImageList1.value(9));
-            qapp.processEvents();
-            c.par.push_back(t.nsecsElapsed() / 1e6);
-            if (i == 0 && &c == &casos[0]) primeiraPar = c.par.back();
-            bool iguais = p.size() == r.nos.size();
-            for (std::size_t k = 0; iguais && k < p.size(); ++k)
-                iguais = p[k].id == r.nos[k].id && p[k].texto == r.nos[k].texto;
-            if (!iguais) {
-                std::fprintf(stderr, "%s: the peer's %zu rows differ from the search's %zu\n", c.nome, p.size(),
-                             r.nos.size());
-                return 1;
-            }
-            if (i == 0 && c.nos > 0) {
-                // Widths as the peer's tree has them.
-                if (w->TVLocais->columnWidth(0) != arvorePar.columnWidth(0)) {
-                    std::fprintf(stderr, "%s: column %d px wide, the peer's %d px\n", c.nome,
-                                 w->TVLocais->columnWidth(0), arvorePar.columnWidth(0));
+                if (passo == 0) continue;
+                // The peer: the statement, then its tree.
+                t.restart();
+                const std::vector<NoPar> p = pesquisaPar(bd, de, ate,
+                                                         c.meio ? QStringLiteral("*") + c.letras + QStringLiteral("*")
+                                                                : c.letras + QStringLiteral("*"));
+                c.parConsulta.push_back(t.nsecsElapsed() / 1e6);
+                encheArvorePar(arvorePar, p, w->ImageList1.value(8), w->ImageList1.value(9));
+                qapp.processEvents();
+                c.par.push_back(t.nsecsElapsed() / 1e6);
+                if (i == 0 && &c == &casos[0]) primeiraPar = c.par.back();
+                bool iguais = p.size() == r.nos.size();
+                for (std::size_t k = 0; iguais && k < p.size(); ++k)
+                    iguais = p[k].id == r.nos[k].id && p[k].texto == r.nos[k].texto;
+                if (!iguais) {
+                    std::fprintf(stderr, "%s: the peer's %zu rows differ from the search's %zu\n", c.nome, p.size(),
+                                 r.nos.size());
                     return 1;
                 }
+                if (i == 0 && c.nos > 0) {
+                    // Widths as the peer's tree has them.
+                    if (w->TVLocais->columnWidth(0) != arvorePar.columnWidth(0)) {
+                        std::fprintf(stderr, "%s: column %d px wide, the peer's %d px\n", c.nome,
+                                     w->TVLocais->columnWidth(0), arvorePar.columnWidth(0));
+                        return 1;
+                    }
+                }
             }
-        }
     }
     if (casos[0].nos != toponimos || casos[1].nos != toponimos || casos[4].nos != 0 || !msgs->entries.empty()) {
         std::fprintf(stderr, "the search listed %d and %d of %d toponyms, %d for no match\n%s\n", casos[0].nos,

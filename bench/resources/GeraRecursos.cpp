@@ -19,12 +19,11 @@ namespace {
 // Mainland Portugal's outline (longitude east, latitude), clockwise from the
 // Minho's mouth.
 const double kContorno[][2] = {
-    {-8.87, 41.87}, {-8.17, 42.15}, {-7.40, 41.85}, {-6.55, 41.95}, {-6.19, 41.58}, {-6.93, 41.03},
-    {-6.80, 40.35}, {-7.02, 39.67}, {-7.53, 39.66}, {-7.25, 39.27}, {-7.20, 38.80}, {-7.32, 38.45},
-    {-7.10, 38.18}, {-7.50, 37.60}, {-7.41, 37.18}, {-7.90, 37.00}, {-8.60, 37.10}, {-8.99, 37.02},
-    {-8.85, 37.30}, {-8.79, 37.95}, {-8.90, 38.45}, {-9.20, 38.42}, {-9.25, 38.66}, {-9.50, 38.71},
-    {-9.42, 39.05}, {-9.38, 39.36}, {-9.05, 39.75}, {-8.88, 40.15}, {-8.75, 40.60}, {-8.67, 41.15},
-    {-8.80, 41.55},
+    {-8.87, 41.87}, {-8.17, 42.15}, {-7.40, 41.85}, {-6.55, 41.95}, {-6.19, 41.58}, {-6.93, 41.03}, {-6.80, 40.35},
+    {-7.02, 39.67}, {-7.53, 39.66}, {-7.25, 39.27}, {-7.20, 38.80}, {-7.32, 38.45}, {-7.10, 38.18}, {-7.50, 37.60},
+    {-7.41, 37.18}, {-7.90, 37.00}, {-8.60, 37.10}, {-8.99, 37.02}, {-8.85, 37.30}, {-8.79, 37.95}, {-8.90, 38.45},
+    {-9.20, 38.42}, {-9.25, 38.66}, {-9.50, 38.71}, {-9.42, 39.05}, {-9.38, 39.36}, {-9.05, 39.75}, {-8.88, 40.15},
+    {-8.75, 40.60}, {-8.67, 41.15}, {-8.80, 41.55},
 };
 
 struct Contorno {
@@ -80,13 +79,15 @@ std::pair<double, double> pontoEmTerra(std::mt19937& g)
     }
 }
 
-const char* const kPrefixos[] = {"Vale", "Monte", "Serra", "Quinta", "Herdade", "Ribeira", "Fonte", "Casal",
-                                 "Outeiro", "Cabeço", "Portela", "Chã", "Lameira", "Tapada", "Courela"};
+const char* const kPrefixos[] = {"Vale",    "Monte",  "Serra",   "Quinta", "Herdade", "Ribeira", "Fonte",  "Casal",
+                                 "Outeiro", "Cabeço", "Portela", "Chã",    "Lameira", "Tapada",  "Courela"};
 const char* const kLigas[] = {"do", "da", "de", "dos", "das"};
-const char* const kNomes[] = {"Freixo", "Sobreiro", "Azinheira", "Carvalhal", "Moinho Velho", "Lobo",
-                              "Cortiça", "Pinheiro Manso", "Salgueiro", "Vinha", "Eira", "Castanheiro",
-                              "São Brás", "Santa Luzia", "Nossa Senhora da Conceição", "Açor", "Gavião",
-                              "Águias", "Tojal", "Estrela", "Medronheiro", "Ínsua", "Póvoa", "Conceição"};
+const char* const kNomes[] = {
+    "Freixo",      "Sobreiro",    "Azinheira",      "Carvalhal",   "Moinho Velho",
+    "Lobo",        "Cortiça",     "Pinheiro Manso", "Salgueiro",   "Vinha",
+    "Eira",        "Castanheiro", "São Brás",       "Santa Luzia", "Nossa Senhora da Conceição",
+    "Açor",        "Gavião",      "Águias",         "Tojal",       "Estrela",
+    "Medronheiro", "Ínsua",       "Póvoa",          "Conceição"};
 
 template <std::size_t N>
 QString de(std::mt19937& g, const char* const (&v)[N])
@@ -117,13 +118,26 @@ struct Modelo {
     double v;
 };
 const Modelo kModelos[] = {
-    {"AS350 B3 Esquilo", "h", 220},   {"Bell 407", "h", 220},          {"AW119 Koala", "h", 240},
-    {"Bell 212", "h", 190},           {"Bell 412", "h", 210},          {"Kamov Ka-32A11BC", "h", 210},
-    {"AS332 Super Puma", "h", 250},   {"Sikorsky S-64 Skycrane", "h", 190}, {"H125", "h", 230},
-    {"AW109", "h", 260},              {"Air Tractor AT-802", "a", 300}, {"Air Tractor AT-802F Fire Boss", "a", 280},
-    {"Canadair CL-215", "a", 290},    {"Canadair CL-415", "a", 310},   {"PZL M-18 Dromader", "a", 230},
-    {"Grumman S-2T Tracker", "a", 330}, {"Thrush 510G", "a", 270},    {"Partenavia P.68 Observer", "v", 250},
-    {"Cessna 337 Skymaster", "v", 270}, {"Modelo sem ficha", "a", 0},
+    {"AS350 B3 Esquilo", "h", 220},
+    {"Bell 407", "h", 220},
+    {"AW119 Koala", "h", 240},
+    {"Bell 212", "h", 190},
+    {"Bell 412", "h", 210},
+    {"Kamov Ka-32A11BC", "h", 210},
+    {"AS332 Super Puma", "h", 250},
+    {"Sikorsky S-64 Skycrane", "h", 190},
+    {"H125", "h", 230},
+    {"AW109", "h", 260},
+    {"Air Tractor AT-802", "a", 300},
+    {"Air Tractor AT-802F Fire Boss", "a", 280},
+    {"Canadair CL-215", "a", 290},
+    {"Canadair CL-415", "a", 310},
+    {"PZL M-18 Dromader", "a", 230},
+    {"Grumman S-2T Tracker", "a", 330},
+    {"Thrush 510G", "a", 270},
+    {"Partenavia P.68 Observer", "v", 250},
+    {"Cessna 337 Skymaster", "v", 270},
+    {"Modelo sem ficha", "a", 0},
 };
 
 } // namespace
@@ -162,7 +176,8 @@ void geraRecursos(const QString& topo, const QString& local, int escala)
                 (heli ? QStringLiteral("Heliporto de ") : QStringLiteral("Aeródromo de ")) + lugar(g), tipo,
                 i % 25 == 0 ? 1 : 0, semPosicao(i) ? QVariant() : QVariant(x), y, lat, lon});
         }
-        Insercao pa(bd, QStringLiteral("INSERT INTO pagua (id, nome, x, y, lat, lon, AcessoHelis) VALUES (?,?,?,?,?,?,?)"));
+        Insercao pa(bd,
+                    QStringLiteral("INSERT INTO pagua (id, nome, x, y, lat, lon, AcessoHelis) VALUES (?,?,?,?,?,?,?)"));
         const char* const kinds[] = {"Charca", "Tanque", "Reservatório", "Barragem", "Poço", "Ponto de Água"};
         const char* const acessos[] = {"sim", "sim", "Sim", "SIM", "não", "Não"};
         for (int i = 0; i < PONTOS_AGUA * escala; ++i) {
@@ -185,7 +200,9 @@ void geraRecursos(const QString& topo, const QString& local, int escala)
         Insercao ae(bd, QStringLiteral("INSERT INTO aereos (codigo, indicativo, modelo, tipo) VALUES (?,?,?,?)"));
         for (int i = 0; i < AERONAVES; ++i) {
             const Modelo& m = kModelos[std::size_t(i) % std::size(kModelos)];
-            const QString prefixo = QString::fromLatin1(m.tipo[0] == 'h' ? "HEBL" : m.tipo[0] == 'a' ? "AVBM" : "AVRAC");
+            const QString prefixo = QString::fromLatin1(m.tipo[0] == 'h'   ? "HEBL"
+                                                        : m.tipo[0] == 'a' ? "AVBM"
+                                                                           : "AVRAC");
             ae({QStringLiteral("AER%1").arg(i + 1, 4, 10, QLatin1Char('0')),
                 prefixo + QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')), QString::fromUtf8(m.nome),
                 QString::fromLatin1(m.tipo)});
@@ -203,8 +220,8 @@ void geraRecursos(const QString& topo, const QString& local, int escala)
     for (const auto& [x, y] : pontosEmTerra(PONTOS_ROTA, 7)) {
         double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
         Coordenadas::GaussMilitarParaGMS(x, y, a, b, c, d, e, f);
-        ro({++ordem, lugar(g), de(g, tipos), QStringLiteral("N") + gmsText(a, b, c), QStringLiteral("W") + gmsText(d, e, f),
-            x, y});
+        ro({++ordem, lugar(g), de(g, tipos), QStringLiteral("N") + gmsText(a, b, c),
+            QStringLiteral("W") + gmsText(d, e, f), x, y});
     }
     tx.commit();
 }

@@ -13,7 +13,6 @@
 #include "GeraRecursos.h"
 #include "Medicao.h"
 
-#include "widgets/ListaVista.h"
 #include "geo/CodigoPV.h"
 #include "navigation/ListaRota.h"
 #include "navigation/MapaRota.h"
@@ -25,6 +24,7 @@
 #include "resources/Aereos.h"
 #include "resources/Pistas.h"
 #include "resources/PontosAgua.h"
+#include "widgets/ListaVista.h"
 
 #include <QApplication>
 #include <QDir>
@@ -43,9 +43,9 @@
 #include <vector>
 
 using namespace vorn;
-using platform::Lista;
 using bench::mediana;
 using bench::tempo;
+using platform::Lista;
 
 namespace {
 
@@ -239,7 +239,7 @@ std::size_t linhasDaTabela(sqlite3* db, const char* tabela)
 struct Figura {
     const char* nome = "";
     std::vector<double> modelo, lista, par;
-    double primeira = 0;  // the first list after opening
+    double primeira = 0; // the first list after opening
     std::size_t linhas = 0;
     bool iguais = true;
 };
@@ -309,7 +309,7 @@ void medeListas(const QString& topo, const QString& local, int escala)
     Figura figuras[std::size(nomes)];
     for (std::size_t k = 0; k < std::size(nomes); ++k) figuras[k].nome = nomes[k].constData();
     const auto origens = bench::pontosEmTerra(ORIGENS, 99);
-    for (int volta = 0; volta <= VOLTAS; ++volta) {  // the first round warms up
+    for (int volta = 0; volta <= VOLTAS; ++volta) { // the first round warms up
         for (const auto& origem : origens) {
             const double x = origem.first, y = origem.second;
             const std::function<Lista()> nossas[] = {
@@ -365,7 +365,8 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
-    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath("vorn-bench-resources");
+    const QString pasta =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath("vorn-bench-resources");
     QDir().mkpath(pasta);
     qputenv("VORN_HOME", QFile::encodeName(pasta));
     const auto [topo, local] = tabelas(pasta, 1);
@@ -384,7 +385,8 @@ int main(int argc, char** argv)
     QTreeWidget lvRotas;
     lvRotas.resize(900, 300);
     for (int i = 0; i < 30; ++i) {
-        const double r = tempo([&] { ultima = navegacao::actualizaRota(bases, false, indicativo, 0, 0, {}, {}, {}, {}); });
+        const double r =
+            tempo([&] { ultima = navegacao::actualizaRota(bases, false, indicativo, 0, 0, {}, {}, {}, {}); });
         const double f = tempo([&] { widgets::mostraLista(&lvRotas, ultima); });
         if (i > 0) {
             refresh.push_back(r);
@@ -419,7 +421,8 @@ int main(int argc, char** argv)
                 tempos ? "" : "  [NO TIMES]");
     std::printf("  of which the route read and its legs: median %.2f ms; the map file written: median %.2f ms\n",
                 mediana(pernas), mediana(mapaEscrito));
-    std::printf("  the same looking the aircraft up again for every leg:            median %.2f ms\n", mediana(porPerna));
+    std::printf("  the same looking the aircraft up again for every leg:            median %.2f ms\n",
+                mediana(porPerna));
     if (!msgs->entries.empty())
         std::printf("messages (rows without a position are told once per fill): %s\n",
                     qPrintable(msgs->entries.front().text.left(120)));

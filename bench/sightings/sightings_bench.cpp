@@ -29,11 +29,25 @@ using bench::mediana;
 namespace {
 
 // A coarse outline of the mainland in Gauss-Militar metres.
-const QPolygonF CONTINENTE({{120000, 570000}, {175000, 578000}, {232000, 556000}, {300000, 545000},
-                            {345000, 478000}, {318000, 425000}, {300000, 330000}, {292000, 262000},
-                            {280000, 198000}, {268000, 128000}, {250000, 60000},  {232000, 8000},
-                            {120000, 8000},   {88000, 58000},   {102000, 150000}, {64000, 196000},
-                            {98000, 282000},  {128000, 380000}, {142000, 478000}});
+const QPolygonF CONTINENTE({{120000, 570000},
+                            {175000, 578000},
+                            {232000, 556000},
+                            {300000, 545000},
+                            {345000, 478000},
+                            {318000, 425000},
+                            {300000, 330000},
+                            {292000, 262000},
+                            {280000, 198000},
+                            {268000, 128000},
+                            {250000, 60000},
+                            {232000, 8000},
+                            {120000, 8000},
+                            {88000, 58000},
+                            {102000, 150000},
+                            {64000, 196000},
+                            {98000, 282000},
+                            {128000, 380000},
+                            {142000, 478000}});
 
 // 300 posts, denser in the wooded centre and north than in the south.
 std::vector<CodigoPV::PostoVigia> postosSinteticos()
@@ -46,8 +60,12 @@ std::vector<CodigoPV::PostoVigia> postosSinteticos()
         if (!CONTINENTE.containsPoint(p, Qt::OddEvenFill)) continue;
         if (u(g) > 0.25 + 0.75 * p.y() / 580000) continue;
         const int distrito = 1 + static_cast<int>(p.y() / 580000 * 17);
-        postos.push_back({QStringLiteral("PV%1-%2").arg(distrito, 2, 10, QChar('0')).arg(postos.size(), 3, 10, QChar('0')),
-                          p.x(), p.y(), {}, {}});
+        postos.push_back(
+            {QStringLiteral("PV%1-%2").arg(distrito, 2, 10, QChar('0')).arg(postos.size(), 3, 10, QChar('0')),
+             p.x(),
+             p.y(),
+             {},
+             {}});
     }
     return postos;
 }
@@ -240,8 +258,8 @@ int main(int argc, char** argv)
             for (int k = 0; k <= 100; ++k) grelha.emplace_back((k - 50) * 1000.0 + ref.x, (j - 50) * 1000.0 + ref.y);
         Medidas zona;
         mede(zona, sightings::colunasMelhorZona(), grelha, 7, [&] { return sightings::melhorZona(d); });
-        relata("best zone, rated and listed:", zona, "(goal < 100 ms)", "rating alone, on every processor:",
-               "(goal < 50 ms)");
+        relata("best zone, rated and listed:", zona, "(goal < 100 ms)",
+               "rating alone, on every processor:", "(goal < 50 ms)");
         std::printf("\n");
     }
     return falhas ? 1 : 0;

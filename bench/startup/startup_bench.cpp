@@ -26,8 +26,8 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,8 +49,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <string>
 #include <poll.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,8 +68,7 @@ double ms(Relogio::duration d) { return std::chrono::duration<double, std::milli
 std::string iniciaXvfb(pid_t& pid)
 {
     int canal[2];
-    if (pipe(canal) != 0)
-        return {};
+    if (pipe(canal) != 0) return {};
     pid = fork();
     if (pid == 0) {
         close(canal[0]);
@@ -81,16 +80,15 @@ std::string iniciaXvfb(pid_t& pid)
     close(canal[1]);
     std::string numero;
     char c;
-    while (read(canal[0], &c, 1) == 1 && c != '\n')
-        numero += c;
+    while (read(canal[0], &c, 1) == 1 && c != '\n') numero += c;
     close(canal[0]);
     return numero.empty() ? std::string() : ":" + numero;
 }
 
 xcb_atom_t atomo(xcb_connection_t* x, const char* nome)
 {
-    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(std::strlen(nome)), nome),
-                                                       nullptr);
+    xcb_intern_atom_reply_t* r =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, std::uint16_t(std::strlen(nome)), nome), nullptr);
     const xcb_atom_t a = r ? r->atom : XCB_ATOM_NONE;
     free(r);
     return a;
@@ -112,8 +110,8 @@ std::string titulo(xcb_connection_t* x, xcb_window_t w)
 
 struct Volta {
     double splash = -1, principal = -1, splashFechado = -1; // ms from the launch
-    double splashPintado = -1, splashEscondido = -1;          // ms from the launch, as the program saw them
-    double clique = -1, pesquisa = -1;                        // ms, in the program
+    double splashPintado = -1, splashEscondido = -1;        // ms from the launch, as the program saw them
+    double clique = -1, pesquisa = -1;                      // ms, in the program
     int nos = -1;
     std::string freguesia;
     long picoKb = 0;
@@ -189,15 +187,14 @@ int comoPrograma(int argc, char** argv, const Pedido& p)
 
 // One launch of the program: the times of the first painting of the splash
 // and of the main window, then the program is ended.
-Volta lanca(xcb_connection_t* x, const char* programa, const std::string& ecra,
-            const QString& pasta, const Pedido& pedido)
+Volta lanca(xcb_connection_t* x, const char* programa, const std::string& ecra, const QString& pasta,
+            const Pedido& pedido)
 {
     Volta v;
     const std::string tituloPrincipal = "Localização de Informação";
     const std::string home = QFile::encodeName(pasta).toStdString();
     int canal[2];
-    if (pipe(canal) != 0)
-        return v;
+    if (pipe(canal) != 0) return v;
     const auto t0 = Relogio::now();
     const pid_t filho = fork();
     if (filho == 0) {
@@ -219,8 +216,7 @@ Volta lanca(xcb_connection_t* x, const char* programa, const std::string& ecra,
     while ((v.principal < 0 || v.splashFechado < 0) && Relogio::now() < limite) {
         xcb_generic_event_t* e = xcb_poll_for_event(x);
         if (!e) {
-            if (xcb_connection_has_error(x))
-                break;
+            if (xcb_connection_has_error(x)) break;
             pollfd p{xcb_get_file_descriptor(x), POLLIN, 0};
             poll(&p, 1, 100);
             continue;
@@ -246,8 +242,7 @@ Volta lanca(xcb_connection_t* x, const char* programa, const std::string& ecra,
         } else if (tipo == XCB_UNMAP_NOTIFY || tipo == XCB_DESTROY_NOTIFY) {
             const xcb_window_t w = tipo == XCB_UNMAP_NOTIFY ? reinterpret_cast<xcb_unmap_notify_event_t*>(e)->window
                                                             : reinterpret_cast<xcb_destroy_notify_event_t*>(e)->window;
-            if (w == splash && splash != XCB_WINDOW_NONE && v.splashFechado < 0)
-                v.splashFechado = ms(agora - t0);
+            if (w == splash && splash != XCB_WINDOW_NONE && v.splashFechado < 0) v.splashFechado = ms(agora - t0);
         }
         free(e);
     }
@@ -257,8 +252,7 @@ Volta lanca(xcb_connection_t* x, const char* programa, const std::string& ecra,
         char c;
         pollfd p{canal[0], POLLIN, 0};
         while (Relogio::now() < limite && poll(&p, 1, 1000) >= 0) {
-            if (read(canal[0], &c, 1) != 1 || c == '\n')
-                break;
+            if (read(canal[0], &c, 1) != 1 || c == '\n') break;
             linha += c;
         }
         char freguesia[512] = {};
@@ -305,8 +299,9 @@ int main(int argc, char** argv)
             return 1;
         }
         pedido.distrito = q.value(0).toString().toStdString();
-        QSqlQuery p = platform::query(bd, QStringLiteral("SELECT xx, yy FROM continente WHERE Ine / 10000 = ? "
-                                                         "AND xx IS NOT NULL ORDER BY rowid LIMIT 1 OFFSET 100"),
+        QSqlQuery p = platform::query(bd,
+                                      QStringLiteral("SELECT xx, yy FROM continente WHERE Ine / 10000 = ? "
+                                                     "AND xx IS NOT NULL ORDER BY rowid LIMIT 1 OFFSET 100"),
                                       {q.value(1).toLongLong() / 10000});
         if (!p.next()) {
             std::fprintf(stderr, "no toponym with a position in %s\n", pedido.distrito.c_str());
@@ -381,7 +376,8 @@ int main(int argc, char** argv)
     kill(xvfb, SIGTERM);
     waitpid(xvfb, nullptr, 0);
     if (nos <= 0 || freguesia.empty() || freguesia.rfind("BD Desconhece", 0) == 0) {
-        std::fprintf(stderr, "the click found no parish (\"%s\") or the search no toponym (%d)\n", freguesia.c_str(), nos);
+        std::fprintf(stderr, "the click found no parish (\"%s\") or the search no toponym (%d)\n", freguesia.c_str(),
+                     nos);
         return 1;
     }
 

@@ -108,8 +108,8 @@ void Dither(QWidget* janela)
 
 QString textoVersao(int revisao)
 {
-    return QStringLiteral("Versão ") + QStringLiteral("5.05") + u'.' + QString::number(revisao) +
-           QStringLiteral("  de : ") + QStringLiteral("28-01-2016");
+    return QStringLiteral("Versão ") + QStringLiteral("5.05") + u'.' + QString::number(revisao)
+           + QStringLiteral("  de : ") + QStringLiteral("28-01-2016");
 }
 
 Arranque::Arranque(Programa& programa, QWidget* parent)
@@ -131,8 +131,8 @@ Arranque::Arranque(Programa& programa, QWidget* parent)
     Label4 = rotulo(this, QString(), {1920, 480, 2535, 825}, Qt::white);
     Label4->setFont(letra("Arial", 30, true));
     Label3 = rotulo(this, QStringLiteral("Localização de ocorrências"), {180, 2580, 3615, 315}, QColor(192, 192, 192));
-    Label6 = rotulo(this, QStringLiteral("Centros de detecção e prevenção"), {120, 2310, 3615, 315},
-                    QColor(192, 192, 192));
+    Label6 =
+        rotulo(this, QStringLiteral("Centros de detecção e prevenção"), {120, 2310, 3615, 315}, QColor(192, 192, 192));
     Image2 = new QLabel(this);
     widgets::setGeometryTwips(Image2, 3180, 1560, 720, 720);
     Label5 = rotulo(this, QStringLiteral("Versão"), {180, 1590, 2535, 255},
@@ -155,8 +155,7 @@ Arranque::Arranque(Programa& programa, QWidget* parent)
     Timer1->start();
 
     // Centred on the screen.
-    if (QScreen* ecra = QGuiApplication::primaryScreen())
-        move(ecra->availableGeometry().center() - rect().center());
+    if (QScreen* ecra = QGuiApplication::primaryScreen()) move(ecra->availableGeometry().center() - rect().center());
 }
 
 Arranque::~Arranque() = default;
@@ -185,8 +184,10 @@ void Arranque::termina(Desfecho d, int codigo)
     if (QGuiApplication* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         app->setQuitOnLastWindowClosed(true);
     emit terminado();
-    if (terminaAplicacao_) terminaAplicacao_(codigo);
-    else if (d != Desfecho::JanelaPrincipal) QCoreApplication::exit(codigo);
+    if (terminaAplicacao_)
+        terminaAplicacao_(codigo);
+    else if (d != Desfecho::JanelaPrincipal)
+        QCoreApplication::exit(codigo);
 }
 
 void Arranque::falhaFatal(const QString& texto, Desfecho d)
@@ -301,7 +302,8 @@ void Arranque::carrega()
                     *r.destino = roundHalfEven32(*numero);
                 } catch (const OverflowError&) {
                     erro(ERRO_CAPACIDADE_EXCEDIDA,
-                         QStringLiteral("Capacidade excedida: o valor \"%1\" de %2 é demasiado grande.").arg(*valor, chave));
+                         QStringLiteral("Capacidade excedida: o valor \"%1\" de %2 é demasiado grande.")
+                             .arg(*valor, chave));
                 }
             }
         }
@@ -352,15 +354,20 @@ void Arranque::carrega()
     // The district command.
     {
         QString valor;
-        if (procura(QStringLiteral("NomeCPD"), valor)) comoTexto(valor, QStringLiteral("NomeCPD"), g.cpdNome);
-        else platform::messages().show(QStringLiteral("ERRO: não está definido o CPD/TARM ..."), MsgKind::Plain);
+        if (procura(QStringLiteral("NomeCPD"), valor))
+            comoTexto(valor, QStringLiteral("NomeCPD"), g.cpdNome);
+        else
+            platform::messages().show(QStringLiteral("ERRO: não está definido o CPD/TARM ..."), MsgKind::Plain);
     }
     progresso(85);
     progresso(91);
     {
         QString valor;
-        if (procura(QStringLiteral("CodigoCPD"), valor)) comoTexto(valor, QStringLiteral("CodigoCPD"), g.cpdCodigo);
-        else platform::messages().show(QStringLiteral("ERRO: não está definido o código do CPD/TARM ..."), MsgKind::Plain);
+        if (procura(QStringLiteral("CodigoCPD"), valor))
+            comoTexto(valor, QStringLiteral("CodigoCPD"), g.cpdCodigo);
+        else
+            platform::messages().show(QStringLiteral("ERRO: não está definido o código do CPD/TARM ..."),
+                                      MsgKind::Plain);
     }
     progresso(90);
 
@@ -407,9 +414,9 @@ void Arranque::carrega()
     {
         bool antiga = false;
         try {
-            QSqlQuery q = platform::query(g.bdToponimia,
-                                          QStringLiteral("select * from geodatafreg98 where ine = ? order by rowid limit 1"),
-                                          {10101});
+            QSqlQuery q = platform::query(
+                g.bdToponimia, QStringLiteral("select * from geodatafreg98 where ine = ? order by rowid limit 1"),
+                {10101});
             if (q.next()) antiga = platform::campoNumero(q, QStringLiteral("nVertices")) < 393;
         } catch (const DbError& e) {
             erro(e.numero, e.descricao);
@@ -427,8 +434,7 @@ void Arranque::carrega()
 
     // While the splash waits out its minimum time, what the first click and
     // the first search would read is read ahead, off the interface's thread.
-    if (toponimiaAberta && g.bdToponimia.isOpen())
-        aquecimento_ = std::make_unique<place::Aquecimento>(g.bdToponimia);
+    if (toponimiaAberta && g.bdToponimia.isOpen()) aquecimento_ = std::make_unique<place::Aquecimento>(g.bdToponimia);
 
     // The rest runs once the splash has been up long enough, without
     // holding up the event loop.
@@ -447,8 +453,10 @@ void Arranque::aguardaMinimo()
     // A precise timer, and the time looked at again when it fires: the
     // splash never closes before its minimum is over.
     const int espera = tempoMinimoMs_ - decorrido();
-    if (espera > 0) QTimer::singleShot(espera, Qt::PreciseTimer, this, &Arranque::aguardaMinimo);
-    else continuaArranque();
+    if (espera > 0)
+        QTimer::singleShot(espera, Qt::PreciseTimer, this, &Arranque::aguardaMinimo);
+    else
+        continuaArranque();
 }
 
 void Arranque::continuaArranque()

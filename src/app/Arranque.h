@@ -34,12 +34,12 @@ class Arranque : public QWidget {
 public:
     // How the start-up ended.
     enum class Desfecho {
-        EmCurso,          // still running (or waiting out the minimum time)
-        JanelaPrincipal,  // the main window was shown
-        SemCodigoCPD,     // no district-command code: no main window
-        SemBaseLocal,     // no program folder or local database to work with
-        ErroCamada,       // a boundary layer could not open its database
-        SemJanela,        // the hand-over left no window on the screen
+        EmCurso,         // still running (or waiting out the minimum time)
+        JanelaPrincipal, // the main window was shown
+        SemCodigoCPD,    // no district-command code: no main window
+        SemBaseLocal,    // no program folder or local database to work with
+        ErroCamada,      // a boundary layer could not open its database
+        SemJanela,       // the hand-over left no window on the screen
     };
 
     // Splash size in twips.

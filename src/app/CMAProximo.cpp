@@ -29,8 +29,7 @@ constexpr int LARGURA_MILHAS = 1710;
 
 } // namespace
 
-CMAProximo::CMAProximo(Programa& programa)
-    : QWidget(nullptr, MOLDURA_JANELA), programa_(programa)
+CMAProximo::CMAProximo(Programa& programa) : QWidget(nullptr, MOLDURA_JANELA), programa_(programa)
 {
     preparaJanela(this, "CMAProximo", QStringLiteral("CMAs + Próximos"));
     widgets::setOuterSizeTwips(this, QSize(LARGURA, ALTURA));
@@ -42,9 +41,9 @@ CMAProximo::CMAProximo(Programa& programa)
     CKMilhasNauticas = cria<QCheckBox>(this, "CKMilhasNauticas", largura - LARGURA_MILHAS - MARGEM, MARGEM,
                                        LARGURA_MILHAS, 255, QStringLiteral("MilhasNauticas"));
     // Resizing the window moves and stretches none of the controls.
-    LvPistas = criaLista<QTreeWidget>(this, "LvPistas", 0, TOPO_LISTA, largura,
-                                      widgets::pixelsToTwips(height()) - TOPO_LISTA,
-                                      {.alturaUnica = false, .cabecalhoVazio = false});
+    LvPistas =
+        criaLista<QTreeWidget>(this, "LvPistas", 0, TOPO_LISTA, largura, widgets::pixelsToTwips(height()) - TOPO_LISTA,
+                               {.alturaUnica = false, .cabecalhoVazio = false});
 
     for (QCheckBox* c : {CKPistas, CKHelipistas, CkCMA, CKMilhasNauticas})
         connect(c, &QCheckBox::clicked, this, [this] { listaProximas(); });

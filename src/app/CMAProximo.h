@@ -28,10 +28,10 @@ public:
     // the list is emptied.
     void listaProximas();
 
-    QCheckBox* CKPistas = nullptr;          // "Pistas"
-    QCheckBox* CKHelipistas = nullptr;      // "Helipistas"
-    QCheckBox* CkCMA = nullptr;             // "CMAs"
-    QCheckBox* CKMilhasNauticas = nullptr;  // "MilhasNauticas"
+    QCheckBox* CKPistas = nullptr;         // "Pistas"
+    QCheckBox* CKHelipistas = nullptr;     // "Helipistas"
+    QCheckBox* CkCMA = nullptr;            // "CMAs"
+    QCheckBox* CKMilhasNauticas = nullptr; // "MilhasNauticas"
     QTreeWidget* LvPistas = nullptr;
 
 protected:

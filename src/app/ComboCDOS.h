@@ -41,7 +41,7 @@ private:
 
     QComboBox* combo_;
     app::Globais& g_;
-    QString actual_;  // the code whose connection is current; empty for none
+    QString actual_; // the code whose connection is current; empty for none
     bool iniciando_ = false;
 };
 

@@ -26,7 +26,8 @@ QPushButton* botaoAceitar(QWidget* pagina, const char* nome)
 
 QPushButton* botaoPontoSeleccionado(QWidget* pagina, const char* nome)
 {
-    return widgets::cria<QPushButton>(pagina, nome, 60, TOPO_BOTOES, 1800, ALTURA_BOTAO, QStringLiteral("Ponto Selecionado"));
+    return widgets::cria<QPushButton>(pagina, nome, 60, TOPO_BOTOES, 1800, ALTURA_BOTAO,
+                                      QStringLiteral("Ponto Selecionado"));
 }
 
 } // namespace vorn::navegacao

@@ -36,8 +36,7 @@ void passo(F&& f)
 {
     try {
         f();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace
@@ -78,16 +77,14 @@ void GPS_Form::aoCarregar()
 
 void GPS_Form::Command1_Click()
 {
-    if (emCurso_)
-        return;
+    if (emCurso_) return;
     emCurso_ = true;
     const auto fim = qScopeGuard([this] { emCurso_ = false; });
 
     PGGPS->setMinimum(0);
     PGGPS->setValue(0);
     const QString caminho = txtFicheiroVectorial->text();
-    if (!place::ficheiroGpsExiste(caminho))
-        return;
+    if (!place::ficheiroGpsExiste(caminho)) return;
 
     const place::PosicaoGPS p = place::lerUltimoPontoGpx(caminho, [this](int maximo, int valor) {
         PGGPS->setMaximum(std::max(maximo, 1)); // an empty file keeps a range
@@ -96,8 +93,7 @@ void GPS_Form::Command1_Click()
     programa_.globais.ultimaPosicaoGPSLatitude = p.latitude;
     programa_.globais.ultimaPosicaoGPSLongitude = p.longitude;
 
-    if (auto* janela = programa_.instancia<CartLocalizacaoOcorrencias_light>())
-        entregaPosicaoGps(*janela, p);
+    if (auto* janela = programa_.instancia<CartLocalizacaoOcorrencias_light>()) entregaPosicaoGps(*janela, p);
 }
 
 void GPS_Form::closeEvent(QCloseEvent* e)
@@ -111,8 +107,7 @@ void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::Po
 {
     const auto textos = place::textosEntregaGps(p);
     // Not into the boxes of a calculation that is still running.
-    if (!textos || janela.calculoEmCurso)
-        return;
+    if (!textos || janela.calculoEmCurso) return;
     // A map that cannot be written or opened is passed over too, now and
     // when the opener ends later.
     const platform::AvisosSuspensos semAvisos;
@@ -125,8 +120,7 @@ void entregaPosicaoGps(CartLocalizacaoOcorrencias_light& janela, const place::Po
 
 // ---- Vorn_GPS ---------------------------------------------------------------
 
-Vorn_GPS::Vorn_GPS(Programa& programa)
-    : QWidget(nullptr), programa_(programa)
+Vorn_GPS::Vorn_GPS(Programa& programa) : QWidget(nullptr), programa_(programa)
 {
     setObjectName(QStringLiteral("Vorn_GPS"));
     setWindowTitle(QStringLiteral("Vorn_GPS"));
@@ -148,11 +142,9 @@ Vorn_GPS::Vorn_GPS(Programa& programa)
 void Vorn_GPS::Command4_Click()
 {
     const QString caminho = txt_gtx->text();
-    if (!place::ficheiroGpsExiste(caminho))
-        return;
+    if (!place::ficheiroGpsExiste(caminho)) return;
     QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return;
+    if (!f.open(QIODevice::ReadOnly)) return;
     for (const QString& m : place::mensagensPosicoesGpx(QString::fromUtf8(f.readAll())))
         platform::messages().show(m, platform::MsgKind::Plain);
 }
@@ -165,8 +157,7 @@ void Vorn_GPS::Command3_Click()
 
 void Vorn_GPS::closeEvent(QCloseEvent* e)
 {
-    if (auto* janela = programa_.instancia<CartLocalizacaoOcorrencias_light>())
-        janela->show();
+    if (auto* janela = programa_.instancia<CartLocalizacaoOcorrencias_light>()) janela->show();
     QWidget::closeEvent(e);
     programa_.descarrega<Vorn_GPS>();
 }

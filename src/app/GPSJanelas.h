@@ -36,8 +36,8 @@ public:
     QLineEdit* txtFicheiroVectorial = nullptr; // path of the GPX file
     QPushButton* ComAbrir = nullptr;           // "..."
     QProgressBar* PGGPS = nullptr;
-    QPushButton* Command1 = nullptr;           // "Mapa"
-    QTimer* Timer_gps = nullptr;               // 1000 ms
+    QPushButton* Command1 = nullptr; // "Mapa"
+    QTimer* Timer_gps = nullptr;     // 1000 ms
     QWidget* CommonDialog1 = nullptr;
     QLabel* Label6 = nullptr;
 
@@ -74,8 +74,8 @@ public:
 
     QGroupBox* Frame1 = nullptr;
     QLineEdit* txt_gtx = nullptr;
-    QPushButton* Command1 = nullptr;  // "..."
-    QPushButton* Command2 = nullptr;  // "Carregar"
+    QPushButton* Command1 = nullptr; // "..."
+    QPushButton* Command2 = nullptr; // "Carregar"
     QPushButton* Command4 = nullptr;
     QPushButton* Command3 = nullptr;
     QGroupBox* Frame2 = nullptr;

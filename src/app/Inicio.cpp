@@ -45,8 +45,7 @@ int correPrograma(QApplication& app, const std::function<void(Programa&, Arranqu
     // The run's state and windows go before the application object.
     Programa programa;
     Arranque arranque(programa);
-    if (antes)
-        antes(programa, arranque);
+    if (antes) antes(programa, arranque);
     QTimer::singleShot(0, &arranque, &Arranque::carrega);
     return app.exec();
 }

@@ -72,7 +72,7 @@ CartLocalizacaoOcorrencias_light::CartLocalizacaoOcorrencias_light(Programa& pro
     setFixedSize(cliente);
     const QSize moldura = widgets::frameSizePixels(this);
     widgets::setOuterSizeTwips(this, QSize(LARGURA_DESENHO + widgets::pixelsToTwips(moldura.width()),
-                                            ALTURA_DESENHO + widgets::pixelsToTwips(moldura.height())));
+                                           ALTURA_DESENHO + widgets::pixelsToTwips(moldura.height())));
 
     criaControlos();
     ligaJanela();
@@ -98,8 +98,8 @@ void CartLocalizacaoOcorrencias_light::criaControlos()
     criaPainel();
 
     Frame1 = moldura(this, "Frame1", QStringLiteral("Os melhores PV:"), 3750, 0, 5775, 7605);
-    LVBestPV = criaLista<QTreeView>(Frame1, "LVBestPV", 90, 270, 5595, 7245,
-                                    {.ordenaAoClicar = false, .focoNaLinha = false});
+    LVBestPV =
+        criaLista<QTreeView>(Frame1, "LVBestPV", 90, 270, 5595, 7245, {.ordenaAoClicar = false, .focoNaLinha = false});
     Command5 = botao(this, "Command5", QStringLiteral("Exportar para Excel"), 7950, 7680, 1575, 285);
     Command6 = botao(this, "Command6", QStringLiteral("Exportar para texto"), 6210, 7710, 1665, 255);
 
@@ -222,12 +222,21 @@ void CartLocalizacaoOcorrencias_light::criaCoordenadas()
     criaRotulo(f, QStringLiteral("Triangulação Aérea"), 330, 2580, 1800);
     TA1 = moldura(f, "TA1", QStringLiteral("P1"), 60, 2820, 1710, 885);
     TA2 = moldura(f, "TA2", QStringLiteral("P2"), 1800, 2820, 1710, 885);
-    struct Ponto { QGroupBox* m; QLineEdit** c[7]; const char* n[7]; const char* rumo; };
+    struct Ponto {
+        QGroupBox* m;
+        QLineEdit** c[7];
+        const char* n[7];
+        const char* rumo;
+    };
     const Ponto pontos[] = {
-        {TA1, {&LatG1, &LatM1, &LatS1, &LonG1, &LonM1, &LonS1, &Rumo1},
-         {"LatG1", "LatM1", "LatS1", "LonG1", "LonM1", "LonS1", "Rumo1"}, "Rumo1:"},
-        {TA2, {&LatG2, &LatM2, &LatS2, &LonG2, &LonM2, &LonS2, &Rumo2},
-         {"LatG2", "LatM2", "LatS2", "LonG2", "LonM2", "LonS2", "Rumo2"}, "Rumo2:"},
+        {TA1,
+         {&LatG1, &LatM1, &LatS1, &LonG1, &LonM1, &LonS1, &Rumo1},
+         {"LatG1", "LatM1", "LatS1", "LonG1", "LonM1", "LonS1", "Rumo1"},
+         "Rumo1:"},
+        {TA2,
+         {&LatG2, &LatM2, &LatS2, &LonG2, &LonM2, &LonS2, &Rumo2},
+         {"LatG2", "LatM2", "LatS2", "LonG2", "LonM2", "LonS2", "Rumo2"},
+         "Rumo2:"},
     };
     for (const Ponto& p : pontos) {
         for (int linha = 0; linha < 2; ++linha) {
@@ -250,8 +259,7 @@ void CartLocalizacaoOcorrencias_light::criaCoordenadas()
     txty1->setText(QStringLiteral("Text6"));
     txtx2->setText(QStringLiteral("Text7"));
     txty2->setText(QStringLiteral("Text8"));
-    for (QLineEdit* e : {txtx1, txty1, txtx2, txty2})
-        e->hide();
+    for (QLineEdit* e : {txtx1, txty1, txtx2, txty2}) e->hide();
 
     FCoordenadas->hide();
 }
@@ -357,9 +365,9 @@ void CartLocalizacaoOcorrencias_light::criaPainel()
         m->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         connect(m, &QPlainTextEdit::textChanged, m, [m] { m->setToolTip(m->toPlainText()); });
     }
-    for (QLineEdit* c : {txtDistrito, txtConcelho, txtFreguesia, txtLocal, txtINE, txtNut, txtLat, txtLon,
-                         txtX, txtY, TxtAfocelpa, txtRegiaoAgraria, txtNucleoFlorestal, TxtQO, txtcmaprox,
-                         txtcmarumo, txtcmadist}) {
+    for (QLineEdit* c :
+         {txtDistrito, txtConcelho, txtFreguesia, txtLocal, txtINE, txtNut, txtLat, txtLon, txtX, txtY, TxtAfocelpa,
+          txtRegiaoAgraria, txtNucleoFlorestal, TxtQO, txtcmaprox, txtcmarumo, txtcmadist}) {
         soLeitura(c);
         // A long name shows from its start, as the operator reads it.
         connect(c, &QLineEdit::textChanged, c, [c](const QString& t) {
@@ -380,8 +388,7 @@ void CartLocalizacaoOcorrencias_light::ligaJanela()
     connect(cmdPosicao, &QPushButton::clicked, this, [this] { alternaDisposicao(); });
     for (QRadioButton* o : {OptTopo, OptPvigia, OptCoordenadas})
         connect(o, &QRadioButton::toggled, this, [this](bool ligado) {
-            if (ligado)
-                mudaModo();
+            if (ligado) mudaModo();
         });
     connect(Command1, &QPushButton::clicked, this, [this] { Command1_Click(); });
     ligaMapas();
@@ -481,8 +488,7 @@ void CartLocalizacaoOcorrencias_light::aoActivar()
 
 void CartLocalizacaoOcorrencias_light::mantemTopo()
 {
-    if (aMostrar_)
-        return;
+    if (aMostrar_) return;
     aMostrar_ = true;
     janelaSempreVisivel(this, true);
     aMostrar_ = false;
@@ -570,8 +576,7 @@ void CartLocalizacaoOcorrencias_light::showEvent(QShowEvent* e)
 void CartLocalizacaoOcorrencias_light::resizeEvent(QResizeEvent* e)
 {
     QWidget::resizeEvent(e);
-    if (isVisible())
-        mantemTopo();
+    if (isVisible()) mantemTopo();
 }
 
 void CartLocalizacaoOcorrencias_light::closeEvent(QCloseEvent* e)

@@ -94,35 +94,35 @@ public:
 
     // ---- toponymy frame
     QGroupBox* FTopo = nullptr;
-    QRadioButton* Option5 = nullptr;       // "Distrito/Conc."
-    QRadioButton* Option6 = nullptr;       // "Cod. Ine"
+    QRadioButton* Option5 = nullptr; // "Distrito/Conc."
+    QRadioButton* Option6 = nullptr; // "Cod. Ine"
     QGroupBox* F_DDCC = nullptr;
     QComboBox* ComDistrito = nullptr;
     QComboBox* ComConcelho = nullptr;
-    QCheckBox* CKConcelho = nullptr;       // "Concelho:"
+    QCheckBox* CKConcelho = nullptr; // "Concelho:"
     QGroupBox* F_INE = nullptr;
     QLineEdit* txtINE_intro = nullptr;
     QLabel* LBDis = nullptr;
     QLabel* LBConc = nullptr;
-    QGroupBox* Frame2 = nullptr;           // "Letra de pesq.:"
+    QGroupBox* Frame2 = nullptr; // "Letra de pesq.:"
     QRadioButton* OptmeioPalavra = nullptr;
     QRadioButton* OptInicioPalavra = nullptr;
     QLineEdit* letras = nullptr;
-    QPushButton* Command9 = nullptr;       // "Pesquisar"
+    QPushButton* Command9 = nullptr; // "Pesquisar"
     QTreeView* TVLocais = nullptr;
-    QList<QIcon> ImageList1;               // 19 pictures; picture n is ImageList1[n - 1]
+    QList<QIcon> ImageList1; // 19 pictures; picture n is ImageList1[n - 1]
 
     // ---- coordinate frame
     QGroupBox* FCoordenadas = nullptr;
-    QRadioButton* Option1 = nullptr;       // Gauss-Militar
-    QRadioButton* Option2 = nullptr;       // WGS84
-    QRadioButton* Option3 = nullptr;       // UTM
-    QRadioButton* Option8 = nullptr;       // WGS84 (decimal)
-    QRadioButton* Option4 = nullptr;       // Triangulação Aérea
-    QRadioButton* Option7 = nullptr;       // "QO:"
+    QRadioButton* Option1 = nullptr; // Gauss-Militar
+    QRadioButton* Option2 = nullptr; // WGS84
+    QRadioButton* Option3 = nullptr; // UTM
+    QRadioButton* Option8 = nullptr; // WGS84 (decimal)
+    QRadioButton* Option4 = nullptr; // Triangulação Aérea
+    QRadioButton* Option7 = nullptr; // "QO:"
     QGroupBox* xy = nullptr;
-    QLineEdit* Text2 = nullptr;            // x
-    QLineEdit* Text1 = nullptr;            // y
+    QLineEdit* Text2 = nullptr; // x
+    QLineEdit* Text1 = nullptr; // y
     QGroupBox* LatLon = nullptr;
     QLineEdit* latG = nullptr;
     QLineEdit* LatM = nullptr;
@@ -131,12 +131,12 @@ public:
     QLineEdit* LonM = nullptr;
     QLineEdit* Lons = nullptr;
     QGroupBox* UTMxy = nullptr;
-    QLineEdit* Text4 = nullptr;            // easting
-    QLineEdit* Text3 = nullptr;            // northing
+    QLineEdit* Text4 = nullptr; // easting
+    QLineEdit* Text3 = nullptr; // northing
     QGroupBox* Frame4 = nullptr;
-    QLineEdit* Text10 = nullptr;           // latitude
-    QLineEdit* Text9 = nullptr;            // longitude, West
-    QGroupBox* TA1 = nullptr;              // "P1"
+    QLineEdit* Text10 = nullptr; // latitude
+    QLineEdit* Text9 = nullptr;  // longitude, West
+    QGroupBox* TA1 = nullptr;    // "P1"
     QLineEdit* LatG1 = nullptr;
     QLineEdit* LatM1 = nullptr;
     QLineEdit* LatS1 = nullptr;
@@ -144,7 +144,7 @@ public:
     QLineEdit* LonM1 = nullptr;
     QLineEdit* LonS1 = nullptr;
     QLineEdit* Rumo1 = nullptr;
-    QGroupBox* TA2 = nullptr;              // "P2"
+    QGroupBox* TA2 = nullptr; // "P2"
     QLineEdit* LatG2 = nullptr;
     QLineEdit* LatM2 = nullptr;
     QLineEdit* LatS2 = nullptr;
@@ -154,7 +154,7 @@ public:
     QLineEdit* Rumo2 = nullptr;
     QGroupBox* Frame3 = nullptr;
     QLineEdit* txtQO_Input = nullptr;
-    QPushButton* Calcular = nullptr;       // "Calcular >>"
+    QPushButton* Calcular = nullptr; // "Calcular >>"
     // Hidden: P1 and P2 of the last aerial triangulation ("Text5".."Text8" at load).
     QLineEdit* txtx1 = nullptr;
     QLineEdit* txty1 = nullptr;
@@ -165,16 +165,16 @@ public:
     QGroupBox* FPVigia = nullptr;
     QComboBox* CmbPvigia = nullptr;
     QLineEdit* TxtRumo = nullptr;
-    QLineEdit* txtDist = nullptr;          // read-only
-    QDateTimeEdit* DTPDHPvigia = nullptr;  // "HH:mm dd/MM/yyyy"
-    QPushButton* Command24 = nullptr;      // "Limpar"
-    QPushButton* Command18 = nullptr;      // "Adicionar" / "Editar"; Tag: edit index
+    QLineEdit* txtDist = nullptr;         // read-only
+    QDateTimeEdit* DTPDHPvigia = nullptr; // "HH:mm dd/MM/yyyy"
+    QPushButton* Command24 = nullptr;     // "Limpar"
+    QPushButton* Command18 = nullptr;     // "Adicionar" / "Editar"; Tag: edit index
     QTreeWidget* LVDeteccoes = nullptr;
-    QPushButton* Command25 = nullptr;      // "Eliminar Registo"
-    QPushButton* Command19 = nullptr;      // "Limpar Lista"
-    QPushButton* CmdBestPV = nullptr;      // "..."
-    QPushButton* CmdBestZone = nullptr;    // "..."
-    QLabel* LMMin = nullptr;               // bearing range ends, hidden at load
+    QPushButton* Command25 = nullptr;   // "Eliminar Registo"
+    QPushButton* Command19 = nullptr;   // "Limpar Lista"
+    QPushButton* CmdBestPV = nullptr;   // "..."
+    QPushButton* CmdBestZone = nullptr; // "..."
+    QLabel* LMMin = nullptr;            // bearing range ends, hidden at load
     QLabel* LMMax = nullptr;
     QFrame* Line1 = nullptr;
     // The lookout post looked up last (whole Gauss-Militar metres).
@@ -196,34 +196,34 @@ public:
     QLineEdit* TxtAfocelpa = nullptr;
     QPlainTextEdit* txtPerimetro = nullptr; // multi-line
     QLineEdit* txtRegiaoAgraria = nullptr;
-    QPlainTextEdit* TxtAps = nullptr;       // multi-line
+    QPlainTextEdit* TxtAps = nullptr; // multi-line
     QLineEdit* txtNucleoFlorestal = nullptr;
     QLineEdit* TxtQO = nullptr;
     QLineEdit* txtcmaprox = nullptr;
     QLineEdit* txtcmarumo = nullptr;
     QLineEdit* txtcmadist = nullptr;
-    QPushButton* Command4 = nullptr;       // "Cma"
-    QPushButton* cmd_gps = nullptr;        // "Gps"
-    QPushButton* Command7 = nullptr;       // "Command7"
+    QPushButton* Command4 = nullptr; // "Cma"
+    QPushButton* cmd_gps = nullptr;  // "Gps"
+    QPushButton* Command7 = nullptr; // "Command7"
 
     // ---- best lookout posts
-    QGroupBox* Frame1 = nullptr;           // "Os melhores PV:"
-    QTreeView* LVBestPV = nullptr;         // over a sightings::ListaMelhores
-    QPushButton* Command5 = nullptr;       // "Exportar para Excel"
-    QPushButton* Command6 = nullptr;       // "Exportar para texto"
+    QGroupBox* Frame1 = nullptr;     // "Os melhores PV:"
+    QTreeView* LVBestPV = nullptr;   // over a sightings::ListaMelhores
+    QPushButton* Command5 = nullptr; // "Exportar para Excel"
+    QPushButton* Command6 = nullptr; // "Exportar para texto"
 
     // ---- bottom buttons
     QPushButton* CMDraio = nullptr;
     QPushButton* cmdR50 = nullptr;
     QPushButton* cmdR125 = nullptr;
-    QPushButton* Command1 = nullptr;       // "Mapa"; Tag: the codigo of the last re-initialisation
+    QPushButton* Command1 = nullptr; // "Mapa"; Tag: the codigo of the last re-initialisation
     QPushButton* CmdQO = nullptr;
     QPushButton* CmdSubQO = nullptr;
     QPushButton* SubQONMP = nullptr;
-    QPushButton* Command3 = nullptr;       // "Rotas"
-    QPushButton* cmdPosicao = nullptr;     // "---" vertical, "|" horizontal
-    QPushButton* Command2 = nullptr;       // "Sair"
-    QPushButton* cmdsetup = nullptr;       // "..."
+    QPushButton* Command3 = nullptr;   // "Rotas"
+    QPushButton* cmdPosicao = nullptr; // "---" vertical, "|" horizontal
+    QPushButton* Command2 = nullptr;   // "Sair"
+    QPushButton* cmdsetup = nullptr;   // "..."
 
 protected:
     bool event(QEvent* e) override;

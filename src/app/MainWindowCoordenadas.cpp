@@ -41,10 +41,22 @@ class FiltroCoordenadas : public QObject {
 public:
     using QObject::QObject;
 
-    void aoSair(QLineEdit* caixa, Regra regra) { saidas_.push_back({caixa, regra}); vigia(caixa); }
+    void aoSair(QLineEdit* caixa, Regra regra)
+    {
+        saidas_.push_back({caixa, regra});
+        vigia(caixa);
+    }
     // Left for another control, the box shows its text from the start.
-    void mostraInicio(QLineEdit* caixa) { inicios_.push_back(caixa); vigia(caixa); }
-    void aoClicar(QWidget* w, QRadioButton* opcao) { cliques_.push_back({w, opcao}); vigia(w); }
+    void mostraInicio(QLineEdit* caixa)
+    {
+        inicios_.push_back(caixa);
+        vigia(caixa);
+    }
+    void aoClicar(QWidget* w, QRadioButton* opcao)
+    {
+        cliques_.push_back({w, opcao});
+        vigia(w);
+    }
     void aoLargar(QWidget* w, QRadioButton* opcao)
     {
         w->setAcceptDrops(true);
@@ -60,8 +72,7 @@ protected:
             for (const auto& [caixa, regra] : saidas_)
                 if (o == caixa) {
                     const QString novo = place::aplicaRegra(regra, caixa->text());
-                    if (novo != caixa->text())
-                        caixa->setText(novo);
+                    if (novo != caixa->text()) caixa->setText(novo);
                 }
             // Not when a message box or a menu takes the focus for a while:
             // the operator comes back to the place of typing.
@@ -71,17 +82,14 @@ protected:
             case Qt::BacktabFocusReason:
             case Qt::ShortcutFocusReason:
                 for (QLineEdit* caixa : inicios_)
-                    if (o == caixa)
-                        caixa->setCursorPosition(0);
+                    if (o == caixa) caixa->setCursorPosition(0);
                 break;
-            default:
-                break;
+            default: break;
             }
             break;
         case QEvent::MouseButtonRelease:
             for (const auto& [w, opcao] : cliques_)
-                if (o == w)
-                    opcao->setChecked(true);
+                if (o == w) opcao->setChecked(true);
             break;
         case QEvent::DragEnter:
             for (const auto& [w, opcao] : largadas_)
@@ -98,8 +106,7 @@ protected:
                     return true;
                 }
             break;
-        default:
-            break;
+        default: break;
         }
         return QObject::eventFilter(o, e);
     }
@@ -127,27 +134,27 @@ std::array<QRadioButton*, 6> botoesModo(CartLocalizacaoOcorrencias_light& j)
 }
 
 // The boxes of the frame beside the texts the modes work on.
-std::vector<std::pair<QLineEdit*, QString*>> caixas(CartLocalizacaoOcorrencias_light& j,
-                                                   place::CamposCoordenadas& c)
+std::vector<std::pair<QLineEdit*, QString*>> caixas(CartLocalizacaoOcorrencias_light& j, place::CamposCoordenadas& c)
 {
     return {
-        {j.Text2, &c.Text2},   {j.Text1, &c.Text1},       {j.latG, &c.latG},     {j.LatM, &c.LatM},
-        {j.LatS, &c.LatS},     {j.LonGraus, &c.LonGraus}, {j.LonM, &c.LonM},     {j.Lons, &c.Lons},
-        {j.Text4, &c.Text4},   {j.Text3, &c.Text3},       {j.Text10, &c.Text10}, {j.Text9, &c.Text9},
-        {j.LatG1, &c.LatG1},   {j.LatM1, &c.LatM1},       {j.LatS1, &c.LatS1},   {j.LonG1, &c.LonG1},
-        {j.LonM1, &c.LonM1},   {j.LonS1, &c.LonS1},       {j.Rumo1, &c.Rumo1},   {j.LatG2, &c.LatG2},
-        {j.LatM2, &c.LatM2},   {j.LatS2, &c.LatS2},       {j.LonG2, &c.LonG2},   {j.LonM2, &c.LonM2},
-        {j.LonS2, &c.LonS2},   {j.Rumo2, &c.Rumo2},       {j.txtQO_Input, &c.txtQO_Input},
-        {j.txtx1, &c.txtx1},   {j.txty1, &c.txty1},       {j.txtx2, &c.txtx2},   {j.txty2, &c.txty2},
-        {j.txtX, &c.txtX},     {j.txtY, &c.txtY},
+        {j.Text2, &c.Text2}, {j.Text1, &c.Text1},   {j.latG, &c.latG},
+        {j.LatM, &c.LatM},   {j.LatS, &c.LatS},     {j.LonGraus, &c.LonGraus},
+        {j.LonM, &c.LonM},   {j.Lons, &c.Lons},     {j.Text4, &c.Text4},
+        {j.Text3, &c.Text3}, {j.Text10, &c.Text10}, {j.Text9, &c.Text9},
+        {j.LatG1, &c.LatG1}, {j.LatM1, &c.LatM1},   {j.LatS1, &c.LatS1},
+        {j.LonG1, &c.LonG1}, {j.LonM1, &c.LonM1},   {j.LonS1, &c.LonS1},
+        {j.Rumo1, &c.Rumo1}, {j.LatG2, &c.LatG2},   {j.LatM2, &c.LatM2},
+        {j.LatS2, &c.LatS2}, {j.LonG2, &c.LonG2},   {j.LonM2, &c.LonM2},
+        {j.LonS2, &c.LonS2}, {j.Rumo2, &c.Rumo2},   {j.txtQO_Input, &c.txtQO_Input},
+        {j.txtx1, &c.txtx1}, {j.txty1, &c.txty1},   {j.txtx2, &c.txtx2},
+        {j.txty2, &c.txty2}, {j.txtX, &c.txtX},     {j.txtY, &c.txtY},
     };
 }
 
 place::CamposCoordenadas leCampos(CartLocalizacaoOcorrencias_light& j)
 {
     place::CamposCoordenadas c;
-    for (const auto& [caixa, texto] : caixas(j, c))
-        *texto = caixa->text();
+    for (const auto& [caixa, texto] : caixas(j, c)) *texto = caixa->text();
     return c;
 }
 
@@ -173,17 +180,15 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
     for (const auto& [caixa, texto] : caixas(*this, vazio)) {
         const QString nome = caixa->objectName();
         // txtX and txtY keep their number text through the panel's own rule.
-        if (caixa == txtX || caixa == txtY)
-            continue;
+        if (caixa == txtX || caixa == txtY) continue;
         const Regra aoMudar = place::regraDoCampo(nome, Evento::Alteracao);
         if (aoMudar != Regra::Nenhuma)
             connect(caixa, &QLineEdit::textChanged, this, [caixa = caixa, aoMudar](const QString& t) {
                 // While typed into, a point after the digits waits for the
                 // decimals; the box's rule drops it when the box is left.
-                const QString novo = caixa->hasFocus() ? place::regraAoEscrever(aoMudar, t)
-                                                       : place::aplicaRegra(aoMudar, t);
-                if (novo == t)
-                    return;
+                const QString novo =
+                    caixa->hasFocus() ? place::regraAoEscrever(aoMudar, t) : place::aplicaRegra(aoMudar, t);
+                if (novo == t) return;
                 // A box emptied or holding no number shows "0" with the
                 // cursor after it, so that the digits typed next replace it.
                 const int cursor = novo == QLatin1String("0") ? 1 : caixa->cursorPosition();
@@ -194,9 +199,8 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
         if (aoSair != Regra::Nenhuma)
             filtro->aoSair(caixa, aoSair);
         else if (aoMudar != Regra::Nenhuma)
-            filtro->aoSair(caixa, aoMudar);  // the point left waiting at the end
-        if (const auto o = place::opcaoDoClique(nome))
-            filtro->aoClicar(caixa, botoes[static_cast<std::size_t>(*o)]);
+            filtro->aoSair(caixa, aoMudar); // the point left waiting at the end
+        if (const auto o = place::opcaoDoClique(nome)) filtro->aoClicar(caixa, botoes[static_cast<std::size_t>(*o)]);
         filtro->mostraInicio(caixa);
     }
     filtro->aoClicar(xy, Option1);
@@ -219,15 +223,11 @@ void CartLocalizacaoOcorrencias_light::ligaCoordenadas()
     });
 }
 
-void CartLocalizacaoOcorrencias_light::Calcular_Click()
-{
-    calculaCoordenadasNaJanela(*this, true);
-}
+void CartLocalizacaoOcorrencias_light::Calcular_Click() { calculaCoordenadasNaJanela(*this, true); }
 
 void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostraFalha)
 {
-    if (j.calculoEmCurso)
-        return;
+    if (j.calculoEmCurso) return;
     j.calculoEmCurso = true;
     const auto fim = qScopeGuard([&j] { j.calculoEmCurso = false; });
     platform::Hourglass ampulheta;
@@ -240,8 +240,7 @@ void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostra
             escolhida = static_cast<Opcao>(i);
             break;
         }
-    if (!escolhida)
-        return;
+    if (!escolhida) return;
 
     Globais& g = j.programa().globais;
     place::ServicosCoordenadas servicos;
@@ -256,13 +255,11 @@ void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostra
     try {
         const place::Calculo r = place::calculaCoordenadas(*escolhida, campos, servicos);
         escreveCampos(j, campos);
-        if (r.localizado())
-            place::preencheLocalizacao(j, r.x, r.y, g.fontesLocal(g.reabreToponimia()), true);
+        if (r.localizado()) place::preencheLocalizacao(j, r.x, r.y, g.fontesLocal(g.reabreToponimia()), true);
     } catch (const std::exception& e) {
         // A database or map failure ends this calculation, never the program.
         escreveCampos(j, campos);
-        if (!mostraFalha)
-            throw;
+        if (!mostraFalha) throw;
         platform::mostraFalha(e);
     }
 }

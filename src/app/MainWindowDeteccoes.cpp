@@ -44,8 +44,8 @@ using Janela = CartLocalizacaoOcorrencias_light;
 
 namespace {
 
-using platform::MsgKind;
 using platform::messages;
+using platform::MsgKind;
 
 const QString MSG_SEM_POSTO = QStringLiteral("Tem de seleccionar um posto de vigia!...");
 const QString MSG_SEM_RUMO = QStringLiteral(" Tem de introduzir um rumo!...");
@@ -129,8 +129,12 @@ struct EstadoDeteccoes {
 
     static EstadoDeteccoes de(const Janela& j)
     {
-        return {deteccoes(j.LVDeteccoes),  deteccaoSeleccionada(j.LVDeteccoes), place::lePainel(j),
-                j.TxtRumo->text(),         j.txtDist->text(),                   j.Command18->text(),
+        return {deteccoes(j.LVDeteccoes),
+                deteccaoSeleccionada(j.LVDeteccoes),
+                place::lePainel(j),
+                j.TxtRumo->text(),
+                j.txtDist->text(),
+                j.Command18->text(),
                 j.Command18->property("Tag").toString()};
     }
 
@@ -191,8 +195,7 @@ void Command18_Click(Janela& j)
 {
     platform::Hourglass ampulheta;
     const QString posto = j.CmbPvigia->currentText();
-    if (!posto.isEmpty() && j.CmbPvigia->findText(posto, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
-        return;
+    if (!posto.isEmpty() && j.CmbPvigia->findText(posto, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) return;
     // A listed post is replaced, never added twice; the index is kept only
     // once the click is accepted.
     int indice = indiceEdicao(j);

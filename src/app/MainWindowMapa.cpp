@@ -57,8 +57,8 @@ maps::EstadoMapa estadoMapa(const CartLocalizacaoOcorrencias_light& w)
     e.Rumo1 = w.Rumo1->text();
     e.Rumo2 = w.Rumo2->text();
     for (const Deteccao& d : deteccoes(w.LVDeteccoes)) e.deteccoes.push_back({d.posto, d.rumo});
-    e.painel = {w.txtDistrito->text(), w.txtConcelho->text(), w.txtFreguesia->text(), w.txtLocal->text(),
-                w.txtX->text(),        w.txtY->text(),        w.txtLat->text(),       w.txtLon->text(),
+    e.painel = {w.txtDistrito->text(), w.txtConcelho->text(), w.txtFreguesia->text(),  w.txtLocal->text(),
+                w.txtX->text(),        w.txtY->text(),        w.txtLat->text(),        w.txtLon->text(),
                 w.txtINE->text(),      w.txtNut->text(),      w.TxtAps->toPlainText(), w.txtPerimetro->toPlainText(),
                 w.TxtAfocelpa->text()};
     return e;

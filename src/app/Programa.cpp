@@ -26,8 +26,7 @@ private:
 } // namespace
 
 Programa::Programa() : terminaPrograma([] { QCoreApplication::exit(0); }), rota_(std::make_unique<RotaDaJanela>(*this))
-{
-}
+{}
 
 Programa::~Programa() = default;
 

@@ -34,12 +34,36 @@ public:
     std::function<void()> terminaPrograma;
 
     // The window registry (widgets/Janelas.h); a window T is made as T(*this).
-    template <class T> T* carrega() { return janelas_.carrega<T>([this] { return new T(*this); }); }
-    template <class T> T* mostra() { return janelas_.mostra<T>([this] { return new T(*this); }); }
-    template <class T> void esconde() { janelas_.esconde<T>(); }
-    template <class T> void descarrega() { janelas_.descarrega<T>(); }
-    template <class T> bool carregada() const { return janelas_.carregada<T>(); }
-    template <class T> T* instancia() const { return janelas_.instancia<T>(); }
+    template <class T>
+    T* carrega()
+    {
+        return janelas_.carrega<T>([this] { return new T(*this); });
+    }
+    template <class T>
+    T* mostra()
+    {
+        return janelas_.mostra<T>([this] { return new T(*this); });
+    }
+    template <class T>
+    void esconde()
+    {
+        janelas_.esconde<T>();
+    }
+    template <class T>
+    void descarrega()
+    {
+        janelas_.descarrega<T>();
+    }
+    template <class T>
+    bool carregada() const
+    {
+        return janelas_.carregada<T>();
+    }
+    template <class T>
+    T* instancia() const
+    {
+        return janelas_.instancia<T>();
+    }
     void descarregaTodas() { janelas_.descarregaTodas(); }
 
     // Keeps a boundary layer for the run and points `destino` (a layer of
@@ -54,7 +78,7 @@ public:
 private:
     std::vector<std::unique_ptr<LimitesAdmin>> camadas_;
     std::unique_ptr<recursos::EstadoRota> rota_;
-    widgets::Janelas janelas_;  // declared last: the windows go first
+    widgets::Janelas janelas_; // declared last: the windows go first
 };
 
 } // namespace vorn::app

@@ -28,8 +28,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStatusBar>
 #include <QSqlQuery>
+#include <QStatusBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -56,7 +56,8 @@ rotas::rotas(app::Programa& programa)
     SSTab1 = new widgets::Separadores(4, 300, this);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
     widgets::setGeometryTwips(SSTab1, 60, 60, 5600, 3900);
-    const char* nomes[] = {"Ocorrências", "Coord", "Locais", "P. Água", "Pistas", "P. Scooping", "Aeronaves", "P.Selecc."};
+    const char* nomes[] = {"Ocorrências", "Coord",       "Locais",    "P. Água",
+                           "Pistas",      "P. Scooping", "Aeronaves", "P.Selecc."};
     QWidget* paginas[8];
     for (int i = 0; i < 8; ++i) {
         paginas[i] = new QWidget;
@@ -143,13 +144,15 @@ void rotas::aoCarregar()
     cmdR50->setText(QStringLiteral("R%1km").arg(g.raioKm2));
     cmdR125->setText(QStringLiteral("R%1km").arg(g.raioKm3));
     try {
-        QSqlQuery q = platform::query(programa_.globais.reabreToponimia(), QStringLiteral("SELECT desig FROM distritos ORDER BY rowid"));
+        QSqlQuery q = platform::query(programa_.globais.reabreToponimia(),
+                                      QStringLiteral("SELECT desig FROM distritos ORDER BY rowid"));
         while (q.next()) ComDistrito->addItem(q.value(0).toString());
         ComDistrito->setEditText(QString());
     } catch (const std::exception& e) {
         platform::mostraFalha(e);
     }
-    widgets::mostraLista(LvAero, recursos::listaAereos(programa_.globais.abreToponimia(), Check4->isChecked(), Check5->isChecked()));
+    widgets::mostraLista(
+        LvAero, recursos::listaAereos(programa_.globais.abreToponimia(), Check4->isChecked(), Check5->isChecked()));
     Check3->setChecked(true);
     CkCMA->setChecked(true);
     Check3_Click();
@@ -192,12 +195,13 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
                           std::optional<qint64> linha)
 {
     const NovoPonto p = ponto.value_or(NovoPonto{});
-    widgets::mostraLista(LVRotas, navegacao::actualizaRota(programa_.globais.basesRota(), ponto.has_value(), indicativo, p.x, p.y, p.nome,
-                                                       p.tipo, p.lat, p.lon, aeronave_));
+    widgets::mostraLista(LVRotas, navegacao::actualizaRota(programa_.globais.basesRota(), ponto.has_value(), indicativo,
+                                                           p.x, p.y, p.nome, p.tipo, p.lat, p.lon, aeronave_));
     const int n = LVRotas->topLevelItemCount();
     QTreeWidgetItem* escolhida = nullptr;
     for (int i = 0; i < n && linha && !escolhida; ++i)
-        if (widgets::linhaGuardada(LVRotas->topLevelItem(i)).toLongLong() == *linha) escolhida = LVRotas->topLevelItem(i);
+        if (widgets::linhaGuardada(LVRotas->topLevelItem(i)).toLongLong() == *linha)
+            escolhida = LVRotas->topLevelItem(i);
     if (!escolhida && n > 0) escolhida = LVRotas->topLevelItem(std::clamp(lugar, 1, n) - 1);
     if (escolhida) {
         LVRotas->setCurrentItem(escolhida);

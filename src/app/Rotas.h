@@ -108,78 +108,78 @@ public:
     QWidget* TabOcorrencias = nullptr;
 
     // "Ocorrências"
-    QComboBox* cmbCDOS = nullptr;      // "Nº CDOS"
-    QCheckBox* CKIncendios = nullptr;  // "Tipos IF"
-    QCheckBox* CKOutros = nullptr;     // "Tipos Outros"
-    QGroupBox* FrameFogos = nullptr;   // "Ocorrências Activas:"
+    QComboBox* cmbCDOS = nullptr;     // "Nº CDOS"
+    QCheckBox* CKIncendios = nullptr; // "Tipos IF"
+    QCheckBox* CKOutros = nullptr;    // "Tipos Outros"
+    QGroupBox* FrameFogos = nullptr;  // "Ocorrências Activas:"
     QTreeWidget* LvFogos = nullptr;
-    QPushButton* Command11 = nullptr;   // "Refrescar"
-    QPushButton* Command20 = nullptr;   // "Mostrar"
-    QPushButton* CmdOkFogos = nullptr;  // "Aceitar"
+    QPushButton* Command11 = nullptr;  // "Refrescar"
+    QPushButton* Command20 = nullptr;  // "Mostrar"
+    QPushButton* CmdOkFogos = nullptr; // "Aceitar"
     ListaOcorrenciasActivas* refrescoOcorrencias = nullptr;
 
     // "Coord"
-    QGroupBox* Frame4 = nullptr;  // "Sistema"
-    QRadioButton* OptCoord1 = nullptr;  // "WGS 84"
-    QRadioButton* OptCoord2 = nullptr;  // "Gauss Militar"
-    QGroupBox* Frame5 = nullptr;  // "WGS 84"
+    QGroupBox* Frame4 = nullptr;       // "Sistema"
+    QRadioButton* OptCoord1 = nullptr; // "WGS 84"
+    QRadioButton* OptCoord2 = nullptr; // "Gauss Militar"
+    QGroupBox* Frame5 = nullptr;       // "WGS 84"
     QLineEdit* txtLatd = nullptr;
     QLineEdit* txtLatm = nullptr;
     QLineEdit* txtLats = nullptr;
     QLineEdit* txtLond = nullptr;
     QLineEdit* txtLonm = nullptr;
     QLineEdit* txtLons = nullptr;
-    QGroupBox* Frame6 = nullptr;  // "Gauss Militar"
+    QGroupBox* Frame6 = nullptr; // "Gauss Militar"
     QLineEdit* txtxx = nullptr;
     QLineEdit* txtyy = nullptr;
-    QPushButton* Command4 = nullptr;    // "Mostrar"
-    QPushButton* CmdOKCoord = nullptr;  // "Aceitar"
+    QPushButton* Command4 = nullptr;   // "Mostrar"
+    QPushButton* CmdOKCoord = nullptr; // "Aceitar"
 
     // "Locais"
     QGroupBox* FTopo = nullptr;
-    QRadioButton* Option5 = nullptr;  // "Distrito/Conc."
-    QRadioButton* Option6 = nullptr;  // "Cod. Ine"
+    QRadioButton* Option5 = nullptr; // "Distrito/Conc."
+    QRadioButton* Option6 = nullptr; // "Cod. Ine"
     QGroupBox* F_DDCC = nullptr;
     QComboBox* ComDistrito = nullptr;
-    QCheckBox* CKConcelho = nullptr;  // "Concelho:"
+    QCheckBox* CKConcelho = nullptr; // "Concelho:"
     QComboBox* ComConcelho = nullptr;
     QGroupBox* F_INE = nullptr;
     QLineEdit* txtINE_intro = nullptr;
     QLabel* LBDis = nullptr;
     QLabel* LBConc = nullptr;
-    QRadioButton* OptmeioPalavra = nullptr;    // "Meio"
-    QRadioButton* OptInicioPalavra = nullptr;  // "Ini."
+    QRadioButton* OptmeioPalavra = nullptr;   // "Meio"
+    QRadioButton* OptInicioPalavra = nullptr; // "Ini."
     QLineEdit* letras = nullptr;
-    QPushButton* Command16 = nullptr;  // "Pesquisar"
+    QPushButton* Command16 = nullptr; // "Pesquisar"
     QTreeView* TVLocais = nullptr;
-    QPushButton* Command9 = nullptr;     // "Mostrar"
-    QPushButton* CmdOKLocais = nullptr;  // "Aceitar"
-    QList<QIcon> ImageList1;             // picture n is ImageList1[n - 1]
+    QPushButton* Command9 = nullptr;    // "Mostrar"
+    QPushButton* CmdOKLocais = nullptr; // "Aceitar"
+    QList<QIcon> ImageList1;            // picture n is ImageList1[n - 1]
 
     // "P. Água"
     QTreeWidget* LvPagua = nullptr;
-    QPushButton* Command8 = nullptr;    // "Ponto Selecionado"
-    QPushButton* Command12 = nullptr;   // "Mostrar"
-    QPushButton* CmdOkPagua = nullptr;  // "Aceitar"
+    QPushButton* Command8 = nullptr;   // "Ponto Selecionado"
+    QPushButton* Command12 = nullptr;  // "Mostrar"
+    QPushButton* CmdOkPagua = nullptr; // "Aceitar"
 
     // "Pistas"
-    QCheckBox* Check1 = nullptr;  // "Pistas"
-    QCheckBox* Check2 = nullptr;  // "Helipistas"
-    QCheckBox* CkCMA = nullptr;   // "CMAs"
-    QCheckBox* Check3 = nullptr;  // "Distâncias", never shown
+    QCheckBox* Check1 = nullptr; // "Pistas"
+    QCheckBox* Check2 = nullptr; // "Helipistas"
+    QCheckBox* CkCMA = nullptr;  // "CMAs"
+    QCheckBox* Check3 = nullptr; // "Distâncias", never shown
     QTreeWidget* LvPistas = nullptr;
-    QPushButton* Command17 = nullptr;  // "Mostar"
-    QPushButton* Command10 = nullptr;  // "Aceitar"
+    QPushButton* Command17 = nullptr; // "Mostar"
+    QPushButton* Command10 = nullptr; // "Aceitar"
 
     // "P. Scooping"
     QTreeWidget* LVScooping = nullptr;
-    QPushButton* Command15 = nullptr;  // "Ponto Selecionado"
-    QPushButton* Command18 = nullptr;  // "Mostrar"
-    QPushButton* Command5 = nullptr;   // "Aceitar"
+    QPushButton* Command15 = nullptr; // "Ponto Selecionado"
+    QPushButton* Command18 = nullptr; // "Mostrar"
+    QPushButton* Command5 = nullptr;  // "Aceitar"
 
     // "Aeronaves"
-    QCheckBox* Check4 = nullptr;  // "Aviões"
-    QCheckBox* Check5 = nullptr;  // "Helicópteros"
+    QCheckBox* Check4 = nullptr; // "Aviões"
+    QCheckBox* Check5 = nullptr; // "Helicópteros"
     QTreeWidget* LvAero = nullptr;
 
     // "P.Selecc.": the place handed over (LocalSeleccionado), read only
@@ -198,21 +198,21 @@ public:
     QLineEdit* txtNucleoFlorestal = nullptr;
     QLineEdit* txtRegiaoAgraria = nullptr;
     QLineEdit* TxtAfocelpa = nullptr;
-    QPushButton* Command19 = nullptr;  // "Mostrar"
-    QPushButton* Command3 = nullptr;   // "Aceitar"
+    QPushButton* Command19 = nullptr; // "Mostrar"
+    QPushButton* Command3 = nullptr;  // "Aceitar"
 
     // ---- frame "Rota"
     QGroupBox* Frame2 = nullptr;
     QTreeWidget* LVRotas = nullptr;
-    QPushButton* Command6 = nullptr;   // "Subir"
-    QPushButton* Command7 = nullptr;   // "Descer"
-    QPushButton* Command13 = nullptr;  // "Eliminar"
-    QPushButton* Command14 = nullptr;  // "Nova Lista"
-    QPushButton* Command2 = nullptr;   // "Localizações"
+    QPushButton* Command6 = nullptr;  // "Subir"
+    QPushButton* Command7 = nullptr;  // "Descer"
+    QPushButton* Command13 = nullptr; // "Eliminar"
+    QPushButton* Command14 = nullptr; // "Nova Lista"
+    QPushButton* Command2 = nullptr;  // "Localizações"
     QPushButton* CMDraio = nullptr;
     QPushButton* cmdR50 = nullptr;
     QPushButton* cmdR125 = nullptr;
-    QPushButton* CmdRotas = nullptr;  // "Desenhar Rota"
+    QPushButton* CmdRotas = nullptr; // "Desenhar Rota"
 
     QStatusBar* StatusBar1 = nullptr;
 

@@ -69,7 +69,8 @@ void rotas::movePonto(bool subir)
         return platform::mostraFalha(e);
     }
     switch (r) {
-    case Rota::Edicao::NoInicio: return mostra(QStringLiteral("Este ponto não pode subir!..."), platform::MsgKind::Warning);
+    case Rota::Edicao::NoInicio:
+        return mostra(QStringLiteral("Este ponto não pode subir!..."), platform::MsgKind::Warning);
     case Rota::Edicao::NoFim: return mostra(QStringLiteral("Este ponto não pode descer"), platform::MsgKind::Info);
     case Rota::Edicao::SemPonto:
         // The list was behind the table: shown again as it is.
@@ -93,8 +94,8 @@ void rotas::desenhaRaioPonto(std::int32_t raioKm)
                                     QStringLiteral("A camada das freguesias não está carregada."));
         FreguesiaPonto f;
         std::int32_t bombeiros = 0;
-        Locator::freguesiaDoPonto(g.reabreToponimia(), *g.limitesFreguesias, x, y, f.distrito, f.concelho,
-                                  f.freguesia, f.ine, bombeiros);
+        Locator::freguesiaDoPonto(g.reabreToponimia(), *g.limitesFreguesias, x, y, f.distrito, f.concelho, f.freguesia,
+                                  f.ine, bombeiros);
         return f;
     });
 }

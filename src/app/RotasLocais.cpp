@@ -88,7 +88,8 @@ void rotas::ligaCoord()
         Frame6->hide();
     });
     connect(CmdOKCoord, &QPushButton::clicked, this, [this] {
-        if (const auto p = converteCoordenadas(OptCoord1->isChecked())) aceitaPonto({TipoPonto::Coordenadas, {}, p->first, p->second, {}});
+        if (const auto p = converteCoordenadas(OptCoord1->isChecked()))
+            aceitaPonto({TipoPonto::Coordenadas, {}, p->first, p->second, {}});
     });
     connect(Command4, &QPushButton::clicked, this, [this] {
         if (const auto p = converteCoordenadas(OptCoord1->isChecked())) mapaCoordenadas(p->first, p->second);
@@ -98,8 +99,8 @@ void rotas::ligaCoord()
 std::optional<std::pair<double, double>> rotas::converteCoordenadas(bool deWgs84)
 {
     if (deWgs84) {
-        const CaixasGM gm = passoW({txtLatd->text(), txtLatm->text(), txtLats->text(), txtLond->text(),
-                                    txtLonm->text(), txtLons->text()});
+        const CaixasGM gm = passoW(
+            {txtLatd->text(), txtLatm->text(), txtLats->text(), txtLond->text(), txtLonm->text(), txtLons->text()});
         txtxx->setText(gm.xx);
         txtyy->setText(gm.yy);
         if (!gm.convertido) {
@@ -112,9 +113,10 @@ std::optional<std::pair<double, double>> rotas::converteCoordenadas(bool deWgs84
     } else {
         const std::optional<CaixasWGS84> w = passoG(txtxx->text(), txtyy->text());
         if (!w) {
-            platform::messages().show(QStringLiteral("O ponto x = %1, y = %2 não tem posição em WGS 84!...")
-                                          .arg(numText(leadingNumber(txtxx->text())), numText(leadingNumber(txtyy->text()))),
-                                      platform::MsgKind::Warning);
+            platform::messages().show(
+                QStringLiteral("O ponto x = %1, y = %2 não tem posição em WGS 84!...")
+                    .arg(numText(leadingNumber(txtxx->text())), numText(leadingNumber(txtyy->text()))),
+                platform::MsgKind::Warning);
             return std::nullopt;
         }
         txtLatd->setText(w->latd);
@@ -153,9 +155,11 @@ void rotas::criaLocais(QWidget* pagina)
     }
     F_INE->hide();
 
-    auto* letra = widgets::cria<QGroupBox>(FTopo, "FrameLetras", 60, 1470, 1560, 570, QStringLiteral("Letra de pesq.:"));
+    auto* letra =
+        widgets::cria<QGroupBox>(FTopo, "FrameLetras", 60, 1470, 1560, 570, QStringLiteral("Letra de pesq.:"));
     OptmeioPalavra = widgets::cria<QRadioButton>(letra, "OptmeioPalavra", 90, 255, 690, 255, QStringLiteral("Meio"));
-    OptInicioPalavra = widgets::cria<QRadioButton>(letra, "OptInicioPalavra", 810, 255, 690, 255, QStringLiteral("Ini."));
+    OptInicioPalavra =
+        widgets::cria<QRadioButton>(letra, "OptInicioPalavra", 810, 255, 690, 255, QStringLiteral("Ini."));
     OptmeioPalavra->setChecked(true);
     letras = caixa(FTopo, "letras", 1680, 1590, 960);
     Command16 = widgets::cria<QPushButton>(FTopo, "Command16", 1380, 2130, 1260, 330, QStringLiteral("Pesquisar"));
@@ -167,15 +171,30 @@ void rotas::criaLocais(QWidget* pagina)
 
 widgets::QuadroPesquisa rotas::quadroPesquisa() const
 {
-    return {ComDistrito, ComConcelho, CKConcelho, Option5,        Option6, F_DDCC, F_INE,
-            txtINE_intro, LBDis,      LBConc,     OptmeioPalavra, letras,  TVLocais, &ImageList1,
-            programa_.globais.abreToponimia(),        &programa_.globais.ultimaTecla};
+    return {ComDistrito,
+            ComConcelho,
+            CKConcelho,
+            Option5,
+            Option6,
+            F_DDCC,
+            F_INE,
+            txtINE_intro,
+            LBDis,
+            LBConc,
+            OptmeioPalavra,
+            letras,
+            TVLocais,
+            &ImageList1,
+            programa_.globais.abreToponimia(),
+            &programa_.globais.ultimaTecla};
 }
 
 void rotas::ligaLocais()
 {
     widgets::ligaQuadroPesquisa(this, quadroPesquisa(), nullptr);
-    connect(Command16, &QPushButton::clicked, this, [this] { widgets::pesquisaLocais(quadroPesquisa(), programa_.globais.cpdNome, programa_.globais.cpdCodigo); });
+    connect(Command16, &QPushButton::clicked, this, [this] {
+        widgets::pesquisaLocais(quadroPesquisa(), programa_.globais.cpdNome, programa_.globais.cpdCodigo);
+    });
 
     // The toponym of the chosen node; none (told) for the root, the
     // nothing-found node or no node.

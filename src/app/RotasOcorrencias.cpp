@@ -27,7 +27,8 @@ void rotas::criaOcorrencias(QWidget* pagina)
     CKIncendios = widgets::cria<QCheckBox>(pagina, "CKIncendios", 1900, 90, 1300, 255, QStringLiteral("Tipos IF"));
     CKIncendios->setChecked(true);
     CKOutros = widgets::cria<QCheckBox>(pagina, "CKOutros", 3300, 90, 1600, 255, QStringLiteral("Tipos Outros"));
-    FrameFogos = widgets::cria<QGroupBox>(pagina, "FrameFogos", 60, 420, 5400, 2400, QStringLiteral("Ocorrências Activas:"));
+    FrameFogos =
+        widgets::cria<QGroupBox>(pagina, "FrameFogos", 60, 420, 5400, 2400, QStringLiteral("Ocorrências Activas:"));
     LvFogos = widgets::criaLista<QTreeWidget>(FrameFogos, "LvFogos", 60, 240, 5280, 2100);
     Command11 = botaoPontoSeleccionado(pagina, "Command11");
     Command11->setText(QStringLiteral("Refrescar"));
@@ -70,7 +71,7 @@ void rotas::ligaOcorrencias()
 void rotas::listaOcorrenciasActivas()
 {
     refrescoOcorrencias->listaOcorrenciasActivas(cmbCDOS->currentText(), programa_.globais.ligacaoOcorrencias,
-                                                  CKIncendios->isChecked(), CKOutros->isChecked());
+                                                 CKIncendios->isChecked(), CKOutros->isChecked());
 }
 
 } // namespace vorn::navegacao

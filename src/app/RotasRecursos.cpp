@@ -58,7 +58,8 @@ void criaPaginaPontos(QWidget* pagina, const std::array<const char*, 4>& nomes, 
 
 void rotas::criaRecursos(QWidget* agua, QWidget* pistas, QWidget* scooping, QWidget* aeronaves)
 {
-    criaPaginaPontos(agua, {"LvPagua", "Command8", "Command12", "CmdOkPagua"}, LvPagua, Command8, Command12, CmdOkPagua);
+    criaPaginaPontos(agua, {"LvPagua", "Command8", "Command12", "CmdOkPagua"}, LvPagua, Command8, Command12,
+                     CmdOkPagua);
 
     Check1 = widgets::cria<QCheckBox>(pistas, "Check1", 90, 60, 1000, 255, QStringLiteral("Pistas"));
     Check2 = widgets::cria<QCheckBox>(pistas, "Check2", 1150, 60, 1300, 255, QStringLiteral("Helipistas"));
@@ -82,24 +83,28 @@ void rotas::criaRecursos(QWidget* agua, QWidget* pistas, QWidget* scooping, QWid
 
 void rotas::ligaRecursos()
 {
-    for (QCheckBox* c : {Check1, Check2, CkCMA, Check3}) connect(c, &QCheckBox::clicked, this, [this] { Check3_Click(); });
+    for (QCheckBox* c : {Check1, Check2, CkCMA, Check3})
+        connect(c, &QCheckBox::clicked, this, [this] { Check3_Click(); });
     connect(Command17, &QPushButton::clicked, this, [this] {
-        recursos::mostraPistasKml(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), *this, Check1->isChecked(), Check2->isChecked(),
-                                  Check3->isChecked(), CkCMA->isChecked());
+        recursos::mostraPistasKml(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), *this,
+                                  Check1->isChecked(), Check2->isChecked(), Check3->isChecked(), CkCMA->isChecked());
     });
     for (QCheckBox* c : {Check4, Check5})
         connect(c, &QCheckBox::clicked, this, [this] {
-            widgets::mostraLista(LvAero, recursos::listaAereos(programa_.globais.abreToponimia(), Check4->isChecked(), Check5->isChecked()));
+            widgets::mostraLista(LvAero, recursos::listaAereos(programa_.globais.abreToponimia(), Check4->isChecked(),
+                                                               Check5->isChecked()));
         });
     connect(LvAero, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* l) { escolheAeronave(l); });
 
     connect(Command8, &QPushButton::clicked, this, [this] { Command8_Click(); });
     connect(Command12, &QPushButton::clicked, this, [this] {
-        if (const auto o = obtemPontoOrigem()) recursos::mostraPaguaKml(programa_.globais.abreToponimia(), o->first, o->second);
+        if (const auto o = obtemPontoOrigem())
+            recursos::mostraPaguaKml(programa_.globais.abreToponimia(), o->first, o->second);
     });
     connect(Command15, &QPushButton::clicked, this, [this] { Command15_Click(); });
     connect(Command18, &QPushButton::clicked, this, [this] {
-        if (const auto o = obtemPontoOrigem()) recursos::mostraPScoopKml(programa_.globais.abreToponimia(), o->first, o->second);
+        if (const auto o = obtemPontoOrigem())
+            recursos::mostraPScoopKml(programa_.globais.abreToponimia(), o->first, o->second);
     });
     connect(LvPagua, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* l) { abrePaginaPontoAgua(l); });
 
@@ -133,20 +138,23 @@ void rotas::Check3_Click()
 {
     // A copy: the list may clear it, the box stays ticked.
     bool distancias = Check3->isChecked();
-    widgets::mostraLista(LvPistas, recursos::listaPistas(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), *this, Check1->isChecked(),
-                                                     Check2->isChecked(), distancias, CkCMA->isChecked()));
+    widgets::mostraLista(LvPistas, recursos::listaPistas(programa_.globais.abreToponimia(),
+                                                         programa_.globais.abreLocal(), *this, Check1->isChecked(),
+                                                         Check2->isChecked(), distancias, CkCMA->isChecked()));
 }
 
 void rotas::Command8_Click()
 {
     if (const auto o = obtemPontoOrigem())
-        widgets::mostraLista(LvPagua, recursos::listaPaguaHelis(programa_.globais.abreToponimia(), o->first, o->second));
+        widgets::mostraLista(LvPagua,
+                             recursos::listaPaguaHelis(programa_.globais.abreToponimia(), o->first, o->second));
 }
 
 void rotas::Command15_Click()
 {
     if (const auto o = obtemPontoOrigem())
-        widgets::mostraLista(LVScooping, recursos::listaPScoopProximos(programa_.globais.abreToponimia(), o->first, o->second));
+        widgets::mostraLista(LVScooping,
+                             recursos::listaPScoopProximos(programa_.globais.abreToponimia(), o->first, o->second));
 }
 
 std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()
@@ -166,8 +174,9 @@ std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()
         }
         if (!p) return std::nullopt;
         if (!p->temPosicao()) {
-            platform::messages().show(QStringLiteral("O ponto %1 da rota não tem coordenadas x, y!...").arg(ponto->ordem),
-                                      platform::MsgKind::Plain);
+            platform::messages().show(
+                QStringLiteral("O ponto %1 da rota não tem coordenadas x, y!...").arg(ponto->ordem),
+                platform::MsgKind::Plain);
             return std::nullopt;
         }
         return std::pair{*p->x, *p->y};
@@ -187,7 +196,8 @@ void rotas::abrePaginaPontoAgua(const QTreeWidgetItem* linha)
     while (base.endsWith(QLatin1Char('/'))) base.chop(1);
     const QUrl servidor(base, QUrl::StrictMode);
     // Only a web server's address: no other scheme, no program, no file.
-    if (!servidor.isValid() || (servidor.scheme() != QLatin1String("http") && servidor.scheme() != QLatin1String("https"))
+    if (!servidor.isValid()
+        || (servidor.scheme() != QLatin1String("http") && servidor.scheme() != QLatin1String("https"))
         || servidor.host().isEmpty() || servidor.hasQuery() || servidor.hasFragment()) {
         platform::messages().show(
             QStringLiteral("O servidor das páginas dos pontos de água (servidorPontosAgua em vorn.ini) não é um "
@@ -205,7 +215,8 @@ void rotas::escolheAeronave(const QTreeWidgetItem* linha)
     if (!linha) return;
     try {
         const QVariant aeronave = widgets::linhaGuardada(linha);
-        if (const auto indicativo = indicativoDaAeronave(programa_.globais.reabreToponimia(), widgets::tagDaLinha(linha), aeronave)) {
+        if (const auto indicativo =
+                indicativoDaAeronave(programa_.globais.reabreToponimia(), widgets::tagDaLinha(linha), aeronave)) {
             definePainel(5, *indicativo);
             aeronave_ = aeronave;
         }

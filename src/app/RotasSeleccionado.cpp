@@ -26,10 +26,14 @@ void rotas::criaSeleccionado(QWidget* pagina)
         const char* nome;
         const char* rotulo;
     };
-    const Caixa esquerda[] = {{&txtDistrito, "txtDistrito", "Distrito:"}, {&txtConcelho, "txtConcelho", "Conc.:"},
-                              {&txtFreguesia, "txtFreguesia", "Freg.:"},   {&txtLocal, "txtLocal", "Local:"},
-                              {&txtX, "txtX", "X:"},                       {&txtY, "txtY", "Y:"},
-                              {&txtLat, "txtLat", "Lat:"},                 {&txtLon, "txtLon", "Lon:"}};
+    const Caixa esquerda[] = {{&txtDistrito, "txtDistrito", "Distrito:"},
+                              {&txtConcelho, "txtConcelho", "Conc.:"},
+                              {&txtFreguesia, "txtFreguesia", "Freg.:"},
+                              {&txtLocal, "txtLocal", "Local:"},
+                              {&txtX, "txtX", "X:"},
+                              {&txtY, "txtY", "Y:"},
+                              {&txtLat, "txtLat", "Lat:"},
+                              {&txtLon, "txtLon", "Lon:"}};
     const Caixa direita[] = {{&txtINE, "txtINE", "INE:"},
                              {&txtNut, "txtNut", "Nut:"},
                              {&TxtAfocelpa, "TxtAfocelpa", "Q.Afocelca:"},
@@ -91,8 +95,11 @@ void rotas::ligaSeleccionado()
         mapaLocalSeleccionado(p);
     });
     connect(Command3, &QPushButton::clicked, this, [this] {
-        aceitaPonto({TipoPonto::LocalSeleccionado, txtLocal->text(), leadingNumber(txtX->text()),
-                     leadingNumber(txtY->text()), {}});
+        aceitaPonto({TipoPonto::LocalSeleccionado,
+                     txtLocal->text(),
+                     leadingNumber(txtX->text()),
+                     leadingNumber(txtY->text()),
+                     {}});
     });
 }
 

@@ -73,9 +73,8 @@ QTreeWidget* lista(QWidget* pai, const char* nome, int l, int t, int w, int h)
 
 // "apagar", "adicionar" and "editar" left to right in a frame at the bottom
 // right of a tab, "mostra" between it and the list.
-QPushButton* botoesEscrita(QWidget* tab, int topo, QPushButton*& apagar, QPushButton*& adicionar,
-                           QPushButton*& editar, const char* nomeApagar, const char* nomeAdicionar,
-                           const char* nomeEditar)
+QPushButton* botoesEscrita(QWidget* tab, int topo, QPushButton*& apagar, QPushButton*& adicionar, QPushButton*& editar,
+                           const char* nomeApagar, const char* nomeAdicionar, const char* nomeEditar)
 {
     auto* f = widgets::cria<QGroupBox>(tab, "FrameBotoes", 3540, topo, 2415, ALTURA_PAGINA - topo);
     const int t = (ALTURA_PAGINA - topo - ALTURA_LINHA) / 2;
@@ -121,8 +120,7 @@ void ligaEscolha(QTreeWidget* lista, QObject* dono, const std::function<void(QTr
 
 } // namespace
 
-Setup::Setup(app::Programa& programa)
-    : QWidget(nullptr, widgets::MOLDURA_JANELA), programa_(programa)
+Setup::Setup(app::Programa& programa) : QWidget(nullptr, widgets::MOLDURA_JANELA), programa_(programa)
 {
     widgets::preparaJanela(this, "Setup", QStringLiteral("Gestão de Postos Vigia e CMAs"));
     setFixedSize(1, 1);
@@ -155,8 +153,8 @@ void Setup::criaPostos(QWidget* tab)
     txty = caixa(f, "txty", QStringLiteral("y (gauss-militar):"), 1305);
     Command5 = botao(f, "Command5", QStringLiteral("refrescar"), ESQUERDA_REFRESCAR, 1605, LARGURA_REFRESCAR,
                      ALTURA_REFRESCAR);
-    cmdlimpar = botao(f, "cmdlimpar", QStringLiteral("limpar"), ESQUERDA_REFRESCAR, 1905, LARGURA_REFRESCAR,
-                      ALTURA_REFRESCAR);
+    cmdlimpar =
+        botao(f, "cmdlimpar", QStringLiteral("limpar"), ESQUERDA_REFRESCAR, 1905, LARGURA_REFRESCAR, ALTURA_REFRESCAR);
     Command12 = botoesEscrita(tab, 2250, Command4, Command3, Command2, "Command4", "Command3", "Command2");
     Command12->setObjectName(QStringLiteral("Command12"));
     Command12->setText(QStringLiteral("mostra"));
@@ -177,15 +175,16 @@ void Setup::criaCmas(QWidget* tab)
     txtcodigo = caixa(f, "txtcodigo", QStringLiteral("Código:"), 360);
     txtnomepista = caixa(f, "txtnomepista", QStringLiteral("Nome:"), 630);
     FrameTipo = widgets::cria<QGroupBox>(f, "FrameTipo", 90, 885, 1980, 480, QStringLiteral("Tipo"));
-    opthelipista = widgets::cria<QRadioButton>(FrameTipo, "opthelipista", 90, 210, 1020, 240, QStringLiteral("Helipista"));
+    opthelipista =
+        widgets::cria<QRadioButton>(FrameTipo, "opthelipista", 90, 210, 1020, 240, QStringLiteral("Helipista"));
     optpista = widgets::cria<QRadioButton>(FrameTipo, "optpista", 1140, 210, 780, 240, QStringLiteral("Pista"));
     ckCMASimNao = widgets::cria<QCheckBox>(f, "ckCMASimNao", 90, 1395, 1200, 240, QStringLiteral("CMA"));
     txtxpistas = caixa(f, "txtxpistas", QStringLiteral("x (gauss-militar):"), 1665);
     txtypistas = caixa(f, "txtypistas", QStringLiteral("y (gauss-militar):"), 1935);
     Command9 = botao(f, "Command9", QStringLiteral("refrescar"), ESQUERDA_REFRESCAR, 1005, LARGURA_REFRESCAR,
                      ALTURA_REFRESCAR);
-    Command10 = botao(f, "Command10", QStringLiteral("limpar"), ESQUERDA_REFRESCAR, 1350, LARGURA_REFRESCAR,
-                      ALTURA_REFRESCAR);
+    Command10 =
+        botao(f, "Command10", QStringLiteral("limpar"), ESQUERDA_REFRESCAR, 1350, LARGURA_REFRESCAR, ALTURA_REFRESCAR);
     Command11 = botoesEscrita(tab, 2265, Command6, Command7, Command8, "Command6", "Command7", "Command8");
     Command11->setObjectName(QStringLiteral("Command11"));
     Command11->setText(QStringLiteral("mostrar"));
@@ -234,8 +233,9 @@ void Setup::listaPostos() { widgets::mostraLista(LVPostos, listaPostosVigia(prog
 
 void Setup::ligaPostos()
 {
-    ligaEscolha(LVPostos, this,
-                [this](QTreeWidgetItem* item) { mostraEditorPosto(escolhePosto(programa_.globais.abreToponimia(), linhaDe(item))); });
+    ligaEscolha(LVPostos, this, [this](QTreeWidgetItem* item) {
+        mostraEditorPosto(escolhePosto(programa_.globais.abreToponimia(), linhaDe(item)));
+    });
     connect(Command3, &QPushButton::clicked, this, [this] {
         if (adicionaPosto(programa_.globais.abreToponimia(), editorPosto())) listaPostos();
     });
@@ -286,16 +286,17 @@ void Setup::listaCmas()
 {
     // Always by name here: no distances asked.
     bool distancias = false;
-    widgets::mostraLista(LVCMAs, listaPistas(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), programa_.rota(),
-                                              Check1->isChecked(), Check2->isChecked(), distancias,
-                                              CkCMA->isChecked()));
+    widgets::mostraLista(LVCMAs,
+                         listaPistas(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), programa_.rota(),
+                                     Check1->isChecked(), Check2->isChecked(), distancias, CkCMA->isChecked()));
 }
 
 void Setup::ligaCmas()
 {
     for (QCheckBox* c : {Check1, Check2, CkCMA}) connect(c, &QCheckBox::clicked, this, [this] { listaCmas(); });
     ligaEscolha(LVCMAs, this, [this](QTreeWidgetItem* item) {
-        mostraEditorPista(escolhePista(programa_.globais.abreToponimia(), widgets::tagDaLinha(item), widgets::linhaGuardada(item)));
+        mostraEditorPista(
+            escolhePista(programa_.globais.abreToponimia(), widgets::tagDaLinha(item), widgets::linhaGuardada(item)));
     });
     connect(Command7, &QPushButton::clicked, this, [this] {
         if (adicionaPista(programa_.globais.abreToponimia(), editorPista())) listaCmas();
@@ -317,7 +318,7 @@ void Setup::ligaCmas()
     // By name, as the list beside it.
     connect(Command11, &QPushButton::clicked, this, [this] {
         mostraPistasKml(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), programa_.rota(),
-                                  Check1->isChecked(), Check2->isChecked(), false, CkCMA->isChecked());
+                        Check1->isChecked(), Check2->isChecked(), false, CkCMA->isChecked());
     });
 }
 

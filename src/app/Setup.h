@@ -49,28 +49,28 @@ public:
     void listaCmas();
 
     QTabWidget* SSTab1 = nullptr;
-    QPushButton* Command1 = nullptr;      // "Sair"
+    QPushButton* Command1 = nullptr; // "Sair"
 
     // ---- tab "Postos Vigia"
     QTreeWidget* LVPostos = nullptr;
-    QLineEdit* txtID = nullptr;           // disabled
+    QLineEdit* txtID = nullptr; // disabled
     QLineEdit* txtindicativo = nullptr;
     QLineEdit* txtDesignacao = nullptr;
     QLineEdit* txtx = nullptr;
     QLineEdit* txty = nullptr;
-    QPushButton* Command5 = nullptr;      // "refrescar"
-    QPushButton* cmdlimpar = nullptr;     // "limpar"
-    QPushButton* Command4 = nullptr;      // "apagar"
-    QPushButton* Command3 = nullptr;      // "adicionar"
-    QPushButton* Command2 = nullptr;      // "editar"
-    QPushButton* Command12 = nullptr;     // "mostra"
+    QPushButton* Command5 = nullptr;  // "refrescar"
+    QPushButton* cmdlimpar = nullptr; // "limpar"
+    QPushButton* Command4 = nullptr;  // "apagar"
+    QPushButton* Command3 = nullptr;  // "adicionar"
+    QPushButton* Command2 = nullptr;  // "editar"
+    QPushButton* Command12 = nullptr; // "mostra"
 
     // ---- tab "CMAs"
-    QCheckBox* Check1 = nullptr;          // "Pistas"
-    QCheckBox* Check2 = nullptr;          // "Helipistas"
-    QCheckBox* CkCMA = nullptr;           // "CMAs"
+    QCheckBox* Check1 = nullptr; // "Pistas"
+    QCheckBox* Check2 = nullptr; // "Helipistas"
+    QCheckBox* CkCMA = nullptr;  // "CMAs"
     QTreeWidget* LVCMAs = nullptr;
-    QLineEdit* txtidpistas = nullptr;     // disabled
+    QLineEdit* txtidpistas = nullptr; // disabled
     QLineEdit* txtcodigo = nullptr;
     QLineEdit* txtnomepista = nullptr;
     QGroupBox* FrameTipo = nullptr;       // "Tipo"
@@ -79,12 +79,12 @@ public:
     QCheckBox* ckCMASimNao = nullptr;     // "CMA"
     QLineEdit* txtxpistas = nullptr;
     QLineEdit* txtypistas = nullptr;
-    QPushButton* Command9 = nullptr;      // "refrescar"
-    QPushButton* Command10 = nullptr;     // "limpar"
-    QPushButton* Command6 = nullptr;      // "apagar"
-    QPushButton* Command7 = nullptr;      // "adicionar"
-    QPushButton* Command8 = nullptr;      // "editar"
-    QPushButton* Command11 = nullptr;     // "mostrar"
+    QPushButton* Command9 = nullptr;  // "refrescar"
+    QPushButton* Command10 = nullptr; // "limpar"
+    QPushButton* Command6 = nullptr;  // "apagar"
+    QPushButton* Command7 = nullptr;  // "adicionar"
+    QPushButton* Command8 = nullptr;  // "editar"
+    QPushButton* Command11 = nullptr; // "mostrar"
 
 signals:
     // The window is being unloaded (closed).

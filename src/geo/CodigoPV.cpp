@@ -40,8 +40,7 @@ bool paraSimples(double v, float& out)
 bool diferenca32(std::int32_t a, std::int32_t b, std::int32_t& out)
 {
     const std::int64_t d = std::int64_t{a} - std::int64_t{b};
-    if (d < std::numeric_limits<std::int32_t>::min() || d > std::numeric_limits<std::int32_t>::max())
-        return false;
+    if (d < std::numeric_limits<std::int32_t>::min() || d > std::numeric_limits<std::int32_t>::max()) return false;
     out = static_cast<std::int32_t>(d);
     return true;
 }
@@ -83,8 +82,7 @@ bool declive(float r, bool simples, double& m)
     const double theta = r * PI / 180;
     if (simples) {
         float thetaS, tS, mS;
-        if (!paraSimples(theta, thetaS) || !paraSimples(std::tan(static_cast<double>(thetaS)), tS))
-            return false;
+        if (!paraSimples(theta, thetaS) || !paraSimples(std::tan(static_cast<double>(thetaS)), tS)) return false;
         if (tS == 0 || !paraSimples(1.0 / tS, mS)) return false;
         m = mS;
         return true;
@@ -126,13 +124,14 @@ Declive declive(float r, bool simples)
 
 // The crossing of two sight lines whose bearings (360 already read as 0),
 // base line (a, when aOk) and slopes are known.
-Falha cruzaRaios(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, float r1, float r2,
-                 double a, bool aOk, const Declive& d1, const Declive& d2, bool simples,
-                 std::int32_t& xi, std::int32_t& yi)
+Falha cruzaRaios(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, float r1, float r2, double a,
+                 bool aOk, const Declive& d1, const Declive& d2, bool simples, std::int32_t& xi, std::int32_t& yi)
 {
     // Equal bearings are parallel wherever the posts are.
-    if (r1 == r2) a = 0;
-    else if (!aOk) return Falha::NaoIntersectam;
+    if (r1 == r2)
+        a = 0;
+    else if (!aOk)
+        return Falha::NaoIntersectam;
     if (a < 0) return Falha::Coincidentes;
     double b = a >= 180 ? a - 180 : a + 180;
     if (simples) b = static_cast<float>(b);
@@ -166,9 +165,8 @@ bool rumoSimples(double rumo, float& r)
     return true;
 }
 
-Falha intersecta(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2,
-                 const RumoArg& rumo1, const RumoArg& rumo2, bool simples,
-                 std::int32_t& xi, std::int32_t& yi)
+Falha intersecta(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, const RumoArg& rumo1,
+                 const RumoArg& rumo2, bool simples, std::int32_t& xi, std::int32_t& yi)
 {
     if (rumo1.excedida || rumo2.excedida) return Falha::CapacidadeExcedida;
     float r1, r2;
@@ -201,49 +199,42 @@ double distanciaEntrePontos(double x1, double y1, double x2, double y2)
     return std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1));
 }
 
-double distanciaPontoSegmento(double px, double py, double ax, double ay,
-                              double bx, double by)
+double distanciaPontoSegmento(double px, double py, double ax, double ay, double bx, double by)
 {
     const double l = distanciaEntrePontos(ax, ay, bx, by);
     if (l < 1e-8) return 9999;
     const double u = ((px - ax) * (bx - ax) + (py - ay) * (by - ay)) / (l * l);
-    if (u >= 0.00001 && u <= 1)
-        return distanciaEntrePontos(px, py, ax + (bx - ax) * u, ay + (by - ay) * u);
+    if (u >= 0.00001 && u <= 1) return distanciaEntrePontos(px, py, ax + (bx - ax) * u, ay + (by - ay) * u);
     const double da = distanciaEntrePontos(px, py, ax, ay);
     const double db = distanciaEntrePontos(px, py, bx, by);
     return db < da ? db : da;
 }
 
-bool intersectaVisadas(std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                       std::int32_t y2, RumoArg rumo1, RumoArg rumo2,
+bool intersectaVisadas(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, RumoArg rumo1, RumoArg rumo2,
                        std::int32_t& xi, std::int32_t& yi)
 {
     switch (intersecta(x1, y1, x2, y2, rumo1, rumo2, false, xi, yi)) {
-    case Falha::Nenhuma:
-        return true;
+    case Falha::Nenhuma: return true;
     case Falha::Coincidentes:
         platform::messages().show(MSG_PONTOS_COINCIDENTES, platform::MsgKind::Plain);
         return false;
     case Falha::CapacidadeExcedida:
         platform::messages().show(platform::capacidadeExcedida().texto(), platform::MsgKind::Plain);
         return false;
-    case Falha::NaoIntersectam:
-        break;
+    case Falha::NaoIntersectam: break;
     }
     platform::messages().show(MSG_NAO_INTERSECTAM, platform::MsgKind::Plain);
     return false;
 }
 
-void intersectaVisadasSilencioso(std::int32_t x1, std::int32_t y1,
-                                 std::int32_t x2, std::int32_t y2,
-                                 RumoArg rumo1, RumoArg rumo2,
-                                 std::int32_t& xi, std::int32_t& yi, bool& ok)
+void intersectaVisadasSilencioso(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, RumoArg rumo1,
+                                 RumoArg rumo2, std::int32_t& xi, std::int32_t& yi, bool& ok)
 {
     ok = intersecta(x1, y1, x2, y2, rumo1, rumo2, true, xi, yi) == Falha::Nenhuma;
 }
 
-void intersectaLequeSilencioso(std::int32_t xA, std::int32_t yA, std::int32_t xB, std::int32_t yB,
-                               RumoArg rumoB, bool bPrimeiro, std::array<CruzamentoLeque, 360>& leque)
+void intersectaLequeSilencioso(std::int32_t xA, std::int32_t yA, std::int32_t xB, std::int32_t yB, RumoArg rumoB,
+                               bool bPrimeiro, std::array<CruzamentoLeque, 360>& leque)
 {
     // The slopes of the 360 whole bearings, worked out once.
     static const std::array<Declive, 360> declives = [] {
@@ -260,9 +251,8 @@ void intersectaLequeSilencioso(std::int32_t xA, std::int32_t yA, std::int32_t xB
     for (int i = 0; i < 360; ++i) {
         CruzamentoLeque& c = leque[i];
         const float r = static_cast<float>(i);
-        const Falha f = bPrimeiro
-                            ? cruzaRaios(xB, yB, xA, yA, rB, r, a, aOk, dB, declives[i], true, c.x, c.y)
-                            : cruzaRaios(xA, yA, xB, yB, r, rB, a, aOk, declives[i], dB, true, c.x, c.y);
+        const Falha f = bPrimeiro ? cruzaRaios(xB, yB, xA, yA, rB, r, a, aOk, dB, declives[i], true, c.x, c.y)
+                                  : cruzaRaios(xA, yA, xB, yB, r, rB, a, aOk, declives[i], dB, true, c.x, c.y);
         c.ok = f == Falha::Nenhuma;
     }
 }

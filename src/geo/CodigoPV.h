@@ -34,13 +34,11 @@ double distanciaEntrePontos(double x1, double y1, double x2, double y2);
 // Distance from P to the segment A-B: to the foot when it falls inside the
 // segment, else to the nearer end (A on a tie); 9999 for a segment shorter
 // than 1e-8 m.
-double distanciaPontoSegmento(double px, double py, double ax, double ay,
-                              double bx, double by);
+double distanciaPontoSegmento(double px, double py, double ax, double ay, double bx, double by);
 
 inline const QString MSG_PONTOS_COINCIDENTES =
     QStringLiteral("Não se pode calcular o rumo entre 2 pontos coincidentes");
-inline const QString MSG_NAO_INTERSECTAM =
-    QStringLiteral("As visadas não se intersectam !!!");
+inline const QString MSG_NAO_INTERSECTAM = QStringLiteral("As visadas não se intersectam !!!");
 
 // Crossing of the ray from post 1 along rumo1 with the ray from post 2 along
 // rumo2. On success writes xi, yi and returns true; otherwise shows why
@@ -48,16 +46,13 @@ inline const QString MSG_NAO_INTERSECTAM =
 // beyond the range of a double shows "6 - Capacidade excedida.". The
 // crossing's y is read off post 2's line, so a north-south line should go
 // first.
-bool intersectaVisadas(std::int32_t x1, std::int32_t y1, std::int32_t x2,
-                       std::int32_t y2, RumoArg rumo1, RumoArg rumo2,
+bool intersectaVisadas(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, RumoArg rumo1, RumoArg rumo2,
                        std::int32_t& xi, std::int32_t& yi);
 
 // The same in single precision, showing nothing: ok tells whether xi, yi
 // were written.
-void intersectaVisadasSilencioso(std::int32_t x1, std::int32_t y1,
-                                 std::int32_t x2, std::int32_t y2,
-                                 RumoArg rumo1, RumoArg rumo2,
-                                 std::int32_t& xi, std::int32_t& yi, bool& ok);
+void intersectaVisadasSilencioso(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, RumoArg rumo1,
+                                 RumoArg rumo2, std::int32_t& xi, std::int32_t& yi, bool& ok);
 
 // One crossing of a fan: xi, yi when ok.
 struct CruzamentoLeque {
@@ -70,8 +65,8 @@ struct CruzamentoLeque {
 // post B's one sight line along rumoB, each exactly as
 // intersectaVisadasSilencioso gives it: called with B first (B, A, rumoB, i)
 // when bPrimeiro, else with A first (A, B, i, rumoB). leque[i] is bearing i.
-void intersectaLequeSilencioso(std::int32_t xA, std::int32_t yA, std::int32_t xB, std::int32_t yB,
-                               RumoArg rumoB, bool bPrimeiro, std::array<CruzamentoLeque, 360>& leque);
+void intersectaLequeSilencioso(std::int32_t xA, std::int32_t yA, std::int32_t xB, std::int32_t yB, RumoArg rumoB,
+                               bool bPrimeiro, std::array<CruzamentoLeque, 360>& leque);
 
 } // namespace vorn::CodigoPV
 

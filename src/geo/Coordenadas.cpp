@@ -59,14 +59,15 @@ inline double arco(const Arco& k, double phi, double s, double c)
 {
     const Multiplos m = multiplos(s, c);
     const Multiplos& o = k.origem;
-    return k.K * ((phi - k.phi0) - k.c2 * (m.s2 - o.s2) + k.c4 * (m.s4 - o.s4) - k.c6 * (m.s6 - o.s6)
-                  + k.c8 * (m.s8 - o.s8));
+    return k.K
+           * ((phi - k.phi0) - k.c2 * (m.s2 - o.s2) + k.c4 * (m.s4 - o.s4) - k.c6 * (m.s6 - o.s6)
+              + k.c8 * (m.s8 - o.s8));
 }
 
 // Forward series given sin, cos and tan of the latitude, as the projection
 // and the inverse iteration share it.
-inline void serie(double e2, double lambda0, double s, double c, double t, double nu, double m,
-                  double lon, double& E, double& N)
+inline void serie(double e2, double lambda0, double s, double c, double t, double nu, double m, double lon, double& E,
+                  double& N)
 {
     const double psi = (1 - e2 * s * s) / (1 - e2);
     const double w = lon - lambda0;
@@ -76,8 +77,7 @@ inline void serie(double e2, double lambda0, double s, double c, double t, doubl
     const double P5 = (14 - 58 * t2) * psi + 40 * t2 + t4 - 9;
     const double P7 = 61 - 479 * t2 + 179 * t4 - t6;
     const double Q4 = 4 * psi2 + psi - t2;
-    const double Q6 = 8 * psi4 * (11 - 24 * t2) - 28 * psi3 * (1 - 6 * t2) + psi2 * (1 - 32 * t2)
-                      - 2 * psi * t2 + t4;
+    const double Q6 = 8 * psi4 * (11 - 24 * t2) - 28 * psi3 * (1 - 6 * t2) + psi2 * (1 - 32 * t2) - 2 * psi * t2 + t4;
     const double Q8 = 1385 - 3111 * t2 + 543 * t4 - t6;
     const double w2 = w * w, w4 = w2 * w2, w6 = w4 * w2;
     const double c2 = c * c, c4 = c2 * c2, c6 = c4 * c2;
@@ -138,10 +138,13 @@ void partidaSerie(const Gauss& g, double xl, double yl, double& phi, double& lam
     const double nu = a / r, rho = a * (1 - e2) / (w * r);
     const double C = ep2 * c * c, T = t * t;
     const double D = xl / nu, D2 = D * D, D4 = D2 * D2;
-    phi = phi1 - (nu * t / rho) * (D2 / 2 - (5 + 3 * T + 10 * C - 4 * C * C - 9 * ep2) * D4 / 24
-                                   + (61 + 90 * T + 298 * C + 45 * T * T - 252 * ep2 - 3 * C * C) * D4 * D2 / 720);
-    lambda = g.lambda0 + D * (1 - (1 + 2 * T + C) * D2 / 6
-                              + (5 - 2 * C + 28 * T - 3 * C * C + 8 * ep2 + 24 * T * T) * D4 / 120) / c;
+    phi = phi1
+          - (nu * t / rho)
+                * (D2 / 2 - (5 + 3 * T + 10 * C - 4 * C * C - 9 * ep2) * D4 / 24
+                   + (61 + 90 * T + 298 * C + 45 * T * T - 252 * ep2 - 3 * C * C) * D4 * D2 / 720);
+    lambda =
+        g.lambda0
+        + D * (1 - (1 + 2 * T + C) * D2 / 6 + (5 - 2 * C + 28 * T - 3 * C * C + 8 * ep2 + 24 * T * T) * D4 / 120) / c;
 }
 
 // Datum shift (abridged Molodensky) between Lisboa and WGS84, on the
@@ -150,10 +153,7 @@ constexpr double DATUM_A = 6378388.0;
 constexpr double DATUM_F = 1.0 / 297.0;
 constexpr double DATUM_E2 = 2 * DATUM_F - DATUM_F * DATUM_F;
 
-bool finito(double v)
-{
-    return std::isfinite(v);
-}
+bool finito(double v) { return std::isfinite(v); }
 
 // Every conversion starts by clearing the upper halves of the vector
 // registers. Code built with 256-bit instructions may return without
@@ -171,10 +171,7 @@ const bool TEM_AVX = [] {
     return __builtin_cpu_supports("avx") != 0;
 }();
 
-[[gnu::target("avx"), gnu::noinline]] void zeraMetadesAltas()
-{
-    _mm256_zeroupper();
-}
+[[gnu::target("avx"), gnu::noinline]] void zeraMetadesAltas() { _mm256_zeroupper(); }
 
 inline void registosLimpos()
 {
@@ -228,10 +225,7 @@ double raioMeridiano(double a, double e2, double lat)
 namespace {
 
 // The arc series of an ellipsoid; Hayford's is the one computed once.
-Arco arcoDe(double a, double e2)
-{
-    return (a == HAYFORD_A && e2 == HAYFORD_E2) ? gauss().arco : fazArco(a, e2);
-}
+Arco arcoDe(double a, double e2) { return (a == HAYFORD_A && e2 == HAYFORD_E2) ? gauss().arco : fazArco(a, e2); }
 
 } // namespace
 
@@ -252,14 +246,12 @@ void geograficasParaHayfordGauss(double a, double e2, double lat, double lon, do
 bool hayfordGaussParaGeograficas(double x, double y, double& lat, double& lon, int* passagens)
 {
     registosLimpos();
-    if (!finito(x) || !finito(y))
-        return false;
+    if (!finito(x) || !finito(y)) return false;
     const Gauss& g = gauss();
     constexpr double a = HAYFORD_A, e2 = HAYFORD_E2;
     const double xl = x - 200000, yl = y - 300000;
     double phi = g.lat0Iter, lambda = g.lon0Iter;
-    if (std::fabs(xl) <= PARTIDA_SERIE_X && std::fabs(yl) <= PARTIDA_SERIE_Y)
-        partidaSerie(g, xl, yl, phi, lambda);
+    if (std::fabs(xl) <= PARTIDA_SERIE_X && std::fabs(yl) <= PARTIDA_SERIE_Y) partidaSerie(g, xl, yl, phi, lambda);
     for (int pass = 1; pass <= MAX_PASSAGENS; ++pass) {
         const double s = std::sin(phi), c = std::cos(phi), t = s / c;
         const double r = std::sqrt(1 - e2 * s * s);
@@ -269,16 +261,13 @@ bool hayfordGaussParaGeograficas(double x, double y, double& lat, double& lon, i
         serie(e2, g.lambda0, s, c, t, nu, arco(g.arco, phi, s, c), lambda, E, N);
         const double dphi = (yl - N) / rho;
         const double dlambda = (xl - E) / (nu * c);
-        if (!finito(dphi) || !finito(dlambda))
-            return false;
+        if (!finito(dphi) || !finito(dlambda)) return false;
         if (std::fabs(dphi) <= 1e-14 && std::fabs(dlambda) <= 1e-14) {
             // A settled point beyond the pole or half a turn away has no meaning.
-            if (std::fabs(phi) > PI / 2 || std::fabs(lambda) > PI)
-                return false;
+            if (std::fabs(phi) > PI / 2 || std::fabs(lambda) > PI) return false;
             lat = phi;
             lon = lambda;
-            if (passagens)
-                *passagens = pass;
+            if (passagens) *passagens = pass;
             return true;
         }
         phi += dphi;
@@ -311,8 +300,7 @@ bool lisboaParaWGS84(double phi, double lambda, double& latW, double& lonE)
 bool gaussParaWGS84Rad(double x, double y, double& latW, double& lonWest)
 {
     double phi, lambda, la, lo;
-    if (!hayfordGaussParaGeograficas(x, y, phi, lambda) || !lisboaParaWGS84(phi, lambda, la, lo))
-        return false;
+    if (!hayfordGaussParaGeograficas(x, y, phi, lambda) || !lisboaParaWGS84(phi, lambda, la, lo)) return false;
     latW = la;
     lonWest = -lo;
     return true;
@@ -320,12 +308,11 @@ bool gaussParaWGS84Rad(double x, double y, double& latW, double& lonWest)
 
 } // namespace
 
-bool GaussMilitarParaGMS(double x, double y, double& latG, double& latM, double& latS,
-                         double& lonG, double& lonM, double& lonS)
+bool GaussMilitarParaGMS(double x, double y, double& latG, double& latM, double& latS, double& lonG, double& lonM,
+                         double& lonS)
 {
     double la, lo;
-    if (!gaussParaWGS84Rad(x, y, la, lo))
-        return false;
+    if (!gaussParaWGS84Rad(x, y, la, lo)) return false;
     radianosParaGMS(la, latG, latM, latS);
     radianosParaGMS(lo, lonG, lonM, lonS);
     return true;
@@ -334,8 +321,7 @@ bool GaussMilitarParaGMS(double x, double y, double& latG, double& latM, double&
 bool GaussMilitarParaWGS84(double x, double y, double& lonW, double& lat)
 {
     double la, lo;
-    if (!gaussParaWGS84Rad(x, y, la, lo))
-        return false;
+    if (!gaussParaWGS84Rad(x, y, la, lo)) return false;
     lonW = lo * GRAUS;
     lat = la * GRAUS;
     return true;
@@ -369,8 +355,7 @@ bool parteLongitude(const ParteGMS& p, double& valor)
     double v = p.numero();
     if (p.eTexto()) {
         const std::optional<double> n = wholeNumber(p.texto());
-        if (!n)
-            return false;
+        if (!n) return false;
         v = *n;
     }
     valor = numTextValue(std::fabs(v));
@@ -413,8 +398,7 @@ namespace {
 
 bool paraHayfordGauss(double lat, double lon, double& x, double& y)
 {
-    if (!finito(lat) || !finito(lon) || !(std::fabs(lat) < 90) || std::fabs(lon) > 180)
-        return false;
+    if (!finito(lat) || !finito(lon) || !(std::fabs(lat) < 90) || std::fabs(lon) > 180) return false;
     const double phi = lat * PI / 180, lambda = lon * PI / 180;
 
     // Reverse datum shift to Lisboa.
@@ -424,8 +408,8 @@ bool paraHayfordGauss(double lat, double lon, double& x, double& y)
     const double w = 1 - e2d * s * s, rw = std::sqrt(w);
     const double nuL = a / rw;
     const double rhoL = a * (1 - e2d) / (w * rw);
-    const double dphi = (-304.046 * s * cl - 60.576 * s * sl - 103.64 * c
-                         + (a * 1.41927e-5 + 251.0 / 297.0) * (2 * s * c)) / rhoL;
+    const double dphi =
+        (-304.046 * s * cl - 60.576 * s * sl - 103.64 * c + (a * 1.41927e-5 + 251.0 / 297.0) * (2 * s * c)) / rhoL;
     const double dlambda = (60.576 * cl - 304.046 * sl) / (nuL * c);
     const double phiL = phi + dphi, lambdaL = lambda + dlambda;
 
@@ -445,8 +429,7 @@ bool paraHayfordGauss(double lat, double lon, double& x, double& y)
                      + om4 * (nu / 24) * sL * c3 * (5 - t2 + 9 * eta2 + 4 * eta4)
                      + om6 * (nu / 720) * sL * c5 * (61 - 58 * t2 + t4);
     const double xr = 200000 + E, yr = 300000 + N;
-    if (!finito(xr) || !finito(yr))
-        return false;
+    if (!finito(xr) || !finito(yr)) return false;
     x = xr;
     y = yr;
     return true;
@@ -460,13 +443,11 @@ bool paraGaussMilitar(const ParteGMS& latG, const ParteGMS& latM, const ParteGMS
     const bool lidoLatG = parteLatitude(latG, g), lidoLatM = parteLatitude(latM, m);
     const bool lidoLatS = parteLatitude(latS, s), lidoLonG = parteLongitude(lonG, G);
     const bool lidoLonM = parteLongitude(lonM, M), lidoLonS = parteLongitude(lonS, S);
-    if (!(lidoLatG && lidoLatM && lidoLatS && lidoLonG && lidoLonM && lidoLonS))
-        return false;
+    if (!(lidoLatG && lidoLatM && lidoLatS && lidoLonG && lidoLonM && lidoLonS)) return false;
     const double lat = g + m / 60 + s / 3600;
     const double lon = -(G + M / 60 + S / 3600);
     double xr, yr;
-    if (!paraHayfordGauss(lat, lon, xr, yr))
-        return false;
+    if (!paraHayfordGauss(lat, lon, xr, yr)) return false;
     // Whole metres cut toward zero, both written at the end.
     x = std::trunc(xr) + 0.0;
     y = std::trunc(yr) + 0.0;
@@ -481,17 +462,15 @@ bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y)
     return paraHayfordGauss(lat, lon, x, y);
 }
 
-bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG,
-                           ParteGMS lonM, ParteGMS lonS, double& x, double& y)
+bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG, ParteGMS lonM, ParteGMS lonS,
+                           double& x, double& y)
 {
     registosLimpos();
     return paraGaussMilitar(latG, latM, latS, lonG, lonM, lonS, x, y);
 }
 
-ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonTexto,
-                                          double& latG, double& latM, double& latS,
-                                          double& lonG, double& lonM, double& lonS,
-                                          double& x, double& y)
+ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonTexto, double& latG, double& latM,
+                                          double& latS, double& lonG, double& lonM, double& lonS, double& x, double& y)
 {
     registosLimpos();
     // The six pieces in reading order; each is written only once it is known
@@ -511,8 +490,7 @@ ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonT
         // The piece that starts just after position `depois` with `comprimento`
         // characters; a negative length is a bad text.
         const auto peca = [&](qsizetype depois, qsizetype comprimento) {
-            if (comprimento < 0)
-                return false;
+            if (comprimento < 0) return false;
             const qsizetype inicio = depois; // 0-based index of the character after it
             const std::optional<double> v =
                 inicio >= t.size() ? 0.0 : leadingNumberInRange(QStringView(t).mid(inicio, comprimento));
@@ -526,16 +504,12 @@ ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonT
         return peca(pL, pG - pL) && peca(pG, pM - pG) && peca(pM, pS - pM);
     };
     const bool lidos = ler(latTexto, u'N') && ler(lonTexto, u'W');
-    if (excedida)
-        return ResultadoTexto::CapacidadeExcedida;
+    if (excedida) return ResultadoTexto::CapacidadeExcedida;
     double* saidas[6] = {&latG, &latM, &latS, &lonG, &lonM, &lonS};
-    for (int i = 0; i < quantos; ++i)
-        *saidas[i] = lido[i];
-    if (!lidos)
-        return ResultadoTexto::TextoInvalido;
-    return paraGaussMilitar(latG, latM, latS, lonG, lonM, lonS, x, y)
-               ? ResultadoTexto::Ok
-               : ResultadoTexto::ConversaoFalhou;
+    for (int i = 0; i < quantos; ++i) *saidas[i] = lido[i];
+    if (!lidos) return ResultadoTexto::TextoInvalido;
+    return paraGaussMilitar(latG, latM, latS, lonG, lonM, lonS, x, y) ? ResultadoTexto::Ok
+                                                                      : ResultadoTexto::ConversaoFalhou;
 }
 
 // ---------------------------------------------------------------- UTM
@@ -550,10 +524,7 @@ constexpr double UTM_E6 = UTM_E4 * UTM_E2;
 constexpr double UTM_EP2 = UTM_E2 / (1 - UTM_E2);
 constexpr double UTM_K0 = 0.9996;
 
-void mostra(const char16_t* texto)
-{
-    platform::messages().show(QString::fromUtf16(texto), platform::MsgKind::Plain);
-}
+void mostra(const char16_t* texto) { platform::messages().show(QString::fromUtf16(texto), platform::MsgKind::Plain); }
 
 bool cabe16(double v)
 {
@@ -563,31 +534,26 @@ bool cabe16(double v)
 QChar bandaDe(double lat)
 {
     static constexpr char letras[] = "CDEFGHJKLMNPQRSTUVWX";
-    if (lat < -80 || lat > 84)
-        return QChar();
-    if (lat >= 72)
-        return QChar(u'X');
+    if (lat < -80 || lat > 84) return QChar();
+    if (lat >= 72) return QChar(u'X');
     return QLatin1Char(letras[int(std::floor((lat + 80) / 8))]);
 }
 
 } // namespace
 
 bool WGS84ParaUTM(double latG, double latM, double latS, double lonG, double lonM, double lonS,
-                  QStringView latHemisferio, QStringView lonHemisferio, double& easting,
-                  double& northing, std::int16_t& zona, QChar& banda)
+                  QStringView latHemisferio, QStringView lonHemisferio, double& easting, double& northing,
+                  std::int16_t& zona, QChar& banda)
 {
     registosLimpos();
     const double sLat = latHemisferio == u"N" ? 1 : (latHemisferio == u"S" ? -1 : 0);
     const double sLon = lonHemisferio == u"W" ? -1 : (lonHemisferio == u"E" ? 1 : 0);
-    if (latHemisferio.isEmpty())
-        mostra(MSG_ESCOLHER_NORTE_SUL);
-    if (lonHemisferio.isEmpty())
-        mostra(MSG_ESCOLHER_OESTE_ESTE);
+    if (latHemisferio.isEmpty()) mostra(MSG_ESCOLHER_NORTE_SUL);
+    if (lonHemisferio.isEmpty()) mostra(MSG_ESCOLHER_OESTE_ESTE);
 
     const double lat = (std::fabs(latG) + (latS / 60 + latM) / 60) * sLat;
     const double lon = (std::fabs(lonG) + (lonS / 60 + lonM) / 60) * sLon;
-    if (!finito(lat) || !finito(lon))
-        return false;
+    if (!finito(lat) || !finito(lon)) return false;
     const double lonAdj = (lon + 180) - std::floor((lon + 180) / 360) * 360 - 180;
     // A longitude outside -180..180 runs the series brought into that range,
     // the one the zone is chosen from (180 E and 190 W would otherwise lie
@@ -596,11 +562,9 @@ bool WGS84ParaUTM(double latG, double latM, double latS, double lonG, double lon
     const double lonSerie = (lon >= -180 && lon < 180) ? lon : lonAdj;
     const double phi = lat * PI / 180, lambda = lonSerie * PI / 180;
     const double zonaD = std::floor((lonAdj + 180) / 6) + 1;
-    if (!cabe16(zonaD))
-        return false;
+    if (!cabe16(zonaD)) return false;
     int z = int(zonaD);
-    if (lat >= 56 && lat < 64 && lonAdj >= 3 && lonAdj < 12)
-        z = 32;
+    if (lat >= 56 && lat < 64 && lonAdj >= 3 && lonAdj < 12) z = 32;
     if (lat >= 72 && lat < 84) {
         if (lonAdj >= 0 && lonAdj < 9)
             z = 31;
@@ -621,22 +585,23 @@ bool WGS84ParaUTM(double latG, double latM, double latS, double lonG, double lon
     const double T = tn * tn;
     const double C = UTM_EP2 * c * c;
     const double A = (lambda - lambda0) * c;
-    const double M = UTM_A * ((1 - UTM_E2 / 4 - 3 * UTM_E4 / 64 - 5 * UTM_E6 / 256) * phi
-                              - (3 * UTM_E2 / 8 + 3 * UTM_E4 / 32 + 45 * UTM_E6 / 1024) * mult.s2
-                              + (15 * UTM_E4 / 256 + 45 * UTM_E6 / 1024) * mult.s4
-                              - (35 * UTM_E6 / 3072) * mult.s6);
+    const double M = UTM_A
+                     * ((1 - UTM_E2 / 4 - 3 * UTM_E4 / 64 - 5 * UTM_E6 / 256) * phi
+                        - (3 * UTM_E2 / 8 + 3 * UTM_E4 / 32 + 45 * UTM_E6 / 1024) * mult.s2
+                        + (15 * UTM_E4 / 256 + 45 * UTM_E6 / 1024) * mult.s4 - (35 * UTM_E6 / 3072) * mult.s6);
     const double A2 = A * A, A3 = A2 * A, A4 = A2 * A2, A5 = A4 * A, A6 = A4 * A2;
-    const double e = UTM_K0 * N * (A + (1 - T + C) * A3 / 6 + (5 - 18 * T + T * T + 72 * C - 58 * UTM_EP2) * A5 / 120)
-                     + 500000;
-    const double n = UTM_K0 * (M + N * tn * (A2 / 2 + (5 - T + 9 * C + 4 * C * C) * A4 / 24
-                                             + (61 - 58 * T + T * T + 600 * C - 330 * UTM_EP2) * A6 / 720))
+    const double e =
+        UTM_K0 * N * (A + (1 - T + C) * A3 / 6 + (5 - 18 * T + T * T + 72 * C - 58 * UTM_EP2) * A5 / 120) + 500000;
+    const double n = UTM_K0
+                         * (M
+                            + N * tn
+                                  * (A2 / 2 + (5 - T + 9 * C + 4 * C * C) * A4 / 24
+                                     + (61 - 58 * T + T * T + 600 * C - 330 * UTM_EP2) * A6 / 720))
                      + falsoNorte;
-    if (!finito(e) || !finito(n))
-        return false;
+    if (!finito(e) || !finito(n)) return false;
 
     const QChar b = bandaDe(lat);
-    if (lat > 84 || lat < -80)
-        mostra(MSG_SEM_UTM_LATITUDE);
+    if (lat > 84 || lat < -80) mostra(MSG_SEM_UTM_LATITUDE);
     easting = e;
     northing = n;
     zona = std::int16_t(z);
@@ -644,32 +609,27 @@ bool WGS84ParaUTM(double latG, double latM, double latS, double lonG, double lon
     return true;
 }
 
-bool UTMParaWGS84(std::int16_t& latG, std::int16_t& latM, double& latS, std::int16_t& lonG,
-                  std::int16_t& lonM, double& lonS, double easting, double northing,
-                  std::int16_t zona, QStringView hemisferio)
+bool UTMParaWGS84(std::int16_t& latG, std::int16_t& latM, double& latS, std::int16_t& lonG, std::int16_t& lonM,
+                  double& lonS, double easting, double northing, std::int16_t zona, QStringView hemisferio)
 {
     registosLimpos();
-    if (zona == 0)
-        mostra(MSG_INDICAR_ZONA);
+    if (zona == 0) mostra(MSG_INDICAR_ZONA);
     // The central meridian is computed in 16-bit whole numbers.
     const int seis = 6 * int(zona);
-    if (!cabe16(seis) || !cabe16(seis - 183))
-        return false;
+    if (!cabe16(seis) || !cabe16(seis - 183)) return false;
     const double lambda0 = (seis - 183) * PI / 180;
     const double r = std::sqrt(1 - UTM_E2);
     const double e1 = (1 - r) / (1 + r);
     const double falsoNorte = hemisferio == u"Sul" ? 10000000 : 0;
-    if (hemisferio.isEmpty())
-        mostra(MSG_INDICAR_HEMISFERIO);
-    if (!finito(easting) || !finito(northing))
-        return false;
+    if (hemisferio.isEmpty()) mostra(MSG_INDICAR_HEMISFERIO);
+    if (!finito(easting) || !finito(northing)) return false;
 
     const double M = (northing - falsoNorte) / UTM_K0;
     const double mu = M / (UTM_A * (1 - UTM_E2 / 4 - 3 * UTM_E4 / 64 - 5 * UTM_E6 / 256));
     const double e1_2 = e1 * e1, e1_3 = e1_2 * e1, e1_4 = e1_2 * e1_2;
     const double phi1 = mu + (3 * e1 / 2 - 27 * e1_3 / 32) * std::sin(2 * mu)
-                        + (21 * e1_2 / 16 - 55 * e1_4 / 32) * std::sin(4 * mu)
-                        + (151 * e1_3 / 96) * std::sin(6 * mu) + (1097 * e1_4 / 512) * std::sin(8 * mu);
+                        + (21 * e1_2 / 16 - 55 * e1_4 / 32) * std::sin(4 * mu) + (151 * e1_3 / 96) * std::sin(6 * mu)
+                        + (1097 * e1_4 / 512) * std::sin(8 * mu);
     const double t = std::tan(phi1), T1 = t * t, c = std::cos(phi1), s = std::sin(phi1);
     const double w = 1 - UTM_E2 * s * s;
     const double N1 = UTM_A / std::sqrt(w);
@@ -679,23 +639,24 @@ bool UTMParaWGS84(std::int16_t& latG, std::int16_t& latM, double& latS, std::int
     const double Ep = easting - 500000;
     const double D = Ep / (N1 * UTM_K0);
     const double D2 = D * D, D4 = D2 * D2, D6 = D4 * D2;
-    const double phi = phi1 - (N1 * t / R1) * (D2 / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 9 * UTM_EP2) * D4 / 24
-                                               + (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 252 * UTM_EP2 - 3 * C1 * C1)
-                                                     * D6 / 720);
+    const double phi = phi1
+                       - (N1 * t / R1)
+                             * (D2 / 2 - (5 + 3 * T1 + 10 * C1 - 4 * C1 * C1 - 9 * UTM_EP2) * D4 / 24
+                                + (61 + 90 * T1 + 298 * C1 + 45 * T1 * T1 - 252 * UTM_EP2 - 3 * C1 * C1) * D6 / 720);
     const double nk = N1 * UTM_K0;
     const double nk3 = nk * nk * nk, nk5 = nk3 * nk * nk, nk7 = nk5 * nk * nk;
     const double Ep3 = Ep * Ep * Ep, Ep5 = Ep3 * Ep * Ep, Ep7 = Ep5 * Ep * Ep;
     const double lambda = lambda0 + Ep / (nk * c) - Ep3 * (1 + 2 * T1 + eta2) / (6 * nk3 * c)
-                          + Ep5 * (5 + 6 * eta2 + 28 * T1 - 3 * eta4 + 8 * T1 * eta2 + 24 * T1 * T1 - 4 * eta6
-                                   + 4 * T1 * eta4 + 24 * T1 * eta6) / (120 * nk5 * c)
+                          + Ep5
+                                * (5 + 6 * eta2 + 28 * T1 - 3 * eta4 + 8 * T1 * eta2 + 24 * T1 * T1 - 4 * eta6
+                                   + 4 * T1 * eta4 + 24 * T1 * eta6)
+                                / (120 * nk5 * c)
                           - Ep7 * (61 + 662 * T1 + 1320 * T1 * T1 + 720 * T1 * T1 * T1) / (5040 * nk7 * c);
 
     const double v = phi * 180 / PI, wl = lambda * 180 / PI;
-    if (!finito(v) || !finito(wl))
-        return false;
+    if (!finito(v) || !finito(wl)) return false;
     const double gV = std::trunc(v), gW = std::trunc(wl);
-    if (!cabe16(gV) || !cabe16(gW))
-        return false;
+    if (!cabe16(gV) || !cabe16(gW)) return false;
     const double mV = std::fabs(std::trunc((v - gV) * 60)), mW = std::fabs(std::trunc((wl - gW) * 60));
     latG = std::int16_t(gV);
     latM = std::int16_t(mV);

@@ -46,15 +46,14 @@ void geograficasParaHayfordGauss(double a, double e2, double lat, double lon, do
 // Passes of the forward series until a step is at most 1E-14 rad, started
 // from the inverse series near the mainland, else from 40º N 9º08' W.
 // `passagens`, when given, receives the number of passes evaluated.
-bool hayfordGaussParaGeograficas(double x, double y, double& lat, double& lon,
-                                 int* passagens = nullptr);
+bool hayfordGaussParaGeograficas(double x, double y, double& lat, double& lon, int* passagens = nullptr);
 
 // ---- Gauss-Militar to WGS84 (longitude positive west)
 
 // Whole degrees, minutes and seconds (cut) of the WGS84 latitude and of the
 // west-positive longitude, each part carrying the sign of its angle.
-bool GaussMilitarParaGMS(double x, double y, double& latG, double& latM, double& latS,
-                         double& lonG, double& lonM, double& lonS);
+bool GaussMilitarParaGMS(double x, double y, double& latG, double& latM, double& latS, double& lonG, double& lonM,
+                         double& lonS);
 // Decimal degrees, not rounded: west-positive longitude, then latitude.
 bool GaussMilitarParaWGS84(double x, double y, double& lonW, double& lat);
 
@@ -93,13 +92,13 @@ bool WGS84ParaHayfordGauss(double lat, double lon, double& x, double& y);
 // is ignored: the longitude is always west. Also a failure: a non-finite
 // number, a text whose number lies beyond the range of a double ("1E400"),
 // a latitude outside (-90, 90) or a longitude beyond 180 degrees.
-bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG,
-                           ParteGMS lonM, ParteGMS lonS, double& x, double& y);
+bool WGS84ParaGaussMilitar(ParteGMS latG, ParteGMS latM, ParteGMS latS, ParteGMS lonG, ParteGMS lonM, ParteGMS lonS,
+                           double& x, double& y);
 
 enum class ResultadoTexto {
     Ok,
-    TextoInvalido,   // a marker missing or out of order: x and y untouched
-    ConversaoFalhou, // all six numbers read, the conversion failed: x and y untouched
+    TextoInvalido,      // a marker missing or out of order: x and y untouched
+    ConversaoFalhou,    // all six numbers read, the conversion failed: x and y untouched
     CapacidadeExcedida, // a piece's number beyond the range of a double: nothing written
 };
 
@@ -107,10 +106,8 @@ enum class ResultadoTexto {
 // leading "N"/"W" optional) into the six numbers and converts them. The
 // numbers are written one by one as they are read, so after TextoInvalido
 // those read before the bad piece hold their new values.
-ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonTexto,
-                                          double& latG, double& latM, double& latS,
-                                          double& lonG, double& lonM, double& lonS,
-                                          double& x, double& y);
+ResultadoTexto textoWGS84ParaGaussMilitar(QStringView latTexto, QStringView lonTexto, double& latG, double& latM,
+                                          double& latS, double& lonG, double& lonM, double& lonS, double& x, double& y);
 
 // ---- UTM on WGS84
 
@@ -127,16 +124,15 @@ inline constexpr const char16_t* MSG_INDICAR_HEMISFERIO = u"Tem que indicar o He
 // easting, northing and zone are still written). Fails only on a non-finite
 // input or result, or a zone outside 16 bits.
 bool WGS84ParaUTM(double latG, double latM, double latS, double lonG, double lonM, double lonS,
-                  QStringView latHemisferio, QStringView lonHemisferio, double& easting,
-                  double& northing, std::int16_t& zona, QChar& banda);
+                  QStringView latHemisferio, QStringView lonHemisferio, double& easting, double& northing,
+                  std::int16_t& zona, QChar& banda);
 
 // Back to degrees, minutes and seconds: the degrees carry the sign (longitude
 // negative in the west), minutes and seconds are never negative. hemisferio
 // "Sul" is the south, any other non-empty text the north; zone 0 and an
 // empty hemisphere show their messages and go on. Fails on a non-finite
 // input or result, and when the zone or the degrees overflow 16 bits.
-bool UTMParaWGS84(std::int16_t& latG, std::int16_t& latM, double& latS, std::int16_t& lonG,
-                  std::int16_t& lonM, double& lonS, double easting, double northing,
-                  std::int16_t zona, QStringView hemisferio);
+bool UTMParaWGS84(std::int16_t& latG, std::int16_t& latM, double& latS, std::int16_t& lonG, std::int16_t& lonM,
+                  double& lonS, double easting, double northing, std::int16_t zona, QStringView hemisferio);
 
 } // namespace vorn::Coordenadas

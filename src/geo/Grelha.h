@@ -15,7 +15,9 @@ namespace vorn {
 // whose cells would hold too many entries is made coarser.
 class Grelha {
 public:
-    struct Caixa { double x0, x1, y0, y1; };
+    struct Caixa {
+        double x0, x1, y0, y1;
+    };
 
     // Most cell entries a box may add on average before the grid is made coarser.
     static constexpr std::size_t ENTRADAS_POR_CAIXA = 32;
@@ -25,8 +27,7 @@ public:
     static int celula(double v, double origem, double inverso, int n)
     {
         const double t = (v - origem) * inverso;
-        if (!(t >= 0))
-            return 0;
+        if (!(t >= 0)) return 0;
         return t >= n ? n - 1 : std::min(int(t), n - 1);
     }
 
@@ -42,18 +43,22 @@ public:
         for (const Caixa& c : caixas)
             if (finita(c) && c.x0 <= c.x1 && c.y0 <= c.y1) {
                 ++finitas;
-                x0 = std::min(x0, c.x0); x1 = std::max(x1, c.x1);
-                y0 = std::min(y0, c.y0); y1 = std::max(y1, c.y1);
+                x0 = std::min(x0, c.x0);
+                x1 = std::max(x1, c.x1);
+                y0 = std::min(y0, c.y0);
+                y1 = std::max(y1, c.y1);
             }
-        gx0 = x0; gx1 = x1; gy0 = y0; gy1 = y1;
+        gx0 = x0;
+        gx1 = x1;
+        gy0 = y0;
+        gy1 = y1;
         nx = ny = 0;
         inicio.assign(1, 0);
         itens.clear();
         ilimitadas.clear();
         for (std::uint32_t i = 0; i < caixas.size(); ++i) {
             const Caixa& c = caixas[i];
-            if (c.x0 <= c.x1 && c.y0 <= c.y1 && !finita(c))
-                ilimitadas.push_back({c, i});
+            if (c.x0 <= c.x1 && c.y0 <= c.y1 && !finita(c)) ilimitadas.push_back({c, i});
         }
         if (finitas > 0) {
             const double w = x1 - x0, h = y1 - y0;
@@ -80,18 +85,15 @@ public:
         auto percorre = [&](auto&& f) {
             for (std::uint32_t i = 0; i < caixas.size(); ++i) {
                 const Caixa& c = caixas[i];
-                if (nx == 0 || !finita(c) || !(c.x0 <= c.x1 && c.y0 <= c.y1))
-                    continue;
+                if (nx == 0 || !finita(c) || !(c.x0 <= c.x1 && c.y0 <= c.y1)) continue;
                 const int c0 = celula(c.x0, gx0, ix, nx), c1 = celula(c.x1, gx0, ix, nx);
                 const int l0 = celula(c.y0, gy0, iy, ny), l1 = celula(c.y1, gy0, iy, ny);
                 for (int l = l0; l <= l1; ++l)
-                    for (int k = c0; k <= c1; ++k)
-                        f(std::size_t(l) * std::size_t(nx) + std::size_t(k), i);
+                    for (int k = c0; k <= c1; ++k) f(std::size_t(l) * std::size_t(nx) + std::size_t(k), i);
             }
         };
         percorre([&](std::size_t cel, std::uint32_t) { ++conta[cel + 1]; });
-        for (std::size_t c = 1; c < conta.size(); ++c)
-            conta[c] += conta[c - 1];
+        for (std::size_t c = 1; c < conta.size(); ++c) conta[c] += conta[c - 1];
         inicio = conta;
         itens.resize(conta.back());
         percorre([&](std::size_t cel, std::uint32_t i) { itens[conta[cel]++] = i; });
@@ -105,24 +107,22 @@ public:
         const std::uint32_t* a = nullptr;
         const std::uint32_t* aFim = nullptr;
         if (nx > 0 && x >= gx0 && x <= gx1 && y >= gy0 && y <= gy1) {
-            const std::size_t c = std::size_t(celula(y, gy0, iy, ny)) * std::size_t(nx) + std::size_t(celula(x, gx0, ix, nx));
+            const std::size_t c =
+                std::size_t(celula(y, gy0, iy, ny)) * std::size_t(nx) + std::size_t(celula(x, gx0, ix, nx));
             a = itens.data() + inicio[c];
             aFim = itens.data() + inicio[c + 1];
         }
         auto b = ilimitadas.begin();
         const auto bFim = ilimitadas.end();
         auto proximaIlimitada = [&] {
-            while (b != bFim && !(x >= b->caixa.x0 && x <= b->caixa.x1 && y >= b->caixa.y0 && y <= b->caixa.y1))
-                ++b;
+            while (b != bFim && !(x >= b->caixa.x0 && x <= b->caixa.x1 && y >= b->caixa.y0 && y <= b->caixa.y1)) ++b;
         };
         proximaIlimitada();
         while (a != aFim || b != bFim) {
             if (b == bFim || (a != aFim && *a < b->item)) {
-                if (f(*a++))
-                    return;
+                if (f(*a++)) return;
             } else {
-                if (f((b++)->item))
-                    return;
+                if (f((b++)->item)) return;
                 proximaIlimitada();
             }
         }
@@ -139,12 +139,10 @@ public:
             for (int l = l0; l <= l1; ++l)
                 for (int c = c0; c <= c1; ++c) {
                     const std::size_t cel = std::size_t(l) * std::size_t(nx) + std::size_t(c);
-                    for (std::size_t k = inicio[cel]; k < inicio[cel + 1]; ++k)
-                        f(itens[k]);
+                    for (std::size_t k = inicio[cel]; k < inicio[cel + 1]; ++k) f(itens[k]);
                 }
         }
-        for (const Ilimitada& u : ilimitadas)
-            f(u.item);
+        for (const Ilimitada& u : ilimitadas) f(u.item);
     }
 
     // Bytes the grid holds.
@@ -155,7 +153,10 @@ public:
     }
 
 private:
-    struct Ilimitada { Caixa caixa; std::uint32_t item; };
+    struct Ilimitada {
+        Caixa caixa;
+        std::uint32_t item;
+    };
 
     static bool finita(const Caixa& c)
     {
@@ -168,8 +169,7 @@ private:
         const double jx = w > 0 ? nx / w : 0, jy = h > 0 ? ny / h : 0;
         std::size_t total = 0;
         for (const Caixa& c : caixas) {
-            if (!finita(c) || !(c.x0 <= c.x1 && c.y0 <= c.y1))
-                continue;
+            if (!finita(c) || !(c.x0 <= c.x1 && c.y0 <= c.y1)) continue;
             const std::size_t colunas = std::size_t(celula(c.x1, gx0, jx, nx) - celula(c.x0, gx0, jx, nx)) + 1;
             const std::size_t linhas = std::size_t(celula(c.y1, gy0, jy, ny) - celula(c.y0, gy0, jy, ny)) + 1;
             total += colunas * linhas;

@@ -8,8 +8,8 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtEndian>
 
@@ -50,10 +50,7 @@ Bordas bordas(const JanelaDesenho& j)
             roundHalfEven32(j.scaleTop + j.scaleHeight)};
 }
 
-QColor corBgr(std::uint32_t c)
-{
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
+QColor corBgr(std::uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 
 QBrush pincel(int estilo, std::uint32_t cor)
 {
@@ -72,8 +69,7 @@ QBrush pincel(int estilo, std::uint32_t cor)
 std::int32_t truncaPixel(double v)
 {
     const double t = std::trunc(v);
-    if (!(t >= double(INT32_MIN) && t <= double(INT32_MAX)))
-        throw OverflowError();
+    if (!(t >= double(INT32_MIN) && t <= double(INT32_MAX))) throw OverflowError();
     return std::int32_t(t);
 }
 
@@ -89,14 +85,14 @@ struct LimitesAdmin::Indice {
     struct Anel {
         double xmin, xmax, ymin, ymax;
         std::int32_t id = 0;
-        std::int32_t n = 0;             // stored vertices
-        std::size_t v0 = 0;             // first vertex in vx / vy
-        std::int32_t erro = -1;         // index in erros: raised when reached
-        bool comFaixas = false;         // the bands below worked out (on first test)
-        std::int32_t nFaixas = 0;       // 0: plain walk
-        std::size_t faixa0 = 0;         // first entry in faixaInicio
-        double fy0 = 0, fInv = 0;       // band of y = (y - fy0) * fInv
-        double eyMin = 0, eyMax = 0;    // no edge spans a y outside (eyMin, eyMax]
+        std::int32_t n = 0;          // stored vertices
+        std::size_t v0 = 0;          // first vertex in vx / vy
+        std::int32_t erro = -1;      // index in erros: raised when reached
+        bool comFaixas = false;      // the bands below worked out (on first test)
+        std::int32_t nFaixas = 0;    // 0: plain walk
+        std::size_t faixa0 = 0;      // first entry in faixaInicio
+        double fy0 = 0, fInv = 0;    // band of y = (y - fy0) * fInv
+        double eyMin = 0, eyMax = 0; // no edge spans a y outside (eyMin, eyMax]
     };
 
     std::vector<Anel> aneis;
@@ -130,21 +126,17 @@ struct LimitesAdmin::Indice {
             const double by = py[k + 1];
             if ((ay < y && by >= y) || (by < y && ay >= y)) {
                 const double X = (bx - ax) * (y - ay) / (by - ay) + ax;
-                if (X < x)
-                    dentro = !dentro;
+                if (X < x) dentro = !dentro;
             }
         };
         if (a.nFaixas == 0) {
-            for (int k = 0; k + 1 < a.n; ++k)
-                aresta(k);
+            for (int k = 0; k + 1 < a.n; ++k) aresta(k);
             return dentro;
         }
-        if (!(y > a.eyMin && y <= a.eyMax))
-            return false;
+        if (!(y > a.eyMin && y <= a.eyMax)) return false;
         const int f = Grelha::celula(y, a.fy0, a.fInv, a.nFaixas);
         const std::size_t* ini = faixaInicio.data() + a.faixa0;
-        for (std::size_t i = ini[f]; i < ini[f + 1]; ++i)
-            aresta(faixaArestas[i]);
+        for (std::size_t i = ini[f]; i < ini[f + 1]; ++i) aresta(faixaArestas[i]);
         return dentro;
     }
 
@@ -156,10 +148,8 @@ struct LimitesAdmin::Indice {
     std::int32_t testa(std::uint32_t i, double x, double y, bool& achou)
     {
         Anel& a = aneis[i];
-        if (!candidato(a, x, y))
-            return 0;
-        if (a.erro >= 0)
-            throw erros[std::size_t(a.erro)];
+        if (!candidato(a, x, y)) return 0;
+        if (a.erro >= 0) throw erros[std::size_t(a.erro)];
         if (!a.comFaixas) {
             constroiFaixas(a);
             a.comFaixas = true;
@@ -191,8 +181,7 @@ struct LimitesAdmin::Indice {
     void constroiFaixas(Anel& a)
     {
         const int arestas = a.n - 1;
-        if (arestas < 16)
-            return;
+        if (arestas < 16) return;
         const float* py = vy.data() + a.v0;
         // Each edge's start floored, once.
         chao.resize(std::size_t(arestas));
@@ -209,12 +198,10 @@ struct LimitesAdmin::Indice {
         }
         a.eyMin = lo;
         a.eyMax = hi;
-        if (!(hi > lo))
-            return; // no edge can span any y: the plain walk finds none either
+        if (!(hi > lo)) return; // no edge can span any y: the plain walk finds none either
         const double porAltura = 2.0 * arestas * (hi - lo) / alturas;
         const int nFaixas = int(std::min({double(arestas / 4), 4096.0, std::floor(porAltura)}));
-        if (nFaixas < 4)
-            return;
+        if (nFaixas < 4) return;
         a.nFaixas = nFaixas;
         a.fy0 = lo;
         a.fInv = a.nFaixas / (hi - lo);
@@ -230,18 +217,15 @@ struct LimitesAdmin::Indice {
             if (ay != by) {
                 f0 = Grelha::celula(std::min(ay, by), a.fy0, a.fInv, a.nFaixas);
                 f1 = Grelha::celula(std::max(ay, by), a.fy0, a.fInv, a.nFaixas);
-                for (int f = f0; f <= f1; ++f)
-                    ++conta[std::size_t(f) + 1];
+                for (int f = f0; f <= f1; ++f) ++conta[std::size_t(f) + 1];
             }
             deFaixa[std::size_t(k)] = f0;
             ateFaixa[std::size_t(k)] = f1;
         }
-        for (int f = 0; f < a.nFaixas; ++f)
-            conta[std::size_t(f) + 1] += conta[std::size_t(f)];
+        for (int f = 0; f < a.nFaixas; ++f) conta[std::size_t(f) + 1] += conta[std::size_t(f)];
         const std::size_t base = faixaArestas.size();
         faixaArestas.resize(base + conta.back());
-        for (std::size_t c : conta)
-            faixaInicio.push_back(base + c);
+        for (std::size_t c : conta) faixaInicio.push_back(base + c);
         std::vector<std::size_t>& pos = conta; // the start of each band, advanced as it fills
         for (int k = 0; k < arestas; ++k)
             for (int f = deFaixa[std::size_t(k)]; f <= ateFaixa[std::size_t(k)]; ++f)
@@ -271,8 +255,8 @@ struct LimitesAdmin::Indice {
     }
 
     class Leitor;
-    static Indice carrega(const QSqlDatabase& db, const QString& tabela, const QString& colId,
-                          const QString& colX, const QString& colY);
+    static Indice carrega(const QSqlDatabase& db, const QString& tabela, const QString& colId, const QString& colX,
+                          const QString& colY);
 };
 
 // Reads a layer's rings row by row into an Indice with the engine's own calls
@@ -283,8 +267,7 @@ class LimitesAdmin::Indice::Leitor {
 public:
     Leitor(Indice& ix, const QString& tabela, const QString& colId, const QString& colX, const QString& colY)
         : ix_(ix), tabela_(tabela), colId_(colId), colX_(colX), colY_(colY)
-    {
-    }
+    {}
 
     // Room for every vertex at once (when the counts can be read), so the
     // arrays are not moved as they grow.
@@ -295,15 +278,13 @@ public:
                 db, QStringLiteral("SELECT count(*), sum(Nvertices) FROM %1").arg(platform::quoteIdentifier(tabela_)));
             if (q.next()) {
                 const qint64 aneis = q.value(0).toLongLong(), vertices = q.value(1).toLongLong();
-                if (aneis > 0 && aneis < (qint64(1) << 24))
-                    ix_.aneis.reserve(std::size_t(aneis));
+                if (aneis > 0 && aneis < (qint64(1) << 24)) ix_.aneis.reserve(std::size_t(aneis));
                 if (vertices > 0 && vertices < (qint64(1) << 26)) {
                     ix_.vx.reserve(std::size_t(vertices));
                     ix_.vy.reserve(std::size_t(vertices));
                 }
             }
-        } catch (const DbError&) {
-        }
+        } catch (const DbError&) {}
     }
 
     // The columns of the rows: the box's four sides are required at once;
@@ -335,7 +316,8 @@ public:
                 throw DbError(dberro::ErroGeral,
                               QStringLiteral("Polígono %1 da tabela '%2': a caixa envolvente não é válida "
                                              "(Xmin %3, Xmax %4, Ymin %5, Ymax %6).")
-                                  .arg(a.id).arg(tabela_)
+                                  .arg(a.id)
+                                  .arg(tabela_)
                                   .arg(textoLado(iXmin_), textoLado(iXmax_), textoLado(iYmin_), textoLado(iYmax_)));
             leVertices(a);
         } catch (const DbError& e) {
@@ -347,16 +329,15 @@ public:
 private:
     DbError falta(const QString& nome) const
     {
-        return DbError(dberro::ItemNaoEncontrado,
-                       QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
-                           .arg(nome, tabela_));
+        return DbError(
+            dberro::ItemNaoEncontrado,
+            QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.").arg(nome, tabela_));
     }
 
     int coluna(const QString& nome, bool obrigatoria) const
     {
         const int i = rec_.indexOf(nome);
-        if (i < 0 && obrigatoria)
-            throw falta(nome);
+        if (i < 0 && obrigatoria) throw falta(nome);
         return i;
     }
 
@@ -366,12 +347,10 @@ private:
     {
         const QVariant valor = platform::valorDaColuna(st_, i);
         v = std::nan("");
-        if (valor.isNull())
-            return true;
+        if (valor.isNull()) return true;
         bool ok = false;
         const double d = valor.toDouble(&ok);
-        if (!ok || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max())
-            return false;
+        if (!ok || !std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
         v = d;
         return true;
     }
@@ -391,8 +370,7 @@ private:
         const bool xmax = lado(iXmax_, a.xmax);
         const bool ymin = lado(iYmin_, a.ymin);
         const bool ymax = lado(iYmax_, a.ymax);
-        if (xmin && xmax && ymin && ymax)
-            return true;
+        if (xmin && xmax && ymin && ymax) return true;
         constexpr double infinito = std::numeric_limits<double>::infinity();
         a.xmin = a.ymin = -infinito;
         a.xmax = a.ymax = infinito;
@@ -429,7 +407,10 @@ private:
         if (n < 0 || n > MAX_VERTICES)
             throw DbError(dberro::ErroGeral,
                           QStringLiteral("Polígono %1 da tabela '%2' com %3 vértices: o máximo é %4.")
-                              .arg(a.id).arg(tabela_).arg(n).arg(MAX_VERTICES));
+                              .arg(a.id)
+                              .arg(tabela_)
+                              .arg(n)
+                              .arg(MAX_VERTICES));
         if (iVx_ < 0) throw falta(colX_);
         if (iVy_ < 0) throw falta(colY_);
         qsizetype tx = 0, ty = 0;
@@ -441,8 +422,12 @@ private:
             throw DbError(dberro::ErroGeral,
                           QStringLiteral("Polígono %1 da tabela '%2': os vértices ocupam %3 e %4 bytes, "
                                          "menos do que os %5 de %6 vértices.")
-                              .arg(a.id).arg(tabela_).arg(tx).arg(ty)
-                              .arg(precisa).arg(n));
+                              .arg(a.id)
+                              .arg(tabela_)
+                              .arg(tx)
+                              .arg(ty)
+                              .arg(precisa)
+                              .arg(n));
         ix_.vx.resize(a.v0 + std::size_t(n));
         ix_.vy.resize(a.v0 + std::size_t(n));
         float* px = ix_.vx.data() + a.v0;
@@ -454,7 +439,12 @@ private:
                 const QString erro =
                     QStringLiteral("Polígono %1 da tabela '%2': o vértice %3 de %4 não é um número finito "
                                    "(x %5, y %6).")
-                        .arg(a.id).arg(tabela_).arg(k + 1).arg(n).arg(double(px[k])).arg(double(py[k]));
+                        .arg(a.id)
+                        .arg(tabela_)
+                        .arg(k + 1)
+                        .arg(n)
+                        .arg(double(px[k]))
+                        .arg(double(py[k]));
                 ix_.vx.resize(a.v0);
                 ix_.vy.resize(a.v0);
                 throw DbError(dberro::ErroGeral, erro);
@@ -475,8 +465,8 @@ private:
     int iXmin_ = -1, iXmax_ = -1, iYmin_ = -1, iYmax_ = -1, iId_ = -1, iN_ = -1, iVx_ = -1, iVy_ = -1;
 };
 
-LimitesAdmin::Indice LimitesAdmin::Indice::carrega(const QSqlDatabase& db, const QString& tabela,
-                                                   const QString& colId, const QString& colX, const QString& colY)
+LimitesAdmin::Indice LimitesAdmin::Indice::carrega(const QSqlDatabase& db, const QString& tabela, const QString& colId,
+                                                   const QString& colX, const QString& colY)
 {
     Indice ix;
     Leitor leitor(ix, tabela, colId, colX, colY);
@@ -493,14 +483,29 @@ LimitesAdmin::~LimitesAdmin() = default;
 
 void LimitesAdmin::invalidaIndice() { indice_.reset(); }
 
-void LimitesAdmin::setBdGeoVerticesY(const QString& v) { bdGeoVerticesY_ = v; invalidaIndice(); }
-void LimitesAdmin::setBdGeoVerticesX(const QString& v) { bdGeoVerticesX_ = v; invalidaIndice(); }
-void LimitesAdmin::setBdGeoId(const QString& v) { bdGeoId_ = v; invalidaIndice(); }
-void LimitesAdmin::setBdGeoTabela(const QString& v) { bdGeoTabela_ = v; invalidaIndice(); }
+void LimitesAdmin::setBdGeoVerticesY(const QString& v)
+{
+    bdGeoVerticesY_ = v;
+    invalidaIndice();
+}
+void LimitesAdmin::setBdGeoVerticesX(const QString& v)
+{
+    bdGeoVerticesX_ = v;
+    invalidaIndice();
+}
+void LimitesAdmin::setBdGeoId(const QString& v)
+{
+    bdGeoId_ = v;
+    invalidaIndice();
+}
+void LimitesAdmin::setBdGeoTabela(const QString& v)
+{
+    bdGeoTabela_ = v;
+    invalidaIndice();
+}
 void LimitesAdmin::setBdCaminho(const QString& v)
 {
-    if (v != bdCaminho_)
-        ligacao_ = QSqlDatabase();
+    if (v != bdCaminho_) ligacao_ = QSqlDatabase();
     bdCaminho_ = v;
     invalidaIndice();
 }
@@ -511,12 +516,11 @@ LimitesAdmin::Indice& LimitesAdmin::indice()
     // connection was closed since). The rings are read again when the file
     // has changed or the connection is another one.
     const QSqlDatabase db = ligacao_.isOpen() ? ligacao_ : platform::openDatabase(bdCaminho_);
-    if (indice_ && !indice_->marca.valida(db))
-        indice_.reset();
+    if (indice_ && !indice_->marca.valida(db)) indice_.reset();
     if (!indice_) {
         platform::MarcaTabelas marca(db, {bdGeoTabela_});
-        indice_ = std::make_unique<Indice>(
-            Indice::carrega(db, bdGeoTabela_, bdGeoId_, bdGeoVerticesX_, bdGeoVerticesY_));
+        indice_ =
+            std::make_unique<Indice>(Indice::carrega(db, bdGeoTabela_, bdGeoId_, bdGeoVerticesX_, bdGeoVerticesY_));
         indice_->marca = std::move(marca);
     }
     return *indice_;
@@ -534,15 +538,11 @@ std::int32_t LimitesAdmin::AbrirBD()
     // or column that is missing is reported by retiraID to its caller.
     try {
         indice();
-    } catch (const DbError&) {
-    }
+    } catch (const DbError&) {}
     return 1;
 }
 
-std::int32_t LimitesAdmin::retiraID(std::int32_t x, std::int32_t y)
-{
-    return indice().procura(x, y);
-}
+std::int32_t LimitesAdmin::retiraID(std::int32_t x, std::int32_t y) { return indice().procura(x, y); }
 
 std::size_t LimitesAdmin::bytesIndice() { return indice().bytes(); }
 
@@ -584,12 +584,11 @@ bool LimitesAdmin::pintaLinha(const QSqlQuery& q)
     const QByteArray by = platform::campo(q, bdGeoVerticesY_).toByteArray();
     const std::int32_t nx = roundHalfEven32(bx.size() / 4.0);
     const std::int32_t ny = roundHalfEven32(by.size() / 4.0);
-    if (nx != ny)
-        return false;
+    if (nx != ny) return false;
     if (nx > MAX_VERTICES_DESENHO)
-        throw DbError(dberro::ErroGeral,
-                      QStringLiteral("Polígono com %1 vértices: o máximo desenhável é %2.")
-                          .arg(nx).arg(MAX_VERTICES_DESENHO));
+        throw DbError(
+            dberro::ErroGeral,
+            QStringLiteral("Polígono com %1 vértices: o máximo desenhável é %2.").arg(nx).arg(MAX_VERTICES_DESENHO));
     // Only whole values inside the fields are decoded (a field of 4k + 3
     // bytes rounds up to k + 1 vertices, the last of which is not there).
     const std::int32_t n = std::min<std::int32_t>(nx, std::int32_t(std::min(bx.size(), by.size()) / 4));
@@ -628,12 +627,10 @@ std::int32_t LimitesAdmin::desenhaConsulta(const QString& sql, const QVariantLis
             contagem = q.at() + 1;
             q.first();
             for (std::int32_t i = 0; i < contagem; ++i) {
-                if (!pintaLinha(q))
-                    return 0;
+                if (!pintaLinha(q)) return 0;
                 bool cancelar = false;
                 emit percentagemDesenhada(float(100.0 * i / contagem), cancelar);
-                if (cancelar)
-                    return 0;
+                if (cancelar) return 0;
                 q.next();
             }
             bool ignorado = false;
@@ -641,8 +638,7 @@ std::int32_t LimitesAdmin::desenhaConsulta(const QString& sql, const QVariantLis
         }
     } else {
         while (q.next()) {
-            if (!pintaLinha(q))
-                return 0;
+            if (!pintaLinha(q)) return 0;
             ++contagem;
         }
     }
@@ -663,16 +659,14 @@ std::int32_t LimitesAdmin::desenhaAreaId(std::int32_t id)
 
 std::int32_t LimitesAdmin::desenhaTudo()
 {
-    if (!visivel_)
-        return 0;
+    if (!visivel_) return 0;
     const auto [L, R, T, B] = bordas(janelaOuErro());
-    const QString sql =
-        QStringLiteral("SELECT * FROM %1 WHERE "
-                       "((? < Xmin AND Xmin < ?) OR (? < Xmax AND Xmax < ?) OR (? > Xmin AND ? < Xmax) "
-                       "OR (? < Xmin AND ? > Xmin)) AND "
-                       "((? > Ymin AND ? < Ymin) OR (? < Ymax AND ? > Ymax) OR (Ymax > ? AND ? > Ymin) "
-                       "OR (? > Ymax AND ? < Ymin)) ORDER BY rowid")
-            .arg(platform::quoteIdentifier(bdGeoTabela_));
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE "
+                                       "((? < Xmin AND Xmin < ?) OR (? < Xmax AND Xmax < ?) OR (? > Xmin AND ? < Xmax) "
+                                       "OR (? < Xmin AND ? > Xmin)) AND "
+                                       "((? > Ymin AND ? < Ymin) OR (? < Ymax AND ? > Ymax) OR (Ymax > ? AND ? > Ymin) "
+                                       "OR (? > Ymax AND ? < Ymin)) ORDER BY rowid")
+                            .arg(platform::quoteIdentifier(bdGeoTabela_));
     return desenhaConsulta(sql, {L, R, L, R, L, R, L, R, T, B, B, T, T, B, T, B}, true);
 }
 
@@ -681,16 +675,14 @@ std::int32_t LimitesAdmin::desenhaWhere(const QString& condicao, const QVariantL
     const auto [L, R, T, B] = bordas(janelaOuErro());
     // The condition is kept in its own parentheses so that it can only narrow
     // the window's selection.
-    const QString sql =
-        QStringLiteral("SELECT * FROM %1 WHERE "
-                       "((? < Xmax AND Xmax < ? AND ? < Ymax AND Ymax < ?) "
-                       "OR (? < Xmin AND Xmin < ? AND ? < Ymax AND Ymax < ?) "
-                       "OR (? < Xmin AND Xmin < ? AND ? < Ymin AND Ymin < ?) "
-                       "OR (? < Xmax AND Xmax < ? AND ? < Ymin AND Ymin < ?)) AND (%2) ORDER BY rowid")
-            .arg(platform::quoteIdentifier(bdGeoTabela_), condicao);
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE "
+                                       "((? < Xmax AND Xmax < ? AND ? < Ymax AND Ymax < ?) "
+                                       "OR (? < Xmin AND Xmin < ? AND ? < Ymax AND Ymax < ?) "
+                                       "OR (? < Xmin AND Xmin < ? AND ? < Ymin AND Ymin < ?) "
+                                       "OR (? < Xmax AND Xmax < ? AND ? < Ymin AND Ymin < ?)) AND (%2) ORDER BY rowid")
+                            .arg(platform::quoteIdentifier(bdGeoTabela_), condicao);
     QVariantList todos;
-    for (int c = 0; c < 4; ++c)
-        todos << L << R << B << T;
+    for (int c = 0; c < 4; ++c) todos << L << R << B << T;
     todos += valores;
     return desenhaConsulta(sql, todos, false);
 }
@@ -712,8 +704,7 @@ QString LimitesAdmin::testaVertices()
         if (qint64(n) * 4 != sx || sx != sy)
             relatorio += QStringLiteral("id=%1 ;nVert=%2 ;Xbytes=%3 ; Ybytes=%4\r\n").arg(id).arg(n).arg(sx).arg(sy);
     }
-    if (q.lastError().isValid())
-        throw platform::errorFrom(q);
+    if (q.lastError().isValid()) throw platform::errorFrom(q);
     return relatorio.isEmpty() ? QStringLiteral("OK") : relatorio;
 }
 

@@ -24,10 +24,10 @@ struct JanelaDesenho {
     double scaleWidth = 1;
     double scaleHeight = 1;
     int drawWidth = 1;
-    int drawStyle = 0;            // 0 solid
-    std::uint32_t foreColor = 0;  // 0x00BBGGRR
-    std::uint32_t fillColor = 0;  // 0x00BBGGRR
-    int fillStyle = 1;            // 0 solid, 1 transparent, 2..7 hatches
+    int drawStyle = 0;           // 0 solid
+    std::uint32_t foreColor = 0; // 0x00BBGGRR
+    std::uint32_t fillColor = 0; // 0x00BBGGRR
+    int fillStyle = 1;           // 0 solid, 1 transparent, 2..7 hatches
 };
 
 class LimitesAdmin : public QObject {

@@ -10,8 +10,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
-#include <QStringList>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -36,26 +36,24 @@ namespace {
 QString semBrancos(const QString& s)
 {
     qsizetype a = 0, b = s.size();
-    while (a < b && s[a] == u' ')
-        ++a;
-    while (b > a && s[b - 1] == u' ')
-        --b;
+    while (a < b && s[a] == u' ') ++a;
+    while (b > a && s[b - 1] == u' ') --b;
     return s.mid(a, b - a);
 }
 
 // A point's coordinate as the lookups write it into their statements: at
 // most 15 significant digits. A value that is not a number stays so and is
 // near nothing.
-double quinzeDigitos(double v)
-{
-    return std::isfinite(v) ? numTextValue(v) : v;
-}
+double quinzeDigitos(double v) { return std::isfinite(v) ? numTextValue(v) : v; }
 
 // What the range lookups need of QO, Cartas25 and continente, kept per
 // connection while their tables do not change (platform::guardadoDaLigacao).
 // The winning row is then read by its rowid.
 struct TabelaQO {
-    struct Quadricula { double x0, x1, y0, y1; qint64 rowid; };
+    struct Quadricula {
+        double x0, x1, y0, y1;
+        qint64 rowid;
+    };
     std::vector<Quadricula> qo;
     // The codes of the squares (stored order), one run of text; a Null code
     // is marked. A table whose codes cannot be read keeps the failure for
@@ -68,8 +66,14 @@ struct TabelaQO {
 };
 
 struct TabelaFolhas {
-    struct Folha { double x0, x1, y0, y1; qint64 rowid; };
-    struct Toponimo { double x, y; qint64 rowid; };
+    struct Folha {
+        double x0, x1, y0, y1;
+        qint64 rowid;
+    };
+    struct Toponimo {
+        double x, y;
+        qint64 rowid;
+    };
     std::vector<Folha> folhas;
     Grelha grelhaFolhas;
     // Grouped by their first sheet (the nearest is chosen by distance, then
@@ -98,12 +102,14 @@ struct Linha {
 QVariant campo(const Linha& l, const QString& coluna)
 {
     for (qsizetype c = 0; c < l.p.colunas.size(); ++c)
-        if (l.p.posicao[std::size_t(c)] >= 0 && l.p.colunas[c] == coluna)
-            return l.r.value(l.p.posicao[std::size_t(c)]);
+        if (l.p.posicao[std::size_t(c)] >= 0 && l.p.colunas[c] == coluna) return l.r.value(l.p.posicao[std::size_t(c)]);
     return platform::campo(l.r, coluna);
 }
 QString campoTexto(const Linha& l, const QString& coluna) { return platform::campoTextoDe(campo(l, coluna), coluna); }
-qint32 campoInteiro(const Linha& l, const QString& coluna) { return platform::campoInteiroDe(campo(l, coluna), coluna); }
+qint32 campoInteiro(const Linha& l, const QString& coluna)
+{
+    return platform::campoInteiroDe(campo(l, coluna), coluna);
+}
 
 struct Contexto {
     platform::DataVersion versao; // of the connection when last used
@@ -120,7 +126,8 @@ std::map<QString, Contexto>& contextos()
 void exigeAberta(const QSqlDatabase& bd)
 {
     if (!bd.isOpen())
-        throw platform::DbError(platform::dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
+        throw platform::DbError(platform::dberro::FicheiroBloqueado,
+                                QStringLiteral("A base de dados não está aberta."));
 }
 
 Contexto& contexto(const QSqlDatabase& bd)
@@ -145,19 +152,15 @@ QSqlQuery& executa(Contexto& c, const QSqlDatabase& bd, const QString& sql, cons
         if (it == c.preparadas.end()) {
             QSqlQuery q(bd);
             q.setForwardOnly(true);
-            if (!q.prepare(sql))
-                throw platform::errorFrom(q);
+            if (!q.prepare(sql)) throw platform::errorFrom(q);
             it = c.preparadas.emplace(sql, q).first;
         }
         QSqlQuery& q = it->second;
-        for (int i = 0; i < valores.size(); ++i)
-            q.bindValue(i, valores[i]);
-        if (q.exec())
-            return q;
+        for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+        if (q.exec()) return q;
         const platform::DbError e = platform::errorFrom(q);
         c.preparadas.erase(it);
-        if (tentativa == 1)
-            throw e;
+        if (tentativa == 1) throw e;
         // A statement from before the connection was reopened: prepare again.
     }
     Q_UNREACHABLE();
@@ -174,12 +177,9 @@ void verifica(const QSqlDatabase& bd, const QString& sql, const QVariantList& va
 {
     QSqlQuery q(bd);
     q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw platform::errorFrom(q);
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, valores[i]);
-    if (!q.exec())
-        throw platform::errorFrom(q);
+    if (!q.prepare(sql)) throw platform::errorFrom(q);
+    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+    if (!q.exec()) throw platform::errorFrom(q);
 }
 
 // Reads every row of a statement with the engine's own calls (bulk reads of
@@ -196,10 +196,8 @@ void leTudo(const QSqlDatabase& bd, const QString& sql, F&& linha)
 double numero(sqlite3_stmt* st, int i)
 {
     const int t = sqlite3_column_type(st, i);
-    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT)
-        return sqlite3_column_double(st, i);
-    if (t == SQLITE_NULL)
-        return std::nan("");
+    if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_column_double(st, i);
+    if (t == SQLITE_NULL) return std::nan("");
     bool ok = false;
     const double d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))).toDouble(&ok);
     return ok ? d : std::nan("");
@@ -209,14 +207,15 @@ std::shared_ptr<const TabelaQO> leQO(const QSqlDatabase& bd)
 {
     return platform::guardadoDaLigacao<TabelaQO>(bd, QStringLiteral("locator:QO"), {QStringLiteral("QO")}, [&] {
         auto t = std::make_shared<TabelaQO>();
-        leTudo(bd, QStringLiteral("SELECT rowid, XMIN, XMAX, YMIN, YMAX FROM QO ORDER BY rowid"), [&](sqlite3_stmt* st) {
-            t->qo.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
-        });
+        leTudo(bd, QStringLiteral("SELECT rowid, XMIN, XMAX, YMIN, YMAX FROM QO ORDER BY rowid"),
+               [&](sqlite3_stmt* st) {
+                   t->qo.push_back(
+                       {numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
+               });
         t->qo.shrink_to_fit();
         std::vector<Grelha::Caixa> caixas;
         caixas.reserve(t->qo.size());
-        for (const auto& q : t->qo)
-            caixas.push_back({q.x0, q.x1, q.y0, q.y1});
+        for (const auto& q : t->qo) caixas.push_back({q.x0, q.x1, q.y0, q.y1});
         t->grelhaQO.constroi(caixas, 1.0);
         try {
             platform::percorre(bd, QStringLiteral("SELECT qo FROM QO ORDER BY rowid"), {}, [&](sqlite3_stmt* st) {
@@ -226,7 +225,8 @@ std::shared_ptr<const TabelaQO> leQO(const QSqlDatabase& bd)
                 t->fimCodigoQO.push_back(std::uint32_t(t->codigosQO.size()));
             });
             if (t->fimCodigoQO.size() != t->qo.size())
-                throw platform::DbError(platform::dberro::ErroGeral, QStringLiteral("A tabela QO mudou durante a leitura."));
+                throw platform::DbError(platform::dberro::ErroGeral,
+                                        QStringLiteral("A tabela QO mudou durante a leitura."));
         } catch (const platform::DbError& e) {
             t->falhaCodigosQO = e;
         }
@@ -241,72 +241,66 @@ std::shared_ptr<const TabelaFolhas> leFolhas(const QSqlDatabase& bd)
 {
     return platform::guardadoDaLigacao<TabelaFolhas>(
         bd, QStringLiteral("locator:Cartas25"), {QStringLiteral("Cartas25"), QStringLiteral("continente")}, [&] {
-        auto t = std::make_shared<TabelaFolhas>();
-        leTudo(bd, QStringLiteral("SELECT rowid, Xmin, Xmax, Ymin, Ymax FROM Cartas25 ORDER BY rowid"),
-               [&](sqlite3_stmt* st) {
-            t->folhas.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
+            auto t = std::make_shared<TabelaFolhas>();
+            leTudo(bd, QStringLiteral("SELECT rowid, Xmin, Xmax, Ymin, Ymax FROM Cartas25 ORDER BY rowid"),
+                   [&](sqlite3_stmt* st) {
+                       t->folhas.push_back(
+                           {numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
+                   });
+            // Toponyms and their sheets, joined by the engine as the sheet query
+            // joins them (whatever the type of the sheet numbers); a toponym comes
+            // once per matching sheet row. A toponym with no position is never the
+            // nearest.
+            QHash<qint64, std::uint32_t> folhaDoRowid;
+            for (std::size_t k = 0; k < t->folhas.size(); ++k)
+                folhaDoRowid.insert(t->folhas[k].rowid, std::uint32_t(k));
+            const std::uint32_t semFolha = std::uint32_t(t->folhas.size());
+            std::vector<TabelaFolhas::Toponimo> lidos;                  // stored order
+            std::vector<std::pair<std::uint32_t, std::uint32_t>> pares; // (sheet, toponym read)
+            leTudo(bd,
+                   QStringLiteral("SELECT c.rowid, c.xx, c.yy, k.rowid FROM continente AS c "
+                                  "LEFT JOIN Cartas25 AS k ON c.folha = k.Carta "
+                                  "WHERE c.xx IS NOT NULL AND c.yy IS NOT NULL ORDER BY c.rowid"),
+                   [&](sqlite3_stmt* st) {
+                       const qint64 rowid = sqlite3_column_int64(st, 0);
+                       if (lidos.empty() || lidos.back().rowid != rowid)
+                           lidos.push_back({numero(st, 1), numero(st, 2), rowid});
+                       if (sqlite3_column_type(st, 3) != SQLITE_NULL)
+                           pares.emplace_back(folhaDoRowid.value(sqlite3_column_int64(st, 3), semFolha),
+                                              std::uint32_t(lidos.size() - 1));
+                   });
+            // Each toponym placed by its first sheet; those without one last.
+            std::vector<std::uint32_t> primeira(lidos.size(), semFolha);
+            for (const auto& [k, i] : pares)
+                if (primeira[i] == semFolha) primeira[i] = k;
+            std::vector<std::uint32_t> ordem(lidos.size()), lugar(lidos.size());
+            for (std::uint32_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
+            std::stable_sort(ordem.begin(), ordem.end(),
+                             [&](std::uint32_t a, std::uint32_t b) { return primeira[a] < primeira[b]; });
+            t->toponimos.reserve(lidos.size());
+            for (std::uint32_t j = 0; j < ordem.size(); ++j) {
+                lugar[ordem[j]] = j;
+                t->toponimos.push_back(lidos[ordem[j]]);
+            }
+            t->inicio.assign(t->folhas.size() + 1, 0);
+            for (const auto& par : pares)
+                if (par.first < semFolha) ++t->inicio[par.first + 1];
+            for (std::size_t k = 0; k < t->folhas.size(); ++k) t->inicio[k + 1] += t->inicio[k];
+            t->membros.resize(t->inicio.back());
+            std::vector<std::uint32_t> proximo(t->inicio.begin(), t->inicio.end() - 1);
+            for (const auto& [k, i] : pares)
+                if (k < semFolha) t->membros[proximo[k]++] = lugar[i];
+            {
+                std::vector<Grelha::Caixa> folhas;
+                for (const auto& f : t->folhas) folhas.push_back({f.x0, f.x1, f.y0, f.y1});
+                t->grelhaFolhas.constroi(folhas, 1.0);
+            }
+            std::vector<Grelha::Caixa> caixas;
+            caixas.reserve(t->toponimos.size());
+            for (const auto& p : t->toponimos) caixas.push_back({p.x, p.x, p.y, p.y});
+            t->grelhaToponimos.constroi(caixas, 2.0);
+            return std::shared_ptr<const TabelaFolhas>(std::move(t));
         });
-        // Toponyms and their sheets, joined by the engine as the sheet query
-        // joins them (whatever the type of the sheet numbers); a toponym comes
-        // once per matching sheet row. A toponym with no position is never the
-        // nearest.
-        QHash<qint64, std::uint32_t> folhaDoRowid;
-        for (std::size_t k = 0; k < t->folhas.size(); ++k)
-            folhaDoRowid.insert(t->folhas[k].rowid, std::uint32_t(k));
-        const std::uint32_t semFolha = std::uint32_t(t->folhas.size());
-        std::vector<TabelaFolhas::Toponimo> lidos;                   // stored order
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> pares; // (sheet, toponym read)
-        leTudo(bd,
-               QStringLiteral("SELECT c.rowid, c.xx, c.yy, k.rowid FROM continente AS c "
-                              "LEFT JOIN Cartas25 AS k ON c.folha = k.Carta "
-                              "WHERE c.xx IS NOT NULL AND c.yy IS NOT NULL ORDER BY c.rowid"),
-               [&](sqlite3_stmt* st) {
-                   const qint64 rowid = sqlite3_column_int64(st, 0);
-                   if (lidos.empty() || lidos.back().rowid != rowid)
-                       lidos.push_back({numero(st, 1), numero(st, 2), rowid});
-                   if (sqlite3_column_type(st, 3) != SQLITE_NULL)
-                       pares.emplace_back(folhaDoRowid.value(sqlite3_column_int64(st, 3), semFolha),
-                                          std::uint32_t(lidos.size() - 1));
-               });
-        // Each toponym placed by its first sheet; those without one last.
-        std::vector<std::uint32_t> primeira(lidos.size(), semFolha);
-        for (const auto& [k, i] : pares)
-            if (primeira[i] == semFolha)
-                primeira[i] = k;
-        std::vector<std::uint32_t> ordem(lidos.size()), lugar(lidos.size());
-        for (std::uint32_t i = 0; i < ordem.size(); ++i)
-            ordem[i] = i;
-        std::stable_sort(ordem.begin(), ordem.end(),
-                         [&](std::uint32_t a, std::uint32_t b) { return primeira[a] < primeira[b]; });
-        t->toponimos.reserve(lidos.size());
-        for (std::uint32_t j = 0; j < ordem.size(); ++j) {
-            lugar[ordem[j]] = j;
-            t->toponimos.push_back(lidos[ordem[j]]);
-        }
-        t->inicio.assign(t->folhas.size() + 1, 0);
-        for (const auto& par : pares)
-            if (par.first < semFolha)
-                ++t->inicio[par.first + 1];
-        for (std::size_t k = 0; k < t->folhas.size(); ++k)
-            t->inicio[k + 1] += t->inicio[k];
-        t->membros.resize(t->inicio.back());
-        std::vector<std::uint32_t> proximo(t->inicio.begin(), t->inicio.end() - 1);
-        for (const auto& [k, i] : pares)
-            if (k < semFolha)
-                t->membros[proximo[k]++] = lugar[i];
-        {
-            std::vector<Grelha::Caixa> folhas;
-            for (const auto& f : t->folhas)
-                folhas.push_back({f.x0, f.x1, f.y0, f.y1});
-            t->grelhaFolhas.constroi(folhas, 1.0);
-        }
-        std::vector<Grelha::Caixa> caixas;
-        caixas.reserve(t->toponimos.size());
-        for (const auto& p : t->toponimos)
-            caixas.push_back({p.x, p.x, p.y, p.y});
-        t->grelhaToponimos.constroi(caixas, 2.0);
-        return std::shared_ptr<const TabelaFolhas>(std::move(t));
-    });
 }
 
 // The type a column's declared type gives its values (the engine's rule).
@@ -367,34 +361,33 @@ std::shared_ptr<const PorNumero> lePorNumero(const QSqlDatabase& bd, const QStri
     Afinidade tipoChave = Afinidade::Nenhuma;
     platform::percorre(bd, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(platform::quoteIdentifier(tabela)), {},
                        [&](sqlite3_stmt* st) {
-        if (chave < 0) {
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const QString nome = QString::fromUtf8(sqlite3_column_name(st, i));
-                if (chave < 0 && nome.compare(coluna, Qt::CaseInsensitive) == 0) {
-                    chave = i;
-                    tipoChave = afinidade(sqlite3_column_decltype(st, i));
-                }
-                if (colunas.contains(nome, Qt::CaseInsensitive) && molde.indexOf(nome) < 0) {
-                    molde.append(QSqlField(nome));
-                    origem.push_back(i);
-                }
-            }
-            if (chave < 0)
-                throw platform::DbError(platform::dberro::ItemNaoEncontrado,
-                                        QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
-                                            .arg(coluna, tabela));
-        }
-        const std::optional<qint32> n = numeroQueCasa(st, chave, tipoChave);
-        if (!n || linhas.contains(*n))
-            return;
-        QSqlRecord r = molde;
-        for (int k = 0; k < int(origem.size()); ++k)
-            r.setValue(k, platform::valorDaColuna(st, origem[std::size_t(k)]));
-        linhas.insert(*n, r);
-    });
+                           if (chave < 0) {
+                               for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                                   const QString nome = QString::fromUtf8(sqlite3_column_name(st, i));
+                                   if (chave < 0 && nome.compare(coluna, Qt::CaseInsensitive) == 0) {
+                                       chave = i;
+                                       tipoChave = afinidade(sqlite3_column_decltype(st, i));
+                                   }
+                                   if (colunas.contains(nome, Qt::CaseInsensitive) && molde.indexOf(nome) < 0) {
+                                       molde.append(QSqlField(nome));
+                                       origem.push_back(i);
+                                   }
+                               }
+                               if (chave < 0)
+                                   throw platform::DbError(
+                                       platform::dberro::ItemNaoEncontrado,
+                                       QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela '%2'.")
+                                           .arg(coluna, tabela));
+                           }
+                           const std::optional<qint32> n = numeroQueCasa(st, chave, tipoChave);
+                           if (!n || linhas.contains(*n)) return;
+                           QSqlRecord r = molde;
+                           for (int k = 0; k < int(origem.size()); ++k)
+                               r.setValue(k, platform::valorDaColuna(st, origem[std::size_t(k)]));
+                           linhas.insert(*n, r);
+                       });
     tabelaLida->colunas = colunas;
-    for (const QString& c : colunas)
-        tabelaLida->posicao.push_back(molde.indexOf(c));
+    for (const QString& c : colunas) tabelaLida->posicao.push_back(molde.indexOf(c));
     return tabelaLida;
 }
 
@@ -407,8 +400,8 @@ std::shared_ptr<const PorNumero> porNumero(const QSqlDatabase& bd, const QString
 
 std::shared_ptr<const PorNumero> fregCartPorCodigo(const QSqlDatabase& bd)
 {
-    static const QStringList colunas{"Concelho", "Freguesia", "Distrito", "CodINE", "CBOMB", "Nut",
-                                     "RegiaoAgraria", "NucleoFlorestal", "CodPostal"};
+    static const QStringList colunas{"Concelho", "Freguesia",     "Distrito",        "CodINE",   "CBOMB",
+                                     "Nut",      "RegiaoAgraria", "NucleoFlorestal", "CodPostal"};
     return porNumero(bd, QStringLiteral("FregCart"), QStringLiteral("CodINE"),
                      QStringLiteral("SELECT * FROM FregCart WHERE CodINE = ? ORDER BY rowid LIMIT 1"), colunas);
 }
@@ -427,37 +420,30 @@ void fregCart(const QSqlDatabase& bd, std::int32_t codigo, F&& f)
     exigeAberta(bd);
     const auto tabela = fregCartPorCodigo(bd);
     const auto it = tabela->linhas.constFind(codigo);
-    if (it != tabela->linhas.cend())
-        f(Linha{*tabela, *it});
+    if (it != tabela->linhas.cend()) f(Linha{*tabela, *it});
 }
 
 // Name (and class) of an area by its id in the area's polygon table.
-void nomeDaArea(const QSqlDatabase& bd, LimitesAdmin& camada, const QString& tabela, double x, double y,
-                QString& nome, QString* classificacao)
+void nomeDaArea(const QSqlDatabase& bd, LimitesAdmin& camada, const QString& tabela, double x, double y, QString& nome,
+                QString* classificacao)
 {
     const std::int32_t rx = roundHalfEven32(x);
     const std::int32_t ry = roundHalfEven32(y);
     const std::int32_t id = camada.retiraID(rx, ry);
     nome.clear();
-    if (classificacao)
-        classificacao->clear();
-    if (id <= 0)
-        return;
+    if (classificacao) classificacao->clear();
+    if (id <= 0) return;
     exigeAberta(bd);
     const auto area = areaPorId(bd, tabela);
     const auto it = area->linhas.constFind(id);
-    if (it == area->linhas.cend())
-        return;
+    if (it == area->linhas.cend()) return;
     const Linha linha{*area, *it};
     const QVariant n = campo(linha, QStringLiteral("Nome"));
-    if (n.isNull())
-        return;
+    if (n.isNull()) return;
     nome = n.toString();
-    if (!classificacao)
-        return;
+    if (!classificacao) return;
     const QVariant cl = campo(linha, QStringLiteral("Classificacao"));
-    if (!cl.isNull())
-        *classificacao = cl.toString();
+    if (!cl.isNull()) *classificacao = cl.toString();
 }
 
 // "name \\ kind" of the toponym with this rowid; nothing when there is none.
@@ -465,10 +451,8 @@ std::optional<QString> textoDoLocal(const QSqlDatabase& bd, qint64 rowid)
 {
     const std::shared_ptr<const TabelaToponimos> t = TabelaToponimos::de(bd);
     const std::size_t i = t->porRowid(rowid);
-    if (i >= t->linhas())
-        return std::nullopt;
-    if (!t->temNome(i))
-        platform::campoTextoDe(QVariant(), QStringLiteral("nome")); // throws, as for any Null name
+    if (i >= t->linhas()) return std::nullopt;
+    if (!t->temNome(i)) platform::campoTextoDe(QVariant(), QStringLiteral("nome")); // throws, as for any Null name
     QString texto = semBrancos(t->nome(i).toString());
     if (t->descricao(i) != TabelaToponimos::SEM_DESCRICAO)
         texto += QStringLiteral(" \\ ") + semBrancos(t->descricoes()[t->descricao(i)]);
@@ -477,9 +461,9 @@ std::optional<QString> textoDoLocal(const QSqlDatabase& bd, qint64 rowid)
 
 } // namespace
 
-void dadosAdministrativosINE(const QSqlDatabase& bd, std::int32_t codigoINE, QString& distrito,
-                             QString& concelho, QString& freguesia, QString& nut,
-                             std::int32_t& codPostal, QString& regiaoAgraria, QString& nucleoFlorestal)
+void dadosAdministrativosINE(const QSqlDatabase& bd, std::int32_t codigoINE, QString& distrito, QString& concelho,
+                             QString& freguesia, QString& nut, std::int32_t& codPostal, QString& regiaoAgraria,
+                             QString& nucleoFlorestal)
 {
     concelho = DESCONHECE_CONCELHO;
     freguesia = DESCONHECE_FREGUESIA;
@@ -495,14 +479,12 @@ void dadosAdministrativosINE(const QSqlDatabase& bd, std::int32_t codigoINE, QSt
         regiaoAgraria = regiao.isNull() ? QStringLiteral("-") : regiao.toString();
         const QVariant nucleo = campo(q, QStringLiteral("NucleoFlorestal"));
         nucleoFlorestal = nucleo.isNull() ? QStringLiteral("-") : nucleo.toString();
-        if (!campo(q, QStringLiteral("CodPostal")).isNull())
-            codPostal = campoInteiro(q, QStringLiteral("CodPostal"));
+        if (!campo(q, QStringLiteral("CodPostal")).isNull()) codPostal = campoInteiro(q, QStringLiteral("CodPostal"));
     });
 }
 
-void freguesiaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesFreguesias, double x, double y,
-                      QString& distrito, QString& concelho, QString& freguesia, std::int32_t& codigoINE,
-                      std::int32_t& codBombeiros)
+void freguesiaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesFreguesias, double x, double y, QString& distrito,
+                      QString& concelho, QString& freguesia, std::int32_t& codigoINE, std::int32_t& codBombeiros)
 {
     const std::int32_t rx = roundHalfEven32(x);
     const std::int32_t ry = roundHalfEven32(y);
@@ -517,8 +499,7 @@ void freguesiaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesFreguesias, d
         freguesia = campoTexto(q, QStringLiteral("Freguesia"));
         distrito = campoTexto(q, QStringLiteral("Distrito"));
         codigoINE = campoInteiro(q, QStringLiteral("CodINE"));
-        if (!campo(q, QStringLiteral("CBOMB")).isNull())
-            codBombeiros = campoInteiro(q, QStringLiteral("CBOMB"));
+        if (!campo(q, QStringLiteral("CBOMB")).isNull()) codBombeiros = campoInteiro(q, QStringLiteral("CBOMB"));
     });
 }
 
@@ -528,8 +509,7 @@ void perimetroFlorestalDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesPeri
     nomeDaArea(bd, limitesPerimetros, QStringLiteral("GeoDataPerimetros02"), x, y, nome, nullptr);
 }
 
-void quadriculaAfocelcaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesAfocelca, double x, double y,
-                               QString& nome)
+void quadriculaAfocelcaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesAfocelca, double x, double y, QString& nome)
 {
     nomeDaArea(bd, limitesAfocelca, QStringLiteral("GeoDataafocelpa05"), x, y, nome, nullptr);
 }
@@ -543,8 +523,7 @@ void areaProtegidaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesAreasProt
 void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& codigo)
 {
     codigo.clear();
-    if (!(x > 0 && y > 0))
-        return;
+    if (!(x > 0 && y > 0)) return;
     const double X = roundHalfEven32(x);
     const double Y = roundHalfEven32(y);
     exigeAberta(bd);
@@ -560,10 +539,8 @@ void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& co
         }
         return false;
     });
-    if (achado == std::numeric_limits<std::uint32_t>::max())
-        return;
-    if (t.falhaCodigosQO)
-        throw *t.falhaCodigosQO;
+    if (achado == std::numeric_limits<std::uint32_t>::max()) return;
+    if (t.falhaCodigosQO) throw *t.falhaCodigosQO;
     if (!t.codigoQONulo[achado]) {
         const std::uint32_t de = achado ? t.fimCodigoQO[achado - 1] : 0;
         codigo = t.codigosQO.mid(de, t.fimCodigoQO[achado] - de);
@@ -575,8 +552,7 @@ std::optional<QSqlRecord> quadriculaQOPorCodigo(const QSqlDatabase& bd, const QS
     Contexto& c = contexto(bd);
     QSqlQuery& q = executa(c, bd, QStringLiteral("SELECT * FROM QO WHERE qo = ? ORDER BY rowid LIMIT 1"), {codigo});
     Termina fim{q};
-    if (!q.next())
-        return std::nullopt;
+    if (!q.next()) return std::nullopt;
     return q.record();
 }
 
@@ -610,14 +586,11 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
     Melhor m;
     t.grelhaFolhas.candidatos(px, py, [&](std::uint32_t k) {
         const auto& f = t.folhas[k];
-        if (!(f.x0 < px && f.x1 > px && f.y0 < py && f.y1 > py))
-            return false;
-        for (std::uint32_t j = t.inicio[k]; j < t.inicio[k + 1]; ++j)
-            m.considera(t.toponimos[t.membros[j]], px, py);
+        if (!(f.x0 < px && f.x1 > px && f.y0 < py && f.y1 > py)) return false;
+        for (std::uint32_t j = t.inicio[k]; j < t.inicio[k + 1]; ++j) m.considera(t.toponimos[t.membros[j]], px, py);
         return false;
     });
-    if (m.achou)
-        return texto(m.rowid);
+    if (m.achou) return texto(m.rowid);
 
     // Otherwise rings of 1 km up to 5 km, each strictly closer than r.
     for (int r = 1000; r <= 5000; r += 1000) {
@@ -625,11 +598,9 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
         Melhor n;
         t.grelhaToponimos.noRectangulo(x0, x1, y0, y1, [&](std::uint32_t i) {
             const auto& p = t.toponimos[i];
-            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1)
-                n.considera(p, px, py);
+            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1) n.considera(p, px, py);
         });
-        if (n.achou && std::sqrt(n.d2) < r)
-            return texto(n.rowid);
+        if (n.achou && std::sqrt(n.d2) < r) return texto(n.rowid);
     }
     return DESCONHECE_LOCAL;
 }

@@ -34,16 +34,15 @@ inline const QString DESCONHECE_LOCAL = QStringLiteral("BD Desconhece Local");
 // No row: the three "BD Desconhece ..." texts, NUT "0", postal code 0, and
 // the agrarian region and forest nucleus untouched. A Null agrarian region
 // or forest nucleus gives "-"; a Null postal code leaves 0.
-void dadosAdministrativosINE(const QSqlDatabase& bd, std::int32_t codigoINE, QString& distrito,
-                             QString& concelho, QString& freguesia, QString& nut,
-                             std::int32_t& codPostal, QString& regiaoAgraria, QString& nucleoFlorestal);
+void dadosAdministrativosINE(const QSqlDatabase& bd, std::int32_t codigoINE, QString& distrito, QString& concelho,
+                             QString& freguesia, QString& nut, std::int32_t& codPostal, QString& regiaoAgraria,
+                             QString& nucleoFlorestal);
 
 // Parish of a point through the parish layer (x and y rounded to whole
 // metres, halves to even), then its names from FregCart. No parish: the
 // default texts, INE 0, fire-brigade code 0.
-void freguesiaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesFreguesias, double x, double y,
-                      QString& distrito, QString& concelho, QString& freguesia, std::int32_t& codigoINE,
-                      std::int32_t& codBombeiros);
+void freguesiaDoPonto(const QSqlDatabase& bd, LimitesAdmin& limitesFreguesias, double x, double y, QString& distrito,
+                      QString& concelho, QString& freguesia, std::int32_t& codigoINE, std::int32_t& codBombeiros);
 
 // Name of the forest perimeter / Afocelca square / protected area (with its
 // class) that holds the point; the empty text when none.

@@ -62,8 +62,8 @@ struct Colunas {
         // A number that is not finite in a text column reads empty.
         const auto texto = [](const QVariant& v) { return platform::naoFinito(v) ? QStringLiteral("") : v.toString(); };
         const QVariant ind = valor(indicativo), des = valor(designacao);
-        return {texto(ind), valor(xx), valor(yy), texto(des), valor(id),
-                platform::naoFinito(ind) || platform::naoFinito(des)};
+        return {texto(ind), valor(xx), valor(yy),
+                texto(des), valor(id), platform::naoFinito(ind) || platform::naoFinito(des)};
     }
     int indicativo, designacao, id, xx, yy;
 };

@@ -35,11 +35,11 @@ struct Posicao {
 
 // A row of `postos_vigia`.
 struct PostoVigia {
-    QString indicativo;  // Null reads empty
-    QVariant xx, yy;     // as stored: a number, a text or Null
-    QString designacao;  // Null reads empty
-    QVariant id;         // as stored; invalid where the table has none
-    bool textoNaoFinito = false;  // indicativo or designacao held a number that is not finite
+    QString indicativo;          // Null reads empty
+    QVariant xx, yy;             // as stored: a number, a text or Null
+    QString designacao;          // Null reads empty
+    QVariant id;                 // as stored; invalid where the table has none
+    bool textoNaoFinito = false; // indicativo or designacao held a number that is not finite
 
     // The position by the rule above; none when the post has none.
     std::optional<Posicao> posicao() const;

@@ -15,8 +15,7 @@ namespace vorn {
 QStringView letrasBase(QStringView dobrado, QString& espaco)
 {
     qsizetype i = 0;
-    while (i < dobrado.size() && dobrado[i].unicode() < 0x80)
-        ++i;
+    while (i < dobrado.size() && dobrado[i].unicode() < 0x80) ++i;
     if (i == dobrado.size()) return dobrado;
     espaco.resize(0);
     espaco.append(dobrado.left(i));
@@ -85,8 +84,7 @@ QChar* TabelaToponimos::copiaNome(std::size_t i, QChar* p) const
 {
     const auto [de, n] = trechoNome(i);
     if (nomes_.isEmpty()) {
-        for (const char c : QLatin1StringView(nomesLatin1_).mid(de, n))
-            *p++ = QLatin1Char(c);
+        for (const char c : QLatin1StringView(nomesLatin1_).mid(de, n)) *p++ = QLatin1Char(c);
         return p;
     }
     const QStringView v = QStringView(nomes_).mid(de, n);
@@ -102,19 +100,19 @@ QStringView TabelaToponimos::dobradoDoMotor(std::size_t i) const
 {
     if (!dobradoDoMotor_.isEmpty()) {
         const auto it = dobradoDoMotor_.constFind(std::uint32_t(i));
-        if (it != dobradoDoMotor_.cend())
-            return *it;
+        if (it != dobradoDoMotor_.cend()) return *it;
     }
     return dobrado(i);
 }
 
 std::shared_ptr<const TabelaToponimos> TabelaToponimos::de(const QSqlDatabase& db)
 {
-    return platform::guardadoDaLigacao<TabelaToponimos>(db, QStringLiteral("continente"), {QStringLiteral("continente")}, [&] {
-        auto t = std::make_shared<TabelaToponimos>();
-        t->carrega(db);
-        return std::shared_ptr<const TabelaToponimos>(std::move(t));
-    });
+    return platform::guardadoDaLigacao<TabelaToponimos>(db, QStringLiteral("continente"),
+                                                        {QStringLiteral("continente")}, [&] {
+                                                            auto t = std::make_shared<TabelaToponimos>();
+                                                            t->carrega(db);
+                                                            return std::shared_ptr<const TabelaToponimos>(std::move(t));
+                                                        });
 }
 
 void TabelaToponimos::carrega(const QSqlDatabase& db)
@@ -125,70 +123,68 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
     // hold about twice its size while it is read.
     // A table that cannot be counted tells so on the reading below.
     try {
-    platform::percorre(db, QStringLiteral("SELECT COUNT(*), TOTAL(LENGTH(nome)) FROM continente"), {},
-                       [&](sqlite3_stmt* st) {
-        const qint64 n = sqlite3_column_int64(st, 0);
-        const double letras = sqlite3_column_double(st, 1);
-        if (n > 0 && n < std::numeric_limits<std::uint32_t>::max()) {
-            linhas_.reserve(std::size_t(n));
-            porIne_.reserve(std::size_t(n));
-        }
-        if (letras > 0 && letras < double(std::numeric_limits<std::int32_t>::max()))
-            nomes_.reserve(qsizetype(letras));
-    });
-    } catch (const platform::DbError&) {
-    }
+        platform::percorre(db, QStringLiteral("SELECT COUNT(*), TOTAL(LENGTH(nome)) FROM continente"), {},
+                           [&](sqlite3_stmt* st) {
+                               const qint64 n = sqlite3_column_int64(st, 0);
+                               const double letras = sqlite3_column_double(st, 1);
+                               if (n > 0 && n < std::numeric_limits<std::uint32_t>::max()) {
+                                   linhas_.reserve(std::size_t(n));
+                                   porIne_.reserve(std::size_t(n));
+                               }
+                               if (letras > 0 && letras < double(std::numeric_limits<std::int32_t>::max()))
+                                   nomes_.reserve(qsizetype(letras));
+                           });
+    } catch (const platform::DbError&) {}
     qsizetype totalDobrados = 0;
     platform::percorre(db, QStringLiteral("SELECT rowid, id, nome, Ine, \"descrição\" FROM continente ORDER BY rowid"),
                        {}, [&](sqlite3_stmt* st) {
-        const std::size_t i = linhas_.size();
-        const qint64 rowid = sqlite3_column_int64(st, 0);
-        if (denso && rowid != qint64(i) + 1) {
-            denso = false;
-            for (std::size_t k = 0; k < i; ++k)
-                rowids_.push_back(qint64(k) + 1);
-        }
-        if (!denso)
-            rowids_.push_back(rowid);
-        Linha l;
-        l.id = pequeno(platform::valorDaColuna(st, 1).toLongLong(), idsGrandes_, i);
-        l.ine = pequeno(platform::valorDaColuna(st, 3).toLongLong(), inesGrandes_, i);
-        switch (sqlite3_column_type(st, 3)) {
-        case SQLITE_INTEGER:
-            porIne_.push_back(std::uint32_t(i));
-            l.tipoIne = INE_INTEIRO;
-            break;
-        case SQLITE_FLOAT:
-            inesReais_.emplace_back(std::uint32_t(i), sqlite3_column_double(st, 3));
-            l.tipoIne = INE_REAL;
-            break;
-        default: break;
-        }
-        l.nome = std::uint32_t(nomes_.size());
-        const int tipo = sqlite3_column_type(st, 2);
-        l.comNome = tipo != SQLITE_NULL;
-        const QString nome = platform::valorDaColuna(st, 2).toString();
-        nomes_ += nome;
-        // The folded names are laid out once the rows are in order of Ine.
-        l.tamanhoDobrado = std::uint32_t(soAscii(nome) ? nome.size() : nome.toCaseFolded().size());
-        totalDobrados += l.tamanhoDobrado;
-        if (l.comNome && tipo != SQLITE_TEXT)
-            dobradoDoMotor_.insert(std::uint32_t(i),
+                           const std::size_t i = linhas_.size();
+                           const qint64 rowid = sqlite3_column_int64(st, 0);
+                           if (denso && rowid != qint64(i) + 1) {
+                               denso = false;
+                               for (std::size_t k = 0; k < i; ++k) rowids_.push_back(qint64(k) + 1);
+                           }
+                           if (!denso) rowids_.push_back(rowid);
+                           Linha l;
+                           l.id = pequeno(platform::valorDaColuna(st, 1).toLongLong(), idsGrandes_, i);
+                           l.ine = pequeno(platform::valorDaColuna(st, 3).toLongLong(), inesGrandes_, i);
+                           switch (sqlite3_column_type(st, 3)) {
+                           case SQLITE_INTEGER:
+                               porIne_.push_back(std::uint32_t(i));
+                               l.tipoIne = INE_INTEIRO;
+                               break;
+                           case SQLITE_FLOAT:
+                               inesReais_.emplace_back(std::uint32_t(i), sqlite3_column_double(st, 3));
+                               l.tipoIne = INE_REAL;
+                               break;
+                           default: break;
+                           }
+                           l.nome = std::uint32_t(nomes_.size());
+                           const int tipo = sqlite3_column_type(st, 2);
+                           l.comNome = tipo != SQLITE_NULL;
+                           const QString nome = platform::valorDaColuna(st, 2).toString();
+                           nomes_ += nome;
+                           // The folded names are laid out once the rows are in order of Ine.
+                           l.tamanhoDobrado = std::uint32_t(soAscii(nome) ? nome.size() : nome.toCaseFolded().size());
+                           totalDobrados += l.tamanhoDobrado;
+                           if (l.comNome && tipo != SQLITE_TEXT)
+                               dobradoDoMotor_.insert(
+                                   std::uint32_t(i),
                                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
                                                      sqlite3_column_bytes(st, 2))
                                        .toCaseFolded());
-        const QVariant descricao = platform::valorDaColuna(st, 4);
-        if (!descricao.isNull()) {
-            const QString texto = descricao.toString();
-            auto it = descricoes.constFind(texto);
-            if (it == descricoes.cend()) {
-                it = descricoes.insert(texto, std::uint32_t(descricoes_.size()));
-                descricoes_.push_back(texto);
-            }
-            l.descricao = *it;
-        }
-        linhas_.push_back(l);
-    });
+                           const QVariant descricao = platform::valorDaColuna(st, 4);
+                           if (!descricao.isNull()) {
+                               const QString texto = descricao.toString();
+                               auto it = descricoes.constFind(texto);
+                               if (it == descricoes.cend()) {
+                                   it = descricoes.insert(texto, std::uint32_t(descricoes_.size()));
+                                   descricoes_.push_back(texto);
+                               }
+                               l.descricao = *it;
+                           }
+                           linhas_.push_back(l);
+                       });
     nomes_.squeeze();
     linhas_.shrink_to_fit();
     rowids_.shrink_to_fit();
@@ -205,8 +201,7 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
             const QStringView n = QStringView(nomes_).mid(de, tamanho);
             linhas_[i].dobrado = std::uint32_t(p - dobrados_.constData());
             if (soAscii(n)) {
-                for (const QChar c : n)
-                    *p++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
+                for (const QChar c : n) *p++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
                 return;
             }
             const QString d = QString::fromRawData(n.data(), n.size()).toCaseFolded();
@@ -257,17 +252,14 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
         return QStringView(bases).mid(de, fimBase[k] - de);
     };
     std::vector<std::uint32_t> porOrdem(primeiraLinha.size());
-    for (std::uint32_t k = 0; k < porOrdem.size(); ++k)
-        porOrdem[k] = k;
+    for (std::uint32_t k = 0; k < porOrdem.size(); ++k) porOrdem[k] = k;
     std::sort(porOrdem.begin(), porOrdem.end(), [&](std::uint32_t a, std::uint32_t b) {
         if (const int c = base(a).compare(base(b))) return c < 0;
         return dobrado(primeiraLinha[a]).compare(dobrado(primeiraLinha[b])) < 0;
     });
     std::vector<std::uint32_t> posto(porOrdem.size());
-    for (std::uint32_t k = 0; k < porOrdem.size(); ++k)
-        posto[porOrdem[k]] = k;
-    for (Linha& l : linhas_)
-        l.ordem = posto[l.ordem];
+    for (std::uint32_t k = 0; k < porOrdem.size(); ++k) posto[porOrdem[k]] = k;
+    for (Linha& l : linhas_) l.ordem = posto[l.ordem];
 }
 
 std::vector<std::uint32_t> TabelaToponimos::linhasQueCasam(qint64 de, qint64 ate,
@@ -298,7 +290,7 @@ std::vector<std::uint32_t> TabelaToponimos::linhasQueCasam(qint64 de, qint64 ate
             const std::size_t i = *it;
             const qsizetype fimLinha = qsizetype(linhas_[i].dobrado) + linhas_[i].tamanhoDobrado;
             if (pos + letras.size() > fimLinha) {
-                ++pos;  // across two names
+                ++pos; // across two names
                 continue;
             }
             if (!dobradoDoMotor_.contains(std::uint32_t(i)) && casa(i)) r.push_back(std::uint32_t(i));

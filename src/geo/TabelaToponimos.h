@@ -73,7 +73,7 @@ private:
         std::uint32_t ordem = 0;
         std::uint32_t tamanhoDobrado = 0;
         bool comNome = false;
-        std::uint8_t tipoIne = 0;  // INE_*
+        std::uint8_t tipoIne = 0; // INE_*
     };
     static constexpr std::uint8_t INE_SEM_NUMERO = 0, INE_INTEIRO = 1, INE_REAL = 2;
     static constexpr std::int32_t GRANDE = std::numeric_limits<std::int32_t>::min();

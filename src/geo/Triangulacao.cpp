@@ -69,12 +69,9 @@ double desvio(const Ponto& de, const Ponto& para, double reportado)
 // Picks the pair's point from the two candidates: A when both fall in the
 // same 10 m cell, else the one whose bearings from the posts match the
 // reported ones in whole degrees, else the one closer to them.
-Ponto escolhe(const Ponto& pi, const Ponto& pj, double ri, double rj,
-              const Ponto& a, const Ponto& b)
+Ponto escolhe(const Ponto& pi, const Ponto& pj, double ri, double rj, const Ponto& a, const Ponto& b)
 {
-    if (std::trunc(a.x / 10.0) == std::trunc(b.x / 10.0)
-        && std::trunc(a.y / 10.0) == std::trunc(b.y / 10.0))
-        return a;
+    if (std::trunc(a.x / 10.0) == std::trunc(b.x / 10.0) && std::trunc(a.y / 10.0) == std::trunc(b.y / 10.0)) return a;
     if (ri == rumoInteiro(pi, a, ri) && rj == rumoInteiro(pj, a, rj)) return a;
     if (ri == rumoInteiro(pi, b, ri) && rj == rumoInteiro(pj, b, rj)) return b;
     const double da = desvio(pi, a, ri) + desvio(pj, a, rj);
@@ -82,10 +79,7 @@ Ponto escolhe(const Ponto& pi, const Ponto& pj, double ri, double rj,
     return db < da ? b : a;
 }
 
-void juntaNaMedia(double& media, std::int32_t v)
-{
-    media = media == 0 ? v : (v + media) / 2;
-}
+void juntaNaMedia(double& media, std::int32_t v) { media = media == 0 ? v : (v + media) / 2; }
 
 } // namespace
 
@@ -93,8 +87,10 @@ void ListaDeteccoesVector::remove(int indice)
 {
     if (indice < 1 || indice > quantos()) return;
     entradas.erase(entradas.begin() + (indice - 1));
-    if (seleccao == indice) seleccao = 0;
-    else if (seleccao > indice) --seleccao;
+    if (seleccao == indice)
+        seleccao = 0;
+    else if (seleccao > indice)
+        --seleccao;
 }
 
 QString msgPostoDesconhecido(const QString& indicativo)
@@ -107,8 +103,7 @@ QString msgRumoInvalido(const QString& indicativo)
     return QStringLiteral("O rumo do posto de vigia %1 não é válido !...").arg(indicativo);
 }
 
-bool triangulaVisadas(ListaDeteccoes& lista, FontePostos& postos,
-                      double& x, double& y)
+bool triangulaVisadas(ListaDeteccoes& lista, FontePostos& postos, double& x, double& y)
 {
     double mx = 0, my = 0;
     const int n = lista.quantos();
@@ -116,8 +111,8 @@ bool triangulaVisadas(ListaDeteccoes& lista, FontePostos& postos,
         for (int j = i + 1; j <= n; ++j) {
             Ponto pi, pj, p;
             double ri = 0, rj = 0;
-            bool ok = lePosto(postos, lista.posto(i), pi) && lePosto(postos, lista.posto(j), pj)
-                      && leRumo(lista, i, ri) && leRumo(lista, j, rj);
+            bool ok = lePosto(postos, lista.posto(i), pi) && lePosto(postos, lista.posto(j), pj) && leRumo(lista, i, ri)
+                      && leRumo(lista, j, rj);
             if (ok && (rj == 0 || rj == 180 || rj == 360)) {
                 // Post j's north-south line goes first: the crossing's y is
                 // read off the second line.

@@ -24,7 +24,10 @@ public:
 // A detection list held in a vector.
 class ListaDeteccoesVector : public ListaDeteccoes {
 public:
-    struct Entrada { QString posto; QString rumo; };
+    struct Entrada {
+        QString posto;
+        QString rumo;
+    };
 
     std::vector<Entrada> entradas;
     int seleccao = 0; // 1-based, 0 for none
@@ -52,7 +55,6 @@ QString msgRumoInvalido(const QString& indicativo);
 // (a bearing beyond the range of a double: "6 - Capacidade excedida."),
 // removes the selected entry (if any), leaves x, y untouched and returns
 // false.
-bool triangulaVisadas(ListaDeteccoes& lista, FontePostos& postos,
-                      double& x, double& y);
+bool triangulaVisadas(ListaDeteccoes& lista, FontePostos& postos, double& x, double& y);
 
 } // namespace vorn::CodigoPV

@@ -120,9 +120,8 @@ QString ligacoesBalaoQuadricula(double lonW, double lat, const QString& px, cons
     return r;
 }
 
-void escreveLigacoesBalaoQuadricula(DocumentoKml& doc, double lonW, double lat, const QString& px,
-                                    const QString& py, const QString& txtX, const QString& txtY, int ano,
-                                    const LigacoesWeb& bases)
+void escreveLigacoesBalaoQuadricula(DocumentoKml& doc, double lonW, double lat, const QString& px, const QString& py,
+                                    const QString& txtX, const QString& txtY, int ano, const LigacoesWeb& bases)
 {
     ligacoesQuadricula(doc, lonW, lat, px, py, txtX, txtY, ano, bases);
 }
@@ -135,11 +134,16 @@ QString balaoLocal(const PainelMapa& p, double lonW, double lat, int ano, const 
     r += QStringLiteral("<![CDATA[ <br>");
     r += QStringLiteral("      Concelho: ") + escapaXml(p.txtConcelho) + cr;
     const std::pair<const char16_t*, const QString*> campos[] = {
-        {u"      Freguesia: ", &p.txtFreguesia}, {u"     x(GaussMilitar): ", &p.txtX},
-        {u"y(GaussMilitar): ", &p.txtY},         {u"Lat(WGS84): ", &p.txtLat},
-        {u"Lon(WGS84): ", &p.txtLon},            {u"Cod INE: ", &p.txtINE},
-        {u"Cod NUT: ", &p.txtNut},               {u"Área Protegida: ", &p.TxtAps},
-        {u"Perímetro Florestal: ", &p.txtPerimetro}, {u"Quadricula Afocelca: ", &p.TxtAfocelpa},
+        {u"      Freguesia: ", &p.txtFreguesia},
+        {u"     x(GaussMilitar): ", &p.txtX},
+        {u"y(GaussMilitar): ", &p.txtY},
+        {u"Lat(WGS84): ", &p.txtLat},
+        {u"Lon(WGS84): ", &p.txtLon},
+        {u"Cod INE: ", &p.txtINE},
+        {u"Cod NUT: ", &p.txtNut},
+        {u"Área Protegida: ", &p.TxtAps},
+        {u"Perímetro Florestal: ", &p.txtPerimetro},
+        {u"Quadricula Afocelca: ", &p.TxtAfocelpa},
     };
     for (const auto& [rotulo, valor] : campos)
         r += QStringLiteral(" <br>") + QString::fromUtf16(rotulo) + escapaXml(*valor) + cr;

@@ -14,19 +14,19 @@ struct PainelMapa {
 
 // Base addresses of the linked web services (installation settings).
 struct LigacoesWeb {
-    QString previsao;   // weather forecast: scheme and host
-    QString vento;      // wind map: scheme and host
-    QString mapas;      // the maps page: whole address up to the query
-    QString florestas;  // forest authority fire pages: scheme and host
-    QString ventoEmbebido;  // wind map in a frame of the grid balloons: scheme and host
-    QString icones;         // the viewer's icon server (label styles): scheme and host
+    QString previsao;      // weather forecast: scheme and host
+    QString vento;         // wind map: scheme and host
+    QString mapas;         // the maps page: whole address up to the query
+    QString florestas;     // forest authority fire pages: scheme and host
+    QString ventoEmbebido; // wind map in a frame of the grid balloons: scheme and host
+    QString icones;        // the viewer's icon server (label styles): scheme and host
 
     // Defaults of an installation that sets none: only the wind map and the
     // icons have public services whose paths are these; the others are left to set.
     static LigacoesWeb omissao()
     {
-        return {QString(), QStringLiteral("https://www.windy.com"), QString(), QString(),
-                QStringLiteral("https://embed.windy.com"), QStringLiteral("http://maps.google.com")};
+        return {QString(), QStringLiteral("https://www.windy.com"),   QString(),
+                QString(), QStringLiteral("https://embed.windy.com"), QStringLiteral("http://maps.google.com")};
     }
 };
 
@@ -43,9 +43,8 @@ QString ligacoesBalaoQuadricula(double lonW, double lat, const QString& px, cons
 
 // The same link block written straight into a line of `doc`.
 class DocumentoKml;
-void escreveLigacoesBalaoQuadricula(DocumentoKml& doc, double lonW, double lat, const QString& px,
-                                    const QString& py, const QString& txtX, const QString& txtY, int ano,
-                                    const LigacoesWeb& bases);
+void escreveLigacoesBalaoQuadricula(DocumentoKml& doc, double lonW, double lat, const QString& px, const QString& py,
+                                    const QString& txtX, const QString& txtY, int ano, const LigacoesWeb& bases);
 
 // The whole description line of the place placemark. Panel values are escaped.
 QString balaoLocal(const PainelMapa& painel, double lonW, double lat, int ano, const LigacoesWeb& bases);

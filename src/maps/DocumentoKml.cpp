@@ -21,7 +21,7 @@ namespace {
 bool permitidoEmXml(char32_t c)
 {
     return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
-        || (c >= 0x10000 && c <= 0x10FFFF);
+           || (c >= 0x10000 && c <= 0x10FFFF);
 }
 
 // Why a map file could not be written, in the operator's words (the
@@ -44,8 +44,8 @@ QString escapaXml(const QString& valor)
     // Most values need nothing: plain characters, no surrogate, no U+FFFE/FFFF.
     const bool simples = std::all_of(valor.begin(), valor.end(), [](QChar c) {
         const char16_t u = c.unicode();
-        return (u >= 0x20 || u == 0x9 || u == 0xA) && u != '&' && u != '<' && u != '>' && u != '"'
-               && !c.isSurrogate() && u < 0xFFFE;
+        return (u >= 0x20 || u == 0x9 || u == 0xA) && u != '&' && u != '<' && u != '>' && u != '"' && !c.isSurrogate()
+               && u < 0xFFFE;
     });
     if (simples) return valor;
     QString r;
@@ -211,8 +211,7 @@ void DocumentoKml::rodapeKml(bool comDocumento)
     linha(QStringLiteral("</kml>"));
 }
 
-void DocumentoKml::marcadorPonto(Layout layout, const QString& nome, const QStringList& linhasMeio, double x,
-                                 double y)
+void DocumentoKml::marcadorPonto(Layout layout, const QString& nome, const QStringList& linhasMeio, double x, double y)
 {
     const bool ind = layout == Layout::Indentado;
     linha("<Placemark>");
@@ -258,10 +257,7 @@ bool DocumentoKml::fecha()
     return true;
 }
 
-QString caminhoMapa(const QString& nomeFicheiro)
-{
-    return QDir(platform::programFolder()).filePath(nomeFicheiro);
-}
+QString caminhoMapa(const QString& nomeFicheiro) { return QDir(platform::programFolder()).filePath(nomeFicheiro); }
 
 bool abreDocumentoKml(const QString& nomeFicheiro, const std::optional<platform::VistaMapa>& vista)
 {
@@ -271,9 +267,9 @@ bool abreDocumentoKml(const QString& nomeFicheiro, const std::optional<platform:
 void avisaFalhaEscrita(const QString& caminho, const QString& erro)
 {
     if (platform::avisosSuspensos()) return;
-    platform::messages().show(QStringLiteral("Não foi possível escrever o mapa \"%1\": %2.")
-                                  .arg(QDir::toNativeSeparators(caminho), erro),
-                              platform::MsgKind::Warning);
+    platform::messages().show(
+        QStringLiteral("Não foi possível escrever o mapa \"%1\": %2.").arg(QDir::toNativeSeparators(caminho), erro),
+        platform::MsgKind::Warning);
 }
 
 } // namespace vorn::maps

@@ -60,8 +60,8 @@ void escreveLocal(DocumentoKml& doc, const EstadoMapa& e, double x, double y, bo
 void escreveObservador(DocumentoKml& doc, const QString& nome, const QString& rumo, double x, double y)
 {
     doc.marcadorPonto(Layout::Plano, nome,
-                      {QStringLiteral("<description>Posição: ") + nome + CR + QStringLiteral("Rumo: ")
-                       + escapaXml(rumo) + QStringLiteral("ºN</description>")},
+                      {QStringLiteral("<description>Posição: ") + nome + CR + QStringLiteral("Rumo: ") + escapaXml(rumo)
+                       + QStringLiteral("ºN</description>")},
                       x, y);
 }
 
@@ -78,9 +78,8 @@ void escrevePosto(DocumentoKml& doc, const Observador& o)
 void escreveEstiloToponimo(DocumentoKml& doc)
 {
     for (const char16_t* l : {u"<StyleMap id=\"msn_ylw-pushpin\">", u"<Pair>", u"<key>normal</key>",
-                              u"<styleUrl>#sn_ylw-pushpin</styleUrl>", u"</Pair>", u"<Pair>",
-                              u"<key>highlight</key>", u"<styleUrl>#sh_ylw-pushpin</styleUrl>", u"</Pair>",
-                              u"</StyleMap>"})
+                              u"<styleUrl>#sn_ylw-pushpin</styleUrl>", u"</Pair>", u"<Pair>", u"<key>highlight</key>",
+                              u"<styleUrl>#sh_ylw-pushpin</styleUrl>", u"</Pair>", u"</StyleMap>"})
         doc.linha(QString::fromUtf16(l));
 }
 
@@ -221,7 +220,8 @@ MapaEscrito documentoLocal(const EstadoMapa& e, CodigoPV::FontePostos& postos, c
     if (s.caso == CasoMapa::DeteccaoUnica)
         r.vista = vistaSobre(s.observadores.front().posicao.x, s.observadores.front().posicao.y, KM_VISADAS);
     else
-        r.vista = vistaSobre(s.x, s.y, s.caso == CasoMapa::Coordenadas || s.caso == CasoMapa::Toponimo ? KM_LOCAL : KM_VISADAS);
+        r.vista = vistaSobre(s.x, s.y,
+                             s.caso == CasoMapa::Coordenadas || s.caso == CasoMapa::Toponimo ? KM_LOCAL : KM_VISADAS);
     return r;
 }
 

@@ -58,8 +58,8 @@ struct Observador {
 // What a map of the window's state draws, once its posts are looked up.
 struct SituacaoMapa {
     CasoMapa caso = CasoMapa::Nenhum;
-    double x = 0, y = 0;                                       // the place
-    std::vector<Observador> observadores;                      // each post found
+    double x = 0, y = 0;                  // the place
+    std::vector<Observador> observadores; // each post found
 };
 
 // Decides the case and looks up its posts, before any file is touched: Nenhum
@@ -80,7 +80,7 @@ enum class ResultadoMapa { NadaEscrito, Escrito, FalhaEscrita, Recusado };
 struct MapaEscrito {
     ResultadoMapa resultado = ResultadoMapa::NadaEscrito;
     CasoMapa caso = CasoMapa::Nenhum;
-    QString erro;  // why the map was not written, or why it was refused
+    QString erro; // why the map was not written, or why it was refused
     // Where the viewer opens the map: over its place, from far enough to
     // see what it draws around it.
     std::optional<platform::VistaMapa> vista;

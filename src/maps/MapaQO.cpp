@@ -43,9 +43,9 @@ double numeroDe(const QSqlRecord& linha, const QString& codigo, const QString& c
                       QStringLiteral("Item não encontrado nesta colecção: coluna '%1' da tabela QO.").arg(coluna));
     const QVariant v = linha.value(i);
     if (v.isNull())
-        throw DbError(dberro::UsoInvalidoNull,
-                      QStringLiteral("Utilização inválida de Null (coluna '%1' da quadrícula QO \"%2\").")
-                          .arg(coluna, codigo));
+        throw DbError(
+            dberro::UsoInvalidoNull,
+            QStringLiteral("Utilização inválida de Null (coluna '%1' da quadrícula QO \"%2\").").arg(coluna, codigo));
     bool ok = false;
     const double d = v.toDouble(&ok);
     if (!ok || !std::isfinite(d))
@@ -124,8 +124,9 @@ std::int32_t metrosInteiros(const QuadriculaQO& q, const QString& coluna)
     try {
         return roundHalfEven32(v);
     } catch (const OverflowError&) {
-        throw DbError(dberro::CapacidadeExcedida,
-                      QStringLiteral("Capacidade excedida (coluna '%1' da quadrícula QO \"%2\").").arg(coluna, q.codigo));
+        throw DbError(
+            dberro::CapacidadeExcedida,
+            QStringLiteral("Capacidade excedida (coluna '%1' da quadrícula QO \"%2\").").arg(coluna, q.codigo));
     }
 }
 
@@ -273,9 +274,8 @@ MapaEscrito documentoQO(const EstadoQO& e, FonteQO& fonte, const QString& caminh
 
 MapaEscrito mapaQO(const EstadoQO& estado, FonteQO& fonte, const LigacoesWeb& bases)
 {
-    return accaoMapa(QStringLiteral("tempQO.kml"), [&](const QString& caminho, int ano) {
-        return documentoQO(estado, fonte, caminho, ano, bases);
-    });
+    return accaoMapa(QStringLiteral("tempQO.kml"),
+                     [&](const QString& caminho, int ano) { return documentoQO(estado, fonte, caminho, ano, bases); });
 }
 
 } // namespace vorn::maps

@@ -17,8 +17,8 @@ class DocumentoKml;
 
 // What the window holds that the grid maps read.
 struct EstadoQO {
-    QString TxtQO;       // code of the located place's square
-    QString txtX, txtY;  // the located place, for the fire-list links
+    QString TxtQO;      // code of the located place's square
+    QString txtX, txtY; // the located place, for the fire-list links
 };
 
 // Where the squares of QO come from.
@@ -55,9 +55,9 @@ QString mensagemQuadriculaDesconhecida(const QString& codigo);
 
 // A row of QO as the maps draw it.
 struct QuadriculaQO {
-    QSqlRecord linha;         // every column in table order
-    QString codigo;           // qo
-    double X_c = 0, Y_c = 0;  // centre, as stored
+    QSqlRecord linha;        // every column in table order
+    QString codigo;          // qo
+    double X_c = 0, Y_c = 0; // centre, as stored
 };
 
 // The row read for drawing. Throws platform::DbError naming the square and
@@ -79,12 +79,12 @@ void estilosQuadricula(DocumentoKml& doc, const LigacoesWeb& bases);
 
 // What a square placemark shows.
 struct Quadricula {
-    QString nome;                       // escaped when written
-    QString titulo;                     // "<description>..." before the balloon
-    QString corpo;                      // the balloon's body, already escaped
-    double xLigacao = 0, yLigacao = 0;  // point of the weather and wind links
-    QString px, py;                     // texts of the maps-page and fire-frequency links
-    double W = 0, E = 0, S = 0, N = 0;  // ring: west, east, south, north edges
+    QString nome;                      // escaped when written
+    QString titulo;                    // "<description>..." before the balloon
+    QString corpo;                     // the balloon's body, already escaped
+    double xLigacao = 0, yLigacao = 0; // point of the weather and wind links
+    QString px, py;                    // texts of the maps-page and fire-frequency links
+    double W = 0, E = 0, S = 0, N = 0; // ring: west, east, south, north edges
 };
 
 // The square's outline (clockwise from the south-west corner) with its

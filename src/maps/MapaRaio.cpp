@@ -63,11 +63,11 @@ void marcadorCirculo(DocumentoKml& doc, std::int32_t raioKm, double x0, double y
     doc.linha(QStringLiteral("</Placemark>"));
 }
 
-MapaEscrito documentoRaio(const EstadoMapa& e, CodigoPV::FontePostos& postos, std::int32_t raioKm, const QString& caminho)
+MapaEscrito documentoRaio(const EstadoMapa& e, CodigoPV::FontePostos& postos, std::int32_t raioKm,
+                          const QString& caminho)
 {
     // With no place the circle would stand at the grid's origin, in the ocean.
-    if (!localLocalizado(e.painel))
-        return {ResultadoMapa::Recusado, CasoMapa::Nenhum, MSG_SEM_LOCAL, std::nullopt};
+    if (!localLocalizado(e.painel)) return {ResultadoMapa::Recusado, CasoMapa::Nenhum, MSG_SEM_LOCAL, std::nullopt};
     if (raioKm < 0 || raioKm > RAIO_MAXIMO_KM)
         return {ResultadoMapa::Recusado, CasoMapa::Nenhum, mensagemRaioInvalido(raioKm), std::nullopt};
 
@@ -90,9 +90,8 @@ MapaEscrito documentoRaio(const EstadoMapa& e, CodigoPV::FontePostos& postos, st
 
 MapaEscrito escreveMapaRaio(const EstadoMapa& estado, CodigoPV::FontePostos& postos, std::int32_t raioKm)
 {
-    return accaoMapa(QStringLiteral("temp.kml"), [&](const QString& caminho, int) {
-        return documentoRaio(estado, postos, raioKm, caminho);
-    });
+    return accaoMapa(QStringLiteral("temp.kml"),
+                     [&](const QString& caminho, int) { return documentoRaio(estado, postos, raioKm, caminho); });
 }
 
 } // namespace vorn::maps

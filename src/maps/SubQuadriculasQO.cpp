@@ -4,11 +4,10 @@
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
-
 namespace vorn::maps {
 
-MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colunas, int linhas,
-                                    const QString& caminho, int ano, const LigacoesWeb& bases)
+MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colunas, int linhas, const QString& caminho,
+                                    int ano, const LigacoesWeb& bases)
 {
     QString recusa;
     const std::optional<QuadriculaQO> actual = quadriculaActual(e, fonte, recusa);

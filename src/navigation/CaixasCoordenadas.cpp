@@ -8,9 +8,9 @@ namespace vorn::navegacao {
 CaixasGM passoW(const CaixasWGS84& w)
 {
     double x = 0, y = 0;
-    const bool ok = Coordenadas::WGS84ParaGaussMilitar(leadingNumber(w.latd), leadingNumber(w.latm),
-                                                       leadingNumber(w.lats), leadingNumber(w.lond),
-                                                       leadingNumber(w.lonm), leadingNumber(w.lons), x, y);
+    const bool ok =
+        Coordenadas::WGS84ParaGaussMilitar(leadingNumber(w.latd), leadingNumber(w.latm), leadingNumber(w.lats),
+                                           leadingNumber(w.lond), leadingNumber(w.lonm), leadingNumber(w.lons), x, y);
     if (!ok) return {QStringLiteral("0"), QStringLiteral("0"), false};
     return {numText(x), numText(y), true};
 }

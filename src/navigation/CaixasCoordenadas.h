@@ -17,7 +17,7 @@ struct CaixasWGS84 {
 // Gauss-Militar x and y in metres.
 struct CaixasGM {
     QString xx, yy;
-    bool convertido = true;  // false: no conversion, the boxes read "0"
+    bool convertido = true; // false: no conversion, the boxes read "0"
     bool operator==(const CaixasGM&) const = default;
 };
 

@@ -12,15 +12,24 @@ namespace vorn::navegacao {
 const std::vector<DistritoCDOS>& distritosCDOS()
 {
     static const std::vector<DistritoCDOS> d = {
-        {QStringLiteral("01"), QStringLiteral("Aveiro")},         {QStringLiteral("02"), QStringLiteral("Beja")},
-        {QStringLiteral("03"), QStringLiteral("Braga")},          {QStringLiteral("04"), QStringLiteral("Bragança")},
-        {QStringLiteral("05"), QStringLiteral("Castelo Branco")}, {QStringLiteral("06"), QStringLiteral("Coimbra")},
-        {QStringLiteral("07"), QStringLiteral("Évora")},          {QStringLiteral("08"), QStringLiteral("Faro")},
-        {QStringLiteral("09"), QStringLiteral("Guarda")},         {QStringLiteral("10"), QStringLiteral("Leiria")},
-        {QStringLiteral("11"), QStringLiteral("Lisboa")},         {QStringLiteral("12"), QStringLiteral("Portalegre")},
-        {QStringLiteral("13"), QStringLiteral("Porto")},          {QStringLiteral("14"), QStringLiteral("Santarém")},
-        {QStringLiteral("15"), QStringLiteral("Setúbal")},        {QStringLiteral("16"), QStringLiteral("Viana do Castelo")},
-        {QStringLiteral("17"), QStringLiteral("Vila Real")},      {QStringLiteral("18"), QStringLiteral("Viseu")},
+        {QStringLiteral("01"), QStringLiteral("Aveiro")},
+        {QStringLiteral("02"), QStringLiteral("Beja")},
+        {QStringLiteral("03"), QStringLiteral("Braga")},
+        {QStringLiteral("04"), QStringLiteral("Bragança")},
+        {QStringLiteral("05"), QStringLiteral("Castelo Branco")},
+        {QStringLiteral("06"), QStringLiteral("Coimbra")},
+        {QStringLiteral("07"), QStringLiteral("Évora")},
+        {QStringLiteral("08"), QStringLiteral("Faro")},
+        {QStringLiteral("09"), QStringLiteral("Guarda")},
+        {QStringLiteral("10"), QStringLiteral("Leiria")},
+        {QStringLiteral("11"), QStringLiteral("Lisboa")},
+        {QStringLiteral("12"), QStringLiteral("Portalegre")},
+        {QStringLiteral("13"), QStringLiteral("Porto")},
+        {QStringLiteral("14"), QStringLiteral("Santarém")},
+        {QStringLiteral("15"), QStringLiteral("Setúbal")},
+        {QStringLiteral("16"), QStringLiteral("Viana do Castelo")},
+        {QStringLiteral("17"), QStringLiteral("Vila Real")},
+        {QStringLiteral("18"), QStringLiteral("Viseu")},
     };
     return d;
 }
@@ -74,8 +83,8 @@ std::optional<std::vector<ParLigacao>> partesLigacao(const QString& ligacao)
         p.chave = ligacao.mid(i, igual - i).trimmed();
         qsizetype j = igual + 1;
         while (j < n && ligacao[j].isSpace()) ++j;
-        if (j < n && (ligacao[j] == QLatin1Char('"') || ligacao[j] == QLatin1Char('\'')
-                      || ligacao[j] == QLatin1Char('{'))) {
+        if (j < n
+            && (ligacao[j] == QLatin1Char('"') || ligacao[j] == QLatin1Char('\'') || ligacao[j] == QLatin1Char('{'))) {
             const QChar fecho = ligacao[j] == QLatin1Char('{') ? QLatin1Char('}') : ligacao[j];
             ++j;
             bool fechado = false;

@@ -14,8 +14,8 @@
 namespace vorn::navegacao {
 
 struct DistritoCDOS {
-    QString codigo;  // "01" .. "18"
-    QString nome;    // "Aveiro" .. "Viseu"
+    QString codigo; // "01" .. "18"
+    QString nome;   // "Aveiro" .. "Viseu"
 };
 
 // The 18 districts in code order (the alphabetical order of their names).
@@ -36,8 +36,8 @@ QString descricaoCDOS(const QString& codigo);
 
 // One key and value of a connection string, in the order written.
 struct ParLigacao {
-    QString chave;  // as written, without surrounding blanks
-    QString valor;  // unquoted
+    QString chave; // as written, without surrounding blanks
+    QString valor; // unquoted
 };
 
 // Splits "key=value;key=value": values may be quoted with '"' or "'" (a
@@ -67,8 +67,8 @@ std::optional<QString> valorFreeTDS(const QString& valor);
 inline constexpr char VERSAO_TDS[] = "7.3";
 
 struct LigacaoOdbc {
-    QString odbc;  // the string for the ODBC driver manager; empty on failure
-    QString erro;  // why it cannot be used, in Portuguese, without any value
+    QString odbc; // the string for the ODBC driver manager; empty on failure
+    QString erro; // why it cannot be used, in Portuguese, without any value
 };
 
 // The ODBC string of a district's connection. A string that names its own

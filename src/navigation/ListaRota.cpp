@@ -63,7 +63,9 @@ platform::Lista listaRota(const std::vector<PontoRota>& pontos, std::optional<do
             if (kmh)
                 if (const auto t = tempoVoo(rd->distancia, *kmh)) tempo = textoTempoPerna(*t);
         }
-        platform::Linha linha{p.ordem, ordem, {p.nome, p.tipo, p.lat, p.lon, dist, rumo, tempo},
+        platform::Linha linha{p.ordem,
+                              ordem,
+                              {p.nome, p.tipo, p.lat, p.lon, dist, rumo, tempo},
                               QStringList{ordem, p.nome, p.tipo, p.lat, p.lon}.join(QStringLiteral(" - "))};
         linha.linha = p.linha;
         l.linhas.push_back(std::move(linha));
@@ -81,9 +83,9 @@ bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh)
     return true;
 }
 
-platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x,
-                              double y, const QString& nome, const QString& tipo, const QString& lat,
-                              const QString& lon, const QVariant& aeronave)
+platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x, double y,
+                              const QString& nome, const QString& tipo, const QString& lat, const QString& lon,
+                              const QVariant& aeronave)
 {
     platform::Hourglass ampulheta;
     LeituraRota lida;

@@ -12,8 +12,8 @@ namespace vorn::navegacao {
 
 // Where the route and the aircraft are read.
 struct BasesRota {
-    platform::AbreBase local;      // table rotas
-    platform::AbreBase toponimia;  // aereos and aercaracteristicas
+    platform::AbreBase local;     // table rotas
+    platform::AbreBase toponimia; // aereos and aercaracteristicas
 };
 
 // Font size of the route list.
@@ -41,8 +41,8 @@ bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh);
 // position are told. It ends by writing the route map and handing it to the
 // viewer. A route that cannot be read is told to the operator: the list gets
 // its headers and no row, and no map is written.
-platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x,
-                              double y, const QString& nome, const QString& tipo, const QString& lat,
-                              const QString& lon, const QVariant& aeronave = QVariant());
+platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x, double y,
+                              const QString& nome, const QString& tipo, const QString& lat, const QString& lon,
+                              const QVariant& aeronave = QVariant());
 
 } // namespace vorn::navegacao

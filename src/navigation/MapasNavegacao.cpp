@@ -19,8 +19,7 @@ const QChar CR = QChar(13);
 constexpr double KM_PONTO = 15;
 
 // A document of one indented placemark, without document element.
-maps::MapaEscrito umPonto(const QString& caminho, const QString& nome, const QStringList& descricao, double x,
-                          double y)
+maps::MapaEscrito umPonto(const QString& caminho, const QString& nome, const QStringList& descricao, double x, double y)
 {
     maps::MapaEscrito r = maps::escreveDocumento(caminho, [&](maps::DocumentoKml& kml) {
         kml.cabecalhoKml(false);
@@ -43,11 +42,16 @@ void documentoRaioPonto(maps::DocumentoKml& kml, const PontoRota& p, const Fregu
 {
     const double x = p.x.value_or(0), y = p.y.value_or(0);
     const std::pair<const char*, QString> campos[] = {
-        {"    <description>Nome: ", p.nome},   {"Tipo: ", p.tipo},
-        {"Distrito: ", f.distrito},            {"Concelho: ", f.concelho},
-        {"Freguesia: ", f.freguesia},          {"x(GaussMilitar): ", numText(x)},
-        {"y(GaussMilitar): ", numText(y)},     {"Lat(WGS84): ", p.lat},
-        {"Lon(WGS84): ", p.lon},               {" Cod INE: ", QString::number(f.ine)},
+        {"    <description>Nome: ", p.nome},
+        {"Tipo: ", p.tipo},
+        {"Distrito: ", f.distrito},
+        {"Concelho: ", f.concelho},
+        {"Freguesia: ", f.freguesia},
+        {"x(GaussMilitar): ", numText(x)},
+        {"y(GaussMilitar): ", numText(y)},
+        {"Lat(WGS84): ", p.lat},
+        {"Lon(WGS84): ", p.lon},
+        {" Cod INE: ", QString::number(f.ine)},
     };
     QString descricao;
     for (const auto& [rotulo, valor] : campos) descricao += QString::fromUtf8(rotulo) + maps::escapaXml(valor) + CR;
@@ -73,7 +77,8 @@ maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, const IdPonto& pon
         }
         if (!p) return {};
         if (!p->temPosicao())
-            return {maps::ResultadoMapa::Recusado, maps::CasoMapa::Nenhum,
+            return {maps::ResultadoMapa::Recusado,
+                    maps::CasoMapa::Nenhum,
                     QStringLiteral("O ponto %1 da rota não tem coordenadas x, y: não há raio para desenhar!...")
                         .arg(ponto.ordem),
                     {}};
@@ -86,17 +91,14 @@ maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, const IdPonto& pon
             platform::mostraFalha(e);
             f = FreguesiaPonto{};
         }
-        maps::MapaEscrito r = maps::escreveDocumento(
-            caminho, [&](maps::DocumentoKml& kml) { documentoRaioPonto(kml, *p, f, raioKm); });
+        maps::MapaEscrito r =
+            maps::escreveDocumento(caminho, [&](maps::DocumentoKml& kml) { documentoRaioPonto(kml, *p, f, raioKm); });
         r.vista = maps::vistaSobre(*p->x, *p->y, std::max(1, raioKm));
         return r;
     });
 }
 
-maps::MapaEscrito mapaCoordenadas(double x, double y)
-{
-    return mapaDeUmPonto(QStringLiteral("Coordenadas"), {}, x, y);
-}
+maps::MapaEscrito mapaCoordenadas(double x, double y) { return mapaDeUmPonto(QStringLiteral("Coordenadas"), {}, x, y); }
 
 maps::MapaEscrito mapaToponimo(const QString& nome, const QString& distrito, const QString& concelho,
                                const QString& tipo, double x, double y)

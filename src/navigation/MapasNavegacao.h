@@ -29,8 +29,7 @@ struct FreguesiaPonto {
 // The lines of the radius map of a waypoint with a position: the style of
 // the circle, the waypoint named by its own name with its kind, parish and
 // position in the balloon, then the circle of `raioKm` km.
-void documentoRaioPonto(maps::DocumentoKml& kml, const PontoRota& p, const FreguesiaPonto& f,
-                        std::int32_t raioKm);
+void documentoRaioPonto(maps::DocumentoKml& kml, const PontoRota& p, const FreguesiaPonto& f, std::int32_t raioKm);
 
 // The radius map around waypoint `ponto` of table rotas in `local`, its
 // parish looked up by `freguesia`. Its row no longer there with that

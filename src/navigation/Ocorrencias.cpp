@@ -8,16 +8,16 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QSqlRecord>
-#include <QRegularExpression>
 #include <QSqlResult>
-#include <QCoreApplication>
-#include <QPointer>
 #include <QThread>
 
 #include <sql.h>
@@ -26,8 +26,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -73,8 +73,7 @@ bool prepara(QSqlQuery& q, const QString& sql, Relogio::time_point limite)
     if (!q.prepare(sql)) return false;
     if (SQLHANDLE stmt = instrucao(q))
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(segundosAte(limite))),
-                       SQL_IS_UINTEGER);
+                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(segundosAte(limite))), SQL_IS_UINTEGER);
     return true;
 }
 
@@ -194,13 +193,10 @@ QString textoDoServidor(const QVariant& valor, QMetaType tipoColuna)
     case QMetaType::Long:
     case QMetaType::ULong:
     case QMetaType::SChar:
-    case QMetaType::UChar:
-        return valor.toString();
+    case QMetaType::UChar: return valor.toString();
     case QMetaType::Double:
-    case QMetaType::Float:
-        return numText(valor.toDouble());
-    default:
-        break;
+    case QMetaType::Float: return numText(valor.toDouble());
+    default: break;
     }
     const QString t = valor.toString();
     return tipoColuna.id() == QMetaType::Double ? textoDecimal(t) : t;
@@ -277,8 +273,8 @@ void LigacaoServidor::fecha()
     ligacao_.clear();
 }
 
-bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Prazos& prazos,
-                           Relogio::time_point fim, LeituraOcorrencias& r)
+bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Prazos& prazos, Relogio::time_point fim,
+                           LeituraOcorrencias& r)
 {
     static std::atomic<int> contador{0};
     nome_ = QStringLiteral("vorn-ocorrencias-%1").arg(++contador);
@@ -315,13 +311,13 @@ namespace {
 // width, a driver that fails or warns) is read through Qt.
 struct LeituraBlocos {
     bool lidas = false;
-    bool buscou = false;  // rows were asked for: the query must run again for Qt
+    bool buscou = false; // rows were asked for: the query must run again for Qt
 };
 
 struct ColunaBloco {
     SQLSMALLINT tipoC = SQL_C_WCHAR;
     bool decimal = false;
-    SQLLEN largura = 0;  // bytes of one value, a multiple of 8
+    SQLLEN largura = 0; // bytes of one value, a multiple of 8
     std::vector<std::uint64_t> dados;
     std::vector<SQLLEN> tamanhos;
 };
@@ -349,20 +345,19 @@ std::optional<ColunaBloco> colunaBloco(const QSqlField& f)
         c.tipoC = SQL_C_UBIGINT;
         c.largura = 8;
         return c;
-    case QMetaType::Double:  // decimal and floating columns
+    case QMetaType::Double: // decimal and floating columns
     case QMetaType::Float:
         if (n <= 0 || n > MAX_CARACTERES) return std::nullopt;
         c.tipoC = SQL_C_CHAR;
         c.decimal = f.metaType().id() == QMetaType::Double;
-        c.largura = std::max(n + 16, 64);  // sign, point, exponent
+        c.largura = std::max(n + 16, 64); // sign, point, exponent
         break;
     case QMetaType::QString:
         if (n <= 0 || n > MAX_CARACTERES) return std::nullopt;
         c.tipoC = SQL_C_WCHAR;
-        c.largura = (2 * SQLLEN(n) + 1) * SQLLEN(sizeof(SQLWCHAR));  // characters beyond 16 bits take two
+        c.largura = (2 * SQLLEN(n) + 1) * SQLLEN(sizeof(SQLWCHAR)); // characters beyond 16 bits take two
         break;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
     c.largura = (c.largura + 7) / 8 * 8;
     return c;
@@ -391,7 +386,8 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
         ColunaBloco& c = cs[i];
         c.dados.resize(std::size_t(c.largura / 8) * linhas);
         c.tamanhos.resize(linhas);
-        ligadas = SQL_SUCCEEDED(SQLBindCol(stmt, SQLUSMALLINT(i + 1), c.tipoC, c.dados.data(), c.largura, c.tamanhos.data()));
+        ligadas =
+            SQL_SUCCEEDED(SQLBindCol(stmt, SQLUSMALLINT(i + 1), c.tipoC, c.dados.data(), c.largura, c.tamanhos.data()));
     }
 
     // The text of a value (nulo for a Null); false when it is cut short.
@@ -433,7 +429,7 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
         bool nulo[6] = {};
         while (r.lidas) {
             r.buscou = true;
-            lidas = linhas + 1;  // a driver that does not say how many rows it gave
+            lidas = linhas + 1; // a driver that does not say how many rows it gave
             const SQLRETURN rc = SQLFetch(stmt);
             if (rc == SQL_NO_DATA) break;
             // A value cut short, a row in error, rows not counted, a failure.
@@ -441,7 +437,9 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
             for (SQLULEN i = 0; r.lidas && i < lidas; ++i) {
                 for (std::size_t c = 0; r.lidas && c < cs.size(); ++c) r.lidas = celula(cs[c], i, t[c], nulo[c]);
                 if (!r.lidas) break;
-                const auto texto = [&](int c) { return cs[std::size_t(c)].decimal && !nulo[c] ? textoDecimal(t[c]) : t[c]; };
+                const auto texto = [&](int c) {
+                    return cs[std::size_t(c)].decimal && !nulo[c] ? textoDecimal(t[c]) : t[c];
+                };
                 const auto valor = [&](int c) { return nulo[c] ? QVariant() : QVariant(t[c]); };
                 Ocorrencia o;
                 o.numero = texto(0);
@@ -646,7 +644,8 @@ ListaOcorrenciasActivas::~ListaOcorrenciasActivas()
         platform::messages().hourglass(false);
     }
     QMetaObject::invokeMethod(
-        contexto, [servidor, contexto, fio] {
+        contexto,
+        [servidor, contexto, fio] {
             delete servidor;
             contexto->deleteLater();
             fio->quit();
@@ -697,10 +696,12 @@ void ListaOcorrenciasActivas::inicia(const PedidoOcorrencias& pedido)
     LigacaoServidor* servidor = servidor_;
     QPointer<ListaOcorrenciasActivas> eu(this);
     QMetaObject::invokeMethod(
-        contexto_, [=] {
+        contexto_,
+        [=] {
             LeituraOcorrencias leitura = servidor->le(pedido.ligacao, pedido.fogos, pedido.outros, prazos);
             QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [eu, leitura = std::move(leitura), pedido] {
+                QCoreApplication::instance(),
+                [eu, leitura = std::move(leitura), pedido] {
                     if (eu) eu->acaba(leitura, pedido);
                 },
                 Qt::QueuedConnection);
@@ -745,7 +746,6 @@ QString subitem(const platform::Linha& l, int i) { return i < l.subitens.size() 
 
 } // namespace
 
-
 bool mostraOcorrenciasKml(const std::vector<platform::Linha>& linhas)
 {
     using maps::escapaXml;
@@ -770,9 +770,8 @@ bool mostraOcorrenciasKml(const std::vector<platform::Linha>& linhas)
             for (const auto& [l, xy] : noMapa)
                 kml.marcadorPonto(maps::Layout::Indentado, subitem(*l, 1),
                                   {QStringLiteral("    <description>Nº:") + escapaXml(l->texto)
-                                   + QStringLiteral(" Tipo:") + escapaXml(subitem(*l, 0))
-                                   + QStringLiteral(" Concelho:") + escapaXml(subitem(*l, 1))
-                                   + QStringLiteral(" Local:") + escapaXml(subitem(*l, 2))
+                                   + QStringLiteral(" Tipo:") + escapaXml(subitem(*l, 0)) + QStringLiteral(" Concelho:")
+                                   + escapaXml(subitem(*l, 1)) + QStringLiteral(" Local:") + escapaXml(subitem(*l, 2))
                                    + QStringLiteral("   </description>")},
                                   xy.first, xy.second);
             kml.rodapeKml(true);

@@ -44,7 +44,7 @@ QString condicaoNatureza(bool fogos, bool outros);
 QString consultaOcorrencias(bool fogos, bool outros);
 
 struct Ocorrencia {
-    QString numero, tipo, concelho, local;  // Null read as empty
+    QString numero, tipo, concelho, local; // Null read as empty
     // Gauss-Militar whole metres; none when the WGS84 texts cannot be read.
     std::optional<double> x, y;
 };
@@ -72,14 +72,14 @@ QString nomeOcorrencia(const QString& numero, const QString& concelho, const QSt
 struct LeituraOcorrencias {
     enum class Estado {
         Lida,
-        LigacaoInvalida,  // the connection string cannot be used (erro says why)
-        Inacessivel,      // the server could not be reached or refused the login
-        ConsultaFalhou,   // the query failed or ran out of time
+        LigacaoInvalida, // the connection string cannot be used (erro says why)
+        Inacessivel,     // the server could not be reached or refused the login
+        ConsultaFalhou,  // the query failed or ran out of time
     };
     Estado estado = Estado::Lida;
     std::vector<Ocorrencia> ocorrencias;
-    QString erro;  // the reason, never showing a password
-    bool semResposta = false;  // the server did not answer in time
+    QString erro;             // the reason, never showing a password
+    bool semResposta = false; // the server did not answer in time
 };
 
 // A connection to a district's server, kept between reads on the thread
@@ -111,8 +111,8 @@ private:
               LeituraOcorrencias& r);
     LeituraOcorrencias consultas(bool fogos, bool outros, const Prazos& prazos, Relogio::time_point fim);
 
-    QString nome_;     // Qt SQL connection name; empty when closed
-    QString ligacao_;  // the setting it was opened for
+    QString nome_;    // Qt SQL connection name; empty when closed
+    QString ligacao_; // the setting it was opened for
     PrazoLigacao prazo_;
 };
 
@@ -173,8 +173,8 @@ private:
     bool descartada_ = false;
     std::optional<PedidoOcorrencias> pendente_;
     QThread* fio_;
-    QObject* contexto_;          // lives on fio_: what runs there
-    LigacaoServidor* servidor_;  // read on fio_ only
+    QObject* contexto_;         // lives on fio_: what runs there
+    LigacaoServidor* servidor_; // read on fio_ only
 };
 
 // The map of the listed occurrences ("Mostrar"): one placemark per row, in

@@ -60,8 +60,8 @@ private:
     bool interrompido_ = false;
     bool abrindo_ = false;
     bool fim_ = false;
-    std::vector<ino_t> antes_;      // the process's sockets before the opening
-    std::vector<Socket> proprios_;  // the connection's
+    std::vector<ino_t> antes_;     // the process's sockets before the opening
+    std::vector<Socket> proprios_; // the connection's
     std::thread vigia_;
 };
 

@@ -69,10 +69,11 @@ Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indi
     }
     v.estado = Velocidade::Estado::SemModelo;
     v.modelo = a.value(0).toString();
-    QSqlQuery m = platform::query(toponimia,
-                                  QStringLiteral("SELECT vtrabalho FROM aercaracteristicas WHERE modelo = ? COLLATE TEXTO "
-                                                 "ORDER BY rowid LIMIT 1"),
-                                  {a.value(0)});
+    QSqlQuery m =
+        platform::query(toponimia,
+                        QStringLiteral("SELECT vtrabalho FROM aercaracteristicas WHERE modelo = ? COLLATE TEXTO "
+                                       "ORDER BY rowid LIMIT 1"),
+                        {a.value(0)});
     if (!m.next()) return v;
     const QVariant kmh = m.value(0);
     bool ok = false;

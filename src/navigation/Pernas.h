@@ -12,8 +12,8 @@ namespace vorn::navegacao {
 inline constexpr double PI_PERNAS = 3.14159265359;
 
 struct RumoDistancia {
-    float rumo = 0;        // degrees clockwise from grid north; negative: no bearing
-    double distancia = 0;  // whole metres
+    float rumo = 0;       // degrees clockwise from grid north; negative: no bearing
+    double distancia = 0; // whole metres
 };
 
 // Bearing (single precision) and whole-metre distance from point 1 to point 2
@@ -41,10 +41,10 @@ std::optional<double> tempoVoo(double metros, double kmh);
 // (its rowid) while that row has the call-sign, else the first with it.
 struct Velocidade {
     enum class Estado {
-        SemAeronave,  // no aircraft with the call-sign (the empty one included)
-        SemModelo,    // its model has no row
-        Invalida,     // the speed is Null, not a number, zero, negative or so
-                      // small that a km takes no finite time
+        SemAeronave, // no aircraft with the call-sign (the empty one included)
+        SemModelo,   // its model has no row
+        Invalida,    // the speed is Null, not a number, zero, negative or so
+                     // small that a km takes no finite time
         Valida,
     };
     Estado estado = Estado::SemAeronave;

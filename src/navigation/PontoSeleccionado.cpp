@@ -3,8 +3,8 @@
 #include "geo/Coordenadas.h"
 #include "geo/Locator.h"
 #include "platform/Database.h"
-#include "platform/NumText.h"
 #include "platform/Lista.h"
+#include "platform/NumText.h"
 
 #include <QSqlQuery>
 
@@ -79,18 +79,17 @@ PontoObtido obtemPontoSeleccionado(const QSqlDatabase& toponimia, const PedidoPo
         break;
     case TipoPonto::LocalSeleccionado:
         n.tipo = QStringLiteral("P.Seleccionado");
-        if (!x || *x <= 0)
-            return recusa(MSG_SEM_LOCAL_PASSADO);
+        if (!x || *x <= 0) return recusa(MSG_SEM_LOCAL_PASSADO);
         break;
     case TipoPonto::Toponimia:
         n.tipo = QStringLiteral("Toponímia");
-        l = le(toponimia, QStringLiteral("SELECT xx, yy FROM continente WHERE id = ? %1 ORDER BY rowid LIMIT 1"), p.chave,
-              p.linha);
+        l = le(toponimia, QStringLiteral("SELECT xx, yy FROM continente WHERE id = ? %1 ORDER BY rowid LIMIT 1"),
+               p.chave, p.linha);
         break;
     case TipoPonto::PontoAgua:
         n.tipo = QStringLiteral("Ponto de Água");
         l = le(toponimia, QStringLiteral("SELECT x, y FROM pagua WHERE id = ? %1 ORDER BY rowid LIMIT 1"),
-              platform::numeroFinito(p.chave).value_or(0), p.linha);
+               platform::numeroFinito(p.chave).value_or(0), p.linha);
         break;
     case TipoPonto::Pista:
         n.tipo = QStringLiteral("Pista");
@@ -118,9 +117,9 @@ PontoObtido obtemPontoSeleccionado(const QSqlDatabase& toponimia, const PedidoPo
     n.y = y.value_or(0);
     const auto textos = textosGMS(n.x, n.y);
     if (!textos)
-        return recusa(QStringLiteral("%1 (x = %2, y = %3) não tem posição em WGS84")
-                          .arg(oQue(p.tipo), numText(n.x), numText(n.y))
-                      + NAO_ACRESCENTADO);
+        return recusa(
+            QStringLiteral("%1 (x = %2, y = %3) não tem posição em WGS84").arg(oQue(p.tipo), numText(n.x), numText(n.y))
+            + NAO_ACRESCENTADO);
     n.lat = textos->first;
     n.lon = textos->second;
     if (p.tipo == TipoPonto::Coordenadas || p.tipo == TipoPonto::PontoAgua)

@@ -11,20 +11,20 @@
 namespace vorn::navegacao {
 
 enum class TipoPonto {
-    Ocorrencia = 1,     // "Ocor.": an active occurrence, at the position given
-    Coordenadas,        // "Coordenadas": typed coordinates, named after the nearest toponym
-    Toponimia,          // "Toponímia": the toponym whose id is the key, named as given
-    PontoAgua,          // "Ponto de Água": the water point whose id is the key, named after the nearest toponym
-    Pista,              // "Pista": the strip whose code is the key, "nome \ tipo de pista"
-    PontoScooping,      // "Ponto de Scooping": the scooping point whose ID is the key, "nome \ PSooping"
-    LocalSeleccionado,  // "P.Seleccionado": the place handed over, at the position given, named as given
+    Ocorrencia = 1,    // "Ocor.": an active occurrence, at the position given
+    Coordenadas,       // "Coordenadas": typed coordinates, named after the nearest toponym
+    Toponimia,         // "Toponímia": the toponym whose id is the key, named as given
+    PontoAgua,         // "Ponto de Água": the water point whose id is the key, named after the nearest toponym
+    Pista,             // "Pista": the strip whose code is the key, "nome \ tipo de pista"
+    PontoScooping,     // "Ponto de Scooping": the scooping point whose ID is the key, "nome \ PSooping"
+    LocalSeleccionado, // "P.Seleccionado": the place handed over, at the position given, named as given
 };
 
 struct PedidoPonto {
     TipoPonto tipo = TipoPonto::Coordenadas;
-    QString nome;                 // the name given (kinds 1, 3, 7)
-    std::optional<double> x, y;   // the position given (kinds 1, 2, 7); none when its text is no number
-    QVariant chave;               // the row's key (kinds 3 to 6)
+    QString nome;               // the name given (kinds 1, 3, 7)
+    std::optional<double> x, y; // the position given (kinds 1, 2, 7); none when its text is no number
+    QVariant chave;             // the row's key (kinds 3 to 6)
     // The row itself (its rowid) where keys may repeat; invalid: the first
     // row with the key.
     QVariant linha = QVariant();
@@ -32,7 +32,7 @@ struct PedidoPonto {
 
 struct PontoObtido {
     std::optional<NovoPonto> ponto;
-    QString recusa;  // why there is none, in the operator's words
+    QString recusa; // why there is none, in the operator's words
 };
 
 // Told when a map or a point needs the place handed over and there is none.

@@ -2,9 +2,9 @@
 
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
+#include "platform/Lista.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
-#include "platform/Lista.h"
 
 #include <QSqlQuery>
 
@@ -71,7 +71,8 @@ std::vector<LinhaRota> linhasDaRota(const QSqlDatabase& bd)
         LinhaRota l{q.value(0).toLongLong(), ordemValida(q.value(1))};
         (l.ordem ? boas : danificadas).push_back(l);
     }
-    std::stable_sort(boas.begin(), boas.end(), [](const LinhaRota& a, const LinhaRota& b) { return *a.ordem < *b.ordem; });
+    std::stable_sort(boas.begin(), boas.end(),
+                     [](const LinhaRota& a, const LinhaRota& b) { return *a.ordem < *b.ordem; });
     boas.insert(boas.end(), danificadas.begin(), danificadas.end());
     return boas;
 }
@@ -85,7 +86,8 @@ void numera(const QSqlDatabase& bd, const std::vector<qint64>& linhas, const std
     for (std::size_t k = 0; k < linhas.size(); ++k) {
         const std::optional<int>& tinha = ordem.at(linhas[k]);
         if (!tinha || qint64(*tinha) != qint64(k) + 1)
-            platform::exec(bd, QStringLiteral("UPDATE rotas SET ordem = ? WHERE rowid = ?"), {qint64(k) + 1, linhas[k]});
+            platform::exec(bd, QStringLiteral("UPDATE rotas SET ordem = ? WHERE rowid = ?"),
+                           {qint64(k) + 1, linhas[k]});
     }
 }
 
@@ -163,7 +165,8 @@ int Rota::acrescenta(const NovoPonto& p)
                                     .arg(p.nome));
     numera(bd_, soLinhas(linhas), linhas);
     const int ordem = int(n) + 1;
-    platform::exec(bd_, QStringLiteral("INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+    platform::exec(bd_,
+                   QStringLiteral("INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                    {ordem, p.nome, p.tipo, p.lat, p.lon, p.x, p.y});
     tx.commit();
     return ordem;
@@ -179,7 +182,8 @@ Rota::Edicao Rota::edita(const IdPonto& id,
     if (it == antes.end()) return Edicao::SemPonto;
     const std::size_t i = std::size_t(it - antes.begin());
     std::vector<qint64> linhas = soLinhas(antes);
-    const auto n = std::size_t(std::count_if(antes.begin(), antes.end(), [](const LinhaRota& l) { return l.ordem.has_value(); }));
+    const auto n =
+        std::size_t(std::count_if(antes.begin(), antes.end(), [](const LinhaRota& l) { return l.ordem.has_value(); }));
     const Edicao r = muda(linhas, i, n);
     if (r != Edicao::Feita) return r;
     numera(bd_, linhas, antes);
@@ -225,7 +229,8 @@ void avisaDanos(const LeituraRota& rota)
 {
     QStringList foraDaRota;
     for (const PontoDanificado& d : rota.danificados)
-        foraDaRota << QStringLiteral("%1 (ordem %2)").arg(d.nome.isEmpty() ? QStringLiteral("sem nome") : d.nome, d.ordem);
+        foraDaRota
+            << QStringLiteral("%1 (ordem %2)").arg(d.nome.isEmpty() ? QStringLiteral("sem nome") : d.nome, d.ordem);
     if (!foraDaRota.isEmpty())
         platform::messages().show(
             QStringLiteral("Pontos da rota cujo número de ordem não é um número inteiro de 32 bits, fora da lista e do "

@@ -28,14 +28,14 @@ struct IdPonto {
 };
 
 struct PontoRota {
-    qint64 linha = 0;  // rowid
+    qint64 linha = 0; // rowid
     int ordem = 0;
-    QString nome, tipo, lat, lon;  // Null texts read empty
+    QString nome, tipo, lat, lon; // Null texts read empty
     // Gauss-Militar metres; none when the row holds no usable number (a
     // Null, a text, a non-finite value).
     std::optional<double> x, y;
-    bool xNulo = false, yNulo = false;  // why there is none: a Null
-    bool emWgs84 = false;               // the position has a place in WGS84
+    bool xNulo = false, yNulo = false; // why there is none: a Null
+    bool emWgs84 = false;              // the position has a place in WGS84
 
     bool temPosicao() const { return x && y; }
     IdPonto id() const { return {linha, ordem}; }
@@ -46,12 +46,12 @@ struct PontoRota {
 struct PontoDanificado {
     qint64 linha = 0;
     QString nome;
-    QString ordem;  // the stored value as the operator reads it
+    QString ordem; // the stored value as the operator reads it
 };
 
 struct LeituraRota {
-    std::vector<PontoRota> pontos;  // in route order
-    std::vector<PontoDanificado> danificados;  // in stored order
+    std::vector<PontoRota> pontos;            // in route order
+    std::vector<PontoDanificado> danificados; // in stored order
 };
 
 // What a new waypoint holds.
@@ -87,9 +87,9 @@ public:
     // platform::DbError.
     enum class Edicao {
         Feita,
-        SemPonto,  // the waypoint is no longer in the table with that number
-        NoInicio,  // the first cannot move up
-        NoFim,     // the last cannot move down
+        SemPonto, // the waypoint is no longer in the table with that number
+        NoInicio, // the first cannot move up
+        NoFim,    // the last cannot move down
     };
     // Deletes the waypoint; those after it move up one number.
     Edicao elimina(const IdPonto& id);

@@ -43,9 +43,9 @@ Aquecimento::Aquecimento(const QSqlDatabase& bd, std::function<void(int)> pronto
         } catch (const std::exception&) {
             // Nothing read ahead: the first use reads it, and tells.
         }
-        if (QSqlDatabase::contains(nome))
-            platform::fechaLigacaoDaThread(nome);
-        QMetaObject::invokeMethod(&contexto_, [this] { entrega(); }, Qt::QueuedConnection);
+        if (QSqlDatabase::contains(nome)) platform::fechaLigacaoDaThread(nome);
+        QMetaObject::invokeMethod(
+            &contexto_, [this] { entrega(); }, Qt::QueuedConnection);
     });
     // A first use of the connection before the hand-over waits for it rather
     // than reading everything a second time.
@@ -54,27 +54,21 @@ Aquecimento::Aquecimento(const QSqlDatabase& bd, std::function<void(int)> pronto
 
 Aquecimento::~Aquecimento()
 {
-    if (!terminado_)
-        platform::defineLeituraAntecipada(leitura_->ligacao, {});
-    if (thread_.joinable())
-        thread_.join();
+    if (!terminado_) platform::defineLeituraAntecipada(leitura_->ligacao, {});
+    if (thread_.joinable()) thread_.join();
 }
 
 void Aquecimento::entrega()
 {
-    if (terminado_)
-        return;
-    if (thread_.joinable())
-        thread_.join();
+    if (terminado_) return;
+    if (thread_.joinable()) thread_.join();
     terminado_ = true;
     platform::defineLeituraAntecipada(leitura_->ligacao, {});
     int n = 0;
     const QSqlDatabase bd = QSqlDatabase::database(leitura_->ligacao, false);
-    if (bd.isOpen())
-        n = platform::acolheGuardados(bd, std::move(leitura_->itens), leitura_->antes);
+    if (bd.isOpen()) n = platform::acolheGuardados(bd, std::move(leitura_->itens), leitura_->antes);
     leitura_->itens.clear();
-    if (leitura_->pronto)
-        leitura_->pronto(n);
+    if (leitura_->pronto) leitura_->pronto(n);
 }
 
 } // namespace vorn::place

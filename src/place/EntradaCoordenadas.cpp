@@ -18,10 +18,7 @@ namespace {
 
 // Number text that reads back as itself: a value that its 15 digits round
 // beyond the range of a double reads 0, so it is written as 0 at once.
-QString textoNumero(double v)
-{
-    return numText(numTextValue(v));
-}
+QString textoNumero(double v) { return numText(numTextValue(v)); }
 
 // The rule's text for the box's number; a text whose number lies beyond the
 // range of a double stays as typed, so that a calculation reading it fails.
@@ -35,35 +32,24 @@ QString comNumero(QStringView texto, F regra)
 QString limita(QStringView texto, double minimo, double maximo, const QString& textoMin, const QString& textoMax)
 {
     return comNumero(texto, [&](double v) {
-        if (v > maximo)
-            return textoMax;
-        if (v < minimo)
-            return textoMin;
+        if (v > maximo) return textoMax;
+        if (v < minimo) return textoMin;
         return textoNumero(v);
     });
 }
 
 } // namespace
 
-double numeroDoCampo(QStringView texto)
-{
-    return leadingNumber(texto);
-}
+double numeroDoCampo(QStringView texto) { return leadingNumber(texto); }
 
-QString regraNumero(QStringView texto)
-{
-    return comNumero(texto, textoNumero);
-}
+QString regraNumero(QStringView texto) { return comNumero(texto, textoNumero); }
 
 QString regraGraus(QStringView texto)
 {
     return limita(texto, -180, 180, QStringLiteral("-180"), QStringLiteral("180"));
 }
 
-QString regraMinutos(QStringView texto)
-{
-    return limita(texto, -60, 60, QStringLiteral("-60"), QStringLiteral("60"));
-}
+QString regraMinutos(QStringView texto) { return limita(texto, -60, 60, QStringLiteral("-60"), QStringLiteral("60")); }
 
 QString regraSegundos(QStringView texto, bool longitude)
 {
@@ -71,10 +57,7 @@ QString regraSegundos(QStringView texto, bool longitude)
                   QStringLiteral("60.99999"));
 }
 
-QString regraRumo(QStringView texto)
-{
-    return limita(texto, 0, 360, QStringLiteral("0"), QStringLiteral("360"));
-}
+QString regraRumo(QStringView texto) { return limita(texto, 0, 360, QStringLiteral("0"), QStringLiteral("360")); }
 
 QString aplicaRegra(Regra regra, QStringView texto)
 {
@@ -96,8 +79,7 @@ QString regraAoEscrever(Regra regra, QStringView texto)
     // waits for its decimals (216787.5 is not to become 2167875).
     if (texto.endsWith(u'.')) {
         const QStringView numero = texto.chopped(1);
-        if (!numero.contains(u'.') && aplicaRegra(regra, numero) == numero)
-            return texto.toString();
+        if (!numero.contains(u'.') && aplicaRegra(regra, numero) == numero) return texto.toString();
     }
     return aplicaRegra(regra, texto);
 }
@@ -105,19 +87,16 @@ QString regraAoEscrever(Regra regra, QStringView texto)
 Regra regraDoCampo(QStringView controlo, Evento evento)
 {
     for (const auto& r : REGRAS_CAMPOS)
-        if (r.evento == evento && controlo == QLatin1String(r.controlo))
-            return r.regra;
+        if (r.evento == evento && controlo == QLatin1String(r.controlo)) return r.regra;
     return Regra::Nenhuma;
 }
 
 std::optional<Opcao> opcaoDoClique(QStringView controlo)
 {
     for (const auto& s : SELECCOES_CLIQUE)
-        if (controlo == QLatin1String(s.controlo))
-            return s.opcao;
+        if (controlo == QLatin1String(s.controlo)) return s.opcao;
     return std::nullopt;
 }
-
 
 // ---- The six input modes ------------------------------------------------
 
@@ -154,10 +133,7 @@ bool excedida(std::initializer_list<const QString*> caixas)
 }
 
 // A box that a mode reads as its input: a number as a whole, or nothing.
-std::optional<double> entrada(const QString& caixa)
-{
-    return wholeNumber(caixa);
-}
+std::optional<double> entrada(const QString& caixa) { return wholeNumber(caixa); }
 
 // UTM easting and northing (zone 29 north) of six degree values.
 struct UTM {
@@ -176,8 +152,8 @@ std::optional<UTM> utm(double latG, double latM, double latS, double lonG, doubl
 
 std::optional<UTM> utmDasCaixas(const CamposCoordenadas& c)
 {
-    return utm(numeroDoCampo(c.latG), numeroDoCampo(c.LatM), numeroDoCampo(c.LatS),
-               numeroDoCampo(c.LonGraus), numeroDoCampo(c.LonM), numeroDoCampo(c.Lons));
+    return utm(numeroDoCampo(c.latG), numeroDoCampo(c.LatM), numeroDoCampo(c.LatS), numeroDoCampo(c.LonGraus),
+               numeroDoCampo(c.LonM), numeroDoCampo(c.Lons));
 }
 
 // Into Text4 and Text3.
@@ -203,8 +179,7 @@ void escreveGMS(CamposCoordenadas& c, double latG, double latM, double latS, dou
 // Gauss-Militar metres of the six degree boxes; a failed conversion is said.
 bool gaussMilitarDasCaixas(const CamposCoordenadas& c, double& x, double& y)
 {
-    if (C::WGS84ParaGaussMilitar(c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons, x, y))
-        return true;
+    if (C::WGS84ParaGaussMilitar(c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons, x, y)) return true;
     falhaConversao();
     return false;
 }
@@ -221,12 +196,10 @@ void escreveGaussMilitar(CamposCoordenadas& c, double x, double y)
 // Gauss-Militar metres.
 Calculo modoGaussMilitar(CamposCoordenadas& c)
 {
-    if (excedida({&c.Text2, &c.Text1}))
-        return {};
+    if (excedida({&c.Text2, &c.Text1})) return {};
     const auto x = entrada(c.Text2);
     const auto y = entrada(c.Text1);
-    if (!x || !y || *x < 0 || *y < 0)
-        return {};
+    if (!x || !y || *x < 0 || *y < 0) return {};
     double g[6] = {};
     if (!C::GaussMilitarParaGMS(*x, *y, g[0], g[1], g[2], g[3], g[4], g[5])) {
         falhaConversao();
@@ -240,8 +213,7 @@ Calculo modoGaussMilitar(CamposCoordenadas& c)
 // WGS84 degrees, minutes and seconds.
 Calculo modoWGS84(CamposCoordenadas& c)
 {
-    if (excedida({&c.latG, &c.LatM, &c.LatS, &c.LonGraus, &c.LonM, &c.Lons}))
-        return {};
+    if (excedida({&c.latG, &c.LatM, &c.LatS, &c.LonGraus, &c.LonM, &c.Lons})) return {};
     c.latG = regraGraus(c.latG);
     c.LatM = regraMinutos(c.LatM);
     c.LatS = regraNumero(c.LatS);
@@ -249,8 +221,7 @@ Calculo modoWGS84(CamposCoordenadas& c)
     c.LonM = regraMinutos(c.LonM);
     c.Lons = regraNumero(c.Lons);
     double x = 0, y = 0;
-    if (!gaussMilitarDasCaixas(c, x, y))
-        return {};
+    if (!gaussMilitarDasCaixas(c, x, y)) return {};
     escreveUTM(c, utmDasCaixas(c));
     escreveGaussMilitar(c, x, y);
     return {x, y};
@@ -259,12 +230,10 @@ Calculo modoWGS84(CamposCoordenadas& c)
 // UTM zone 29 north.
 Calculo modoUTM(CamposCoordenadas& c)
 {
-    if (excedida({&c.Text4, &c.Text3}))
-        return {};
+    if (excedida({&c.Text4, &c.Text3})) return {};
     const auto easting = entrada(c.Text4);
     const auto northing = entrada(c.Text3);
-    if (!easting || !northing || *easting < 0 || *northing < 0)
-        return {};
+    if (!easting || !northing || *easting < 0 || *northing < 0) return {};
     std::int16_t latG = 0, latM = 0, lonG = 0, lonM = 0;
     double latS = 0, lonS = 0;
     if (!C::UTMParaWGS84(latG, latM, latS, lonG, lonM, lonS, *easting, *northing, 29, u"Norte")) {
@@ -273,17 +242,13 @@ Calculo modoUTM(CamposCoordenadas& c)
     }
     escreveGMS(c, latG, latM, latS, lonG, lonM, lonS);
     double x = 0, y = 0;
-    if (!gaussMilitarDasCaixas(c, x, y))
-        return {};
+    if (!gaussMilitarDasCaixas(c, x, y)) return {};
     escreveNumero(c.Text2, x);
     escreveNumero(c.Text1, y);
     return {x, y};
 }
 
-bool nortesul(float r)
-{
-    return r == 0.0f || r == 180.0f || r == 360.0f;
-}
+bool nortesul(float r) { return r == 0.0f || r == 180.0f || r == 360.0f; }
 
 bool inteiro32(double v)
 {
@@ -294,15 +259,12 @@ bool inteiro32(double v)
 // Two observation points with their bearings.
 Calculo modoTriangulacaoAerea(CamposCoordenadas& c)
 {
-    if (excedida({&c.LatG1, &c.LatM1, &c.LatS1, &c.LonG1, &c.LonM1, &c.LonS1, &c.Rumo1, &c.LatG2, &c.LatM2,
-                  &c.LatS2, &c.LonG2, &c.LonM2, &c.LonS2, &c.Rumo2}))
+    if (excedida({&c.LatG1, &c.LatM1, &c.LatS1, &c.LonG1, &c.LonM1, &c.LonS1, &c.Rumo1, &c.LatG2, &c.LatM2, &c.LatS2,
+                  &c.LonG2, &c.LonM2, &c.LonS2, &c.Rumo2}))
         return {};
-    for (QString* g : {&c.LatG1, &c.LonG1, &c.LatG2, &c.LonG2})
-        *g = regraGraus(*g);
-    for (QString* m : {&c.LatM1, &c.LonM1, &c.LatM2, &c.LonM2})
-        *m = regraMinutos(*m);
-    for (QString* s : {&c.LatS1, &c.LonS1, &c.LatS2, &c.LonS2})
-        *s = regraNumero(*s);
+    for (QString* g : {&c.LatG1, &c.LonG1, &c.LatG2, &c.LonG2}) *g = regraGraus(*g);
+    for (QString* m : {&c.LatM1, &c.LonM1, &c.LatM2, &c.LonM2}) *m = regraMinutos(*m);
+    for (QString* s : {&c.LatS1, &c.LonS1, &c.LatS2, &c.LonS2}) *s = regraNumero(*s);
 
     if (c.Rumo1.trimmed().isEmpty()) {
         avisa(MSG_FALTA_RUMO1);
@@ -315,8 +277,8 @@ Calculo modoTriangulacaoAerea(CamposCoordenadas& c)
 
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     if (!C::WGS84ParaGaussMilitar(c.LatG1, c.LatM1, c.LatS1, c.LonG1, c.LonM1, c.LonS1, x1, y1)
-        || !C::WGS84ParaGaussMilitar(c.LatG2, c.LatM2, c.LatS2, c.LonG2, c.LonM2, c.LonS2, x2, y2)
-        || !inteiro32(x1) || !inteiro32(y1) || !inteiro32(x2) || !inteiro32(y2)) {
+        || !C::WGS84ParaGaussMilitar(c.LatG2, c.LatM2, c.LatS2, c.LonG2, c.LonM2, c.LonS2, x2, y2) || !inteiro32(x1)
+        || !inteiro32(y1) || !inteiro32(x2) || !inteiro32(y2)) {
         falhaConversao();
         return {};
     }
@@ -330,8 +292,7 @@ Calculo modoTriangulacaoAerea(CamposCoordenadas& c)
     std::int32_t xi = 0, yi = 0;
     const bool ok = troca ? CodigoPV::intersectaVisadas(p2x, p2y, p1x, p1y, r2, r1, xi, yi)
                           : CodigoPV::intersectaVisadas(p1x, p1y, p2x, p2y, r1, r2, xi, yi);
-    if (!ok)
-        return {};
+    if (!ok) return {};
 
     escreveNumero(c.txtX, xi);
     escreveNumero(c.txtY, yi);
@@ -345,11 +306,9 @@ Calculo modoTriangulacaoAerea(CamposCoordenadas& c)
 // The centre of a QO square.
 Calculo modoQO(CamposCoordenadas& c, const ServicosCoordenadas& servicos)
 {
-    if (!servicos.centroQO)
-        return {};
+    if (!servicos.centroQO) return {};
     const auto centro = servicos.centroQO(c.txtQO_Input.trimmed());
-    if (!centro)
-        return {};
+    if (!centro) return {};
     return {centro->x(), centro->y()};
 }
 
@@ -367,15 +326,13 @@ void decompoe(double v, QString& graus, QString& minutos, QString& segundos)
 // WGS84 decimal degrees, longitude West.
 Calculo modoWGS84Decimal(CamposCoordenadas& c, const ServicosCoordenadas& servicos)
 {
-    if (excedida({&c.Text10, &c.Text9}))
-        return {};
+    if (excedida({&c.Text10, &c.Text9})) return {};
     const auto v = entrada(c.Text10);
     const auto w = entrada(c.Text9);
     if (!v || !w) {
         // These boxes keep what is typed: text that is no number is said so
         // (an empty box is only not used).
-        if ((!v && !c.Text10.trimmed().isEmpty()) || (!w && !c.Text9.trimmed().isEmpty()))
-            falhaConversao();
+        if ((!v && !c.Text10.trimmed().isEmpty()) || (!w && !c.Text9.trimmed().isEmpty())) falhaConversao();
         return {};
     }
     decompoe(*v, c.latG, c.LatM, c.LatS);
@@ -385,8 +342,7 @@ Calculo modoWGS84Decimal(CamposCoordenadas& c, const ServicosCoordenadas& servic
     decompoe(std::fabs(*w), c.LonGraus, c.LonM, c.Lons);
 
     double x = 0, y = 0;
-    if (!gaussMilitarDasCaixas(c, x, y))
-        return {};
+    if (!gaussMilitarDasCaixas(c, x, y)) return {};
     // The UTM and the QO code first; the boxes are written once both are known.
     const auto u = utmDasCaixas(c);
     const QString qo = servicos.quadriculaQO ? servicos.quadriculaQO(x, y) : QString();
@@ -415,8 +371,7 @@ std::optional<QPointF> centroQuadriculaQO(const QSqlDatabase& bd, const QString&
 {
     QSqlQuery q = platform::query(
         bd, QStringLiteral("SELECT X_c, Y_c FROM QO WHERE jetlike(?, qo) ORDER BY rowid LIMIT 1"), {padrao});
-    if (!q.next())
-        return std::nullopt;
+    if (!q.next()) return std::nullopt;
     return QPointF(platform::campoNumero(q, QStringLiteral("X_c")), platform::campoNumero(q, QStringLiteral("Y_c")));
 }
 

@@ -38,7 +38,7 @@ bool ficheiroGpsExiste(const QString& caminho);
 // or a point south of the equator or east of Greenwich, which that entry
 // (north latitude, west longitude) cannot hold.
 struct TextosGPS {
-    QString latitude;  // Text10
+    QString latitude;       // Text10
     QString longitudeOeste; // Text9
 };
 std::optional<TextosGPS> textosEntregaGps(const PosicaoGPS& p);

@@ -36,9 +36,9 @@ void limpaCma(Localizacao& l)
 
 void limpaLocalizacao(Localizacao& l, bool incluiCma)
 {
-    for (QString* c : {&l.txtDistrito, &l.txtConcelho, &l.txtFreguesia, &l.txtLocal, &l.txtINE, &l.txtNut,
-                       &l.txtLat, &l.txtLon, &l.TxtAfocelpa, &l.txtPerimetro, &l.txtRegiaoAgraria, &l.TxtAps,
-                       &l.txtNucleoFlorestal, &l.TxtQO})
+    for (QString* c :
+         {&l.txtDistrito, &l.txtConcelho, &l.txtFreguesia, &l.txtLocal, &l.txtINE, &l.txtNut, &l.txtLat, &l.txtLon,
+          &l.TxtAfocelpa, &l.txtPerimetro, &l.txtRegiaoAgraria, &l.TxtAps, &l.txtNucleoFlorestal, &l.TxtQO})
         c->clear();
     l.txtX = QStringLiteral("0");
     l.txtY = QStringLiteral("0");
@@ -75,30 +75,33 @@ std::optional<double> coordenadaCma(const QVariant& v)
 // A name as stored: Null or a number that is not finite (damaged) empty.
 QString textoNome(const QVariant& v)
 {
-    if (v.isNull() || ((v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) && !std::isfinite(v.toDouble())))
+    if (v.isNull()
+        || ((v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float) && !std::isfinite(v.toDouble())))
         return QString();
     return platform::textoValor(v);
 }
 
 std::shared_ptr<const Centros> centros(const QSqlDatabase& db)
 {
-    return platform::guardadoDaLigacao<Centros>(db, QStringLiteral("cma:pistas_geral"), {QStringLiteral("pistas_geral")}, [&] {
-        auto c = std::make_shared<Centros>();
-        platform::percorre(db,
-                           QStringLiteral("SELECT nome, x, y, x + 0.0, y + 0.0, \"codigo pista\" FROM pistas_geral "
-                                          "WHERE cma <> 0 ORDER BY rowid"),
-                           {}, [&](sqlite3_stmt* st) {
-            const QString nome = textoNome(platform::valorDaColuna(st, 0));
-            const auto x = coordenadaCma(platform::valorDaColuna(st, 1)),
-                       y = coordenadaCma(platform::valorDaColuna(st, 2));
-            if (!x || !y) {
-                c->semPosicao << (nome.trimmed().isEmpty() ? textoNome(platform::valorDaColuna(st, 5)) : nome);
-                return;
-            }
-            c->centros.push_back({sqlite3_column_double(st, 3), sqlite3_column_double(st, 4), *x, *y, nome});
+    return platform::guardadoDaLigacao<Centros>(
+        db, QStringLiteral("cma:pistas_geral"), {QStringLiteral("pistas_geral")}, [&] {
+            auto c = std::make_shared<Centros>();
+            platform::percorre(
+                db,
+                QStringLiteral("SELECT nome, x, y, x + 0.0, y + 0.0, \"codigo pista\" FROM pistas_geral "
+                               "WHERE cma <> 0 ORDER BY rowid"),
+                {}, [&](sqlite3_stmt* st) {
+                    const QString nome = textoNome(platform::valorDaColuna(st, 0));
+                    const auto x = coordenadaCma(platform::valorDaColuna(st, 1)),
+                               y = coordenadaCma(platform::valorDaColuna(st, 2));
+                    if (!x || !y) {
+                        c->semPosicao << (nome.trimmed().isEmpty() ? textoNome(platform::valorDaColuna(st, 5)) : nome);
+                        return;
+                    }
+                    c->centros.push_back({sqlite3_column_double(st, 3), sqlite3_column_double(st, 4), *x, *y, nome});
+                });
+            return std::shared_ptr<const Centros>(std::move(c));
         });
-        return std::shared_ptr<const Centros>(std::move(c));
-    });
 }
 
 } // namespace
@@ -120,9 +123,10 @@ void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, d
     const std::shared_ptr<const Centros> c = centros(db);
     if (!c->semPosicao.isEmpty()) {
         ampulheta.reset();
-        platform::messages().show(QStringLiteral("CMA sem posição utilizável na base de dados, deixados de fora: %1 !...")
-                                      .arg(c->semPosicao.join(QStringLiteral(", "))),
-                                  platform::MsgKind::Plain);
+        platform::messages().show(
+            QStringLiteral("CMA sem posição utilizável na base de dados, deixados de fora: %1 !...")
+                .arg(c->semPosicao.join(QStringLiteral(", "))),
+            platform::MsgKind::Plain);
     }
     const Centros::Centro* melhor = nullptr;
     double menor = 0;
@@ -160,8 +164,7 @@ LimitesAdmin& camada(LimitesAdmin* c)
 void latitudeLongitude(Localizacao& l, double x, double y)
 {
     double latG = 0, latM = 0, latS = 0, lonG = 0, lonM = 0, lonS = 0;
-    if (!Coordenadas::GaussMilitarParaGMS(x, y, latG, latM, latS, lonG, lonM, lonS))
-        return;
+    if (!Coordenadas::GaussMilitarParaGMS(x, y, latG, latM, latS, lonG, lonM, lonS)) return;
     l.txtLat = gmsText(latG, latM, latS);
     l.txtLon = gmsText(lonG, lonM, lonS);
 }
@@ -238,9 +241,9 @@ void preencheDoToponimo(Localizacao& l, const LinhaToponimo& t, const FontesLoca
     // than filled for a made-up 0.
     auto presente = [&](const QString& valor, const char* coluna) {
         if (!valor.isEmpty()) return true;
-        falha(platform::DbError(platform::dberro::UsoInvalidoNull,
-                                QStringLiteral("Utilização inválida de Null (coluna '%1').")
-                                    .arg(QLatin1String(coluna))));
+        falha(
+            platform::DbError(platform::dberro::UsoInvalidoNull,
+                              QStringLiteral("Utilização inválida de Null (coluna '%1').").arg(QLatin1String(coluna))));
         return false;
     };
     const bool temPosicao = presente(t.xx, "xx") && presente(t.yy, "yy");

@@ -64,7 +64,7 @@ void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, d
 void aqueceLocalizacao(const QSqlDatabase& db);
 
 // The three nearest-CMA texts of the panel.
-QString textoDistanciaCma(double distancia);  // "##0.00"
-QString textoRumoCma(double rumo);            // number text
+QString textoDistanciaCma(double distancia); // "##0.00"
+QString textoRumoCma(double rumo);           // number text
 
 } // namespace vorn::place

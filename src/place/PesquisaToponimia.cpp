@@ -9,7 +9,6 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -41,10 +40,11 @@ QString primeiro(const QSqlDatabase& db, const QString& sql, const QVariant& val
 
 ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido)
 {
-    const QString codigo = pedido.porConcelho
-        ? primeiro(db, QStringLiteral("SELECT DDCC FROM concelhos WHERE desig = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"),
-                   pedido.concelho)
-        : codigoDistrito(db, pedido.distrito);
+    const QString codigo =
+        pedido.porConcelho ? primeiro(
+            db, QStringLiteral("SELECT DDCC FROM concelhos WHERE desig = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"),
+            pedido.concelho)
+                           : codigoDistrito(db, pedido.distrito);
     const qint64 n = static_cast<qint64>(std::trunc(leadingNumber(codigo)));
     const qint64 passo = pedido.porConcelho ? 100 : 10000;
     const qint64 de = n * passo, ate = (n + 1) * passo;
@@ -58,12 +58,10 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
     const std::vector<std::uint32_t> casam = t->linhasQueCasam(de, ate, padrao);
     std::vector<std::uint64_t> chaves;
     chaves.reserve(casam.size());
-    for (const std::uint32_t i : casam)
-        chaves.push_back(std::uint64_t(t->ordem(i)) << 32 | i);
+    for (const std::uint32_t i : casam) chaves.push_back(std::uint64_t(t->ordem(i)) << 32 | i);
     std::sort(chaves.begin(), chaves.end());
     std::vector<std::size_t> linhas(chaves.size());
-    for (std::size_t k = 0; k < chaves.size(); ++k)
-        linhas[k] = std::size_t(chaves[k] & 0xffffffffu);
+    for (std::size_t k = 0; k < chaves.size(); ++k) linhas[k] = std::size_t(chaves[k] & 0xffffffffu);
 
     ResultadoPesquisa r;
     if (linhas.empty()) {
@@ -123,9 +121,9 @@ QString codigoDistrito(const QSqlDatabase& db, const QString& nomeDistrito)
 QStringList concelhosDoDistrito(const QSqlDatabase& db, const QString& nomeDistrito)
 {
     const QString codigo = codigoDistrito(db, nomeDistrito);
-    QSqlQuery q = platform::query(
-        db, QStringLiteral("SELECT desig FROM concelhos WHERE DDCC LIKE ? ESCAPE '\\' ORDER BY rowid"),
-        {escapaLike(codigo) + QLatin1Char('%')});
+    QSqlQuery q =
+        platform::query(db, QStringLiteral("SELECT desig FROM concelhos WHERE DDCC LIKE ? ESCAPE '\\' ORDER BY rowid"),
+                        {escapaLike(codigo) + QLatin1Char('%')});
     QStringList r;
     while (q.next()) r << textoCampo(q.value(0));
     return r;
@@ -133,8 +131,7 @@ QStringList concelhosDoDistrito(const QSqlDatabase& db, const QString& nomeDistr
 
 QString ResultadoINE::LBDis() const
 {
-    return estado == Encontrado || estado == SemConcelho ? QStringLiteral("Dis: ") + distrito
-                                                         : QStringLiteral("Dis: ");
+    return estado == Encontrado || estado == SemConcelho ? QStringLiteral("Dis: ") + distrito : QStringLiteral("Dis: ");
 }
 
 QString ResultadoINE::LBConc() const
@@ -181,8 +178,8 @@ std::optional<qint64> idDoNo(int tag, const QString& chave, const QString& chave
 
 std::optional<LinhaToponimo> lerToponimo(const QSqlDatabase& db, qint64 id)
 {
-    QSqlQuery q = platform::query(db, QStringLiteral("SELECT id, xx, yy, Ine, nome FROM continente WHERE id = ?"),
-                                  {id});
+    QSqlQuery q =
+        platform::query(db, QStringLiteral("SELECT id, xx, yy, Ine, nome FROM continente WHERE id = ?"), {id});
     if (!q.next()) return std::nullopt;
     LinhaToponimo l;
     l.id = q.value(0).toLongLong();

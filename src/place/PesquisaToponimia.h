@@ -9,11 +9,11 @@
 namespace vorn::place {
 
 struct PedidoPesquisa {
-    QString distrito;          // ComDistrito's text
-    QString concelho;          // ComConcelho's text
-    bool porConcelho = true;   // CKConcelho ticked
-    QString letras;            // as typed; "*", "?", "#" and "[...]" keep their Jet meaning
-    bool meioPalavra = true;   // "Meio" (else "Ini.")
+    QString distrito;        // ComDistrito's text
+    QString concelho;        // ComConcelho's text
+    bool porConcelho = true; // CKConcelho ticked
+    QString letras;          // as typed; "*", "?", "#" and "[...]" keep their Jet meaning
+    bool meioPalavra = true; // "Meio" (else "Ini.")
 };
 
 struct NoToponimo {
@@ -24,7 +24,7 @@ struct NoToponimo {
 
 struct ResultadoPesquisa {
     bool encontrou = false;
-    QString textoRaiz;  // "Concelho: ..." or "Não Foram encontrados locais!..."
+    QString textoRaiz; // "Concelho: ..." or "Não Foram encontrados locais!..."
     std::vector<NoToponimo> nos;
 };
 
@@ -44,8 +44,8 @@ QStringList concelhosDoDistrito(const QSqlDatabase& db, const QString& nomeDistr
 struct ResultadoINE {
     enum Estado { Ignorado, SemDistrito, SemConcelho, Encontrado };
     Estado estado = Ignorado;
-    QString distrito;  // desig of the district found
-    QString concelho;  // desig of the council found
+    QString distrito; // desig of the district found
+    QString concelho; // desig of the council found
     // Texts of LBDis and LBConc; meaningless when Ignorado.
     QString LBDis() const;
     QString LBConc() const;
@@ -55,7 +55,7 @@ ResultadoINE procuraCodigoINE(const QSqlDatabase& db, const QString& texto);
 // A toponym row of table continente.
 struct LinhaToponimo {
     qint64 id = 0;
-    QString xx, yy;  // the stored values as text (empty when Null)
+    QString xx, yy; // the stored values as text (empty when Null)
     QString Ine;
     QString nome;
 };

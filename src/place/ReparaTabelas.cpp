@@ -4,8 +4,8 @@
 
 #include <QHash>
 #include <QSqlError>
-#include <QStringList>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QUuid>
 #include <QVariant>
 
@@ -57,8 +57,7 @@ struct Verificacao {
 
 bool podeEscrever(const QSqlDatabase& db, Verificacao& v, const RelatoErro& relata)
 {
-    if (v.integra)
-        return *v.integra;
+    if (v.integra) return *v.integra;
     QString problema;
     try {
         QSqlQuery q = platform::query(db, QStringLiteral("PRAGMA quick_check"));
@@ -145,12 +144,10 @@ bool mesmasLinhas(const QSqlDatabase& db, const QString& tabela, const Tabela& t
     try {
         QSqlQuery q = platform::query(db, QStringLiteral("SELECT name, type FROM pragma_table_info(?)"), {tabela});
         QHash<QString, QString> porNome;
-        while (q.next())
-            porNome.insert(q.value(0).toString().toLower(), q.value(1).toString());
+        while (q.next()) porNome.insert(q.value(0).toString().toLower(), q.value(1).toString());
         for (const QString& c : {QString::fromLatin1(t.colunaCodigo), QStringLiteral("desig")}) {
             const auto it = porNome.constFind(c.toLower());
-            if (it == porNome.cend())
-                return false;
+            if (it == porNome.cend()) return false;
             tipos << (it->isEmpty() ? QString() : platform::quoteIdentifier(*it));
         }
     } catch (const DbError&) {
@@ -172,8 +169,9 @@ bool mesmasLinhas(const QSqlDatabase& db, const QString& tabela, const Tabela& t
                 iguais = q.exec();
             }
             q.finish();
-            iguais = iguais && leExactas(platform::sqliteHandle(rascunho), QStringLiteral("SELECT a, b FROM t ORDER BY rowid"),
-                                         novas)
+            iguais = iguais
+                     && leExactas(platform::sqliteHandle(rascunho), QStringLiteral("SELECT a, b FROM t ORDER BY rowid"),
+                                  novas)
                      && novas == actuais;
             rascunho.close();
         }
@@ -194,39 +192,34 @@ void repara(const QSqlDatabase& db, const Tabela& t, Verificacao& verificacao, c
         relata(e);
         return;
     }
-    if (linhas != 0 && !t.reconstroi(linhas))
-        return;
+    if (linhas != 0 && !t.reconstroi(linhas)) return;
 
     // One row per distinct pair of code and name with a code above 0 (names
     // that differ only in letter case are one name).
     std::vector<std::pair<QVariant, QVariant>> origem;
     try {
-        const QString sql = QStringLiteral(
-                                "SELECT %1 AS codigo, %2 AS DESIG FROM FregCart "
-                                "WHERE CodINE IS NOT NULL AND %3 > 0 "
-                                "GROUP BY %3, %2 COLLATE TEXTO ORDER BY %3, %2 COLLATE TEXTO")
-                                .arg(QString::fromLatin1(t.codigo), QString::fromLatin1(t.colunaNome),
-                                     QString::fromLatin1(t.valor));
+        const QString sql =
+            QStringLiteral("SELECT %1 AS codigo, %2 AS DESIG FROM FregCart "
+                           "WHERE CodINE IS NOT NULL AND %3 > 0 "
+                           "GROUP BY %3, %2 COLLATE TEXTO ORDER BY %3, %2 COLLATE TEXTO")
+                .arg(QString::fromLatin1(t.codigo), QString::fromLatin1(t.colunaNome), QString::fromLatin1(t.valor));
         QSqlQuery q = platform::query(db, sql);
-        while (q.next())
-            origem.emplace_back(q.value(0), q.value(1));
+        while (q.next()) origem.emplace_back(q.value(0), q.value(1));
     } catch (const DbError& e) {
         relata(e);
         return;
     }
     // A rebuild that would change nothing writes nothing (a read-only file
     // stays quiet, and the file needs no check).
-    if (origem.empty() || mesmasLinhas(db, tabela, t, origem))
-        return;
+    if (origem.empty() || mesmasLinhas(db, tabela, t, origem)) return;
 
     // The check and the whole rebuild in one transaction, or nothing.
     try {
         platform::Transaction tx(db);
-        if (!podeEscrever(db, verificacao, relata))
-            return;
+        if (!podeEscrever(db, verificacao, relata)) return;
         platform::exec(db, QStringLiteral("DELETE FROM %1").arg(tabela));
-        const QString insere = QStringLiteral("INSERT INTO %1 (%2, desig) VALUES (?, ?)")
-                                   .arg(tabela, QString::fromLatin1(t.colunaCodigo));
+        const QString insere =
+            QStringLiteral("INSERT INTO %1 (%2, desig) VALUES (?, ?)").arg(tabela, QString::fromLatin1(t.colunaCodigo));
         int copiadas = 0;
         for (const auto& [codigo, nome] : origem) {
             try {
@@ -237,8 +230,7 @@ void repara(const QSqlDatabase& db, const Tabela& t, Verificacao& verificacao, c
             }
         }
         // A table that refused every row keeps the rows it had.
-        if (copiadas > 0)
-            tx.commit();
+        if (copiadas > 0) tx.commit();
     } catch (const DbError& e) {
         relata(e);
     }
@@ -260,8 +252,7 @@ void reparaTabelasAdministrativas(const QSqlDatabase& db, const RelatoErro& rela
     };
     Verificacao verificacao;
     for (const Tabela& t : kTabelas) {
-        if (emUso)
-            break;
+        if (emUso) break;
         repara(db, t, verificacao, relato);
     }
 }

@@ -34,8 +34,8 @@ QString descodifica(const QByteArray& bytes)
 
 } // namespace
 
-bool gravaUltimaPesquisa(const QString& pasta, const QString& distrito, const QString& concelho,
-                         const QString& nome, const QString& codigo)
+bool gravaUltimaPesquisa(const QString& pasta, const QString& distrito, const QString& concelho, const QString& nome,
+                         const QString& codigo)
 {
     platform::Hourglass ampulheta;
     QByteArray bytes;
@@ -47,8 +47,7 @@ bool gravaUltimaPesquisa(const QString& pasta, const QString& distrito, const QS
     const QString caminho = QDir(pasta).filePath(FICHEIRO_ULTIMA_PESQUISA);
     {
         QFile antigo(caminho);
-        if (antigo.open(QIODevice::ReadOnly) && antigo.size() == bytes.size() && antigo.readAll() == bytes)
-            return true;
+        if (antigo.open(QIODevice::ReadOnly) && antigo.size() == bytes.size() && antigo.readAll() == bytes) return true;
     }
     QSaveFile f(caminho);
     if (!f.open(QIODevice::WriteOnly)) return false;

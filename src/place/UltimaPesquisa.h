@@ -9,13 +9,13 @@ inline const QString FICHEIRO_ULTIMA_PESQUISA = QStringLiteral("VORNgest.txt");
 // Writes the four lines (district-command name and code, district, council),
 // each ending CR LF, in UTF-8. The file is replaced whole only once written,
 // so a failed write keeps the earlier search. Failures are silent: false.
-bool gravaUltimaPesquisa(const QString& pasta, const QString& distrito, const QString& concelho,
-                         const QString& nome, const QString& codigo);
+bool gravaUltimaPesquisa(const QString& pasta, const QString& distrito, const QString& concelho, const QString& nome,
+                         const QString& codigo);
 
 struct UltimaPesquisa {
-    bool existe = false;  // false: no file, nothing is restored
-    QString distrito;     // line 3, empty when missing
-    QString concelho;     // line 4, empty when missing
+    bool existe = false; // false: no file, nothing is restored
+    QString distrito;    // line 3, empty when missing
+    QString concelho;    // line 4, empty when missing
 };
 
 // Reads the file back. Lines may end CR LF or LF; missing lines read empty;

@@ -34,13 +34,12 @@ QString besideTwin(const QString& access)
 QString cacheTwin(const QString& access)
 {
     const QFileInfo fi(access);
-    const QByteArray h = QCryptographicHash::hash(fi.absoluteFilePath().toUtf8(),
-                                                  QCryptographicHash::Sha1).toHex().left(10);
+    const QByteArray h =
+        QCryptographicHash::hash(fi.absoluteFilePath().toUtf8(), QCryptographicHash::Sha1).toHex().left(10);
     QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-    if (base.isEmpty())
-        base = QDir::temp().filePath(QStringLiteral("vorn-cache"));
-    return QDir(base).filePath(QStringLiteral("bd/") + fi.completeBaseName() + QLatin1Char('-') +
-                               QString::fromLatin1(h) + QStringLiteral(".sqlite"));
+    if (base.isEmpty()) base = QDir::temp().filePath(QStringLiteral("vorn-cache"));
+    return QDir(base).filePath(QStringLiteral("bd/") + fi.completeBaseName() + QLatin1Char('-') + QString::fromLatin1(h)
+                               + QStringLiteral(".sqlite"));
 }
 
 bool freshTwin(const QString& twin, const QFileInfo& access)
@@ -52,8 +51,7 @@ bool freshTwin(const QString& twin, const QFileInfo& access)
 bool canWriteIn(const QString& dir)
 {
     QFile probe(QDir(dir).filePath(QStringLiteral(".vorn-escrita-%1").arg(QCoreApplication::applicationPid())));
-    if (!probe.open(QIODevice::WriteOnly))
-        return false;
+    if (!probe.open(QIODevice::WriteOnly)) return false;
     probe.close();
     probe.remove();
     return true;
@@ -61,9 +59,10 @@ bool canWriteIn(const QString& dir)
 
 DbError unreadable(const QString& access, const QString& detail)
 {
-    return DbError(dberro::FormatoNaoReconhecido,
-                   QStringLiteral("Formato de base de dados não reconhecido: '%1'%2")
-                       .arg(access, detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + detail + QLatin1Char(')')));
+    return DbError(
+        dberro::FormatoNaoReconhecido,
+        QStringLiteral("Formato de base de dados não reconhecido: '%1'%2")
+            .arg(access, detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + detail + QLatin1Char(')')));
 }
 
 // Runs an mdbtools command (argument list, never a shell); gives its output.
@@ -76,20 +75,17 @@ QByteArray runTool(const QString& program, const QStringList& args, const QStrin
     QProcess p;
     p.setProgram(program);
     p.setArguments(args);
-    if (!outputFile.isEmpty())
-        p.setStandardOutputFile(outputFile, QIODevice::Truncate);
+    if (!outputFile.isEmpty()) p.setStandardOutputFile(outputFile, QIODevice::Truncate);
     p.start();
     if (!p.waitForStarted())
         throw DbError(dberro::ImportacaoFalhou,
                       QStringLiteral("Não foi possível executar %1 para importar '%2'.").arg(program, access));
-    if (!entrada.isEmpty())
-        p.write(entrada);
+    if (!entrada.isEmpty()) p.write(entrada);
     p.closeWriteChannel();
     if (!p.waitForFinished(kProcessTimeoutMs)) {
         p.kill();
         p.waitForFinished();
-        throw DbError(dberro::ImportacaoFalhou,
-                      QStringLiteral("A importação de '%1' excedeu o tempo.").arg(access));
+        throw DbError(dberro::ImportacaoFalhou, QStringLiteral("A importação de '%1' excedeu o tempo.").arg(access));
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         throw unreadable(access, QString::fromUtf8(p.readAllStandardError()).trimmed());
@@ -101,8 +97,7 @@ QByteArray runTool(const QString& program, const QStringList& args, const QStrin
 QString exportador()
 {
     const QString junto = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vorn-exporta-mdb"));
-    if (QCoreApplication::instance() && QFileInfo(junto).isExecutable())
-        return junto;
+    if (QCoreApplication::instance() && QFileInfo(junto).isExecutable()) return junto;
     return QStringLiteral(VORN_EXPORTA_MDB);
 }
 
@@ -119,16 +114,13 @@ struct TableDef {
 QString kindOf(const QString& mdbType)
 {
     const QString t = mdbType.toUpper();
-    if (t == QLatin1String("INTEGER"))
-        return QStringLiteral("INTEGER");
+    if (t == QLatin1String("INTEGER")) return QStringLiteral("INTEGER");
     if (t == QLatin1String("REAL") || t == QLatin1String("NUMERIC") || t == QLatin1String("DOUBLE"))
         return QStringLiteral("REAL");
     if (t == QLatin1String("VARCHAR") || t == QLatin1String("TEXT") || t.startsWith(QLatin1String("CHAR")))
         return QStringLiteral("TEXT");
-    if (t == QLatin1String("BLOB"))
-        return QStringLiteral("BLOB");
-    if (t == QLatin1String("DATETIME"))
-        return QStringLiteral("DATE");
+    if (t == QLatin1String("BLOB")) return QStringLiteral("BLOB");
+    if (t == QLatin1String("DATETIME")) return QStringLiteral("DATE");
     return QStringLiteral("OTHER");
 }
 
@@ -141,8 +133,7 @@ QList<TableDef> parseSchema(const QString& text)
     TableDef* cur = nullptr;
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
+        if (line.isEmpty()) continue;
         auto tm = tableRe.match(line);
         if (tm.hasMatch()) {
             out.append({tm.captured(1), {}});
@@ -153,39 +144,31 @@ QList<TableDef> parseSchema(const QString& text)
             cur = nullptr;
             continue;
         }
-        if (!cur)
-            continue;
+        if (!cur) continue;
         auto cm = colRe.match(line);
-        if (cm.hasMatch())
-            cur->columns.append({cm.captured(1), kindOf(cm.captured(2).trimmed())});
+        if (cm.hasMatch()) cur->columns.append({cm.captured(1), kindOf(cm.captured(2).trimmed())});
     }
     return out;
 }
 
 QString declaredType(const QString& kind)
 {
-    if (kind == QLatin1String("INTEGER"))
-        return QStringLiteral("INTEGER");
-    if (kind == QLatin1String("REAL"))
-        return QStringLiteral("REAL");
-    if (kind == QLatin1String("BLOB"))
-        return QStringLiteral("BLOB");
-    if (kind == QLatin1String("TEXT") || kind == QLatin1String("DATE"))
-        return QStringLiteral("TEXT COLLATE NOCASE");
+    if (kind == QLatin1String("INTEGER")) return QStringLiteral("INTEGER");
+    if (kind == QLatin1String("REAL")) return QStringLiteral("REAL");
+    if (kind == QLatin1String("BLOB")) return QStringLiteral("BLOB");
+    if (kind == QLatin1String("TEXT") || kind == QLatin1String("DATE")) return QStringLiteral("TEXT COLLATE NOCASE");
     return QString();
 }
 
 QVariant valueOf(const QString& field, const QString& kind)
 {
-    if (field.isNull())
-        return QVariant();
+    if (field.isNull()) return QVariant();
     // A NaN would be stored as Null, hiding that the value is damaged: it
     // stays as its text, which no reader takes for a number.
     if (kind == QLatin1String("INTEGER")) {
         bool ok = false;
         const qlonglong n = field.toLongLong(&ok);
-        if (ok)
-            return n;
+        if (ok) return n;
         const double d = field.toDouble(&ok);
         return ok && !std::isnan(d) ? QVariant(d) : QVariant(field);
     }
@@ -194,15 +177,15 @@ QVariant valueOf(const QString& field, const QString& kind)
         const double d = field.toDouble(&ok);
         return ok && !std::isnan(d) ? QVariant(d) : QVariant(field);
     }
-    if (kind == QLatin1String("BLOB"))
-        return QByteArray::fromHex(field.toLatin1());
+    if (kind == QLatin1String("BLOB")) return QByteArray::fromHex(field.toLatin1());
     return field;
 }
 
 void importInto(const QString& access, const QSqlDatabase& db)
 {
-    const QString schemaText = QString::fromUtf8(
-        runTool(QStringLiteral("mdb-schema"), {QStringLiteral("--no-indexes"), QStringLiteral("--no-relations"), access, QStringLiteral("sqlite")}, access));
+    const QString schemaText = QString::fromUtf8(runTool(
+        QStringLiteral("mdb-schema"),
+        {QStringLiteral("--no-indexes"), QStringLiteral("--no-relations"), access, QStringLiteral("sqlite")}, access));
     const QList<TableDef> defs = parseSchema(schemaText);
     const QStringList tables = accessTables(access);
 
@@ -210,8 +193,7 @@ void importInto(const QString& access, const QSqlDatabase& db)
     for (const QString& table : tables) {
         const TableDef* def = nullptr;
         for (const TableDef& d : defs)
-            if (d.name == table)
-                def = &d;
+            if (d.name == table) def = &d;
         if (!def)
             throw DbError(dberro::ImportacaoFalhou,
                           QStringLiteral("Estrutura da tabela '%1' ilegível em '%2'.").arg(table, access));
@@ -236,24 +218,23 @@ void importInto(const QString& access, const QSqlDatabase& db)
                 for (const QString& h : header) {
                     QString kind = QStringLiteral("OTHER");
                     for (const Column& c : def->columns)
-                        if (c.name == h)
-                            kind = c.kind;
+                        if (c.name == h) kind = c.kind;
                     kinds << kind;
                     names << quoteIdentifier(h);
                     marks << QStringLiteral("?");
                 }
-                if (!ins.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                     .arg(quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
+                if (!ins.prepare(
+                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
                     throw errorFrom(ins.lastError());
                 return;
             }
             if (row.size() != header.size())
-                throw DbError(dberro::ImportacaoFalhou,
-                              QStringLiteral("Linha %1 da tabela '%2' ilegível em '%3'.").arg(linha - 1).arg(table, access));
-            for (int i = 0; i < row.size(); ++i)
-                ins.bindValue(i, valueOf(row[i], kinds[i]));
-            if (!ins.exec())
-                throw errorFrom(ins.lastError());
+                throw DbError(
+                    dberro::ImportacaoFalhou,
+                    QStringLiteral("Linha %1 da tabela '%2' ilegível em '%3'.").arg(linha - 1).arg(table, access));
+            for (int i = 0; i < row.size(); ++i) ins.bindValue(i, valueOf(row[i], kinds[i]));
+            if (!ins.exec()) throw errorFrom(ins.lastError());
         });
         QStringDecoder utf8(QStringDecoder::Utf8);
         while (!saida.atEnd()) {
@@ -339,8 +320,7 @@ void ExportCsvParser::finish()
         pendingCR_ = false;
         field_.append(u'\r');
     }
-    if (started_ || inQuotes_ || !row_.isEmpty() || !field_.isEmpty())
-        endRow();
+    if (started_ || inQuotes_ || !row_.isEmpty() || !field_.isEmpty()) endRow();
     inQuotes_ = false;
 }
 
@@ -356,12 +336,12 @@ QList<QStringList> parseExportCsv(const QString& text)
 QStringList accessTables(const QString& accessPath)
 {
     const QString access = QFileInfo(accessPath).absoluteFilePath();
-    const QString out = QString::fromUtf8(runTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), access}, access));
+    const QString out =
+        QString::fromUtf8(runTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), access}, access));
     QStringList tables;
     for (const QString& line : out.split(QLatin1Char('\n'))) {
         const QString t = line.trimmed();
-        if (!t.isEmpty())
-            tables << QString(line).remove(QLatin1Char('\r'));
+        if (!t.isEmpty()) tables << QString(line).remove(QLatin1Char('\r'));
     }
     return tables;
 }
@@ -372,19 +352,14 @@ QString accessWorkingFile(const QString& accessPath)
     const QString beside = besideTwin(accessPath);
     const QString cache = cacheTwin(accessPath);
     if (!access.exists()) {
-        if (QFileInfo::exists(beside))
-            return QFileInfo(beside).canonicalFilePath();
-        if (QFileInfo::exists(cache))
-            return QFileInfo(cache).canonicalFilePath();
+        if (QFileInfo::exists(beside)) return QFileInfo(beside).canonicalFilePath();
+        if (QFileInfo::exists(cache)) return QFileInfo(cache).canonicalFilePath();
         throw DbError(dberro::FicheiroNaoEncontrado,
                       QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(accessPath));
     }
-    if (freshTwin(beside, access))
-        return QFileInfo(beside).canonicalFilePath();
-    if (freshTwin(cache, access))
-        return QFileInfo(cache).canonicalFilePath();
-    if (canWriteIn(access.absolutePath()))
-        return beside;
+    if (freshTwin(beside, access)) return QFileInfo(beside).canonicalFilePath();
+    if (freshTwin(cache, access)) return QFileInfo(cache).canonicalFilePath();
+    if (canWriteIn(access.absolutePath())) return beside;
     return cache;
 }
 
@@ -392,8 +367,7 @@ QString importIfNeeded(const QString& accessPath)
 {
     const QFileInfo access(accessPath);
     const QString twin = accessWorkingFile(accessPath);
-    if (!access.exists() || freshTwin(twin, access))
-        return QFileInfo(twin).canonicalFilePath();
+    if (!access.exists() || freshTwin(twin, access)) return QFileInfo(twin).canonicalFilePath();
     if (!access.isReadable())
         throw DbError(dberro::FicheiroBloqueado,
                       QStringLiteral("Não foi possível ler o ficheiro '%1'.").arg(accessPath));
@@ -423,8 +397,7 @@ void importAccess(const QString& accessPath, const QString& sqlitePath)
     // rename() replaces the old twin in one step.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(sqlitePath).constData()) != 0) {
         cleanup();
-        throw DbError(dberro::ImportacaoFalhou,
-                      QStringLiteral("Não foi possível gravar '%1'.").arg(sqlitePath));
+        throw DbError(dberro::ImportacaoFalhou, QStringLiteral("Não foi possível gravar '%1'.").arg(sqlitePath));
     }
 }
 

@@ -50,11 +50,11 @@ private:
     std::function<void(const QStringList&)> onRow_;
     QStringList row_;
     QString field_;
-    bool quoted_ = false;      // the current field began with a quote
+    bool quoted_ = false; // the current field began with a quote
     bool inQuotes_ = false;
-    bool quoteSeen_ = false;   // a quote inside quotes, waiting for the next char
-    bool pendingCR_ = false;   // a CR outside quotes, waiting for LF
-    bool started_ = false;     // something of the current row was read
+    bool quoteSeen_ = false; // a quote inside quotes, waiting for the next char
+    bool pendingCR_ = false; // a CR outside quotes, waiting for LF
+    bool started_ = false;   // something of the current row was read
 };
 
 // The whole text at once.

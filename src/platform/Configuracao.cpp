@@ -10,8 +10,7 @@ std::optional<QString> leConfiguracao(const QSqlDatabase& db, const QString& nom
 {
     QSqlQuery q = query(
         db, QStringLiteral("SELECT caminho FROM fileloc WHERE nome = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"), {nome});
-    if (!q.next())
-        return std::nullopt;
+    if (!q.next()) return std::nullopt;
     const QVariant v = campo(q, QStringLiteral("caminho"));
     return v.isNull() ? QString() : v.toString();
 }
@@ -22,7 +21,8 @@ bool gravaConfiguracao(const QSqlDatabase& db, const QString& nome, const QStrin
     return exec(db,
                 QStringLiteral("UPDATE fileloc SET caminho = ? WHERE rowid = (SELECT rowid FROM fileloc "
                                "WHERE nome = ? COLLATE TEXTO ORDER BY rowid LIMIT 1)"),
-                {valor, nome}) > 0;
+                {valor, nome})
+           > 0;
 }
 
 void acrescentaConfiguracao(const QSqlDatabase& db, const QString& nome, const QString& valor)

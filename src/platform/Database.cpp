@@ -21,29 +21,23 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <cctype>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vorn::platform {
 
 DbError::DbError(int n, const QString& d)
     : std::runtime_error(QString::number(n).append(QLatin1String(" - ")).append(d).toStdString()),
-      numero(n), descricao(d)
-{
-}
+      numero(n),
+      descricao(d)
+{}
 
-QString DbError::texto(const QString& separador) const
-{
-    return QString::number(numero) + separador + descricao;
-}
+QString DbError::texto(const QString& separador) const { return QString::number(numero) + separador + descricao; }
 
-DbError capacidadeExcedida()
-{
-    return DbError(dberro::CapacidadeExcedida, QStringLiteral("Capacidade excedida."));
-}
+DbError capacidadeExcedida() { return DbError(dberro::CapacidadeExcedida, QStringLiteral("Capacidade excedida.")); }
 
 namespace {
 
@@ -77,8 +71,9 @@ QString semMarcas(QStringView texto)
         std::size_t j = i;
         while (j < d.size() && QChar::combiningClass(d[j]) != 0) ++j;
         if (j - i > 1)
-            std::stable_sort(d.begin() + std::ptrdiff_t(i), d.begin() + std::ptrdiff_t(j),
-                             [](char32_t a, char32_t b) { return QChar::combiningClass(a) < QChar::combiningClass(b); });
+            std::stable_sort(d.begin() + std::ptrdiff_t(i), d.begin() + std::ptrdiff_t(j), [](char32_t a, char32_t b) {
+                return QChar::combiningClass(a) < QChar::combiningClass(b);
+            });
         i = j == i ? i + 1 : j;
     }
     QString out;
@@ -98,11 +93,9 @@ QString semMarcas(QStringView texto)
 int comparaTexto(const QString& a, const QString& b)
 {
     const QString fa = folded(a), fb = folded(b);
-    if (fa == fb)
-        return 0;
+    if (fa == fb) return 0;
     const int base = baseLetters(a).compare(baseLetters(b));
-    if (base != 0)
-        return base < 0 ? -1 : 1;
+    if (base != 0) return base < 0 ? -1 : 1;
     return fa.compare(fb) < 0 ? -1 : 1;
 }
 
@@ -115,16 +108,13 @@ int compareTexto(void*, int n1, const void* p1, int n2, const void* p2)
     const auto* b8 = static_cast<const unsigned char*>(p2);
     // Plain ASCII on both sides (most keys): fold by hand.
     bool ascii = true;
-    for (int i = 0; ascii && i < n1; ++i)
-        ascii = a8[i] < 0x80;
-    for (int i = 0; ascii && i < n2; ++i)
-        ascii = b8[i] < 0x80;
+    for (int i = 0; ascii && i < n1; ++i) ascii = a8[i] < 0x80;
+    for (int i = 0; ascii && i < n2; ++i) ascii = b8[i] < 0x80;
     if (ascii) {
         const int n = std::min(n1, n2);
         for (int i = 0; i < n; ++i) {
             const int ca = std::tolower(a8[i]), cb = std::tolower(b8[i]);
-            if (ca != cb)
-                return ca < cb ? -1 : 1;
+            if (ca != cb) return ca < cb ? -1 : 1;
         }
         return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
     }
@@ -136,7 +126,7 @@ int compareTexto(void*, int n1, const void* p1, int n2, const void* p2)
 struct PatternToken {
     enum Kind { Star, Any, Digit, Literal, Set } kind;
     QChar c;
-    QString set;      // Set: single characters, and ranges as "a-z" triples in `ranges`
+    QString set; // Set: single characters, and ranges as "a-z" triples in `ranges`
     QString ranges;
     bool negated = false;
     bool matches(QChar x) const
@@ -147,8 +137,7 @@ struct PatternToken {
         case Literal: return x == c;
         case Set: {
             bool in = set.contains(x);
-            for (int i = 0; !in && i + 1 < ranges.size(); i += 2)
-                in = x >= ranges[i] && x <= ranges[i + 1];
+            for (int i = 0; !in && i + 1 < ranges.size(); i += 2) in = x >= ranges[i] && x <= ranges[i + 1];
             return in != negated;
         }
         case Star: break;
@@ -179,8 +168,7 @@ bool matchTokens(const std::vector<PatternToken>& t, QStringView str)
             return false;
         }
     }
-    while (p < t.size() && t[p].kind == PatternToken::Star)
-        ++p;
+    while (p < t.size() && t[p].kind == PatternToken::Star) ++p;
     return p == t.size();
 }
 
@@ -195,8 +183,7 @@ std::vector<PatternToken> jetTokens(const QString& pat)
     qsizetype fecho = 0;
     for (int i = 0; i < pat.size(); ++i) {
         const QChar p = pat[i];
-        if (p == u'[' && fecho >= 0 && fecho <= i)
-            fecho = pat.indexOf(u']', i + 1);
+        if (p == u'[' && fecho >= 0 && fecho <= i) fecho = pat.indexOf(u']', i + 1);
         if (p == u'*') {
             t.push_back({PatternToken::Star, {}, {}, {}});
         } else if (p == u'?') {
@@ -298,19 +285,16 @@ void jetLikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     }
     const auto* guardado = static_cast<const PadraoJet*>(sqlite3_get_auxdata(ctx, 0));
     std::unique_ptr<PadraoJet> novo;
-    if (!guardado)
-        novo = std::make_unique<PadraoJet>(argText(argv[0]));
+    if (!guardado) novo = std::make_unique<PadraoJet>(argText(argv[0]));
     const bool m = (guardado ? guardado : novo.get())->casaDobrado(folded(argText(argv[1])));
-    if (novo)
-        sqlite3_set_auxdata(ctx, 0, novo.release(), [](void* p) { delete static_cast<PadraoJet*>(p); });
+    if (novo) sqlite3_set_auxdata(ctx, 0, novo.release(), [](void* p) { delete static_cast<PadraoJet*>(p); });
     sqlite3_result_int(ctx, m ? 1 : 0);
 }
 
 void registerFunctions(const QSqlDatabase& db)
 {
     sqlite3* h = sqliteHandle(db);
-    if (!h)
-        throw DbError(dberro::ErroGeral, QStringLiteral("Motor de base de dados indisponível."));
+    if (!h) throw DbError(dberro::ErroGeral, QStringLiteral("Motor de base de dados indisponível."));
     // Under names of the program's own: SQLite's NOCASE and LIKE stay as
     // every other program knows them, so that the indexes they order agree.
     sqlite3_create_collation_v2(h, "TEXTO", SQLITE_UTF8, nullptr, compareTexto, nullptr);
@@ -334,8 +318,7 @@ void restrictToOwner(const QString& file)
 sqlite3* handleDe(const QSqlDriver* d)
 {
     const QVariant v = d ? d->handle() : QVariant();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3* const*>(v.data());
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) return *static_cast<sqlite3* const*>(v.data());
     return nullptr;
 }
 
@@ -353,8 +336,7 @@ QString tabelaDe(const QString& sql)
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     for (auto it = re.globalMatch(sql); it.hasNext();) {
         const auto m = it.next();
-        if (!m.captured(2).isEmpty())
-            continue; // a table-valued function
+        if (!m.captured(2).isEmpty()) continue; // a table-valued function
         QString n = m.captured(1);
         if (n.startsWith(QLatin1Char('"')))
             n = n.mid(1, n.size() - 2).replace(QStringLiteral("\"\""), QStringLiteral("\""));
@@ -396,8 +378,7 @@ bool indicesNocaseCoerentes(const QSqlDatabase& db, const QString& file)
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA integrity_check(%1)").arg(quoteIdentifier(t))))
             throw erroQt(q.lastError(), {QDir::toNativeSeparators(file), t});
-        if (!q.next() || q.value(0).toString() != QLatin1String("ok"))
-            return false;
+        if (!q.next() || q.value(0).toString() != QLatin1String("ok")) return false;
     }
     return true;
 }
@@ -414,8 +395,7 @@ void converteFicheiro(const QSqlDatabase& db, const QString& file)
         QSqlQuery q(db);
         if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
             throw erroQt(q.lastError(), {QDir::toNativeSeparators(file), {}});
-        if (q.value(0).toInt() >= VERSAO_FICHEIRO)
-            return;
+        if (q.value(0).toInt() >= VERSAO_FICHEIRO) return;
     }
     try {
         Transaction tx(db);
@@ -425,10 +405,8 @@ void converteFicheiro(const QSqlDatabase& db, const QString& file)
         return;
     } catch (const DbError& e) {
         try {
-            if (indicesNocaseCoerentes(db, file))
-                return;
-        } catch (const DbError&) {
-        }
+            if (indicesNocaseCoerentes(db, file)) return;
+        } catch (const DbError&) {}
         messages().show(QStringLiteral("A base de dados '%1' foi escrita por uma versão anterior do programa e os "
                                        "seus índices têm de ser refeitos para que outros programas a leiam e "
                                        "escrevam sem a danificar, mas não foi possível escrever nela: %2 Até lá, não "
@@ -443,8 +421,7 @@ QSqlDatabase connect(const QString& file)
     const QString name = connectionName(file);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen())
-            return db;
+        if (db.isOpen()) return db;
     }
     QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                                    : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -526,17 +503,12 @@ void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     const QByteArray texto = sql.toUtf8();
     const int preparado = sqlite3_prepare_v2(h, texto.constData(), int(texto.size()), &st, nullptr);
     const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> fim(st, sqlite3_finalize);
-    if (preparado != SQLITE_OK)
-        throw erro();
-    for (int i = 0; i < valores.size(); ++i)
-        liga(st, i + 1, valores[i]);
-    if (preparada)
-        preparada(st);
+    if (preparado != SQLITE_OK) throw erro();
+    for (int i = 0; i < valores.size(); ++i) liga(st, i + 1, valores[i]);
+    if (preparada) preparada(st);
     int rc;
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
-        linha(st);
-    if (rc != SQLITE_DONE)
-        throw erro();
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) linha(st);
+    if (rc != SQLITE_DONE) throw erro();
 }
 
 QVariant valorDaColuna(sqlite3_stmt* st, int i)
@@ -548,8 +520,8 @@ QVariant valorDaColuna(sqlite3_stmt* st, int i)
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     case SQLITE_NULL: return QVariant();
     default:
-        return QVariant(QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)),
-                                sqlite3_column_bytes16(st, i) / 2));
+        return QVariant(
+            QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2));
     }
 }
 
@@ -577,10 +549,8 @@ QString workingFile(const QString& path)
 {
     const QFileInfo fi(path);
     if (!path.isEmpty() && !fi.isDir()) {
-        if (isAccessPath(path))
-            return accessWorkingFile(fi.absoluteFilePath());
-        if (fi.exists())
-            return fi.canonicalFilePath();
+        if (isAccessPath(path)) return accessWorkingFile(fi.absoluteFilePath());
+        if (fi.exists()) return fi.canonicalFilePath();
     }
     throw DbError(dberro::FicheiroNaoEncontrado,
                   QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
@@ -597,8 +567,7 @@ QSqlDatabase openDatabase(const QString& path)
         file = importIfNeeded(QFileInfo(path).absoluteFilePath());
     }
     if (!QFileInfo(file).isReadable())
-        throw DbError(dberro::FicheiroBloqueado,
-                      QStringLiteral("Não foi possível ler o ficheiro '%1'.").arg(file));
+        throw DbError(dberro::FicheiroBloqueado, QStringLiteral("Não foi possível ler o ficheiro '%1'.").arg(file));
     return connect(file);
 }
 
@@ -644,8 +613,7 @@ QByteArray minusculas(QByteArrayView nome)
 {
     QByteArray b(nome.data(), nome.size());
     for (char& c : b)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
     return b;
 }
 
@@ -665,12 +633,27 @@ void aoEscrever(void* p, int, const char*, const char* tabela, sqlite3_int64)
 int aoAutorizar(void* p, int accao, const char*, const char*, const char*, const char*)
 {
     switch (accao) {
-    case SQLITE_CREATE_INDEX: case SQLITE_CREATE_TABLE: case SQLITE_CREATE_TEMP_INDEX:
-    case SQLITE_CREATE_TEMP_TABLE: case SQLITE_CREATE_TEMP_TRIGGER: case SQLITE_CREATE_TEMP_VIEW:
-    case SQLITE_CREATE_TRIGGER: case SQLITE_CREATE_VIEW: case SQLITE_DROP_INDEX: case SQLITE_DROP_TABLE:
-    case SQLITE_DROP_TEMP_INDEX: case SQLITE_DROP_TEMP_TABLE: case SQLITE_DROP_TEMP_TRIGGER:
-    case SQLITE_DROP_TEMP_VIEW: case SQLITE_DROP_TRIGGER: case SQLITE_DROP_VIEW: case SQLITE_ALTER_TABLE:
-    case SQLITE_CREATE_VTABLE: case SQLITE_DROP_VTABLE: case SQLITE_ATTACH: case SQLITE_DETACH:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
         // Told when the statement is prepared: a table may be renamed,
         // rebuilt or replaced.
         ++static_cast<Escritas*>(p)->geral;
@@ -698,8 +681,7 @@ int aoCorrer(unsigned tipo, void* p, void*, void*)
 {
     auto* e = static_cast<Escritas*>(p);
     ++e->actividade;
-    if (tipo == SQLITE_TRACE_CLOSE)
-        e->fechada = true;
+    if (tipo == SQLITE_TRACE_CLOSE) e->fechada = true;
     return 0;
 }
 
@@ -734,8 +716,7 @@ Escritas& escritasDe(sqlite3* h)
         RegistoEscritas& r = registoEscritas();
         const std::lock_guard<std::mutex> fecho(r.m);
         auto& u = r.porHandle[h];
-        if (!u)
-            u = std::make_unique<Escritas>();
+        if (!u) u = std::make_unique<Escritas>();
         e = u.get();
         ultimoHandle = h;
         ultimas = e;
@@ -756,8 +737,7 @@ Escritas& escritasDe(sqlite3* h)
     if (total != e->total) {
         // Rows the engine changed without telling their table (a whole
         // table emptied at once, a table without rowids).
-        if (quint64(total - e->total) != e->vistas)
-            ++e->geral;
+        if (quint64(total - e->total) != e->vistas) ++e->geral;
         e->total = total;
         e->vistas = 0;
     } else if (e->vistas) {
@@ -765,8 +745,7 @@ Escritas& escritasDe(sqlite3* h)
         e->vistas = 0;
     }
     const unsigned dados = versaoDados(h);
-    if (dados != e->dados + e->commits)
-        ++e->geral; // written by another connection
+    if (dados != e->dados + e->commits) ++e->geral; // written by another connection
     e->dados = dados;
     e->commits = 0;
     return *e;
@@ -777,8 +756,7 @@ quint64 somaEscritas(const Escritas& e, const QStringList& tabelas)
     quint64 s = 0;
     for (const QString& t : tabelas) {
         const auto it = e.porTabela.find(minusculas(t.toUtf8()));
-        if (it != e.porTabela.end())
-            s += it->second;
+        if (it != e.porTabela.end()) s += it->second;
     }
     return s;
 }
@@ -790,8 +768,7 @@ using MapaEscritas = std::map<QByteArray, quint64>;
 MarcaTabelas::MarcaTabelas(const QSqlDatabase& db, const QStringList& tabelas)
     : tabelas_(tabelas), handle_(sqliteHandle(db)), driver_(db.driver())
 {
-    if (!handle_)
-        return;
+    if (!handle_) return;
     Escritas& e = escritasDe(handle_);
     escritasDaLigacao_ = &e;
     geral_ = e.geral;
@@ -808,15 +785,12 @@ bool MarcaTabelas::valida(const QSqlDatabase& db)
         && marcadas->geral == geral_)
         return true;
     sqlite3* h = sqliteHandle(db);
-    if (!h || h != handle_)
-        return false;
+    if (!h || h != handle_) return false;
     const Escritas& e = escritasDe(h);
-    if (&e != marcadas || e.geral != geral_)
-        return false;
+    if (&e != marcadas || e.geral != geral_) return false;
     if (e.total != total_) {
         // Rows were written since: to these tables?
-        if (somaEscritas(e, tabelas_) != escritas_)
-            return false;
+        if (somaEscritas(e, tabelas_) != escritas_) return false;
         total_ = e.total;
     }
     actividade_ = e.actividade;
@@ -825,8 +799,7 @@ bool MarcaTabelas::valida(const QSqlDatabase& db)
 
 InstantaneoTabelas::InstantaneoTabelas(const QSqlDatabase& db) : handle_(sqliteHandle(db))
 {
-    if (!handle_)
-        return;
+    if (!handle_) return;
     const Escritas& e = escritasDe(handle_);
     geral_ = e.geral;
     porTabela_ = std::make_shared<const MapaEscritas>(e.porTabela);
@@ -835,18 +808,15 @@ InstantaneoTabelas::InstantaneoTabelas(const QSqlDatabase& db) : handle_(sqliteH
 std::optional<MarcaTabelas> InstantaneoTabelas::marcaSeIgual(const QSqlDatabase& db, const QStringList& tabelas) const
 {
     sqlite3* h = sqliteHandle(db);
-    if (!h || h != handle_)
-        return std::nullopt;
+    if (!h || h != handle_) return std::nullopt;
     const Escritas& e = escritasDe(h);
-    if (e.geral != geral_)
-        return std::nullopt;
+    if (e.geral != geral_) return std::nullopt;
     const auto& antes = *std::static_pointer_cast<const MapaEscritas>(porTabela_);
     for (const QString& t : tabelas) {
         const QByteArray n = minusculas(t.toUtf8());
         const auto a = antes.find(n);
         const auto d = e.porTabela.find(n);
-        if ((a == antes.end() ? 0 : a->second) != (d == e.porTabela.end() ? 0 : d->second))
-            return std::nullopt;
+        if ((a == antes.end() ? 0 : a->second) != (d == e.porTabela.end() ? 0 : d->second)) return std::nullopt;
     }
     return MarcaTabelas(db, tabelas);
 }
@@ -877,8 +847,7 @@ std::shared_ptr<Guardado> guardadoDe(const QString& ligacao, const QString& chav
     Guardados& g = guardados();
     const std::lock_guard<std::mutex> fecho(g.m);
     std::shared_ptr<Guardado>& p = g.porLigacao[ligacao][chave];
-    if (!p)
-        p = std::make_shared<Guardado>();
+    if (!p) p = std::make_shared<Guardado>();
     return p;
 }
 
@@ -901,8 +870,7 @@ void defineLeituraAntecipada(const QString& ligacao, std::function<void()> aguar
         g.antecipadas.erase(ligacao);
 }
 
-std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave,
-                                              const QStringList& tabelas,
+std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave, const QStringList& tabelas,
                                               const std::function<std::shared_ptr<const void>()>& carrega)
 {
     std::shared_ptr<Guardado> item = guardadoDe(db.connectionName(), chave);
@@ -941,11 +909,9 @@ std::vector<GuardadoSolto> largaGuardados(const QSqlDatabase& db)
     Guardados& g = guardados();
     const std::lock_guard<std::mutex> fecho(g.m);
     const auto it = g.porLigacao.find(db.connectionName());
-    if (it == g.porLigacao.end())
-        return itens;
+    if (it == g.porLigacao.end()) return itens;
     for (auto& [chave, guardado] : it->second)
-        if (guardado->dados)
-            itens.push_back({chave, guardado->marca.tabelas(), std::move(guardado->dados)});
+        if (guardado->dados) itens.push_back({chave, guardado->marca.tabelas(), std::move(guardado->dados)});
     g.porLigacao.erase(it);
     return itens;
 }
@@ -956,11 +922,9 @@ int acolheGuardados(const QSqlDatabase& db, std::vector<GuardadoSolto> itens, co
     for (GuardadoSolto& item : itens) {
         const std::shared_ptr<Guardado> guardado = guardadoDe(db.connectionName(), item.chave);
         Guardado& g = *guardado;
-        if (g.dados && g.marca.tabelas() == item.tabelas && g.marca.valida(db))
-            continue; // read here meanwhile
+        if (g.dados && g.marca.tabelas() == item.tabelas && g.marca.valida(db)) continue; // read here meanwhile
         std::optional<MarcaTabelas> marca = antes.marcaSeIgual(db, item.tabelas);
-        if (!marca)
-            continue;
+        if (!marca) continue;
         g.marca = std::move(*marca);
         g.dados = std::move(item.dados);
         ++acolhidos;
@@ -1011,8 +975,7 @@ void closeDatabase(const QString& path)
         return;
     }
     const QString name = openNames().take(file);
-    if (name.isEmpty())
-        return;
+    if (name.isEmpty()) return;
     esqueceLigacao(name);
     {
         QSqlDatabase db = QSqlDatabase::database(name, false);
@@ -1042,8 +1005,7 @@ void closeAllDatabases()
 QString programFolder()
 {
     const QString env = qEnvironmentVariable("VORN_HOME");
-    if (!env.isEmpty())
-        return QDir(env).absolutePath();
+    if (!env.isEmpty()) return QDir(env).absolutePath();
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
@@ -1055,33 +1017,27 @@ QString resolveInBd(const QString& name)
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
     const auto refuse = [&] {
-        return DbError(dberro::CaminhoRecusado,
-                       QStringLiteral("Caminho da base de dados inválido: '%1' tem de ficar dentro da pasta bd.")
-                           .arg(name));
+        return DbError(
+            dberro::CaminhoRecusado,
+            QStringLiteral("Caminho da base de dados inválido: '%1' tem de ficar dentro da pasta bd.").arg(name));
     };
-    if (n.startsWith(QLatin1Char('/')) || drive.match(n).hasMatch() || n.contains(QChar(0)))
-        throw refuse();
+    if (n.startsWith(QLatin1Char('/')) || drive.match(n).hasMatch() || n.contains(QChar(0))) throw refuse();
     const QStringList parts = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const QString& p : parts)
-        if (p == QLatin1String(".."))
-            throw refuse();
+        if (p == QLatin1String("..")) throw refuse();
     const QString bd = bdFolder();
     return parts.isEmpty() ? bd : QDir::cleanPath(QDir(bd).filePath(parts.join(QLatin1Char('/'))));
 }
 
 QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& valores)
 {
-    if (!db.isOpen())
-        throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
+    if (!db.isOpen()) throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
     QSqlQuery q(db);
     q.setForwardOnly(false);
     const auto erro = [&] { return erroQt(q.lastError(), {ficheiroDe(sqliteHandle(db)), tabelaDe(sql)}); };
-    if (!q.prepare(sql))
-        throw erro();
-    for (int i = 0; i < valores.size(); ++i)
-        q.bindValue(i, valores[i]);
-    if (!q.exec())
-        throw erro();
+    if (!q.prepare(sql)) throw erro();
+    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+    if (!q.exec()) throw erro();
     return q;
 }
 
@@ -1099,8 +1055,7 @@ QString tabelaDosCampos(const QSqlRecord& r)
     QString t;
     for (int i = 0; i < r.count(); ++i) {
         const QString n = r.field(i).tableName();
-        if (n.isEmpty() || (!t.isEmpty() && n.compare(t, Qt::CaseInsensitive) != 0))
-            return {};
+        if (n.isEmpty() || (!t.isEmpty() && n.compare(t, Qt::CaseInsensitive) != 0)) return {};
         t = n;
     }
     return t;
@@ -1118,13 +1073,13 @@ DbError faltaColuna(const QString& coluna, const QString& tabela, const QString&
 
 QVariant campo(const QSqlQuery& q, const QString& coluna)
 {
-    if (!q.isValid())
-        throw DbError(dberro::SemRegistoActual, QStringLiteral("Não existe registo actual."));
+    if (!q.isValid()) throw DbError(dberro::SemRegistoActual, QStringLiteral("Não existe registo actual."));
     const QSqlRecord r = q.record();
     const int i = r.indexOf(coluna);
     if (i < 0) {
         const QString tabela = tabelaDosCampos(r);
-        throw faltaColuna(coluna, tabela.isEmpty() ? tabelaDe(q.lastQuery()) : tabela, ficheiroDe(handleDe(q.driver())));
+        throw faltaColuna(coluna, tabela.isEmpty() ? tabelaDe(q.lastQuery()) : tabela,
+                          ficheiroDe(handleDe(q.driver())));
     }
     return q.value(i);
 }
@@ -1132,8 +1087,7 @@ QVariant campo(const QSqlQuery& q, const QString& coluna)
 QVariant campo(const QSqlRecord& r, const QString& coluna)
 {
     const int i = r.indexOf(coluna);
-    if (i < 0)
-        throw faltaColuna(coluna, tabelaDosCampos(r), {});
+    if (i < 0) throw faltaColuna(coluna, tabelaDosCampos(r), {});
     return r.value(i);
 }
 
@@ -1151,19 +1105,19 @@ qint32 inteiroDe(const QVariant& v, const QString& coluna)
 {
     bool ok = false;
     // A whole value as it stands; a fraction is rounded half to even.
-    const bool inteiro = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
-                         v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::UInt;
+    const bool inteiro = v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int
+                         || v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::UInt;
     if (inteiro || v.typeId() == QMetaType::QString) {
         const qlonglong n = v.toLongLong(&ok);
         if (ok) {
             if (n < INT32_MIN || n > INT32_MAX)
-                throw DbError(dberro::CapacidadeExcedida, QStringLiteral("Capacidade excedida (coluna '%1').").arg(coluna));
+                throw DbError(dberro::CapacidadeExcedida,
+                              QStringLiteral("Capacidade excedida (coluna '%1').").arg(coluna));
             return static_cast<qint32>(n);
         }
     }
     const double d = v.toDouble(&ok);
-    if (!ok)
-        throw DbError(dberro::TipoIncompativel, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
+    if (!ok) throw DbError(dberro::TipoIncompativel, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
     try {
         return roundHalfEven32(d);
     } catch (const OverflowError&) {
@@ -1175,8 +1129,7 @@ double numeroDe(const QVariant& v, const QString& coluna)
 {
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (!ok)
-        throw DbError(dberro::TipoIncompativel, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
+    if (!ok) throw DbError(dberro::TipoIncompativel, QStringLiteral("Tipo incompatível (coluna '%1').").arg(coluna));
     return d;
 }
 
@@ -1186,18 +1139,19 @@ QString campoTextoDe(const QVariant& v, const QString& coluna) { return notNull(
 qint32 campoInteiroDe(const QVariant& v, const QString& coluna) { return inteiroDe(notNull(v, coluna), coluna); }
 QString campoTexto(const QSqlQuery& q, const QString& coluna) { return campoTextoDe(campo(q, coluna), coluna); }
 qint32 campoInteiro(const QSqlQuery& q, const QString& coluna) { return campoInteiroDe(campo(q, coluna), coluna); }
-double campoNumero(const QSqlQuery& q, const QString& coluna) { return numeroDe(notNull(campo(q, coluna), coluna), coluna); }
+double campoNumero(const QSqlQuery& q, const QString& coluna)
+{
+    return numeroDe(notNull(campo(q, coluna), coluna), coluna);
+}
 QString campoTexto(const QSqlRecord& r, const QString& coluna) { return campoTextoDe(campo(r, coluna), coluna); }
 qint32 campoInteiro(const QSqlRecord& r, const QString& coluna) { return campoInteiroDe(campo(r, coluna), coluna); }
 
 QString textoValor(const QVariant& v)
 {
-    if (v.isNull())
-        return QString();
+    if (v.isNull()) return QString();
     bool ok = false;
     const double d = v.toDouble(&ok);
-    if (ok && v.typeId() != QMetaType::QString)
-        return numText(d);
+    if (ok && v.typeId() != QMetaType::QString) return numText(d);
     return v.toString();
 }
 
@@ -1223,15 +1177,13 @@ Transaction::Transaction(const QSqlDatabase& db) : db_(db)
     static int seq = 0;
     nome_ = QStringLiteral("vorn_tx_%1").arg(++seq);
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("SAVEPOINT ") + nome_))
-        throw errorFrom(q.lastError());
+    if (!q.exec(QStringLiteral("SAVEPOINT ") + nome_)) throw errorFrom(q.lastError());
     open_ = true;
 }
 
 Transaction::~Transaction()
 {
-    if (!open_)
-        return;
+    if (!open_) return;
     QSqlQuery q(db_);
     q.exec(QStringLiteral("ROLLBACK TO ") + nome_);
     q.exec(QStringLiteral("RELEASE ") + nome_);
@@ -1239,11 +1191,9 @@ Transaction::~Transaction()
 
 void Transaction::commit()
 {
-    if (!open_)
-        return;
+    if (!open_) return;
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("RELEASE ") + nome_))
-        throw errorFrom(q.lastError());
+    if (!q.exec(QStringLiteral("RELEASE ") + nome_)) throw errorFrom(q.lastError());
     open_ = false;
 }
 

@@ -43,24 +43,24 @@ namespace vorn::platform {
 
 // Error numbers, Jet-like where one fits.
 namespace dberro {
-inline constexpr int CapacidadeExcedida = 6;         // a value too large for its type
-inline constexpr int TipoIncompativel = 13;          // a value of the wrong type
-inline constexpr int ObjectoNaoDefinido = 91;        // an object that is not set
-inline constexpr int UsoInvalidoNull = 94;           // a Null where a value is needed
-inline constexpr int ErroGeral = 3000;               // other engine failures
-inline constexpr int ValorDuplicado = 3022;          // unique key broken
-inline constexpr int FicheiroNaoEncontrado = 3024;   // no such file
-inline constexpr int ErroDisco = 3043;               // the file cannot be read or written (disk, network)
-inline constexpr int FicheiroEmUso = 3045;           // another program holds the file locked
-inline constexpr int FicheiroBloqueado = 3051;       // cannot open / write the file (permissions)
-inline constexpr int ErroSintaxe = 3075;             // SQL text the engine refuses
-inline constexpr int TabelaNaoEncontrada = 3078;     // no such table
-inline constexpr int SemRegistoActual = 3021;        // no current row
-inline constexpr int ItemNaoEncontrado = 3265;       // no such column
-inline constexpr int CampoObrigatorio = 3314;        // NOT NULL broken
-inline constexpr int FormatoNaoReconhecido = 3343;   // not a database / damaged
-inline constexpr int CaminhoRecusado = 3044;         // path outside its folder
-inline constexpr int ImportacaoFalhou = 3170;        // Access import failed
+inline constexpr int CapacidadeExcedida = 6;       // a value too large for its type
+inline constexpr int TipoIncompativel = 13;        // a value of the wrong type
+inline constexpr int ObjectoNaoDefinido = 91;      // an object that is not set
+inline constexpr int UsoInvalidoNull = 94;         // a Null where a value is needed
+inline constexpr int ErroGeral = 3000;             // other engine failures
+inline constexpr int ValorDuplicado = 3022;        // unique key broken
+inline constexpr int FicheiroNaoEncontrado = 3024; // no such file
+inline constexpr int ErroDisco = 3043;             // the file cannot be read or written (disk, network)
+inline constexpr int FicheiroEmUso = 3045;         // another program holds the file locked
+inline constexpr int FicheiroBloqueado = 3051;     // cannot open / write the file (permissions)
+inline constexpr int ErroSintaxe = 3075;           // SQL text the engine refuses
+inline constexpr int TabelaNaoEncontrada = 3078;   // no such table
+inline constexpr int SemRegistoActual = 3021;      // no current row
+inline constexpr int ItemNaoEncontrado = 3265;     // no such column
+inline constexpr int CampoObrigatorio = 3314;      // NOT NULL broken
+inline constexpr int FormatoNaoReconhecido = 3343; // not a database / damaged
+inline constexpr int CaminhoRecusado = 3044;       // path outside its folder
+inline constexpr int ImportacaoFalhou = 3170;      // Access import failed
 } // namespace dberro
 
 // Error of the database engine: a number and a Portuguese description.
@@ -214,8 +214,8 @@ private:
     const void* driver_ = nullptr;
     const void* escritasDaLigacao_ = nullptr;
     quint64 geral_ = 0, escritas_ = 0;
-    qint64 total_ = -1;       // the connection's changed rows when last found valid
-    quint64 actividade_ = 0;  // the connection's activity then
+    qint64 total_ = -1;      // the connection's changed rows when last found valid
+    quint64 actividade_ = 0; // the connection's activity then
 };
 
 // Every table's writes of a connection at one moment: a mark taken later
@@ -240,17 +240,15 @@ private:
 // reopened; closing the connection lets it go. What `carrega` throws reaches
 // the caller and nothing is kept. Connections of different threads may use
 // it at once.
-std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave,
-                                              const QStringList& tabelas,
+std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave, const QStringList& tabelas,
                                               const std::function<std::shared_ptr<const void>()>& carrega);
 template <class T, class F>
 std::shared_ptr<const T> guardadoDaLigacao(const QSqlDatabase& db, const QString& chave, const QStringList& tabelas,
                                            F&& carrega)
 {
-    return std::static_pointer_cast<const T>(
-        guardadoDaLigacao(db, chave, tabelas,
-                          std::function<std::shared_ptr<const void>()>(
-                              [&] { return std::shared_ptr<const void>(carrega()); })));
+    return std::static_pointer_cast<const T>(guardadoDaLigacao(
+        db, chave, tabelas,
+        std::function<std::shared_ptr<const void>()>([&] { return std::shared_ptr<const void>(carrega()); })));
 }
 
 // A connection of the calling thread to a file that another thread has
@@ -292,6 +290,7 @@ public:
     void commit();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+
 private:
     QSqlDatabase db_;
     QString nome_;

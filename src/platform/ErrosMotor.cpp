@@ -89,10 +89,10 @@ DbError erroSqlite(int codigo, const QString& msg, const LugarErro& lugar)
 {
     static const QRegularExpression nameRe(QStringLiteral(":\\s*(\\S+)"));
     QString nome;
-    if (const auto r = nameRe.match(msg); r.hasMatch())
-        nome = r.captured(1);
+    if (const auto r = nameRe.match(msg); r.hasMatch()) nome = r.captured(1);
     const QString ficheiro = lugar.ficheiro.isEmpty() ? QString() : QStringLiteral(" '%1'").arg(lugar.ficheiro);
-    const QString noFicheiro = lugar.ficheiro.isEmpty() ? QString() : QStringLiteral(" (ficheiro '%1')").arg(lugar.ficheiro);
+    const QString noFicheiro =
+        lugar.ficheiro.isEmpty() ? QString() : QStringLiteral(" (ficheiro '%1')").arg(lugar.ficheiro);
     const QString naTabela = lugar.tabela.isEmpty() ? QString() : QStringLiteral(" (tabela '%1')").arg(lugar.tabela);
     const int numero = numeroErroSqlite(codigo, msg);
     codigo = codigoEfectivo(codigo, msg);
@@ -103,8 +103,8 @@ DbError erroSqlite(int codigo, const QString& msg, const LugarErro& lugar)
                                    .arg(ficheiro));
     case dberro::FicheiroBloqueado:
         if ((codigo & 0xff) == SQLITE_READONLY)
-            return DbError(numero,
-                           QStringLiteral("Não foi possível escrever na base de dados%1 (só de leitura).").arg(ficheiro));
+            return DbError(
+                numero, QStringLiteral("Não foi possível escrever na base de dados%1 (só de leitura).").arg(ficheiro));
         return DbError(numero, QStringLiteral("Não foi possível abrir o ficheiro%1 (sem permissão, ou a sua pasta é só "
                                               "de leitura).")
                                    .arg(ficheiro));
@@ -116,17 +116,16 @@ DbError erroSqlite(int codigo, const QString& msg, const LugarErro& lugar)
     case dberro::TabelaNaoEncontrada:
         return DbError(numero, QStringLiteral("O motor de base de dados não encontra a tabela '%1'.").arg(nome));
     case dberro::ItemNaoEncontrado:
-        return DbError(numero,
-                       QStringLiteral("Item não encontrado nesta colecção: coluna '%1'%2%3.")
-                           .arg(nome,
-                                lugar.tabela.isEmpty() ? QString() : QStringLiteral(" da tabela '%1'").arg(lugar.tabela),
-                                noFicheiro));
+        return DbError(
+            numero,
+            QStringLiteral("Item não encontrado nesta colecção: coluna '%1'%2%3.")
+                .arg(nome, lugar.tabela.isEmpty() ? QString() : QStringLiteral(" da tabela '%1'").arg(lugar.tabela),
+                     noFicheiro));
     case dberro::ValorDuplicado:
         return DbError(numero, QStringLiteral("A alteração criaria valores duplicados em '%1'.").arg(nome));
     case dberro::CampoObrigatorio:
         return DbError(numero, QStringLiteral("O campo '%1' não pode conter um valor Null.").arg(nome));
-    case dberro::ErroSintaxe:
-        return DbError(numero, QStringLiteral("Erro de sintaxe na instrução SQL (%1).").arg(msg));
+    case dberro::ErroSintaxe: return DbError(numero, QStringLiteral("Erro de sintaxe na instrução SQL (%1).").arg(msg));
     default: return DbError(numero, QStringLiteral("Erro do motor de base de dados: %1").arg(msg));
     }
 }

@@ -10,8 +10,8 @@ namespace vorn::platform {
 
 // Where a failure happened, named in its description when known.
 struct LugarErro {
-    QString ficheiro;  // the database file, as the operator writes paths
-    QString tabela;    // the table the statement names first
+    QString ficheiro; // the database file, as the operator writes paths
+    QString tabela;   // the table the statement names first
 };
 
 // The program's number of an engine failure from its result code (extended,

@@ -9,8 +9,7 @@ namespace vorn::platform {
 QString textoFalha(const std::exception& e)
 {
     if (const auto* db = dynamic_cast<const DbError*>(&e)) return db->texto();
-    if (dynamic_cast<const OverflowError*>(&e))
-        return capacidadeExcedida().texto();
+    if (dynamic_cast<const OverflowError*>(&e)) return capacidadeExcedida().texto();
     return QStringLiteral("5 - ") + QString::fromLocal8Bit(e.what());
 }
 

@@ -18,10 +18,7 @@ constexpr int NOMES_NO_AVISO = 10;
 
 } // namespace
 
-int Largura::emTwips(int larguraLista) const
-{
-    return fraccao ? int(larguraLista * valor) : int(valor);
-}
+int Largura::emTwips(int larguraLista) const { return fraccao ? int(larguraLista * valor) : int(valor); }
 
 bool naoFinito(const QVariant& v)
 {

@@ -43,7 +43,7 @@ struct Linha {
     QVariant tag;
     QString texto;
     QStringList subitens;
-    QString dica;  // tool tip; empty for none
+    QString dica; // tool tip; empty for none
     // The stored row it shows (its rowid), where rows may share a key;
     // invalid for none.
     QVariant linha = QVariant();
@@ -51,16 +51,16 @@ struct Linha {
 
 // What a fill does to the list control.
 enum class Efeito {
-    Intacta,    // the list stays exactly as it was
-    SemLinhas,  // every row removed, the columns kept
-    Nova,       // columns and rows replaced by those of the fill
+    Intacta,   // the list stays exactly as it was
+    SemLinhas, // every row removed, the columns kept
+    Nova,      // columns and rows replaced by those of the fill
 };
 
 struct Lista {
     Efeito efeito = Efeito::Intacta;
     std::vector<Coluna> colunas;
     std::vector<Linha> linhas;
-    double tamanhoLetra = 0;  // point size of the list's font; 0 keeps it
+    double tamanhoLetra = 0; // point size of the list's font; 0 keeps it
 };
 
 // ---- Texts of values

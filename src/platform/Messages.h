@@ -15,8 +15,7 @@ public:
     virtual ~Messages() = default;
     // Shows a message and waits for the operator. While it is open the pointer
     // is the normal one; an hourglass that was showing is put back after it.
-    virtual void show(const QString& text, MsgKind kind = MsgKind::Info,
-                      const QString& title = QString()) = 0;
+    virtual void show(const QString& text, MsgKind kind = MsgKind::Info, const QString& title = QString()) = 0;
     // Asks a yes/no question; true for yes.
     virtual bool ask(const QString& text, const QString& title = QString()) = 0;
     virtual void hourglass(bool on) = 0;
@@ -43,15 +42,28 @@ public:
 // Records messages instead of showing them; answers questions with `answer`.
 class RecordingMessages : public Messages {
 public:
-    struct Entry { QString text; MsgKind kind; QString title; };
+    struct Entry {
+        QString text;
+        MsgKind kind;
+        QString title;
+    };
     void show(const QString& text, MsgKind kind, const QString& title) override
-    { entries.push_back({text, kind, title}); }
+    {
+        entries.push_back({text, kind, title});
+    }
     bool ask(const QString& text, const QString& title) override
-    { entries.push_back({text, MsgKind::Question, title}); return answer; }
+    {
+        entries.push_back({text, MsgKind::Question, title});
+        return answer;
+    }
     void hourglass(bool on) override { busy = on; }
     bool hourglassOn() const override { return busy; }
     QStringList texts() const
-    { QStringList l; for (const auto& e : entries) l << e.text; return l; }
+    {
+        QStringList l;
+        for (const auto& e : entries) l << e.text;
+        return l;
+    }
 
     std::vector<Entry> entries;
     bool answer = true;
@@ -63,10 +75,15 @@ public:
 class ScopedRecordingMessages {
 public:
     ScopedRecordingMessages()
-    { auto r = std::make_unique<RecordingMessages>(); rec = r.get(); prev = setMessages(std::move(r)); }
+    {
+        auto r = std::make_unique<RecordingMessages>();
+        rec = r.get();
+        prev = setMessages(std::move(r));
+    }
     ~ScopedRecordingMessages() { setMessages(std::move(prev)); }
     RecordingMessages* operator->() const { return rec; }
     RecordingMessages& operator*() const { return *rec; }
+
 private:
     RecordingMessages* rec = nullptr;
     std::unique_ptr<Messages> prev;

@@ -17,47 +17,33 @@ namespace {
 template <typename T>
 QString generalText(T v, int precision)
 {
-    if (std::isnan(v))
-        return QStringLiteral("NaN");
-    if (std::isinf(v))
-        return v < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf");
-    if (v == 0)
-        return QStringLiteral("0"); // never "-0"
+    if (std::isnan(v)) return QStringLiteral("NaN");
+    if (std::isinf(v)) return v < 0 ? QStringLiteral("-Inf") : QStringLiteral("Inf");
+    if (v == 0) return QStringLiteral("0"); // never "-0"
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
     QString out;
     out.reserve(int(res.ptr - buf));
-    for (const char* p = buf; p != res.ptr; ++p)
-        out.append(QLatin1Char(*p == 'e' ? 'E' : *p));
+    for (const char* p = buf; p != res.ptr; ++p) out.append(QLatin1Char(*p == 'e' ? 'E' : *p));
     return out;
 }
 
-bool isBlank(QChar c)
-{
-    return c == u' ' || c == u'\t' || c == u'\n';
-}
+bool isBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; }
 
-bool isDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
+bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 
 int hexValue(QChar c)
 {
-    if (isDigit(c))
-        return c.unicode() - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c.unicode() - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c.unicode() - u'A' + 10;
+    if (isDigit(c)) return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f') return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c.unicode() - u'A' + 10;
     return -1;
 }
 
 qsizetype skipBlanks(QStringView t)
 {
     qsizetype i = 0;
-    while (i < t.size() && isBlank(t[i]))
-        ++i;
+    while (i < t.size() && isBlank(t[i])) ++i;
     return i;
 }
 
@@ -65,13 +51,10 @@ qsizetype skipBlanks(QStringView t)
 // does not start with such a prefix followed by a valid digit.
 int radixPrefix(QStringView t, qsizetype i)
 {
-    if (i + 2 >= t.size() || t[i] != u'&')
-        return 0;
+    if (i + 2 >= t.size() || t[i] != u'&') return 0;
     const QChar k = t[i + 1];
-    if (k == u'H' || k == u'h')
-        return hexValue(t[i + 2]) >= 0 ? 16 : 0;
-    if (k == u'O' || k == u'o')
-        return (t[i + 2] >= u'0' && t[i + 2] <= u'7') ? 8 : 0;
+    if (k == u'H' || k == u'h') return hexValue(t[i + 2]) >= 0 ? 16 : 0;
+    if (k == u'O' || k == u'o') return (t[i + 2] >= u'0' && t[i + 2] <= u'7') ? 8 : 0;
     return 0;
 }
 
@@ -95,8 +78,7 @@ Decimal toDecimal15(double v)
     const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
     const char* e = static_cast<const char*>(std::memchr(buf, 'e', std::size_t(res.ptr - buf)));
     for (const char* p = buf; p != e; ++p)
-        if (*p != '.')
-            d.digits.push_back(*p);
+        if (*p != '.') d.digits.push_back(*p);
     int exp = 0;
     std::from_chars(e + (e[1] == '+' ? 2 : 1), res.ptr, exp);
     d.pointPos = exp + 1;
@@ -111,8 +93,7 @@ char* numTextEm(double v, char* buf)
     // fewer digits than their 15-digit form) take the general way.
     if (!std::isfinite(v) || std::fabs(v) < std::numeric_limits<double>::min()) {
         const QString t = generalText(v, 15);
-        for (QChar c : t)
-            *buf++ = char(c.unicode());
+        for (QChar c : t) *buf++ = char(c.unicode());
         return buf;
     }
     // The shortest form that reads back as v. With at most 15 digits it is
@@ -123,29 +104,25 @@ char* numTextEm(double v, char* buf)
     const auto res = std::to_chars(s, s + sizeof s, v, std::chars_format::scientific);
     const char* p = s;
     const bool negativo = *p == '-';
-    if (negativo)
-        ++p;
+    if (negativo) ++p;
     char dig[24];
     int n = 0;
     for (; *p != 'e'; ++p)
-        if (*p != '.')
-            dig[n++] = *p;
+        if (*p != '.') dig[n++] = *p;
     int exp = 0;
     std::from_chars(p + (p[1] == '+' ? 2 : 1), res.ptr, exp);
     if (n > 15) {
         if (n == 16 && dig[15] == '5') {
             char e[40];
             const auto r = std::to_chars(e, e + sizeof e, v, std::chars_format::general, 15);
-            for (const char* q = e; q != r.ptr; ++q)
-                *buf++ = *q == 'e' ? 'E' : *q;
+            for (const char* q = e; q != r.ptr; ++q) *buf++ = *q == 'e' ? 'E' : *q;
             return buf;
         }
         const bool sobe = dig[15] >= '5';
         n = 15;
         if (sobe) {
             int k = 14;
-            while (k >= 0 && dig[k] == '9')
-                dig[k--] = '0';
+            while (k >= 0 && dig[k] == '9') dig[k--] = '0';
             if (k >= 0) {
                 ++dig[k];
             } else {
@@ -153,40 +130,32 @@ char* numTextEm(double v, char* buf)
                 ++exp;
             }
         }
-        while (n > 1 && dig[n - 1] == '0')
-            --n;
+        while (n > 1 && dig[n - 1] == '0') --n;
     }
     char* o = buf;
-    if (negativo)
-        *o++ = '-';
+    if (negativo) *o++ = '-';
     if (exp < -4 || exp >= 15) {
         *o++ = dig[0];
         if (n > 1) {
             *o++ = '.';
-            for (int k = 1; k < n; ++k)
-                *o++ = dig[k];
+            for (int k = 1; k < n; ++k) *o++ = dig[k];
         }
         *o++ = 'E';
         *o++ = exp < 0 ? '-' : '+';
         const int a = exp < 0 ? -exp : exp;
-        if (a < 10)
-            *o++ = '0';
+        if (a < 10) *o++ = '0';
         o = std::to_chars(o, o + 8, a).ptr;
     } else if (exp >= 0) {
-        for (int k = 0; k <= exp; ++k)
-            *o++ = k < n ? dig[k] : '0';
+        for (int k = 0; k <= exp; ++k) *o++ = k < n ? dig[k] : '0';
         if (n > exp + 1) {
             *o++ = '.';
-            for (int k = exp + 1; k < n; ++k)
-                *o++ = dig[k];
+            for (int k = exp + 1; k < n; ++k) *o++ = dig[k];
         }
     } else {
         *o++ = '0';
         *o++ = '.';
-        for (int k = 0; k < -exp - 1; ++k)
-            *o++ = '0';
-        for (int k = 0; k < n; ++k)
-            *o++ = dig[k];
+        for (int k = 0; k < -exp - 1; ++k) *o++ = '0';
+        for (int k = 0; k < n; ++k) *o++ = dig[k];
     }
     return o;
 }
@@ -198,10 +167,7 @@ QString numText(double v)
     return QString::fromLatin1(buf, qsizetype(fim - buf));
 }
 
-QString numText(float v)
-{
-    return generalText(v, 7);
-}
+QString numText(float v) { return generalText(v, 7); }
 
 namespace {
 
@@ -217,8 +183,7 @@ bool scanNumber(QStringView text, qsizetype i, double& value, qsizetype& end, bo
         double v = 0;
         for (i += 2; i < text.size(); ++i) {
             const int d = hexValue(text[i]);
-            if (d < 0 || d >= base)
-                break;
+            if (d < 0 || d >= base) break;
             v = v * base + d;
         }
         end = i;
@@ -238,8 +203,7 @@ bool scanNumber(QStringView text, qsizetype i, double& value, qsizetype& end, bo
             small[n++] = c;
             return;
         }
-        if (big.empty())
-            big.assign(small, n);
+        if (big.empty()) big.assign(small, n);
         big.push_back(c);
         ++n;
     };
@@ -262,21 +226,17 @@ bool scanNumber(QStringView text, qsizetype i, double& value, qsizetype& end, bo
         }
         if (anyDigit || fracDigit) {
             push('.');
-            for (++i; i < j; ++i)
-                push(char(text[i].unicode()));
+            for (++i; i < j; ++i) push(char(text[i].unicode()));
             anyDigit = true;
         }
     }
-    if (!anyDigit)
-        return false;
+    if (!anyDigit) return false;
     if (i < text.size() && (text[i] == u'E' || text[i] == u'e')) {
         qsizetype j = i + 1;
-        if (j < text.size() && (text[j] == u'+' || text[j] == u'-'))
-            ++j;
+        if (j < text.size() && (text[j] == u'+' || text[j] == u'-')) ++j;
         if (j < text.size() && isDigit(text[j])) {
             push('e');
-            for (++i; i < text.size() && (i < j || isDigit(text[i])); ++i)
-                push(char(text[i].unicode()));
+            for (++i; i < text.size() && (i < j || isDigit(text[i])); ++i) push(char(text[i].unicode()));
         }
     }
     end = i;
@@ -294,8 +254,7 @@ bool scanNumber(QStringView text, qsizetype i, double& value, qsizetype& end, bo
         overflow = true;
         return true;
     }
-    if (v != 0)
-        value = negative ? -v : v;
+    if (v != 0) value = negative ? -v : v;
     return true;
 }
 
@@ -324,8 +283,7 @@ std::optional<double> leadingNumberInRange(QStringView text)
     qsizetype end;
     bool overflow;
     scanNumber(text, skipBlanks(text), v, end, overflow);
-    if (overflow)
-        return std::nullopt;
+    if (overflow) return std::nullopt;
     return v;
 }
 
@@ -334,11 +292,9 @@ std::optional<double> wholeNumber(QStringView text)
     double v;
     qsizetype end;
     bool overflow;
-    if (!scanNumber(text, skipBlanks(text), v, end, overflow) || overflow)
-        return std::nullopt;
+    if (!scanNumber(text, skipBlanks(text), v, end, overflow) || overflow) return std::nullopt;
     for (; end < text.size(); ++end)
-        if (!isBlank(text[end]))
-            return std::nullopt;
+        if (!isBlank(text[end])) return std::nullopt;
     return v;
 }
 
@@ -359,11 +315,9 @@ bool digitos15(double a, double& m, int& k)
     // the side of each half next to p is known for certain; only a product
     // exactly at a half is left to the text's own rounding.
     // 10^d for d = -8 .. 15, exact from 1 up.
-    static constexpr double decadas[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1,
-                                         1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    if (!(a >= 1e-7 && a < 1e15))
-        return false;
+    static constexpr double decadas[] = {1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,
+                                         1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (!(a >= 1e-7 && a < 1e15)) return false;
     // The decimal exponent d from the binary one (d or one below it), then
     // one comparison; a near a negative power of ten may come out one off,
     // which the range test below sends the text's way.
@@ -372,8 +326,7 @@ bool digitos15(double a, double& m, int& k)
     d += a >= decadas[d + 9];
     k = 14 - d;
     const double p = a * POTENCIAS[k];
-    if (!(p >= 1e14 && p < 1e15))
-        return false;
+    if (!(p >= 1e14 && p < 1e15)) return false;
     const double e = std::fma(a, POTENCIAS[k], -p);
     // p's nearest whole number by adding and taking away 2^52.
     m = (p + 0x1p52) - 0x1p52;
@@ -381,8 +334,7 @@ bool digitos15(double a, double& m, int& k)
     // Signs of (p + e) - (m + 1/2) and (p + e) - (m - 1/2): a rounded sum
     // is zero only when the exact one is.
     const double acima = (resto - 0.5) + e, abaixo = (resto + 0.5) + e;
-    if (acima == 0 || abaixo == 0)
-        return false;
+    if (acima == 0 || abaixo == 0) return false;
     m += acima > 0 ? 1 : (abaixo < 0 ? -1 : 0);
     return true;
 }
@@ -391,23 +343,19 @@ bool digitos15(double a, double& m, int& k)
 
 double numTextValueNotWhole(double v)
 {
-    if (!std::isfinite(v))
-        return 0.0;
+    if (!std::isfinite(v)) return 0.0;
     // The digits over 10^k, both exact, divide to the double nearest the
     // decimal, as reading the text does.
     double m;
     int k;
-    if (digitos15(std::fabs(v), m, k))
-        return std::copysign(m / POTENCIAS[k], v);
+    if (digitos15(std::fabs(v), m, k)) return std::copysign(m / POTENCIAS[k], v);
     // A value whose shortest form has at most 15 digits comes back
     // unchanged; the others are rounded through their text.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     int digits = 0;
-    for (const char* p = buf; p != res.ptr && *p != 'e'; ++p)
-        digits += (*p >= '0' && *p <= '9');
-    if (digits <= 15)
-        return v;
+    for (const char* p = buf; p != res.ptr && *p != 'e'; ++p) digits += (*p >= '0' && *p <= '9');
+    if (digits <= 15) return v;
     res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 14);
     double r = 0;
     std::from_chars(buf, res.ptr, r, std::chars_format::scientific);
@@ -416,14 +364,11 @@ double numTextValueNotWhole(double v)
 
 std::int32_t roundHalfEven32(double v)
 {
-    if (!std::isfinite(v))
-        throw OverflowError();
+    if (!std::isfinite(v)) throw OverflowError();
     double f = std::floor(v);
     const double diff = v - f;
-    if (diff > 0.5 || (diff == 0.5 && std::fmod(f, 2.0) != 0))
-        f += 1;
-    if (f < -2147483648.0 || f > 2147483647.0)
-        throw OverflowError();
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(f, 2.0) != 0)) f += 1;
+    if (f < -2147483648.0 || f > 2147483647.0) throw OverflowError();
     return static_cast<std::int32_t>(f);
 }
 
@@ -434,12 +379,10 @@ namespace {
 // text: none for the values digitos15 leaves to the text.
 std::optional<std::uint64_t> arredondaMascara(double a, int casas)
 {
-    if (a < 1e-7)
-        return a == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
+    if (a < 1e-7) return a == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
     double md;
     int k;
-    if (!digitos15(a, md, k))
-        return std::nullopt;
+    if (!digitos15(a, md, k)) return std::nullopt;
     // The decimal is m / 10^k with k in 0 .. 21 and m at most 1E15.
     const auto m = std::uint64_t(md);
     static constexpr std::uint64_t p10[] = {1ULL,
@@ -458,11 +401,9 @@ std::optional<std::uint64_t> arredondaMascara(double a, int casas)
                                             10000000000000ULL,
                                             100000000000000ULL,
                                             1000000000000000ULL};
-    if (k <= casas)
-        return m * p10[casas - k]; // below 1E18
+    if (k <= casas) return m * p10[casas - k]; // below 1E18
     const int corte = k - casas;
-    if (corte > 15)
-        return 0; // below half of the last place
+    if (corte > 15) return 0; // below half of the last place
     const std::uint64_t q = m / p10[corte], resto = m % p10[corte];
     return q + (resto >= p10[corte] / 2 ? 1 : 0);
 }
@@ -505,19 +446,13 @@ void juntaFormatMask(QString& out, double v, QStringView mask)
             std::uint64_t n = *q;
             int fracDigitos = places;
             // Fraction digits, the trailing zeros beyond the mask's zeros left out.
-            for (; fracDigitos > minFrac && n % 10 == 0; --fracDigitos)
-                n /= 10;
-            for (int i = 0; i < fracDigitos; ++i, n /= 10)
-                *--p = char('0' + n % 10);
-            if (dot >= 0)
-                *--p = '.';
+            for (; fracDigitos > minFrac && n % 10 == 0; --fracDigitos) n /= 10;
+            for (int i = 0; i < fracDigitos; ++i, n /= 10) *--p = char('0' + n % 10);
+            if (dot >= 0) *--p = '.';
             int inteiros = 0;
-            for (; n > 0; n /= 10, ++inteiros)
-                *--p = char('0' + n % 10);
-            for (; inteiros < minInt; ++inteiros)
-                *--p = '0';
-            if (v < 0 && *q != 0)
-                *--p = '-';
+            for (; n > 0; n /= 10, ++inteiros) *--p = char('0' + n % 10);
+            for (; inteiros < minInt; ++inteiros) *--p = '0';
+            if (v < 0 && *q != 0) *--p = '-';
             out += QLatin1String(p, qsizetype(fim - p));
             return;
         }
@@ -537,8 +472,7 @@ void juntaFormatMask(QString& out, double v, QStringView mask)
         digits = d.digits.substr(0, std::size_t(keep));
         if (d.digits[std::size_t(keep)] >= '5') {
             int k = keep - 1;
-            while (k >= 0 && digits[std::size_t(k)] == '9')
-                digits[std::size_t(k--)] = '0';
+            while (k >= 0 && digits[std::size_t(k)] == '9') digits[std::size_t(k--)] = '0';
             if (k >= 0) {
                 ++digits[std::size_t(k)];
             } else {
@@ -554,21 +488,16 @@ void juntaFormatMask(QString& out, double v, QStringView mask)
 
     // Whole and fraction digit strings.
     std::string whole, frac;
-    for (int k = 0; k < pointPos; ++k)
-        whole.push_back(k < int(digits.size()) ? digits[std::size_t(k)] : '0');
+    for (int k = 0; k < pointPos; ++k) whole.push_back(k < int(digits.size()) ? digits[std::size_t(k)] : '0');
     for (int k = pointPos; k < pointPos + places; ++k)
         frac.push_back(k >= 0 && k < int(digits.size()) ? digits[std::size_t(k)] : '0');
-    whole.erase(0, whole.find_first_not_of('0') == std::string::npos ? whole.size()
-                                                                       : whole.find_first_not_of('0'));
-    while (int(whole.size()) < minInt)
-        whole.insert(whole.begin(), '0');
-    while (int(frac.size()) > minFrac && frac.back() == '0')
-        frac.pop_back();
+    whole.erase(0, whole.find_first_not_of('0') == std::string::npos ? whole.size() : whole.find_first_not_of('0'));
+    while (int(whole.size()) < minInt) whole.insert(whole.begin(), '0');
+    while (int(frac.size()) > minFrac && frac.back() == '0') frac.pop_back();
 
-    const bool zero = whole.find_first_not_of('0') == std::string::npos
-                      && frac.find_first_not_of('0') == std::string::npos;
-    if (v < 0 && !zero)
-        out += u'-';
+    const bool zero =
+        whole.find_first_not_of('0') == std::string::npos && frac.find_first_not_of('0') == std::string::npos;
+    if (v < 0 && !zero) out += u'-';
     out += QLatin1String(whole.data(), qsizetype(whole.size()));
     if (dot >= 0) {
         out += u'.';

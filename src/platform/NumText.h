@@ -66,8 +66,7 @@ double numTextValueNotWhole(double v);
 // Whole values below 1E15 come back unchanged (zero as +0) without a call.
 inline double numTextValue(double v)
 {
-    if (std::fabs(v) < 1e15 && v == std::trunc(v))
-        return v + 0.0;
+    if (std::fabs(v) < 1e15 && v == std::trunc(v)) return v + 0.0;
     return numTextValueNotWhole(v);
 }
 

@@ -31,8 +31,8 @@ ValoresRegionais forcaDefinicoesRegionais()
 QString textoData(const QDate& data)
 {
     if (!data.isValid()) return {};
-    return QString::number(data.month()) + u'/' + QString::number(data.day()) + u'/' +
-           QStringLiteral("%1").arg(data.year(), 4, 10, QLatin1Char('0'));
+    return QString::number(data.month()) + u'/' + QString::number(data.day()) + u'/'
+           + QStringLiteral("%1").arg(data.year(), 4, 10, QLatin1Char('0'));
 }
 
 QDate leData(QStringView texto)

@@ -103,8 +103,7 @@ QStringList columnsOf(const QSqlDatabase& db, const QString& table)
 {
     QStringList cols;
     QSqlQuery q = query(db, QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table});
-    while (q.next())
-        cols << q.value(0).toString();
+    while (q.next()) cols << q.value(0).toString();
     return cols;
 }
 
@@ -127,8 +126,7 @@ void criaIndices(const QSqlDatabase& db)
     for (const IndexSql& ix : kIndices) {
         const QString table = QString::fromUtf8(ix.table);
         const QStringList cols = columnsOf(db, table);
-        if (cols.isEmpty())
-            continue;
+        if (cols.isEmpty()) continue;
         const QStringList wanted = QString::fromUtf8(ix.columns).split(QLatin1Char(','));
         bool all = true;
         QStringList quoted;
@@ -136,8 +134,7 @@ void criaIndices(const QSqlDatabase& db)
             all = all && cols.contains(w, Qt::CaseInsensitive);
             quoted << QLatin1Char('"') + w + QLatin1Char('"');
         }
-        if (!all)
-            continue;
+        if (!all) continue;
         QString name = QStringLiteral("ix_") + table + QLatin1Char('_') + wanted.join(QLatin1Char('_'));
         name.replace(QLatin1Char(' '), QLatin1Char('_'));
         exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (%3)")

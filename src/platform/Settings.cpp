@@ -20,8 +20,7 @@ constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDe
 
 void keepOwnerOnly(const QString& file)
 {
-    if (QFileInfo::exists(file) && QFile::permissions(file) != kOwnerOnly)
-        QFile::setPermissions(file, kOwnerOnly);
+    if (QFileInfo::exists(file) && QFile::permissions(file) != kOwnerOnly) QFile::setPermissions(file, kOwnerOnly);
 }
 
 // One character of an INI value from `i`, its backslash escapes decoded as
@@ -67,9 +66,12 @@ std::optional<int> linhaComForma(const QByteArray& texto)
             qsizetype k = j < valor.size() && valor[j] == '"' && !aspas ? j + 1 : j;
             if (caracterIni(valor, k) == '@' && caracterIni(valor, k) != '@') return int(n + 1);
             for (i = j; i < valor.size(); ++i) {
-                if (valor[i] == '\\') ++i;
-                else if (valor[i] == '"') aspas = !aspas;
-                else if (valor[i] == ',' && !aspas) break;
+                if (valor[i] == '\\')
+                    ++i;
+                else if (valor[i] == '"')
+                    aspas = !aspas;
+                else if (valor[i] == ',' && !aspas)
+                    break;
             }
         }
     }
@@ -111,8 +113,7 @@ QString installSetting(const QString& key, const QString& omissao)
     QSettings s(file, QSettings::IniFormat);
     const QVariant v = s.value(key, omissao);
     // An unquoted value with commas comes back as a list: join it again.
-    if (v.typeId() == QMetaType::QStringList)
-        return v.toStringList().join(QLatin1Char(','));
+    if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
     return v.toString();
 }
 
@@ -132,8 +133,7 @@ void setInstallSetting(const QString& key, const QString& value)
         // Created owner-only before anything is written into it.
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile f(file);
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
+        if (f.open(QIODevice::WriteOnly)) f.close();
     }
     keepOwnerOnly(file);
     if (!ficheiroLegivel(file)) return;
@@ -151,8 +151,7 @@ QString ligacaoCDOS(const QString& codigo)
 {
     bool ok = false;
     const int n = codigo.toInt(&ok);
-    if (codigo.size() != 2 || !ok || n < 1 || n > 18 || !codigo[0].isDigit() || !codigo[1].isDigit())
-        return QString();
+    if (codigo.size() != 2 || !ok || n < 1 || n > 18 || !codigo[0].isDigit() || !codigo[1].isDigit()) return QString();
     return installSetting(QString::fromLatin1(chave::ligacoesCDOS) + QLatin1Char('/') + codigo);
 }
 

@@ -118,9 +118,14 @@ public:
 class ScopedRecordingShell {
 public:
     ScopedRecordingShell()
-    { auto r = std::make_unique<RecordingShell>(); rec = r.get(); prev = setShell(std::move(r)); }
+    {
+        auto r = std::make_unique<RecordingShell>();
+        rec = r.get();
+        prev = setShell(std::move(r));
+    }
     ~ScopedRecordingShell() { setShell(std::move(prev)); }
     RecordingShell* operator->() const { return rec; }
+
 private:
     RecordingShell* rec = nullptr;
     std::unique_ptr<Shell> prev;

@@ -26,10 +26,7 @@ constexpr std::size_t MAX_LINHAS = 1048576;
 constexpr qsizetype MAX_COLUNAS = 16384;
 constexpr qsizetype MAX_TEXTO = 32767;
 
-XlsxErro erro(int codigo, const QString& detalhe)
-{
-    return {XLSX_ERRO_BASE + codigo, detalhe};
-}
+XlsxErro erro(int codigo, const QString& detalhe) { return {XLSX_ERRO_BASE + codigo, detalhe}; }
 
 bool hexa(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); }
 
@@ -73,32 +70,26 @@ std::optional<double> numeroDaCelula(const QString& texto)
     if (texto.isEmpty() || texto.front() == u'&' || texto.front().isSpace() || texto.back().isSpace())
         return std::nullopt;
     const std::optional<double> v = wholeNumber(texto);
-    if (!v)
-        return std::nullopt;
+    if (!v) return std::nullopt;
     int significativos = 0, zeros = 0;
     bool comecou = false;
     for (const QChar c : texto) {
-        if (c == u'E' || c == u'e')
-            break;
-        if (c < u'0' || c > u'9')
-            continue;  // sign and point
+        if (c == u'E' || c == u'e') break;
+        if (c < u'0' || c > u'9') continue; // sign and point
         if (c == u'0') {
             // Zeros count only between significant digits.
-            if (comecou)
-                ++zeros;
+            if (comecou) ++zeros;
             continue;
         }
         comecou = true;
         significativos += zeros + 1;
         zeros = 0;
     }
-    if (significativos > 15)
-        return std::nullopt;
+    if (significativos > 15) return std::nullopt;
     return v;
 }
 
-XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
-                     const std::vector<QStringList>& linhas)
+XlsxErro escreveXlsx(const QString& caminho, const QString& folha, const std::vector<QStringList>& linhas)
 {
     if (linhas.size() > MAX_LINHAS)
         return erro(LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE,
@@ -140,11 +131,11 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
         return c.unicode() < 0x20 || c.unicode() >= 0xFFFE || c.isSurrogate();
     });
     const QByteArray nomeFolha = folha.toUtf8();
-    lxw_worksheet* ws = controlo ? nullptr
-                                 : workbook_add_worksheet(livro, nomeFolha.isEmpty() ? nullptr : nomeFolha.constData());
+    lxw_worksheet* ws =
+        controlo ? nullptr : workbook_add_worksheet(livro, nomeFolha.isEmpty() ? nullptr : nomeFolha.constData());
     if (!ws)
-        return desiste(erro(LXW_ERROR_INVALID_SHEETNAME_CHARACTER,
-                            QStringLiteral("Nome de folha inválido: \"%1\".").arg(folha)));
+        return desiste(
+            erro(LXW_ERROR_INVALID_SHEETNAME_CHARACTER, QStringLiteral("Nome de folha inválido: \"%1\".").arg(folha)));
 
     for (std::size_t r = 0; r < linhas.size(); ++r) {
         const QStringList& linha = linhas[r];
@@ -161,8 +152,7 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
                 const QByteArray utf8 = textoCelula(texto).toUtf8();
                 e = worksheet_write_string(ws, linhaCelula, colunaCelula, utf8.constData(), nullptr);
             }
-            if (e != LXW_NO_ERROR)
-                return desiste(erro(e, QString::fromUtf8(lxw_strerror(e))));
+            if (e != LXW_NO_ERROR) return desiste(erro(e, QString::fromUtf8(lxw_strerror(e))));
         }
     }
 
@@ -175,7 +165,8 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
     // followed).
     if (::chmod(nome.constData(), S_IRUSR | S_IWUSR) != 0
         || std::rename(nome.constData(), QFile::encodeName(caminho).constData()) != 0)
-        return erro(LXW_ERROR_CREATING_XLSX_FILE, QStringLiteral("Não foi possível gravar o livro \"%1\".").arg(caminho));
+        return erro(LXW_ERROR_CREATING_XLSX_FILE,
+                    QStringLiteral("Não foi possível gravar o livro \"%1\".").arg(caminho));
     return {};
 }
 

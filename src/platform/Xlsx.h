@@ -8,7 +8,7 @@
 namespace vorn::platform {
 
 struct XlsxErro {
-    int numero = 0;      // 0: no failure
+    int numero = 0; // 0: no failure
     QString descricao;
 };
 
@@ -19,8 +19,7 @@ struct XlsxErro {
 // spreadsheet reads back as it stands ("_x0041_" too), cut to the 32767
 // characters a cell holds. Empty texts leave the cell empty. The workbook is written inside a private
 // folder beside `caminho` first. Returns the failure, numero 0 on success.
-XlsxErro escreveXlsx(const QString& caminho, const QString& folha,
-                     const std::vector<QStringList>& linhas);
+XlsxErro escreveXlsx(const QString& caminho, const QString& folha, const std::vector<QStringList>& linhas);
 
 // The number of a cell whose text is one number in the program's own form:
 // optional sign, digits, optional "." fraction and exponent, nothing around

@@ -156,7 +156,8 @@ EditorPosto escolhePosto(const AbreBase& toponimia, const Linha& linha)
     if (linha.tag.isNull() || !linha.tag.isValid()) return e;
     platform::Hourglass ampulheta;
     try {
-        if (const auto posto = CodigoPV::PostosVigiaBD(toponimia()).porId(linha.tag)) e.id = textoCelula(posto->second.id);
+        if (const auto posto = CodigoPV::PostosVigiaBD(toponimia()).porId(linha.tag))
+            e.id = textoCelula(posto->second.id);
     } catch (const std::exception& ex) {
         platform::mostraFalha(ex);
     }
@@ -169,12 +170,13 @@ bool adicionaPosto(const AbreBase& toponimia, const EditorPosto& e)
     if (!p) return false;
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
         if (!postoUnico(bd, e, *p, QVariant())) return false;
-        platform::exec(bd, QStringLiteral("INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, ?, ?)"),
+        platform::exec(bd,
+                       QStringLiteral("INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, ?, ?)"),
                        {e.indicativo, e.designacao, p->x, p->y});
         // A table whose id is not numbered by the database gets the next one.
-        platform::exec(bd,
-                       QStringLiteral("UPDATE postos_vigia SET id = (SELECT COALESCE(MAX(id), 0) + 1 FROM postos_vigia) "
-                                      "WHERE rowid = last_insert_rowid() AND id IS NULL"));
+        platform::exec(
+            bd, QStringLiteral("UPDATE postos_vigia SET id = (SELECT COALESCE(MAX(id), 0) + 1 FROM postos_vigia) "
+                               "WHERE rowid = last_insert_rowid() AND id IS NULL"));
         return true;
     });
 }
@@ -189,8 +191,10 @@ bool editaPosto(const AbreBase& toponimia, const EditorPosto& e)
         const auto posto = id ? postoDoId(bd, *id) : std::nullopt;
         if (!posto) return recusa(MSG_POSTO_INEXISTENTE);
         if (!postoUnico(bd, e, *p, *id)) return false;
-        platform::exec(bd, QStringLiteral("UPDATE postos_vigia SET indicativo = ?, designacao = ?, xx = ?, yy = ? WHERE rowid = ?"),
-                       {e.indicativo, e.designacao, p->x, p->y, posto->first});
+        platform::exec(
+            bd,
+            QStringLiteral("UPDATE postos_vigia SET indicativo = ?, designacao = ?, xx = ?, yy = ? WHERE rowid = ?"),
+            {e.indicativo, e.designacao, p->x, p->y, posto->first});
         return true;
     });
 }

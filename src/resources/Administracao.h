@@ -37,10 +37,8 @@ bool convertivelWgs84(double x, double y);
 
 inline const QString MSG_SEM_INDICATIVO = QStringLiteral("Tem de seleccionar um indicativo!...");
 inline const QString MSG_SEM_DESIGNACAO = QStringLiteral("Tem de seleccionar uma designação!...");
-inline const QString MSG_INDICATIVO_REPETIDO =
-    QStringLiteral("Já existe um posto de vigia com o mesmo indicativo!...");
-inline const QString MSG_DESIGNACAO_REPETIDA =
-    QStringLiteral("Já existe um posto de vigia com a mesma designação!...");
+inline const QString MSG_INDICATIVO_REPETIDO = QStringLiteral("Já existe um posto de vigia com o mesmo indicativo!...");
+inline const QString MSG_DESIGNACAO_REPETIDA = QStringLiteral("Já existe um posto de vigia com a mesma designação!...");
 inline const QString MSG_COORDENADAS_POSTO_REPETIDAS =
     QStringLiteral("Já existe um posto de vigia com as mesmas coordenadas!...");
 inline const QString MSG_POSTO_INEXISTENTE = QStringLiteral("Não existe nehum posto com o id seleccionado!...");
@@ -52,7 +50,7 @@ Lista listaPostosVigia(const AbreBase& toponimia);
 
 // The post editor: the texts of its five boxes.
 struct EditorPosto {
-    QString id;  // of the picked post; empty when none is picked
+    QString id; // of the picked post; empty when none is picked
     QString indicativo, designacao, x, y;
     bool operator==(const EditorPosto&) const = default;
 };
@@ -87,9 +85,9 @@ inline const QString TIPO_HELIPISTA = QStringLiteral("HELIPISTA");
 
 // The strip editor.
 struct EditorPista {
-    QString id;  // `codigo pista` of the picked strip as stored; empty when none is picked
+    QString id; // `codigo pista` of the picked strip as stored; empty when none is picked
     QString codigo, nome;
-    bool helipista = false;  // the two options of "Tipo"; neither may be chosen
+    bool helipista = false; // the two options of "Tipo"; neither may be chosen
     bool pista = false;
     bool cma = false;
     QString x, y;

@@ -81,16 +81,24 @@ std::optional<PistaGuardada> pistaDoCodigo(const QSqlDatabase& bd, const QString
                                       .arg(porLinha ? QStringLiteral("AND rowid = ?") : QString()),
                                   porLinha ? QVariantList{codigo, linha} : QVariantList{codigo});
     if (!q.next()) return std::nullopt;
-    return PistaGuardada{q.value(0).toLongLong(), q.value(1), q.value(2), q.value(3), q.value(4),
-                         q.value(5),              q.value(6), q.value(7), q.value(8)};
+    return PistaGuardada{q.value(0).toLongLong(),
+                         q.value(1),
+                         q.value(2),
+                         q.value(3),
+                         q.value(4),
+                         q.value(5),
+                         q.value(6),
+                         q.value(7),
+                         q.value(8)};
 }
 
 } // namespace
 
 FormaLatLon formaLatLon(const QSqlDatabase& bd)
 {
-    QSqlQuery q = platform::query(bd, QStringLiteral("SELECT lat, lon, typeof(lat) FROM pistas_geral "
-                                                     "WHERE trim(lat) <> '' AND trim(lon) <> '' ORDER BY rowid LIMIT 1"));
+    QSqlQuery q =
+        platform::query(bd, QStringLiteral("SELECT lat, lon, typeof(lat) FROM pistas_geral "
+                                           "WHERE trim(lat) <> '' AND trim(lon) <> '' ORDER BY rowid LIMIT 1"));
     FormaLatLon f;
     if (!q.next()) return f;
     const QString lat = q.value(0).toString().trimmed(), lon = q.value(1).toString().trimmed();
@@ -120,7 +128,7 @@ std::pair<QVariant, QVariant> latLonDaPista(double x, double y, const FormaLatLo
     lat = std::round(lat * CASAS_GRAUS) / CASAS_GRAUS;
     double lon = std::round(lonW * CASAS_GRAUS) / CASAS_GRAUS;
     if (!forma.oestePositiva) lon = -lon;
-    if (lon == 0) lon = 0;  // never "-0"
+    if (lon == 0) lon = 0; // never "-0"
     if (forma.tipo == FormaLatLon::TextoDecimal) return {numText(lat), numText(lon)};
     return {lat, lon};
 }
@@ -155,10 +163,11 @@ bool adicionaPista(const AbreBase& toponimia, const EditorPista& e)
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
         if (!pistaUnica(bd, e, *p, nullptr)) return false;
         const auto [lat, lon] = latLonDaPista(p->x, p->y, formaLatLon(bd));
-        platform::exec(bd,
-                       QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y, lat, lon) "
-                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                       {e.codigo, e.nome, e.helipista ? TIPO_HELIPISTA : TIPO_PISTA, e.cma ? 1 : 0, p->x, p->y, lat, lon});
+        platform::exec(
+            bd,
+            QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y, lat, lon) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+            {e.codigo, e.nome, e.helipista ? TIPO_HELIPISTA : TIPO_PISTA, e.cma ? 1 : 0, p->x, p->y, lat, lon});
         return true;
     });
 }
@@ -174,11 +183,13 @@ bool editaPista(const AbreBase& toponimia, EditorPista& e)
         const QVariant tipo = e.helipista ? QVariant(TIPO_HELIPISTA) : e.pista ? QVariant(TIPO_PISTA) : guardada->tipo;
         QVariant lat = guardada->lat, lon = guardada->lon;
         const bool noMesmoSitio = igual(guardada->x, p->x) && igual(guardada->y, p->y);
-        if (!noMesmoSitio || lat.isNull() || lon.isNull()) std::tie(lat, lon) = latLonDaPista(p->x, p->y, formaLatLon(bd));
-        platform::exec(bd,
-                       QStringLiteral("UPDATE pistas_geral SET \"codigo pista\" = ?, nome = ?, \"tipo de pista\" = ?, cma = ?, "
-                                      "x = ?, y = ?, lat = ?, lon = ? WHERE rowid = ?"),
-                       {e.codigo, e.nome, tipo, e.cma ? 1 : 0, p->x, p->y, lat, lon, guardada->rowid});
+        if (!noMesmoSitio || lat.isNull() || lon.isNull())
+            std::tie(lat, lon) = latLonDaPista(p->x, p->y, formaLatLon(bd));
+        platform::exec(
+            bd,
+            QStringLiteral("UPDATE pistas_geral SET \"codigo pista\" = ?, nome = ?, \"tipo de pista\" = ?, cma = ?, "
+                           "x = ?, y = ?, lat = ?, lon = ? WHERE rowid = ?"),
+            {e.codigo, e.nome, tipo, e.cma ? 1 : 0, p->x, p->y, lat, lon, guardada->rowid});
         return true;
     });
     if (escrita) e.id = e.codigo;
@@ -198,8 +209,9 @@ bool apagaPista(const AbreBase& toponimia, const EditorPista& e)
     if (!confirma(QStringLiteral("Tem a certeza que quer eliminar a pista %1?").arg(nomeOuChave(guardada->nome, e.id))))
         return false;
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
-        if (platform::exec(bd, QStringLiteral("DELETE FROM pistas_geral WHERE rowid = ? AND \"codigo pista\" = ? COLLATE TEXTO"),
-                           {guardada->rowid, e.id})
+        if (platform::exec(
+                bd, QStringLiteral("DELETE FROM pistas_geral WHERE rowid = ? AND \"codigo pista\" = ? COLLATE TEXTO"),
+                {guardada->rowid, e.id})
             != 1)
             return recusa(MSG_PISTA_INEXISTENTE);
         return true;

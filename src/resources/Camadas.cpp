@@ -27,15 +27,15 @@ constexpr double KM_MINIMO = 20;
 // What a layer reads.
 struct Consulta {
     QString tabela;
-    QString colunas;           // the layer's columns, in order, as SQL text
-    QString colunaX, colunaY;  // the point
-    QString colunaNome;        // the placemark's name
-    QString colunaChave;       // names a row without a name in a notice
-    QString filtro;            // "WHERE ..." or empty
-    QString ordem;             // ORDER BY when there is no origin
-    std::optional<std::pair<double, double>> origem;  // nearest first from here
-    int posicaoDist = -1;      // where "Dist" stands among the columns
-    int limite = 0;            // rows kept with the ties of the last; 0: every one
+    QString colunas;                                 // the layer's columns, in order, as SQL text
+    QString colunaX, colunaY;                        // the point
+    QString colunaNome;                              // the placemark's name
+    QString colunaChave;                             // names a row without a name in a notice
+    QString filtro;                                  // "WHERE ..." or empty
+    QString ordem;                                   // ORDER BY when there is no origin
+    std::optional<std::pair<double, double>> origem; // nearest first from here
+    int posicaoDist = -1;                            // where "Dist" stands among the columns
+    int limite = 0;                                  // rows kept with the ties of the last; 0: every one
 };
 
 Consulta consulta(const QString& tabela, const QString& colunas, const QString& colunaX, const QString& colunaY,
@@ -53,8 +53,8 @@ Consulta consulta(const QString& tabela, const QString& colunas, const QString& 
 
 struct LinhaLida {
     Campos campos;
-    double metros = 0;  // whole metres from the origin
-    qint64 ordem = 0;   // stored order
+    double metros = 0; // whole metres from the origin
+    qint64 ordem = 0;  // stored order
     QVariant nome, chave, x, y;
 };
 
@@ -182,19 +182,20 @@ void documentoCamada(maps::DocumentoKml& kml, const std::vector<MarcadorCamada>&
     kml.cabecalhoKml(true);
     for (const MarcadorCamada& m : marcadores)
         kml.marcadorPonto(maps::Layout::Indentado, m.nome,
-                          {QStringLiteral("    <description>") + m.descricao + QStringLiteral("</description>")},
-                          m.x, m.y);
+                          {QStringLiteral("    <description>") + m.descricao + QStringLiteral("</description>")}, m.x,
+                          m.y);
     kml.rodapeKml(true);
 }
 
 bool mostraPaguaKml(const AbreBase& toponimia, double x, double y)
 {
-    Consulta c = consulta(QStringLiteral("pagua"), QStringLiteral("x, y, id AS ID, lat, lon, nome"), QStringLiteral("x"),
-                          QStringLiteral("y"), QStringLiteral("nome"), QStringLiteral("ID"));
+    Consulta c = consulta(QStringLiteral("pagua"), QStringLiteral("x, y, id AS ID, lat, lon, nome"),
+                          QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("nome"), QStringLiteral("ID"));
     c.origem = {x, y};
     c.posicaoDist = 3;
     c.limite = PONTOS_AGUA_CAMADA;
-    return camada(toponimia, [&] { return c; }, descricaoDaLinha);
+    return camada(
+        toponimia, [&] { return c; }, descricaoDaLinha);
 }
 
 bool mostraPScoopKml(const AbreBase& toponimia, double x, double y)
@@ -203,13 +204,13 @@ bool mostraPScoopKml(const AbreBase& toponimia, double x, double y)
                           QStringLiteral("y"), QStringLiteral("nome"), QStringLiteral("ID"));
     c.origem = {x, y};
     c.posicaoDist = 3;
-    return camada(toponimia, [&] { return c; }, [](const LinhaLida& l) {
-        return QStringLiteral("Distancia: ") + numText(l.metros) + CR;
-    });
+    return camada(
+        toponimia, [&] { return c; },
+        [](const LinhaLida& l) { return QStringLiteral("Distancia: ") + numText(l.metros) + CR; });
 }
 
-bool mostraPistasKml(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas,
-                     bool helipistas, bool distancias, bool soCma)
+bool mostraPistasKml(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas, bool helipistas,
+                     bool distancias, bool soCma)
 {
     // Asked first: the window that shows the route may load now and open its map.
     const int pontos = rota.numeroPontos();
@@ -233,10 +234,11 @@ bool mostraPistasKml(const AbreBase& toponimia, const AbreBase& local, EstadoRot
 
 bool mostraPostosKml(const AbreBase& toponimia)
 {
-    Consulta c = consulta(QStringLiteral("postos_vigia"), QStringLiteral("*"), QStringLiteral("xx"), QStringLiteral("yy"),
-                          QStringLiteral("indicativo"), QStringLiteral("designacao"));
+    Consulta c = consulta(QStringLiteral("postos_vigia"), QStringLiteral("*"), QStringLiteral("xx"),
+                          QStringLiteral("yy"), QStringLiteral("indicativo"), QStringLiteral("designacao"));
     c.ordem = QStringLiteral(" ORDER BY rowid");
-    return camada(toponimia, [&] { return c; }, descricaoDaLinha);
+    return camada(
+        toponimia, [&] { return c; }, descricaoDaLinha);
 }
 
 } // namespace vorn::recursos

@@ -39,7 +39,7 @@ QString descricaoCampos(const Campos& linha);
 // One placemark of a layer.
 struct MarcadorCamada {
     QString nome;
-    QString descricao;  // the text inside the description element
+    QString descricao; // the text inside the description element
     double x = 0, y = 0;
 };
 
@@ -62,8 +62,8 @@ bool mostraPScoopKml(const AbreBase& toponimia, double x, double y);
 // (described by x, y, nome, tipo de pista, Dist, lat, lon, codigo pista);
 // else by name (nome, tipo de pista, codigo pista, x, y). No selected
 // waypoint, or none with its number in rotas: a layer with no placemark.
-bool mostraPistasKml(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas,
-                     bool helipistas, bool distancias, bool soCma);
+bool mostraPistasKml(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas, bool helipistas,
+                     bool distancias, bool soCma);
 
 // Every lookout post in stored order, named by its indicativo, at its xx,
 // yy, described by every column of the table in its order.

@@ -16,8 +16,8 @@ class IndicePlano {
 public:
     struct Ponto {
         qint64 rowid = 0;
-        std::optional<double> x, y;  // both or none: the position as the database computes with it
-        std::uint32_t marcas = 0;    // the caller's filters that the row passes, one bit each
+        std::optional<double> x, y; // both or none: the position as the database computes with it
+        std::uint32_t marcas = 0;   // the caller's filters that the row passes, one bit each
     };
     // A row ranked from an origin: its place in the vector handed to the
     // constructor and its squared distance (none without a position, or
@@ -48,11 +48,11 @@ private:
     // Rows with a finite position within the grid's reach, by cell: cell c
     // holds celulaPontos_[inicio_[c] .. inicio_[c + 1]).
     std::vector<std::uint32_t> celulaPontos_, inicio_;
-    std::vector<double> celulaX_, celulaY_;  // their positions, in the same order
+    std::vector<double> celulaX_, celulaY_; // their positions, in the same order
     // Rows with a position the grid does not hold (far outside or not
     // finite): measured at every search.
     std::vector<std::uint32_t> fora_;
-    std::vector<std::uint32_t> semPosicao_;  // in stored order
+    std::vector<std::uint32_t> semPosicao_; // in stored order
     std::size_t comPosicao_ = 0;
     double x0_ = 0, y0_ = 0, lado_ = 1;
     long long nx_ = 0, ny_ = 0;

@@ -51,8 +51,7 @@ QString filtroPistas(bool pistas, bool helipistas, bool soCma);
 // SQL text of the squared plane distance of a row's `colunaX`, `colunaY`
 // from an origin bound as valoresOrigem(): Null for a row without a usable
 // position (a Null, a text or an infinite coordinate).
-QString expressaoDistancia(const QString& colunaX = QStringLiteral("x"),
-                           const QString& colunaY = QStringLiteral("y"));
+QString expressaoDistancia(const QString& colunaX = QStringLiteral("x"), const QString& colunaY = QStringLiteral("y"));
 QVariantList valoresOrigem(double x, double y);
 // SQL text of the coordinate `coluna` (colunaX or colunaY) of a row as the
 // distance above computes with it, Null where the distance is Null: the

@@ -22,16 +22,16 @@ const QString SEM_NOME = QStringLiteral("pistas sem nome");
 // The strips of one filter in memory for one version of the file, ranked by
 // the index.
 struct Pista {
-    QVariant codigo, linha;   // "codigo pista" and rowid
-    QString nome, tipo;       // their cell texts
-    bool semNome = false;     // its name is Null
-    QString chave;            // the key's cell text
-    QString nomeOuChave;      // as a notice names it
-    double x = 0, y = 0;      // as stored, for the bearing
+    QVariant codigo, linha; // "codigo pista" and rowid
+    QString nome, tipo;     // their cell texts
+    bool semNome = false;   // its name is Null
+    QString chave;          // the key's cell text
+    QString nomeOuChave;    // as a notice names it
+    double x = 0, y = 0;    // as stored, for the bearing
 };
 struct Pistas {
     std::vector<Pista> pistas;
-    std::vector<bool> semNome;  // the strips' semNome, side by side
+    std::vector<bool> semNome; // the strips' semNome, side by side
     IndicePlano indice{std::vector<IndicePlano::Ponto>{}};
 };
 
@@ -54,9 +54,8 @@ std::shared_ptr<const Pistas> pistasGuardadas(const QSqlDatabase& bd, const QStr
             {}, [&](sqlite3_stmt* st) {
                 const auto v = [&](int c) { return platform::valorDaColuna(st, c); };
                 const QVariant codigo = v(1), nome = v(2);
-                r->pistas.push_back({codigo, v(0), textoCelula(nome), textoCelula(v(3)),
-                                     nome.isNull(), textoCelula(codigo), nomeOuChave(nome, codigo),
-                                     v(4).toDouble(), v(5).toDouble()});
+                r->pistas.push_back({codigo, v(0), textoCelula(nome), textoCelula(v(3)), nome.isNull(),
+                                     textoCelula(codigo), nomeOuChave(nome, codigo), v(4).toDouble(), v(5).toDouble()});
                 pontos.push_back({v(0).toLongLong(), coordenada(v(6)), coordenada(v(7)), 1});
             });
         for (const Pista& s : r->pistas) r->semNome.push_back(s.semNome);
@@ -115,8 +114,8 @@ Lista porNome(const QSqlDatabase& bd, const QString& filtro)
     }
     if (!l.linhas.empty()) {
         l.efeito = Efeito::Nova;
-        l.colunas = {{NOME, Largura::parte(0.5)}, {TIPO, Largura::parte(0.5)},
-                     {QStringLiteral("cma"), Largura::parte(0.5)}};
+        l.colunas = {
+            {NOME, Largura::parte(0.5)}, {TIPO, Largura::parte(0.5)}, {QStringLiteral("cma"), Largura::parte(0.5)}};
     }
     semNome.mostra();
     return l;
@@ -156,8 +155,8 @@ std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local
     return std::pair{x, y};
 }
 
-Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas,
-                  bool helipistas, bool& distancias, bool soCma)
+Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas, bool helipistas,
+                  bool& distancias, bool soCma)
 {
     return preencheLista([&]() -> Lista {
         const QSqlDatabase bd = toponimia();
@@ -179,7 +178,8 @@ Lista listaPistasProximas(const AbreBase& toponimia, double x, double y, bool pi
         Lista l;
         l.efeito = Efeito::Nova;
         const Largura coluna = Largura::parte(1 / 4.5);
-        l.colunas = {{NOME, Largura::parte(1 / 4.2)}, {TIPO, coluna}, {DIST_KM, coluna}, {QStringLiteral("Rumo"), coluna}};
+        l.colunas = {
+            {NOME, Largura::parte(1 / 4.2)}, {TIPO, coluna}, {DIST_KM, coluna}, {QStringLiteral("Rumo"), coluna}};
         const QString textoKm = QStringLiteral("km"), textoMn = QStringLiteral("mn");
         linhasPorOrdem(*p, p->indice.todos(x, y), l, [&](const Pista& s, const std::optional<double>& d2) {
             QStringList subitens;

@@ -39,8 +39,8 @@ std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local
 // selected waypoint, or its row no longer in table rotas of `local` with its
 // number: the list stays as it was. Tags are `codigo pista`; each row also
 // names its own row of the table, as codes may repeat.
-Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas,
-                  bool helipistas, bool& distancias, bool soCma);
+Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas, bool helipistas,
+                  bool& distancias, bool soCma);
 
 // The strips of the filter nearest to (x, y): columns "Nome" (the list's
 // width / 4.2), "tipo de pista", "Dist_km" and "Rumo" (width / 4.5 each),

@@ -36,8 +36,8 @@ namespace {
 // the rows as listed, but for their distance, ranked by the index.
 struct Scooping {
     std::vector<Linha> linhas;
-    QStringList nomes;  // as a notice names each row
-    std::vector<bool> naoFinitas;  // rows showing a number that is not finite
+    QStringList nomes;            // as a notice names each row
+    std::vector<bool> naoFinitas; // rows showing a number that is not finite
     IndicePlano indice{std::vector<IndicePlano::Ponto>{}};
 };
 
@@ -52,13 +52,14 @@ std::shared_ptr<const Scooping> scoopingGuardados(const QSqlDatabase& bd)
                            {}, [&](sqlite3_stmt* st) {
                                const auto v = [&](int c) { return platform::valorDaColuna(st, c); };
                                const QString notas = textoCelula(v(5));
-                               s->linhas.push_back({v(1), QString(),
-                                                    {textoCelula(v(1)), textoCelula(v(2)), textoCelula(v(3)),
-                                                     textoCelula(v(4)), notas},
-                                                    notas});
+                               s->linhas.push_back(
+                                   {v(1),
+                                    QString(),
+                                    {textoCelula(v(1)), textoCelula(v(2)), textoCelula(v(3)), textoCelula(v(4)), notas},
+                                    notas});
                                s->nomes << nomeOuChave(v(2), v(1));
-                               s->naoFinitas.push_back(naoFinito(v(1)) || naoFinito(v(2)) || naoFinito(v(3)) ||
-                                                       naoFinito(v(4)) || naoFinito(v(5)));
+                               s->naoFinitas.push_back(naoFinito(v(1)) || naoFinito(v(2)) || naoFinito(v(3))
+                                                       || naoFinito(v(4)) || naoFinito(v(5)));
                                pontos.push_back({v(0).toLongLong(), coordenada(v(6)), coordenada(v(7)), 1});
                            });
         s->indice = IndicePlano(std::move(pontos));
@@ -86,9 +87,12 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
             const Largura quarto = Largura::parte(0.25);
-            l.colunas = {{QStringLiteral("Dist(Km)"), Largura::twips(800)}, {QStringLiteral("ID"), Largura::twips(400)},
-                         {QStringLiteral("Nome"), Largura::twips(2000)},    {QStringLiteral("lat"), quarto},
-                         {QStringLiteral("lon"), quarto},                   {QStringLiteral("notas"), quarto}};
+            l.colunas = {{QStringLiteral("Dist(Km)"), Largura::twips(800)},
+                         {QStringLiteral("ID"), Largura::twips(400)},
+                         {QStringLiteral("Nome"), Largura::twips(2000)},
+                         {QStringLiteral("lat"), quarto},
+                         {QStringLiteral("lon"), quarto},
+                         {QStringLiteral("notas"), quarto}};
         }
         semPosicao.mostra();
         naoFinitos.mostra();
@@ -131,12 +135,13 @@ QHash<qint64, std::array<QVariant, 4>> textosAgua(const QSqlDatabase& bd, const 
             valores << rowids[i + k];
             marcas += k ? QStringLiteral(",?") : QStringLiteral("?");
         }
-        platform::percorre(bd, QStringLiteral("SELECT rowid, id, nome, lat, lon FROM pagua WHERE rowid IN (%1)").arg(marcas),
-                           valores, [&](sqlite3_stmt* st) {
-                               r.insert(platform::valorDaColuna(st, 0).toLongLong(),
-                                        {platform::valorDaColuna(st, 1), platform::valorDaColuna(st, 2),
-                                         platform::valorDaColuna(st, 3), platform::valorDaColuna(st, 4)});
-                           });
+        platform::percorre(
+            bd, QStringLiteral("SELECT rowid, id, nome, lat, lon FROM pagua WHERE rowid IN (%1)").arg(marcas), valores,
+            [&](sqlite3_stmt* st) {
+                r.insert(platform::valorDaColuna(st, 0).toLongLong(),
+                         {platform::valorDaColuna(st, 1), platform::valorDaColuna(st, 2),
+                          platform::valorDaColuna(st, 3), platform::valorDaColuna(st, 4)});
+            });
     }
     return r;
 }
@@ -173,8 +178,8 @@ Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
             const auto& [id, nome, lat, lon] = *t;
             if (!m) semPosicao.junta(nomeOuChave(nome, id));
             naoFinitos.confere(nomeOuChave(nome, id), {nome, lat, lon});
-            l.linhas.push_back({id, m ? numText(*m / 1000) : QString(),
-                                {textoCelula(nome), textoCelula(lat), textoCelula(lon)}, {}});
+            l.linhas.push_back(
+                {id, m ? numText(*m / 1000) : QString(), {textoCelula(nome), textoCelula(lat), textoCelula(lon)}, {}});
         }
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;

@@ -42,8 +42,7 @@ QVariant ListaMelhores::data(const QModelIndex& indice, int papel) const
 {
     if (!indice.isValid()) return {};
     switch (papel) {
-    case Qt::DisplayRole:
-        return texto(indice.row(), indice.column());
+    case Qt::DisplayRole: return texto(indice.row(), indice.column());
     case Qt::TextAlignmentRole: {
         const auto c = static_cast<std::size_t>(indice.column());
         const bool direita = c < colunas_.size() && colunas_[c].direita;
@@ -52,8 +51,7 @@ QVariant ListaMelhores::data(const QModelIndex& indice, int papel) const
     case Qt::ForegroundRole:
         if (indice.column() == 0 && azul(indice.row())) return QBrush(QColor(0, 0, 255));
         return {};
-    default:
-        return {};
+    default: return {};
     }
 }
 

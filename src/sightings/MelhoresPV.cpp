@@ -22,10 +22,10 @@ constexpr double PASSO_GRELHA = 1000;
 enum { DISTF = 6, DISTR = 7 };
 
 struct Contexto {
-    std::int32_t xPV = 0;  // detecting post, whole metres
+    std::int32_t xPV = 0; // detecting post, whole metres
     std::int32_t yPV = 0;
-    PontoInteiro ref;      // pontoReferencia25
-    QString rumo;          // the detection's bearing text
+    PontoInteiro ref; // pontoReferencia25
+    QString rumo;     // the detection's bearing text
     CodigoPV::RumoArg rumoB{0.0};
 };
 
@@ -107,10 +107,14 @@ void juntaPontuacao(LinhaLista& l, const QString& rumo, int nAzi)
 
 std::vector<Coluna> comecoColunas(const QString& primeira)
 {
-    return {{primeira, 600, false},          {QStringLiteral("Rmin"), 500, false},
-            {QStringLiteral("Dmin"), 600, false}, {QStringLiteral("Rmax"), 500, false},
-            {QStringLiteral("Dmax"), 600, false}, {QStringLiteral("RRPVs"), 600, false},
-            {QStringLiteral("DistF"), 600, true}, {QStringLiteral("DistR"), 600, true},
+    return {{primeira, 600, false},
+            {QStringLiteral("Rmin"), 500, false},
+            {QStringLiteral("Dmin"), 600, false},
+            {QStringLiteral("Rmax"), 500, false},
+            {QStringLiteral("Dmax"), 600, false},
+            {QStringLiteral("RRPVs"), 600, false},
+            {QStringLiteral("DistF"), 600, true},
+            {QStringLiteral("DistR"), 600, true},
             {QStringLiteral("Val."), 600, true}};
 }
 
@@ -188,10 +192,7 @@ PontoInteiro pontoReferencia25(double xx, double yy, double rumo)
     return {roundHalfEven32(xx + 25000 * std::sin(b)), roundHalfEven32(yy + 25000 * std::cos(b))};
 }
 
-QString textoKm(double km)
-{
-    return formatMask(km, u"##.##");
-}
+QString textoKm(double km) { return formatMask(km, u"##.##"); }
 
 QString textoKmCentesimas(qint64 c)
 {
@@ -226,7 +227,7 @@ Pontuacao pontuacaoPV(QStringView distF, QStringView distR, QStringView rrpvs, Q
     // How far the candidate stands off the sight line, round the circle:
     // 355 against 5 is 10 degrees.
     const double rr = leadingNumber(rrpvs);
-    if (rr < 0) return p;  // on the detecting post itself
+    if (rr < 0) return p; // on the detecting post itself
     double a = std::fmod(std::fabs(rr - leadingNumber(rumoDeteccao)), 360.0);
     if (a > 180) a = 360 - a;
     if (a <= 15 || a >= 165) return p;
@@ -354,8 +355,7 @@ std::vector<LinhaLista> melhorZona(const PrimeiraDeteccao& d)
     // in turn among the processors, and the click waits for all of them.
     const int n = std::clamp(QThread::idealThreadCount(), 1, 8);
     std::vector<std::thread> faixas;
-    for (int f = 1; f < n; ++f)
-        faixas.emplace_back(avaliaFaixa, std::cref(c), f, n, std::ref(linhas));
+    for (int f = 1; f < n; ++f) faixas.emplace_back(avaliaFaixa, std::cref(c), f, n, std::ref(linhas));
     avaliaFaixa(c, 0, n, linhas);
     for (std::thread& t : faixas) t.join();
     return linhas;

@@ -45,8 +45,8 @@ QString textoCentesimas(qint64 c);
 QString textoDistF(double km);
 
 struct Pontuacao {
-    QString texto = QStringLiteral("0");  // "Val."
-    bool azul = false;                    // scored
+    QString texto = QStringLiteral("0"); // "Val."
+    bool azul = false;                   // scored
 };
 
 // Score of a row from its texts ("DistF", "DistR", "RRPVs"), the detection's
@@ -54,8 +54,7 @@ struct Pontuacao {
 // given only when DistF < 50, DistR < 25, the candidate is more than 15
 // degrees off the sight line ahead or behind (the difference taken round the
 // circle) and NAzi > 10.
-Pontuacao pontuacaoPV(QStringView distF, QStringView distR, QStringView rrpvs, QStringView rumoDeteccao,
-                      int nAzi);
+Pontuacao pontuacaoPV(QStringView distF, QStringView distR, QStringView rrpvs, QStringView rumoDeteccao, int nAzi);
 
 // A column of the list: header, width in twips, right-aligned or not.
 struct Coluna {
@@ -107,8 +106,8 @@ const std::vector<Coluna>& colunasMelhoresPV();
 const std::vector<Coluna>& colunasMelhorZona();
 
 struct MelhoresPV {
-    std::vector<LinhaLista> linhas;        // one per post, in the order given
-    std::optional<TabelaRumos> despejo;    // the table of the post named in the combo
+    std::vector<LinhaLista> linhas;     // one per post, in the order given
+    std::optional<TabelaRumos> despejo; // the table of the post named in the combo
 };
 
 // Rates every post as a second observer of the detection. The post whose

@@ -27,10 +27,7 @@ bool centesimasRapidas(double q, std::int64_t& c)
     return true;
 }
 
-std::int64_t centesimasDoTexto(double km)
-{
-    return std::llround(leadingNumber(formatMask(km, u"##.##")) * 100);
-}
+std::int64_t centesimasDoTexto(double km) { return std::llround(leadingNumber(formatMask(km, u"##.##")) * 100); }
 
 // Hundredths of km from the scanned point to a crossing that counts, -1
 // for one that does not.
@@ -54,10 +51,7 @@ std::int64_t centesimasKm(double km)
     return centesimasDoTexto(km);
 }
 
-bool deteccaoPrimeiro(CodigoPV::RumoArg rumoB)
-{
-    return rumoB.valor == 0 || rumoB.valor == 180 || rumoB.valor == 360;
-}
+bool deteccaoPrimeiro(CodigoPV::RumoArg rumoB) { return rumoB.valor == 0 || rumoB.valor == 180 || rumoB.valor == 360; }
 
 Cruzamento testaCruzamento(std::int32_t xA, std::int32_t yA, int rumo, std::int32_t xB, std::int32_t yB,
                            CodigoPV::RumoArg rumoB)
@@ -155,12 +149,13 @@ void despejoTabelaRumos(const QString& nome, const TabelaRumos& t)
     QSaveFile f(caminho);
     f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly))
-        throw platform::DbError(ERRO_ACESSO_FICHEIRO, QStringLiteral("Erro de acesso ao ficheiro: %1")
-                                                          .arg(QDir::toNativeSeparators(caminho)));
+        throw platform::DbError(
+            ERRO_ACESSO_FICHEIRO,
+            QStringLiteral("Erro de acesso ao ficheiro: %1").arg(QDir::toNativeSeparators(caminho)));
     if (f.write(bytes) != bytes.size() || !f.commit()) {
         f.cancelWriting();
-        throw platform::DbError(ERRO_ESCRITA,
-                                QStringLiteral("Erro ao escrever o ficheiro: %1").arg(QDir::toNativeSeparators(caminho)));
+        throw platform::DbError(
+            ERRO_ESCRITA, QStringLiteral("Erro ao escrever o ficheiro: %1").arg(QDir::toNativeSeparators(caminho)));
     }
 }
 

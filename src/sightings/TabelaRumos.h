@@ -34,8 +34,8 @@ inline double kmDuasCasas(double km) { return static_cast<double>(centesimasKm(k
 bool deteccaoPrimeiro(CodigoPV::RumoArg rumoB);
 
 struct Cruzamento {
-    int valida = 0;  // 1 or 0
-    double km = 0;   // two decimals; 0 when not valid
+    int valida = 0; // 1 or 0
+    double km = 0;  // two decimals; 0 when not valid
 };
 
 // Whether the sight line of the scanned post A at the whole bearing `rumo`

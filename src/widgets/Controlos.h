@@ -52,10 +52,10 @@ QLabel* criaRotulo(QWidget* pai, const QString& texto, int l, int t, int w, int 
 
 // How a report list (criaLista) answers the operator.
 struct OpcoesLista {
-    bool ordenaAoClicar = true;  // a header click sorts on its column; false: the header does nothing
-    bool focoNaLinha = true;     // the focus frame takes the whole row
-    bool alturaUnica = true;     // every row as high as the first
-    bool cabecalhoVazio = true;  // one column with an empty header until the first fill (QTreeWidget)
+    bool ordenaAoClicar = true; // a header click sorts on its column; false: the header does nothing
+    bool focoNaLinha = true;    // the focus frame takes the whole row
+    bool alturaUnica = true;    // every row as high as the first
+    bool cabecalhoVazio = true; // one column with an empty header until the first fill (QTreeWidget)
 };
 
 // A report list (QTreeWidget or QTreeView): rows without a root branch, one
@@ -67,8 +67,8 @@ extern template QTreeView* criaLista<QTreeView>(QWidget*, const char*, int, int,
 
 // The frame of the program's windows: a title with the system menu and the
 // close button. Each window adds its own extras (topmost, minimise).
-inline constexpr Qt::WindowFlags MOLDURA_JANELA = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                                                  | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+inline constexpr Qt::WindowFlags MOLDURA_JANELA =
+    Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
 
 // A window's name and title, and its 8-point lettering.
 void preparaJanela(QWidget* janela, const char* nome, const QString& titulo);

@@ -21,8 +21,7 @@ Janelas::~Janelas()
 QWidget* Janelas::procura(std::type_index tipo) const
 {
     const auto it = registo_.find(tipo);
-    if (it == registo_.end())
-        return nullptr;
+    if (it == registo_.end()) return nullptr;
     if (it->second.isNull()) {
         registo_.erase(it);
         return nullptr;
@@ -36,15 +35,13 @@ void Janelas::regista(std::type_index tipo, QWidget* janela)
     QObject::connect(janela, &QObject::destroyed, &contexto_, [this, tipo, janela](QObject*) {
         const auto it = registo_.find(tipo);
         // A newer instance may already stand in its place.
-        if (it != registo_.end() && (it->second.isNull() || it->second.data() == janela))
-            registo_.erase(it);
+        if (it != registo_.end() && (it->second.isNull() || it->second.data() == janela)) registo_.erase(it);
     });
 }
 
 void Janelas::destroi(QWidget* janela)
 {
-    if (!janela)
-        return;
+    if (!janela) return;
     janela->hide();
     janela->deleteLater();
     std::erase_if(aDestruir_, [](const QPointer<QWidget>& w) { return w.isNull(); });
@@ -54,8 +51,7 @@ void Janelas::destroi(QWidget* janela)
 void Janelas::descarrega(std::type_index tipo)
 {
     const auto it = registo_.find(tipo);
-    if (it == registo_.end())
-        return;
+    if (it == registo_.end()) return;
     QPointer<QWidget> w = it->second;
     registo_.erase(it);
     destroi(w.data());
@@ -65,8 +61,7 @@ void Janelas::descarregaTodas()
 {
     auto copia = std::move(registo_);
     registo_.clear();
-    for (auto& [tipo, w] : copia)
-        destroi(w.data());
+    for (auto& [tipo, w] : copia) destroi(w.data());
 }
 
 } // namespace vorn::widgets

@@ -31,38 +31,58 @@ public:
     Janelas& operator=(const Janelas&) = delete;
 
     // Loads T, made by `cria` (a T* on the heap) when it is not loaded.
-    template <class T, class F> T* carrega(F&& cria)
+    template <class T, class F>
+    T* carrega(F&& cria)
     {
-        if (QWidget* w = procura(typeid(T)))
-            return static_cast<T*>(w);
+        if (QWidget* w = procura(typeid(T))) return static_cast<T*>(w);
         T* janela = cria();
         regista(typeid(T), janela);
-        if constexpr (requires(T& t) { t.aoCarregar(); })
-            janela->aoCarregar();
+        if constexpr (requires(T & t) { t.aoCarregar(); }) janela->aoCarregar();
         return janela;
     }
-    template <class T> T* carrega() { return carrega<T>([] { return new T(); }); }
+    template <class T>
+    T* carrega()
+    {
+        return carrega<T>([] { return new T(); });
+    }
 
-    template <class T, class F> T* mostra(F&& cria)
+    template <class T, class F>
+    T* mostra(F&& cria)
     {
         T* janela = carrega<T>(std::forward<F>(cria));
         janela->show();
         return janela;
     }
-    template <class T> T* mostra() { return mostra<T>([] { return new T(); }); }
-
-    template <class T> void esconde()
+    template <class T>
+    T* mostra()
     {
-        if (QWidget* w = procura(typeid(T)))
-            w->hide();
+        return mostra<T>([] { return new T(); });
     }
 
-    template <class T> void descarrega() { descarrega(typeid(T)); }
+    template <class T>
+    void esconde()
+    {
+        if (QWidget* w = procura(typeid(T))) w->hide();
+    }
 
-    template <class T> bool carregada() const { return procura(typeid(T)) != nullptr; }
+    template <class T>
+    void descarrega()
+    {
+        descarrega(typeid(T));
+    }
+
+    template <class T>
+    bool carregada() const
+    {
+        return procura(typeid(T)) != nullptr;
+    }
 
     // The loaded instance, or nullptr when the window is not loaded.
-    template <class T> T* instancia() const { return static_cast<T*>(procura(typeid(T))); }
+    template <class T>
+    T* instancia() const
+    {
+        return static_cast<T*>(procura(typeid(T)));
+    }
 
     // Unloads every window.
     void descarregaTodas();
@@ -76,8 +96,8 @@ private:
     void destroi(QWidget* janela);
 
     mutable std::map<std::type_index, QPointer<QWidget>> registo_;
-    std::vector<QPointer<QWidget>> aDestruir_;  // unloaded, deletion pending
-    QObject contexto_;  // declared last: the registry's connections go first
+    std::vector<QPointer<QWidget>> aDestruir_; // unloaded, deletion pending
+    QObject contexto_;                         // declared last: the registry's connections go first
 };
 
 } // namespace vorn::widgets

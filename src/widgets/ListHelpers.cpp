@@ -61,9 +61,10 @@ QString valor(const QAbstractItemModel* m, int linha, int coluna)
 // what has no place in it becomes "?".
 QByteArray paraCp1252(const QString& texto)
 {
-    static const char16_t altos[32] = {
-        0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-        0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    static const char16_t altos[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
     QByteArray out;
     out.reserve(texto.size());
     for (qsizetype i = 0; i < texto.size(); ++i) {
@@ -74,7 +75,10 @@ QByteArray paraCp1252(const QString& texto)
         }
         char c = '?';
         for (int k = 0; k < 32; ++k)
-            if (altos[k] != 0 && altos[k] == u) { c = static_cast<char>(0x80 + k); break; }
+            if (altos[k] != 0 && altos[k] == u) {
+                c = static_cast<char>(0x80 + k);
+                break;
+            }
         // A surrogate pair is one character: one "?".
         if (QChar::isHighSurrogate(u) && i + 1 < texto.size() && texto.at(i + 1).isLowSurrogate()) ++i;
         out.append(c);
@@ -110,11 +114,9 @@ std::vector<QStringList> linhasLista(const QAbstractItemModel* lista)
     const int n = lista->columnCount();
     const int m = lista->rowCount();
     std::vector<QStringList> linhas(static_cast<std::size_t>(m) + 1);
-    for (int j = 0; j < n; ++j)
-        linhas[0] << lista->headerData(j, Qt::Horizontal).toString();
+    for (int j = 0; j < n; ++j) linhas[0] << lista->headerData(j, Qt::Horizontal).toString();
     for (int i = 0; i < m; ++i)
-        for (int c = 0; c < n; ++c)
-            linhas[static_cast<std::size_t>(i) + 1] << valor(lista, i, c);
+        for (int c = 0; c < n; ++c) linhas[static_cast<std::size_t>(i) + 1] << valor(lista, i, c);
     return linhas;
 }
 
@@ -196,10 +198,7 @@ void exportaListaTexto(const QAbstractItemModel* lista, bool transposto, const Q
     }
 }
 
-void exportaListaExcel(QTreeWidget* lista)
-{
-    exportaListaExcel(lista ? lista->model() : nullptr);
-}
+void exportaListaExcel(QTreeWidget* lista) { exportaListaExcel(lista ? lista->model() : nullptr); }
 
 void exportaListaExcel(const QAbstractItemModel* lista)
 {
@@ -208,12 +207,12 @@ void exportaListaExcel(const QAbstractItemModel* lista)
     // A private folder of the operator's (mode 0700, made under a name no one
     // can guess) that stays after this call: the desktop's program opens the
     // workbook in it once we are done. It goes when the program ends.
-    auto guardada = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-lista-XXXXXX")));
+    auto guardada =
+        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("vorn-lista-XXXXXX")));
     QTemporaryDir& pasta = *guardada;
     if (!pasta.isValid()) {
-        mostraErro(ERRO_ACESSO_FICHEIRO,
-                   QStringLiteral("Não foi possível criar uma pasta temporária em %1")
-                       .arg(QDir::toNativeSeparators(QDir::tempPath())));
+        mostraErro(ERRO_ACESSO_FICHEIRO, QStringLiteral("Não foi possível criar uma pasta temporária em %1")
+                                             .arg(QDir::toNativeSeparators(QDir::tempPath())));
         return;
     }
     const QString caminho = pasta.filePath(QStringLiteral("lista.xlsx"));
@@ -248,8 +247,7 @@ void autoCompletaCombo(QComboBox* combo, std::int32_t tecla)
         // Setting the text raises the combo's change again; that completion
         // finds this same entry, and the selection set below is what stays.
         combo->setEditText(entrada);
-        if (QLineEdit* le = combo->lineEdit())
-            le->setSelection(static_cast<int>(k), static_cast<int>(entrada.size()));
+        if (QLineEdit* le = combo->lineEdit()) le->setSelection(static_cast<int>(k), static_cast<int>(entrada.size()));
         return;
     }
 }
@@ -384,7 +382,8 @@ void dicasTextoCortado(QAbstractItemView* lista)
 {
     if (!lista || !marcaDicas(lista)) return;
     lista->viewport()->installEventFilter(new DicaTextoCortado(lista));
-    if (auto* arvore = qobject_cast<QTreeView*>(lista)) arvore->header()->setSectionResizeMode(QHeaderView::Interactive);
+    if (auto* arvore = qobject_cast<QTreeView*>(lista))
+        arvore->header()->setSectionResizeMode(QHeaderView::Interactive);
 }
 
 void dicasTextoCortado(QLabel* rotulo)

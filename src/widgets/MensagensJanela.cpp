@@ -34,8 +34,10 @@ public:
         if (on == busy) return;
         busy = on;
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-        if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
-        else QApplication::restoreOverrideCursor();
+        if (on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
     }
     bool hourglassOn() const override { return busy; }
 
@@ -43,8 +45,7 @@ private:
     // The box belongs to the active window and stays on top, so it never
     // opens hidden behind a topmost window; the pointer is the normal one
     // while it is open.
-    int run(QMessageBox::Icon icon, const QString& title, const QString& text,
-            QMessageBox::StandardButtons buttons)
+    int run(QMessageBox::Icon icon, const QString& title, const QString& text, QMessageBox::StandardButtons buttons)
     {
         const bool wasBusy = busy;
         if (wasBusy) hourglass(false);

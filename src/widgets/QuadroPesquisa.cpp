@@ -1,13 +1,13 @@
 #include "widgets/QuadroPesquisa.h"
 
-#include "widgets/Controlos.h"
-#include "widgets/ListHelpers.h"
 #include "place/Localizacao.h"
 #include "place/PesquisaToponimia.h"
 #include "place/UltimaPesquisa.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
+#include "widgets/Controlos.h"
+#include "widgets/ListHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,8 +46,7 @@ class FiltroDistrito : public QObject {
 public:
     FiltroDistrito(std::function<void()> saiuDistrito, QObject* pai)
         : QObject(pai), saiuDistrito_(std::move(saiuDistrito))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override

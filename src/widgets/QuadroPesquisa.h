@@ -26,18 +26,18 @@ namespace vorn::widgets {
 struct QuadroPesquisa {
     QComboBox* ComDistrito = nullptr;
     QComboBox* ComConcelho = nullptr;
-    QCheckBox* CKConcelho = nullptr;       // "Concelho:"
-    QRadioButton* Option5 = nullptr;       // "Distrito/Conc."
-    QRadioButton* Option6 = nullptr;       // "Cod. Ine"
+    QCheckBox* CKConcelho = nullptr; // "Concelho:"
+    QRadioButton* Option5 = nullptr; // "Distrito/Conc."
+    QRadioButton* Option6 = nullptr; // "Cod. Ine"
     QGroupBox* F_DDCC = nullptr;
     QGroupBox* F_INE = nullptr;
     QLineEdit* txtINE_intro = nullptr;
     QLabel* LBDis = nullptr;
     QLabel* LBConc = nullptr;
-    QRadioButton* OptmeioPalavra = nullptr;  // "Meio" (else "Ini.")
+    QRadioButton* OptmeioPalavra = nullptr; // "Meio" (else "Ini.")
     QLineEdit* letras = nullptr;
-    QTreeView* TVLocais = nullptr;  // over a ModeloLocais (criaArvoreLocais)
-    const QList<QIcon>* ImageList1 = nullptr;  // pictures 9 (root) and 10 (toponym)
+    QTreeView* TVLocais = nullptr;            // over a ModeloLocais (criaArvoreLocais)
+    const QList<QIcon>* ImageList1 = nullptr; // pictures 9 (root) and 10 (toponym)
     // Opens the toponymy database afresh for each lookup.
     platform::AbreBase toponimia;
     // Where the pickers' type-ahead keeps the last key (ligaAutoCompletaCombo).

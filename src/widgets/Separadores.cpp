@@ -10,7 +10,10 @@
 namespace vorn::widgets {
 
 Separadores::Separadores(int porLinha, int alturaSeparadorTwips, QWidget* pai)
-    : QWidget(pai), porLinha_(porLinha), alturaSeparador_(alturaSeparadorTwips), botoes_(new QButtonGroup(this)),
+    : QWidget(pai),
+      porLinha_(porLinha),
+      alturaSeparador_(alturaSeparadorTwips),
+      botoes_(new QButtonGroup(this)),
       paginas_(new QStackedWidget(this))
 {
     paginas_->setFrameShape(QFrame::StyledPanel);

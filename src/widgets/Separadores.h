@@ -32,7 +32,7 @@ private:
     void dispoe();
 
     int porLinha_;
-    int alturaSeparador_;  // twips
+    int alturaSeparador_; // twips
     QButtonGroup* botoes_;
     QStackedWidget* paginas_;
 };

@@ -153,8 +153,8 @@ QString mapaSemLigacao()
     QFile actual(destino);
     if (!actual.open(QIODevice::ReadOnly) || actual.readAll() != conteudo) {
         QSaveFile novo(destino);
-        if (!pasta.mkpath(QStringLiteral(".")) || !novo.open(QIODevice::WriteOnly) || novo.write(conteudo) != conteudo.size()
-            || !novo.commit())
+        if (!pasta.mkpath(QStringLiteral(".")) || !novo.open(QIODevice::WriteOnly)
+            || novo.write(conteudo) != conteudo.size() || !novo.commit())
             return MAPA_ATLAS;
     }
     // Its picture in the viewer's list of maps.
@@ -201,7 +201,8 @@ public:
             if (nome.isEmpty()) return abreNoAmbiente(file, true);
             programa = QStandardPaths::findExecutable(nome);
             if (programa.isEmpty()) {
-                falha_ = QStringLiteral("o visualizador de mapas \"%1\" indicado em vorn.ini não foi encontrado").arg(nome);
+                falha_ =
+                    QStringLiteral("o visualizador de mapas \"%1\" indicado em vorn.ini não foi encontrado").arg(nome);
                 return false;
             }
         } else {
@@ -215,7 +216,10 @@ public:
             return true;
         }
         if (lote_) arranca(false);
-        lote_ = Lote{programa, QFileInfo(programa).fileName().startsWith(QStringLiteral("marble")), {file}, vista,
+        lote_ = Lote{programa,
+                     QFileInfo(programa).fileName().startsWith(QStringLiteral("marble")),
+                     {file},
+                     vista,
                      avisosSuspensos()};
         if (!QCoreApplication::instance()) {
             arranca(false);
@@ -272,7 +276,7 @@ private:
         if (!p.startDetached(&pid)) {
             if (!l.calado && !avisosSuspensos())
                 avisaFalhaAbrir(l.ficheiros.first(),
-                           QStringLiteral("o visualizador de mapas \"%1\" não pôde ser iniciado").arg(l.programa));
+                                QStringLiteral("o visualizador de mapas \"%1\" não pôde ser iniciado").arg(l.programa));
             return;
         }
         visualizador_.passaA(pid);
@@ -301,8 +305,7 @@ private:
                                      avisaFalhaAbrir(target, porqueDoAmbiente(codigo, estado, mapa));
                              });
             p->start();
-            if (p->waitForStarted())
-                return true;
+            if (p->waitForStarted()) return true;
             delete p;
             falha_ = semPrograma(mapa);
             return false;
@@ -316,7 +319,7 @@ private:
     QString falha_;
     QObject contexto_; // what waits for the end of an action
     std::optional<Lote> lote_;
-    int lotes_ = 0;    // the waiting maps' number: a later one makes earlier waits void
+    int lotes_ = 0; // the waiting maps' number: a later one makes earlier waits void
     Visualizador visualizador_;
 };
 

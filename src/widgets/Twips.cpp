@@ -31,8 +31,7 @@ double twipsPerPixel()
     if (dpi <= 0.0) {
         const QScreen* s = QGuiApplication::primaryScreen();
         dpi = s ? s->logicalDotsPerInch() : 96.0;
-        if (dpi <= 0.0)
-            dpi = 96.0;
+        if (dpi <= 0.0) dpi = 96.0;
     }
     return 1440.0 / dpi;
 }
@@ -70,21 +69,18 @@ void moveTwips(QWidget* w, int left, int top)
 QRect geometryTwips(const QWidget* w)
 {
     const QVariant t = w->property(kTwips);
-    if (t.isValid() && w->property(kTwipsPx).toRect() == w->geometry())
-        return t.toRect();
+    if (t.isValid() && w->property(kTwipsPx).toRect() == w->geometry()) return t.toRect();
     const QRect g = w->geometry();
     const int l = pixelsToTwips(g.x());
     const int tp = pixelsToTwips(g.y());
-    return QRect(l, tp, pixelsToTwips(g.x() + g.width()) - l,
-                 pixelsToTwips(g.y() + g.height()) - tp);
+    return QRect(l, tp, pixelsToTwips(g.x() + g.width()) - l, pixelsToTwips(g.y() + g.height()) - tp);
 }
 
 QSize frameSizePixels(const QWidget* window)
 {
     if (window->isVisible()) {
         const QSize m = window->frameGeometry().size() - window->geometry().size();
-        if (m.width() > 0 || m.height() > 0)
-            return m;
+        if (m.width() > 0 || m.height() > 0) return m;
     }
     const double escala = 15.0 / twipsPerPixel();
     return QSize(roundPx(kFrameWidthPx * escala), roundPx(kFrameHeightPx * escala));
@@ -107,8 +103,7 @@ void setOuterSizeTwips(QWidget* window, const QSize& twips)
 QSize outerSizeTwips(const QWidget* window)
 {
     const QVariant t = window->property(kOuter);
-    if (t.isValid() && window->property(kOuterPx).toSize() == window->size())
-        return t.toSize();
+    if (t.isValid() && window->property(kOuterPx).toSize() == window->size()) return t.toSize();
     const QSize px = window->size() + frameSizePixels(window);
     return QSize(pixelsToTwips(px.width()), pixelsToTwips(px.height()));
 }
@@ -116,8 +111,7 @@ QSize outerSizeTwips(const QWidget* window)
 void reapplyOuterSize(QWidget* window)
 {
     const QVariant t = window->property(kOuter);
-    if (t.isValid())
-        setOuterSizeTwips(window, t.toSize());
+    if (t.isValid()) setOuterSizeTwips(window, t.toSize());
 }
 
 } // namespace vorn::widgets

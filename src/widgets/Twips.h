@@ -25,7 +25,9 @@ QRect twipsToPixels(const QRect& twips);
 // Places a control (left, top, width, height in twips, within its parent).
 void setGeometryTwips(QWidget* w, const QRect& twips);
 inline void setGeometryTwips(QWidget* w, int left, int top, int width, int height)
-{ setGeometryTwips(w, QRect(left, top, width, height)); }
+{
+    setGeometryTwips(w, QRect(left, top, width, height));
+}
 void moveTwips(QWidget* w, int left, int top);
 // The control's place in twips.
 QRect geometryTwips(const QWidget* w);
@@ -43,8 +45,12 @@ QSize frameSizePixels(const QWidget* window);
 void reapplyOuterSize(QWidget* window);
 
 inline void setOuterWidthTwips(QWidget* window, int twips)
-{ setOuterSizeTwips(window, QSize(twips, outerSizeTwips(window).height())); }
+{
+    setOuterSizeTwips(window, QSize(twips, outerSizeTwips(window).height()));
+}
 inline void setOuterHeightTwips(QWidget* window, int twips)
-{ setOuterSizeTwips(window, QSize(outerSizeTwips(window).width(), twips)); }
+{
+    setOuterSizeTwips(window, QSize(outerSizeTwips(window).width(), twips));
+}
 
 } // namespace vorn::widgets

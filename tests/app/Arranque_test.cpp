@@ -12,16 +12,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace vorn;
 using namespace vorn::app;
@@ -35,8 +35,8 @@ struct Linha {
 };
 
 const QList<Linha> linhasCompletas = {
-    {"Raio1", "35"}, {"Raio2", "50"}, {"Raio3", "100"},
-    {"caminhoBDTopo", "portugal2002.mdb"}, {"NomeCPD", "CDOS Évora"}, {"CodigoCPD", "07"},
+    {"Raio1", "35"},           {"Raio2", "50"},     {"Raio3", "100"}, {"caminhoBDTopo", "portugal2002.mdb"},
+    {"NomeCPD", "CDOS Évora"}, {"CodigoCPD", "07"},
 };
 
 const QList<int> progressoCompleto = {10, 20, 30, 40, 50, 55, 60, 70, 75, 80, 83, 85, 91, 90, 95, 100};
@@ -98,7 +98,8 @@ protected:
     QList<Linha> linhasDepois()
     {
         QList<Linha> r;
-        QSqlQuery q = platform::query(platform::openDatabase(local()), "select nome, caminho from fileloc order by rowid");
+        QSqlQuery q =
+            platform::query(platform::openDatabase(local()), "select nome, caminho from fileloc order by rowid");
         while (q.next()) r << Linha{q.value(0).toString(), q.value(1)};
         return r;
     }
@@ -129,8 +130,8 @@ bool igual(const QList<Linha>& a, const QList<Linha>& b)
 {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i)
-        if (a[i].nome != b[i].nome || a[i].caminho.isNull() != b[i].caminho.isNull() ||
-            a[i].caminho.toString() != b[i].caminho.toString())
+        if (a[i].nome != b[i].nome || a[i].caminho.isNull() != b[i].caminho.isNull()
+            || a[i].caminho.toString() != b[i].caminho.toString())
             return false;
     return true;
 }
@@ -151,9 +152,9 @@ TEST_F(ArranqueTest, SettingsRadiiAndMessages)
         const char* nome;
         QList<Linha> linhas;
         int verticesVersao;
-        QStringList mensagens;        // in order ("13-" etc.: prefix of the text)
+        QStringList mensagens; // in order ("13-" etc.: prefix of the text)
         std::int32_t raios[3];
-        QList<Linha> depois;          // empty: unchanged
+        QList<Linha> depois; // empty: unchanged
         bool janelaPrincipal;
     };
     QList<Linha> raio1Acrescentado = sem("Raio1");
@@ -168,19 +169,42 @@ TEST_F(ArranqueTest, SettingsRadiiAndMessages)
     const Caso casos[] = {
         {"every setting present", linhasCompletas, 400, {}, {35, 50, 100}, {}, true},
         {"no Raio1 row: added with 40", sem("Raio1"), 400, {}, {40, 50, 100}, raio1Acrescentado, true},
-        {"no Raio2 row: added with 70", sem("Raio2"), 400, {}, {35, 70, 100},
-         [] { auto l = sem("Raio2"); l << Linha{"Raio2", "70"}; return l; }(), true},
+        {"no Raio2 row: added with 70",
+         sem("Raio2"),
+         400,
+         {},
+         {35, 70, 100},
+         [] {
+             auto l = sem("Raio2");
+             l << Linha{"Raio2", "70"};
+             return l;
+         }(),
+         true},
         {"no Raio3 row: added with 125", sem("Raio3"), 400, {}, {35, 50, 125}, raio3Acrescentado, true},
         {"Null radius: default, row kept", com("Raio1", QVariant()), 400, {}, {40, 50, 100}, {}, true},
         {"radius not a number: 0 and one message", com("Raio2", "abc"), 400, {"13-"}, {35, 0, 100}, {}, true},
         {"fractions round half to even",
-         [] { auto l = com("Raio1", "40.5"); l[1].caminho = "71.5"; l[2].caminho = " 99.7 "; return l; }(), 400, {},
-         {40, 72, 100}, {}, true},
+         [] {
+             auto l = com("Raio1", "40.5");
+             l[1].caminho = "71.5";
+             l[2].caminho = " 99.7 ";
+             return l;
+         }(),
+         400,
+         {},
+         {40, 72, 100},
+         {},
+         true},
         {"radius beyond 32 bits", com("Raio3", "3e10"), 400, {"6-"}, {35, 50, 0}, {}, true},
         {"first of two rows of one key, any case", duplicado, 400, {}, {20, 50, 100}, {}, true},
         {"no NomeCPD row", sem("NomeCPD"), 400, {"ERRO: não está definido o CPD/TARM ..."}, {35, 50, 100}, {}, true},
-        {"no CodigoCPD row", sem("CodigoCPD"), 400, {"ERRO: não está definido o código do CPD/TARM ..."},
-         {35, 50, 100}, {}, false},
+        {"no CodigoCPD row",
+         sem("CodigoCPD"),
+         400,
+         {"ERRO: não está definido o código do CPD/TARM ..."},
+         {35, 50, 100},
+         {},
+         false},
         {"empty CodigoCPD: no message, no main window", com("CodigoCPD", ""), 400, {}, {35, 50, 100}, {}, false},
         {"Null CodigoCPD", com("CodigoCPD", QVariant()), 400, {"94-"}, {35, 50, 100}, {}, false},
         {"old toponymy database", linhasCompletas, 392, {versao}, {35, 50, 100}, {}, true},
@@ -213,7 +237,8 @@ TEST_F(ArranqueTest, SettingsRadiiAndMessages)
         EXPECT_EQ(QFileInfo(g.caminhoBaseDados).fileName(), "portugal2002.mdb");
         EXPECT_EQ(g.caminhoBDPostos, g.caminhoBaseDados);
         EXPECT_TRUE(g.bdToponimia.isOpen());
-        for (const LimitesAdmin* camada : {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
+        for (const LimitesAdmin* camada :
+             {g.limitesFreguesias, g.limitesAreasProtegidas, g.limitesPerimetros, g.limitesAfocelca})
             ASSERT_NE(camada, nullptr);
         EXPECT_EQ(g.limitesAfocelca->bdGeoTabela(), "geodataafocelpa05");
         EXPECT_EQ(g.limitesFreguesias->bdGeoId(), "INE");
@@ -251,14 +276,16 @@ TEST_F(ArranqueTest, ALayerThatCannotOpenItsDatabaseEndsTheProgram)
     };
     const QString freguesias = "Erro na base de dados das Freguesias";
     const Caso casos[] = {
-        {"no caminhoBDTopo row", sem("caminhoBDTopo"),
-         {"ERRO: não há caminho para a Base de dados das toponimias...", freguesias}, {35, 50, 100}},
-        {"toponymy file missing", com("caminhoBDTopo", "falta.mdb"), {"Não foi possível encontrar o ficheiro '", freguesias},
+        {"no caminhoBDTopo row",
+         sem("caminhoBDTopo"),
+         {"ERRO: não há caminho para a Base de dados das toponimias...", freguesias},
          {35, 50, 100}},
-        {"Null caminhoBDTopo: the folder bd itself", com("caminhoBDTopo", QVariant()), {"", freguesias},
+        {"toponymy file missing",
+         com("caminhoBDTopo", "falta.mdb"),
+         {"Não foi possível encontrar o ficheiro '", freguesias},
          {35, 50, 100}},
-        {"a path leaving bd/", com("caminhoBDTopo", "../portugal2002.mdb"), {"3044-", freguesias},
-         {35, 50, 100}},
+        {"Null caminhoBDTopo: the folder bd itself", com("caminhoBDTopo", QVariant()), {"", freguesias}, {35, 50, 100}},
+        {"a path leaving bd/", com("caminhoBDTopo", "../portugal2002.mdb"), {"3044-", freguesias}, {35, 50, 100}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -297,7 +324,7 @@ TEST_F(ArranqueTest, NoProgramFolderOrLocalDatabaseIsToldOnce)
     struct Caso {
         const char* nome;
         std::function<QString(const QString& pasta)> prepara; // gives the program folder
-        QString mensagem;                                      // prefix
+        QString mensagem;                                     // prefix
     };
     const Caso casos[] = {
         {"no local database", [](const QString& p) { return p; }, "3024-A base de dados local \""},
@@ -385,13 +412,15 @@ TEST_F(ArranqueTest, ADatabaseHeldByAnotherProgramIsToldAsInUse)
     SALTA_SEM_SHELL_SQLITE();
     struct Caso {
         const char* nome;
-        bool local; // else the toponymy database
+        bool local;            // else the toponymy database
         QStringList mensagens; // prefixes, in order; the last one is the critical one
         Arranque::Desfecho desfecho;
     };
     const Caso casos[] = {
         {"local database", true, {"3045-A base de dados local \""}, Arranque::Desfecho::SemBaseLocal},
-        {"toponymy database", false, {"A base de dados '", "Erro na base de dados das Freguesias"},
+        {"toponymy database",
+         false,
+         {"A base de dados '", "Erro na base de dados das Freguesias"},
          Arranque::Desfecho::ErroCamada},
     };
     for (const Caso& c : casos) {
@@ -561,7 +590,11 @@ TEST_F(ArranqueTest, SplashStaysUpAtLeastTwoSeconds)
 // splash's minimum time.
 TEST_F(ArranqueTest, TimeUnderAMessageBoxCountsTowardsTheMinimum)
 {
-    struct Caso { const char* nome; int aberta; bool esperaAinda; };
+    struct Caso {
+        const char* nome;
+        int aberta;
+        bool esperaAinda;
+    };
     const Caso casos[] = {
         {"a box open longer than the minimum: no wait", 700, false},
         {"a box open for part of it: the rest is waited", 150, true},
@@ -612,7 +645,4 @@ TEST_F(ArranqueTest, StandardButtonsReadInPortuguese)
     EXPECT_EQ(caixa.button(QMessageBox::Cancel)->text(), "Cancelar");
 }
 
-TEST(TextoVersao, JoinsVersionRevisionAndDate)
-{
-    EXPECT_EQ(textoVersao(7), "Versão 5.05.7  de : 28-01-2016");
-}
+TEST(TextoVersao, JoinsVersionRevisionAndDate) { EXPECT_EQ(textoVersao(7), "Versão 5.05.7  de : 28-01-2016"); }

@@ -64,7 +64,8 @@ protected:
         while (q.next())
             v.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toInt() != 0,
                          std::hypot(q.value(3).toDouble() - x, q.value(4).toDouble() - y)});
-        std::stable_sort(v.begin(), v.end(), [](const PistaDemo& a, const PistaDemo& b) { return a.distancia < b.distancia; });
+        std::stable_sort(v.begin(), v.end(),
+                         [](const PistaDemo& a, const PistaDemo& b) { return a.distancia < b.distancia; });
         return v;
     }
 
@@ -72,9 +73,10 @@ protected:
     {
         QStringList c;
         for (const PistaDemo& p : v) {
-            const bool kindOk = (p.tipo == "pista" && pistas) || (p.tipo == "helipista" && helipistas)
-                                || (!pistas && !helipistas && !p.tipo.isEmpty() && p.tipo != "pista" && p.tipo != "helipista")
-                                || (pistas && helipistas);
+            const bool kindOk =
+                (p.tipo == "pista" && pistas) || (p.tipo == "helipista" && helipistas)
+                || (!pistas && !helipistas && !p.tipo.isEmpty() && p.tipo != "pista" && p.tipo != "helipista")
+                || (pistas && helipistas);
             if (kindOk && (!soCma || p.cma)) c << p.codigo;
         }
         return c;
@@ -110,7 +112,8 @@ TEST_F(JanelaCma, AfterALocationTheBoxesRefillTheList)
     ASSERT_GT(cma->LvPistas->topLevelItemCount(), 1);
     const QTreeWidgetItem* primeira = cma->LvPistas->topLevelItem(0);
     EXPECT_EQ(primeira->text(0), w->txtcmaprox->text()) << "the panel's nearest CMA";
-    const PistaDemo& maisProxima = *std::find_if(pistas.begin(), pistas.end(), [](const PistaDemo& p) { return p.cma; });
+    const PistaDemo& maisProxima =
+        *std::find_if(pistas.begin(), pistas.end(), [](const PistaDemo& p) { return p.cma; });
     EXPECT_EQ(primeira->text(2), formatMask(maisProxima.distancia / 1000, u"000.0") + "km");
     EXPECT_EQ(primeira->text(3), formatMask(leadingNumber(w->txtcmarumo->text()), u"000.0") + GRAU);
     const QTreeWidgetItem* h = cma->LvPistas->headerItem();
@@ -122,22 +125,22 @@ TEST_F(JanelaCma, AfterALocationTheBoxesRefillTheList)
         bool pistas, helipistas, soCma;
     };
     const Passo passos[] = {
-        {cma->CkCMA, true, true, false},
-        {cma->CKHelipistas, true, false, false},
-        {cma->CKPistas, false, false, false},
-        {cma->CKHelipistas, false, true, false},
+        {cma->CkCMA, true, true, false},      {cma->CKHelipistas, true, false, false},
+        {cma->CKPistas, false, false, false}, {cma->CKHelipistas, false, true, false},
         {cma->CkCMA, false, true, true},
     };
     for (const Passo& p : passos) {
         p.caixa->click();
-        EXPECT_EQ(listadas(cma), codigos(pistas, p.pistas, p.helipistas, p.soCma)) << p.caixa->objectName().toStdString();
+        EXPECT_EQ(listadas(cma), codigos(pistas, p.pistas, p.helipistas, p.soCma))
+            << p.caixa->objectName().toStdString();
     }
 
     // Nautical miles, read again from the place shown now.
     cma->CKPistas->click();
     cma->CKMilhasNauticas->click();
     EXPECT_EQ(listadas(cma), codigos(pistas, true, true, true));
-    EXPECT_EQ(cma->LvPistas->topLevelItem(0)->text(2), formatMask(maisProxima.distancia / 1000 / 1.852, u"000.0") + "mn");
+    EXPECT_EQ(cma->LvPistas->topLevelItem(0)->text(2),
+              formatMask(maisProxima.distancia / 1000 / 1.852, u"000.0") + "mn");
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
     EXPECT_FALSE(mensagens->busy);
 }
@@ -185,8 +188,7 @@ TEST_F(JanelaCma, ResizingKeepsTheControlsInPlace)
     ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
     CMAProximo* cma = abre();
     ASSERT_NE(cma, nullptr);
-    const QList<QWidget*> controlos{cma->CKPistas, cma->CKHelipistas, cma->CkCMA, cma->CKMilhasNauticas,
-                                    cma->LvPistas};
+    const QList<QWidget*> controlos{cma->CKPistas, cma->CKHelipistas, cma->CkCMA, cma->CKMilhasNauticas, cma->LvPistas};
     QList<QRect> antes;
     for (QWidget* c : controlos) antes << c->geometry();
     // The list fills the window as it opens.

@@ -64,12 +64,17 @@ TEST_F(ComboCDOSTeste, LoadSelectsTheConfiguredDistrictAndStoresNothing)
         const char* configurado;
         int indice;
         const char* texto;
-        QString ligacao;  // from an empty one
+        QString ligacao; // from an empty one
     };
     const Caso casos[] = {
-        {"07", 6, "07", ligacao("07")}, {"7", 6, "07", ligacao("07")}, {" 5", 4, "05", ligacao("05")},
-        {"18", 17, "18", ligacao("18")}, {"0", -1, "", {}},           {"25", -1, "", {}},
-        {"Évora", -1, "", {}},           {"", -1, "", {}},
+        {"07", 6, "07", ligacao("07")},
+        {"7", 6, "07", ligacao("07")},
+        {" 5", 4, "05", ligacao("05")},
+        {"18", 17, "18", ligacao("18")},
+        {"0", -1, "", {}},
+        {"25", -1, "", {}},
+        {"Évora", -1, "", {}},
+        {"", -1, "", {}},
     };
     for (const Caso& c : casos) {
         g.cpdCodigo = QString::fromUtf8(c.configurado);

@@ -121,7 +121,8 @@ TEST_F(JanelaOcorrencias, ListedByNatureMappedAndAcceptedAsAWaypoint)
     EXPECT_EQ(r->LvFogos->headerItem()->text(5), "y");
     EXPECT_FALSE(mensagens->hourglassOn());
     ASSERT_EQ(mensagens->entries.size(), 1u);
-    EXPECT_TRUE(mensagens->entries[0].text.endsWith(QStringLiteral(": 3."))) << mensagens->entries[0].text.toStdString();
+    EXPECT_TRUE(mensagens->entries[0].text.endsWith(QStringLiteral(": 3.")))
+        << mensagens->entries[0].text.toStdString();
 
     // A nature box refreshes at once with its new state.
     r->CKOutros->click();
@@ -288,7 +289,8 @@ TEST_F(JanelaOcorrencias, AnUnreachableServerIsToldAndItsRowsLeave)
     EXPECT_EQ(r->LvFogos->columnCount(), 6);
     ASSERT_EQ(mensagens->entries.size(), 1u);
     const QString m = mensagens->entries[0].text;
-    EXPECT_TRUE(m.startsWith(QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...")))
+    EXPECT_TRUE(
+        m.startsWith(QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...")))
         << m.toStdString();
     EXPECT_FALSE(m.contains(QStringLiteral("s3gredo")));
     EXPECT_FALSE(m.contains(QStringLiteral("Data Source")));

@@ -20,13 +20,13 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QHeaderView>
 #include <QTreeView>
 #include <QTreeWidget>
 
@@ -98,8 +98,9 @@ protected:
         const QSqlDatabase bd = globais().bdConfiguracao;
         platform::exec(bd, "DELETE FROM rotas");
         for (const PontoEscrito& p : pontos)
-            platform::exec(bd, "INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) VALUES (?, ?, 'Coordenadas', '', '', ?, ?)",
-                           {p.ordem, p.nome, p.x, p.y});
+            platform::exec(
+                bd, "INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) VALUES (?, ?, 'Coordenadas', '', '', ?, ?)",
+                {p.ordem, p.nome, p.x, p.y});
         r->actualizaRota(std::nullopt, QString(), 1);
     }
 
@@ -166,12 +167,19 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
     EXPECT_TRUE(r->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
 
     // The fifteen boxes and the panels.
-    const std::pair<QLineEdit*, QLineEdit*> caixas[] = {
-        {r->txtDistrito, w->txtDistrito}, {r->txtConcelho, w->txtConcelho}, {r->txtFreguesia, w->txtFreguesia},
-        {r->txtLocal, w->txtLocal},       {r->txtX, w->txtX},               {r->txtY, w->txtY},
-        {r->txtLat, w->txtLat},           {r->txtLon, w->txtLon},           {r->txtINE, w->txtINE},
-        {r->txtNut, w->txtNut},           {r->TxtAfocelpa, w->TxtAfocelpa}, {r->txtNucleoFlorestal, w->txtNucleoFlorestal},
-        {r->txtRegiaoAgraria, w->txtRegiaoAgraria}};
+    const std::pair<QLineEdit*, QLineEdit*> caixas[] = {{r->txtDistrito, w->txtDistrito},
+                                                        {r->txtConcelho, w->txtConcelho},
+                                                        {r->txtFreguesia, w->txtFreguesia},
+                                                        {r->txtLocal, w->txtLocal},
+                                                        {r->txtX, w->txtX},
+                                                        {r->txtY, w->txtY},
+                                                        {r->txtLat, w->txtLat},
+                                                        {r->txtLon, w->txtLon},
+                                                        {r->txtINE, w->txtINE},
+                                                        {r->txtNut, w->txtNut},
+                                                        {r->TxtAfocelpa, w->TxtAfocelpa},
+                                                        {r->txtNucleoFlorestal, w->txtNucleoFlorestal},
+                                                        {r->txtRegiaoAgraria, w->txtRegiaoAgraria}};
     for (const auto& [nossa, principal] : caixas) {
         EXPECT_EQ(nossa->text(), principal->text()) << nossa->objectName().toStdString();
         EXPECT_FALSE(nossa->isEnabled());
@@ -209,7 +217,7 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
     EXPECT_TRUE(w->isVisible());
     EXPECT_FALSE(r->isVisible());
     EXPECT_TRUE(programa->carregada<rotas>());
-    r->Command3->click();  // P.Selecc.'s "Aceitar": a waypoint that outlives the window
+    r->Command3->click(); // P.Selecc.'s "Aceitar": a waypoint that outlives the window
     ASSERT_NO_FATAL_FAILURE(localiza("250000", "180000"));
     shell->opened.clear();
     EXPECT_EQ(abre(), r);
@@ -300,7 +308,8 @@ TEST_F(JanelaRotas, TheCoordinatesTabKeepsItsTwoSetsOfBoxesInStep)
     EXPECT_FALSE(x.contains('.')) << "whole metres";
     r->OptCoord1->click();
     EXPECT_FALSE(r->Frame5->isHidden());
-    EXPECT_EQ((QStringList{r->txtLatd->text(), r->txtLond->text(), r->txtLonm->text()}), (QStringList{"38", "7", "54"}));
+    EXPECT_EQ((QStringList{r->txtLatd->text(), r->txtLond->text(), r->txtLonm->text()}),
+              (QStringList{"38", "7", "54"}));
     EXPECT_FALSE(r->txtLats->text().contains('.')) << "whole seconds";
     EXPECT_EQ(r->txtxx->text(), x);
     EXPECT_EQ(r->txtyy->text(), y);
@@ -337,9 +346,9 @@ TEST_F(JanelaRotas, EachMapReadsBack)
     struct Caso {
         const char* nome;
         QPushButton* botao;
-        std::size_t marcadores;  // 0: at least 25
+        std::size_t marcadores; // 0: at least 25
         QString primeiro;
-        QString circulo = {};    // the radius circle, last
+        QString circulo = {}; // the radius circle, last
     };
     const Caso casos[] = {
         {"route", r->CmdRotas, 3, "Rotas"},
@@ -388,7 +397,7 @@ TEST_F(JanelaRotas, TheRouteEditedFromItsButtons)
     mensagens->entries.clear();
     for (QPushButton* b : {r->Command13, r->Command6, r->Command7, r->CMDraio}) b->click();
     EXPECT_EQ(mensagens->texts(), (QStringList{MSG_SEM_PONTO_ROTA, MSG_SEM_PONTO_ROTA, MSG_SEM_PONTO_ROTA,
-                                              "Tem de seleccionar uma linha da lista para calcular o raio!..."}));
+                                               "Tem de seleccionar uma linha da lista para calcular o raio!..."}));
     EXPECT_EQ(nomesNaBase(), (QStringList{"P1", "P2", "P3"}));
 
     struct Passo {
@@ -405,8 +414,20 @@ TEST_F(JanelaRotas, TheRouteEditedFromItsButtons)
         {"down the last", 2, r->Command7, true, {"P1", "P2", "P3"}, "Este ponto não pode descer", 3},
         {"up the second", 1, r->Command6, true, {"P2", "P1", "P3"}, {}, 1},
         {"down the first", 0, r->Command7, true, {"P1", "P2", "P3"}, {}, 2},
-        {"delete, answered no", 1, r->Command13, false, {"P1", "P2", "P3"}, "Tem a certeza que quer eliminar o ponto \"2 - P2\" da lista?", 2},
-        {"delete the second", 1, r->Command13, true, {"P1", "P3"}, "Tem a certeza que quer eliminar o ponto \"2 - P2\" da lista?", 2},
+        {"delete, answered no",
+         1,
+         r->Command13,
+         false,
+         {"P1", "P2", "P3"},
+         "Tem a certeza que quer eliminar o ponto \"2 - P2\" da lista?",
+         2},
+        {"delete the second",
+         1,
+         r->Command13,
+         true,
+         {"P1", "P3"},
+         "Tem a certeza que quer eliminar o ponto \"2 - P2\" da lista?",
+         2},
         {"new list", 0, r->Command14, true, {}, "Tem a certeza que quer eliminar a lista?", std::nullopt},
     };
     for (const Passo& p : passos) {
@@ -593,10 +614,11 @@ TEST_F(JanelaRotas, ResourceButtonsNeedAPointToMeasureFrom)
     QFile::remove(mapa());
     mensagens->entries.clear();
     shell->opened.clear();
-    for (QPushButton* b : {r->Command8, r->Command12, r->Command15, r->Command18, r->Command19, r->Command3}) b->click();
+    for (QPushButton* b : {r->Command8, r->Command12, r->Command15, r->Command18, r->Command19, r->Command3})
+        b->click();
     EXPECT_EQ(mensagens->texts(), (QStringList{"Tem de seleccionar um ponto!...", "Tem de seleccionar um ponto!...",
-                                              "Tem de seleccionar um ponto!...", "Tem de seleccionar um ponto!...",
-                                              MSG_SEM_LOCAL_PASSADO, MSG_SEM_LOCAL_PASSADO}));
+                                               "Tem de seleccionar um ponto!...", "Tem de seleccionar um ponto!...",
+                                               MSG_SEM_LOCAL_PASSADO, MSG_SEM_LOCAL_PASSADO}));
     EXPECT_EQ(r->LvPagua->topLevelItemCount(), 0);
     EXPECT_EQ(r->LVScooping->topLevelItemCount(), 0);
     EXPECT_EQ(r->LVRotas->topLevelItemCount(), 0);

@@ -18,10 +18,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QTest>
-#include <gtest/gtest.h>
+#include <QTimer>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 using namespace vorn;
@@ -33,8 +33,7 @@ protected:
     void SetUp() override
     {
         testes::JanelaDemo::SetUp();
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
         w->OptCoordenadas->setChecked(true);
         mensagens->entries.clear();
     }
@@ -86,8 +85,7 @@ private:
         void show(const QString& text, platform::MsgKind kind, const QString& title) override
         {
             RecordingMessages::show(text, kind, title);
-            if (tique(entries.size()))
-                janela->Command1_Click();
+            if (tique(entries.size())) janela->Command1_Click();
         }
     };
     Caixas* vistas_ = nullptr;
@@ -118,10 +116,10 @@ TEST_F(JanelaCoordenadas, RegrasDasCaixasEnquantoSeEscreve)
     escreve(w->Text2, ".");
     EXPECT_EQ(w->Text2->text(), "1.5");
     w->Text2->end(false);
-    escreve(w->Text2, "x");  // letters after the number are dropped
+    escreve(w->Text2, "x"); // letters after the number are dropped
     EXPECT_EQ(w->Text2->text(), "1.5");
     w->Text2->clear();
-    escreve(w->Text2, "123 456");  // the blank goes as soon as it is typed
+    escreve(w->Text2, "123 456"); // the blank goes as soon as it is typed
     EXPECT_EQ(w->Text2->text(), "123456");
 
     // Seconds and bearings are set right when the box is left.
@@ -149,8 +147,8 @@ TEST_F(JanelaCoordenadas, CaixaApagadaRecebeONumeroEscritoAseguir)
         const char* escrito;
         const char* fica;
     } casos[] = {
-        {w->latG, "120", "38", "38"},       {w->LatM, "12", "40", "40"},
-        {w->LonGraus, "9", "7", "7"},       {w->Text2, "216787", "225990", "225990"},
+        {w->latG, "120", "38", "38"},          {w->LatM, "12", "40", "40"},
+        {w->LonGraus, "9", "7", "7"},          {w->Text2, "216787", "225990", "225990"},
         {w->Text3, "4281911", "4281", "4281"}, {w->LatM1, "5", "-", "0"},
     };
     for (const auto& c : casos) {
@@ -175,13 +173,20 @@ TEST_F(JanelaCoordenadas, NumeroDecimalEscritoDaEsquerdaParaADireita)
         const char* escrito;
         const char* fica;
     } casos[] = {
-        {w->Text2, "216787.5", "216787.5"}, {w->Text3, "4281614.9", "4281614.9"},
-        {w->LatM, "40.5", "40.5"},          {w->LonGraus, "7.25", "7.25"},
-        {w->Text1, "190118.", "190118"},    {w->LatM1, "5.", "5"},
-        {w->latG, "200.5", "180"},          {w->Text4, "1.2.3", "1.23"},
-        {w->Text2, "216,787", "216787"},    {w->Text3, "4,281,614", "4281614"},
-        {w->LatM, "40,5", "60"},            {w->Text1, "190118,", "190118"},
-        {w->LatS, "10,5", "10"},            {w->Rumo1, "45,5", "45"},
+        {w->Text2, "216787.5", "216787.5"},
+        {w->Text3, "4281614.9", "4281614.9"},
+        {w->LatM, "40.5", "40.5"},
+        {w->LonGraus, "7.25", "7.25"},
+        {w->Text1, "190118.", "190118"},
+        {w->LatM1, "5.", "5"},
+        {w->latG, "200.5", "180"},
+        {w->Text4, "1.2.3", "1.23"},
+        {w->Text2, "216,787", "216787"},
+        {w->Text3, "4,281,614", "4281614"},
+        {w->LatM, "40,5", "60"},
+        {w->Text1, "190118,", "190118"},
+        {w->LatS, "10,5", "10"},
+        {w->Rumo1, "45,5", "45"},
     };
     for (const auto& c : casos) {
         QTest::mouseClick(c.caixa, Qt::LeftButton, {}, QPoint(2, 2));
@@ -200,8 +205,11 @@ TEST_F(JanelaCoordenadas, NumeroEscritoLeSeDoInicioQuandoSeSaiDaCaixa)
     const struct {
         QLineEdit* caixa;
         const char* escrito;
-    } casos[] = {{w->Text10, "38.609167"}, {w->Text9, "7.291944"}, {w->Text4, "648718.6612"},
-                 {w->LatS, "33.123456789"}, {w->txtQO_Input, "E273N182.1.2.3.4"}};
+    } casos[] = {{w->Text10, "38.609167"},
+                 {w->Text9, "7.291944"},
+                 {w->Text4, "648718.6612"},
+                 {w->LatS, "33.123456789"},
+                 {w->txtQO_Input, "E273N182.1.2.3.4"}};
     for (const auto& c : casos) {
         QTest::mouseClick(c.caixa, Qt::LeftButton, {}, QPoint(2, 2));
         c.caixa->clear();
@@ -221,18 +229,17 @@ TEST_F(JanelaCoordenadas, CliqueNumGrupoEscolheOModo)
 {
     struct Caso {
         QWidget* alvo;
-        QRadioButton* escolhida;  // nullptr: the choice stays
+        QRadioButton* escolhida; // nullptr: the choice stays
     };
     const Caso casos[] = {
-        {w->Text9, w->Option8}, {w->LonS2, w->Option4}, {w->Text3, w->Option3}, {w->xy, w->Option1},
-        {w->Lons, w->Option2},  {w->txtQO_Input, w->Option7}, {w->Rumo1, nullptr}, {w->UTMxy, nullptr},
-        {w->Text10, w->Option8},
+        {w->Text9, w->Option8}, {w->LonS2, w->Option4}, {w->Text3, w->Option3},
+        {w->xy, w->Option1},    {w->Lons, w->Option2},  {w->txtQO_Input, w->Option7},
+        {w->Rumo1, nullptr},    {w->UTMxy, nullptr},    {w->Text10, w->Option8},
     };
     for (const Caso& c : casos) {
         QRadioButton* antes = nullptr;
         for (QRadioButton* o : {w->Option1, w->Option2, w->Option3, w->Option4, w->Option7, w->Option8})
-            if (o->isChecked())
-                antes = o;
+            if (o->isChecked()) antes = o;
         QTest::mouseClick(c.alvo, Qt::LeftButton, {}, QPoint(2, 2));
         EXPECT_TRUE((c.escolhida ? c.escolhida : antes)->isChecked()) << c.alvo->objectName().toStdString();
     }
@@ -311,8 +318,8 @@ TEST_F(JanelaCoordenadas, FalhasDeixamOPainelLimpo)
     mensagens->entries.clear();
     const auto mapas = shell->opened.size();
     const QString utm = w->Text4->text();
-    for (auto [caixa, texto] : {std::pair{w->latG, "38"}, {w->LatM, "34"}, {w->LonGraus, "7"}, {w->LonM, "54"},
-                                {w->Lons, "0"}})
+    for (auto [caixa, texto] :
+         {std::pair{w->latG, "38"}, {w->LatM, "34"}, {w->LonGraus, "7"}, {w->LonM, "54"}, {w->Lons, "0"}})
         caixa->setText(texto);
     QTest::mouseClick(w->LatS, Qt::LeftButton);
     ASSERT_TRUE(w->Option2->isChecked());
@@ -340,15 +347,17 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
 {
     double lonW = 0, lat = 0;
     ASSERT_TRUE(Coordenadas::GaussMilitarParaWGS84(218800, 189000, lonW, lat));
-    ASSERT_NO_FATAL_FAILURE(escreveGpx(QStringLiteral("<gpx>\r\n<trkpt lat=\"%1\" lon=\"-%2\">\r\n<time>2009-07-14T10:00:05Z</time>\r\n</trkpt>\r\n"
-                           "<trkpt lat=\"38.1\" lon=\"-8.1\">\r\n<time>2009-07-14T10:00:01Z</time>\r\n</trkpt>\r\n</gpx>\r\n")
-                .arg(lat, 0, 'f', 9)
-                .arg(lonW, 0, 'f', 9)
-                .toUtf8()));
+    ASSERT_NO_FATAL_FAILURE(escreveGpx(
+        QStringLiteral(
+            "<gpx>\r\n<trkpt lat=\"%1\" lon=\"-%2\">\r\n<time>2009-07-14T10:00:05Z</time>\r\n</trkpt>\r\n"
+            "<trkpt lat=\"38.1\" lon=\"-8.1\">\r\n<time>2009-07-14T10:00:01Z</time>\r\n</trkpt>\r\n</gpx>\r\n")
+            .arg(lat, 0, 'f', 9)
+            .arg(lonW, 0, 'f', 9)
+            .toUtf8()));
 
     auto* gps = programa->carrega<GPS_Form>();
     EXPECT_TRUE(gps->Timer_gps->isActive());
-    gps->Command1_Click();  // empty box: nothing
+    gps->Command1_Click(); // empty box: nothing
     EXPECT_TRUE(shell->opened.isEmpty());
 
     gps->txtFicheiroVectorial->setText(gpx());
@@ -358,7 +367,7 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
     EXPECT_NEAR(w->Text9->text().toDouble(), lonW, 1e-9);
     EXPECT_NEAR(w->txtX->text().toDouble(), 218800, 1.5);
     EXPECT_EQ(w->txtDistrito->text(), QStringLiteral("Évora"));
-    EXPECT_EQ(shell->opened, (QStringList{mapa(), mapa()}));  // the fill's map, then "Mapa"
+    EXPECT_EQ(shell->opened, (QStringList{mapa(), mapa()})); // the fill's map, then "Mapa"
     EXPECT_DOUBLE_EQ(globais().ultimaPosicaoGPSLatitude, QString::number(lat, 'f', 9).toDouble());
 
     gps->close();
@@ -371,10 +380,10 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
     QTest::mouseClick(teste->Command4, Qt::LeftButton);
     const QStringList vistas = mensagens->texts();
     ASSERT_EQ(vistas.size(), 2);
-    EXPECT_TRUE(vistas[0].startsWith(QStringLiteral("lat=38.") ) && vistas[0].contains(QStringLiteral(" lon=-7.")))
+    EXPECT_TRUE(vistas[0].startsWith(QStringLiteral("lat=38.")) && vistas[0].contains(QStringLiteral(" lon=-7.")))
         << vistas[0].toStdString();
     EXPECT_EQ(vistas[1], "lat=38.1 lon=-8.1");
-    for (const auto& e : mensagens->entries)  // OK button, default title, no icon
+    for (const auto& e : mensagens->entries) // OK button, default title, no icon
         EXPECT_TRUE(e.kind == platform::MsgKind::Plain && e.title.isEmpty()) << e.text.toStdString();
     w->hide();
     QTest::mouseClick(teste->Command3, Qt::LeftButton);
@@ -386,7 +395,8 @@ TEST_F(JanelaCoordenadas, GpsLocalizaOUltimoPonto)
 // a message: the next tick tries again.
 TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmaBaseQueNaoAbre)
 {
-    ASSERT_NO_FATAL_FAILURE(escreveGpx("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        escreveGpx("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
     globais().caminhoBaseDados = pasta->filePath("bd/nao_existe.mdb");
 
     GPS_Form* gps = gpsParado();
@@ -408,8 +418,14 @@ TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmaBaseQueNaoAbre)
 // the operator still tells it.
 TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmMapaQueNaoAbre)
 {
-    ASSERT_NO_FATAL_FAILURE(escreveGpx("<trkpt lat=\"38.2\" lon=\"-7.7\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
-    struct Caso { const char* nome; bool abre; bool escreve; int abertos; };
+    ASSERT_NO_FATAL_FAILURE(
+        escreveGpx("<trkpt lat=\"38.2\" lon=\"-7.7\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
+    struct Caso {
+        const char* nome;
+        bool abre;
+        bool escreve;
+        int abertos;
+    };
     const Caso casos[] = {
         {"no program takes the map", false, true, 2},
         {"the map cannot be written", true, false, 0},
@@ -443,7 +459,8 @@ TEST_F(JanelaCoordenadas, GpsPassaPorCimaDeUmMapaQueNaoAbre)
 TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
 {
     // North of the UTM bands: the conversion shows its message on every tick.
-    ASSERT_NO_FATAL_FAILURE(escreveGpx("<trkpt lat=\"85\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        escreveGpx("<trkpt lat=\"85\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
 
     GPS_Form* gps = gpsParado();
     gps->Command1_Click();
@@ -454,7 +471,7 @@ TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
     const CaixasComTique vistas(gps, [](size_t n) { return n < 20; });
     gps->Command1_Click();
     const size_t umTique = vistas->entries.size();
-    gps->Command1_Click();  // the next tick, after the boxes were closed, runs again
+    gps->Command1_Click(); // the next tick, after the boxes were closed, runs again
     const size_t doisTiques = vistas->entries.size();
     EXPECT_EQ(umTique, porTique);
     EXPECT_EQ(doisTiques, 2 * porTique);
@@ -464,11 +481,12 @@ TEST_F(JanelaCoordenadas, GpsNaoEmpilhaCaixasEnquantoUmaEstaAberta)
 // boxes alone; the next tick after the box hands the point over.
 TEST_F(JanelaCoordenadas, GpsEsperaQueOCalculoEmCursoAcabe)
 {
-    ASSERT_NO_FATAL_FAILURE(escreveGpx("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
+    ASSERT_NO_FATAL_FAILURE(
+        escreveGpx("<trkpt lat=\"38.5\" lon=\"-8.25\"><time>2009-07-14T10:00:05Z</time></trkpt>\r\n"));
     GPS_Form* gps = gpsParado();
     {
         const CaixasComTique vistas(gps, [](size_t n) { return n == 1; });
-        w->Option4->setChecked(true);  // no bearings: its message opens
+        w->Option4->setChecked(true); // no bearings: its message opens
         QTest::mouseClick(w->Calcular, Qt::LeftButton);
         EXPECT_EQ(vistas->texts(), QStringList{place::MSG_FALTA_RUMO1});
         EXPECT_TRUE(w->Option4->isChecked());

@@ -118,9 +118,10 @@ protected:
     QStringList textosPainel() const
     {
         const place::Localizacao l = place::lePainel(*w);
-        return {l.txtDistrito, l.txtConcelho, l.txtFreguesia, l.txtLocal, l.txtINE, l.txtNut, l.txtLat, l.txtLon,
-                l.txtX, l.txtY, l.TxtAfocelpa, l.txtPerimetro, l.txtRegiaoAgraria, l.TxtAps, l.txtNucleoFlorestal,
-                l.TxtQO, l.txtcmaprox, l.txtcmarumo, l.txtcmadist};
+        return {l.txtDistrito, l.txtConcelho,  l.txtFreguesia,     l.txtLocal,  l.txtINE,
+                l.txtNut,      l.txtLat,       l.txtLon,           l.txtX,      l.txtY,
+                l.TxtAfocelpa, l.txtPerimetro, l.txtRegiaoAgraria, l.TxtAps,    l.txtNucleoFlorestal,
+                l.TxtQO,       l.txtcmaprox,   l.txtcmarumo,       l.txtcmadist};
     }
 
     // Two detections that locate the place; the list and the panel they leave.
@@ -182,11 +183,11 @@ TEST_F(FramePostos, TwoDetectionsLocateThePlaceFillThePanelAndMapIt)
     ASSERT_EQ(linhas(), QStringList{p0 + ' ' + rumoAoAlvo(0)});
     EXPECT_EQ(deteccaoSeleccionada(w->LVDeteccoes), 1);
     EXPECT_TRUE(w->txtX->text().isEmpty() || leadingNumber(w->txtX->text()) == 0);
-    EXPECT_EQ(w->TxtRumo->text(), rumoAoAlvo(0));  // an added detection keeps the input
+    EXPECT_EQ(w->TxtRumo->text(), rumoAoAlvo(0)); // an added detection keeps the input
     EXPECT_EQ(w->Command18->text(), QStringLiteral("Adicionar"));
     EXPECT_TRUE(w->CmbPvigia->hasFocus() || w->CmbPvigia->lineEdit()->hasFocus());
     EXPECT_LT(std::abs(w->DTPDHPvigia->dateTime().secsTo(QDateTime::currentDateTime())), 120);
-    ASSERT_EQ(shell->opened, QStringList{mapa()});  // the ray of the one detection
+    ASSERT_EQ(shell->opened, QStringList{mapa()}); // the ray of the one detection
 
     entra(p1, rumoAoAlvo(1));
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
@@ -217,9 +218,9 @@ TEST_F(FramePostos, TwoDetectionsLocateThePlaceFillThePanelAndMapIt)
 
 struct RecusaCase {
     const char* nome;
-    const char* posto;  // "0": the first demo post
+    const char* posto; // "0": the first demo post
     const char* rumo;
-    QString mensagem;   // empty: none
+    QString mensagem; // empty: none
 };
 
 TEST_F(FramePostos, RefusedDetectionsChangeNoRow)
@@ -255,9 +256,12 @@ TEST_F(FramePostos, RefusedDetectionsChangeNoRow)
 
 TEST_F(FramePostos, BearingBoxWritesItsValueWhenLeftAndEnterMovesOn)
 {
-    const struct { const char* escrito; const char* fica; } casos[] = {
-        {"400", "360"}, {"-5", "0"}, {"abc", "0"}, {"", "0"}, {"45.50", "45.5"}, {"127.5", "127.5"},
-        {"1E400", "360"}, {" -1E400", "0"},
+    const struct {
+        const char* escrito;
+        const char* fica;
+    } casos[] = {
+        {"400", "360"},    {"-5", "0"},        {"abc", "0"},     {"", "0"},
+        {"45.50", "45.5"}, {"127.5", "127.5"}, {"1E400", "360"}, {" -1E400", "0"},
     };
     for (const auto& c : casos) {
         w->TxtRumo->setFocus();
@@ -289,7 +293,8 @@ TEST_F(FramePostos, ABearingTypedReplacesTheOneTheBoxHolds)
         std::function<void()> foca;
     };
     const Via vias[] = {
-        {"Enter in the combo", [this] {
+        {"Enter in the combo",
+         [this] {
              w->CmbPvigia->setFocus();
              QTest::keyClick(w->CmbPvigia, Qt::Key_Return);
          }},
@@ -324,7 +329,10 @@ TEST_F(FramePostos, ABearingTypedReplacesTheOneTheBoxHolds)
 TEST_F(FramePostos, PostEnterBearingEnterEnterAddsTheDetection)
 {
     w->CmbPvigia->setFocus();
-    const struct { std::size_t posto; Qt::Key tecla; } entradas[] = {{0, Qt::Key_Return}, {1, Qt::Key_Enter}};
+    const struct {
+        std::size_t posto;
+        Qt::Key tecla;
+    } entradas[] = {{0, Qt::Key_Return}, {1, Qt::Key_Enter}};
     for (const auto& e : entradas) {
         ASSERT_TRUE(w->CmbPvigia->hasFocus() || w->CmbPvigia->lineEdit()->hasFocus());
         testes::escreve(w->CmbPvigia, postos[e.posto].codigo);
@@ -392,14 +400,14 @@ TEST_F(FramePostos, ReplacingEditingDeletingAndClearing)
     seleccionaDeteccao(w->LVDeteccoes, 2);
     QTest::mouseClick(w->Command25, Qt::LeftButton);
     ASSERT_EQ(linhas().size(), 2);
-    EXPECT_EQ(w->txtX->text(), numText(esperado().first));  // the two left cross anew
+    EXPECT_EQ(w->txtX->text(), numText(esperado().first)); // the two left cross anew
     seleccionaDeteccao(w->LVDeteccoes, 1);
     shell->opened.clear();
     QTest::mouseClick(w->Command25, Qt::LeftButton);
     EXPECT_EQ(linhas().size(), 1);
     EXPECT_EQ(w->txtX->text(), QStringLiteral("0"));
     EXPECT_TRUE(w->txtDistrito->text().isEmpty());
-    EXPECT_EQ(shell->opened, QStringList{mapa()});  // one sight line
+    EXPECT_EQ(shell->opened, QStringList{mapa()}); // one sight line
 
     // "Limpar Lista": no row, no place.
     QTest::mouseClick(w->Command19, Qt::LeftButton);
@@ -424,7 +432,7 @@ TEST_F(FramePostos, AnEditThatDoesNotCrossPutsTheFormerValuesBack)
 {
     const auto [antes, painelAntes] = doisLocalizados();
     clicaLinha(2);
-    w->TxtRumo->setText(rumoAoAlvo(0));  // beside the first line
+    w->TxtRumo->setText(rumoAoAlvo(0)); // beside the first line
     QTest::mouseClick(w->Command18, Qt::LeftButton);
     EXPECT_TRUE(mensagens->texts().contains(CodigoPV::MSG_NAO_INTERSECTAM));
     EXPECT_EQ(linhas(), antes);
@@ -441,7 +449,7 @@ TEST_F(FramePostos, AFailureWhileAddingKeepsTheListAndThePanel)
     EXPECT_TRUE(mensagens->texts()[0].startsWith(QStringLiteral("94 "))) << mensagens->texts()[0].toStdString();
     EXPECT_EQ(linhas(), antes);
     EXPECT_EQ(textosPainel(), painelAntes);
-    EXPECT_EQ(w->TxtRumo->text(), QStringLiteral("123"));  // the input stays to try again
+    EXPECT_EQ(w->TxtRumo->text(), QStringLiteral("123")); // the input stays to try again
 }
 
 // Mended: a refused click does not leave the row it found to be replaced by
@@ -449,7 +457,7 @@ TEST_F(FramePostos, AFailureWhileAddingKeepsTheListAndThePanel)
 TEST_F(FramePostos, ARefusedClickRemembersNoRow)
 {
     entra(postos[0].codigo, rumoAoAlvo(0));
-    entra(postos[0].codigo, QString());  // refused: no bearing, after finding row 1
+    entra(postos[0].codigo, QString()); // refused: no bearing, after finding row 1
     EXPECT_EQ(w->Command18->text(), QStringLiteral("Adicionar"));
     entra(postos[3].codigo, rumoAoAlvo(3));
     EXPECT_EQ(linhas(), (QStringList{postos[0].codigo + ' ' + rumoAoAlvo(0), postos[3].codigo + ' ' + rumoAoAlvo(3)}));

@@ -18,8 +18,8 @@
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -81,8 +81,7 @@ protected:
     static QStringList itens(const QComboBox* c)
     {
         QStringList r;
-        for (int i = 0; i < c->count(); ++i)
-            r << c->itemText(i);
+        for (int i = 0; i < c->count(); ++i) r << c->itemText(i);
         return r;
     }
 
@@ -157,11 +156,11 @@ TEST_F(MainWindowTest, ControlsStandAtTheirPlacesAfterTheLoad)
 struct Disposicao {
     const char* nome;
     int toggles;
-    QSize exterior;          // height -1: the designed height
+    QSize exterior; // height -1: the designed height
     bool frame1;
     QPoint frame6;
-    int linha1, linha2;      // row tops
-    int esquerdas[6];        // CMDraio/cmdR50; cmdR125; CmdSubQO; CmdQO; Command3/Command1; cmdPosicao/Command2
+    int linha1, linha2; // row tops
+    int esquerdas[6];   // CMDraio/cmdR50; cmdR125; CmdSubQO; CmdQO; Command3/Command1; cmdPosicao/Command2
     const char* legenda;
 };
 
@@ -177,21 +176,25 @@ TEST_F(MainWindowTest, LayoutToggleMovesFramesAndButtons)
     w->show();
     int feitos = 0;
     for (const Disposicao& d : casos) {
-        for (; feitos < d.toggles; ++feitos)
-            QTest::mouseClick(w->cmdPosicao, Qt::LeftButton);
+        for (; feitos < d.toggles; ++feitos) QTest::mouseClick(w->cmdPosicao, Qt::LeftButton);
         SCOPED_TRACE(d.nome);
         const QSize exterior(d.exterior.width(), d.exterior.height() < 0 ? alturaDesenho : d.exterior.height());
         EXPECT_EQ(widgets::outerSizeTwips(w), exterior);
         EXPECT_EQ(!w->Frame1->isHidden(), d.frame1);
         EXPECT_EQ(geometryTwips(w->Frame6).topLeft(), d.frame6);
         EXPECT_EQ(w->cmdPosicao->text(), QString::fromUtf8(d.legenda));
-        const struct { QPushButton* b; int linha; int coluna; } botoes[] = {
-            {w->CMDraio, d.linha1, 0},   {w->cmdR50, d.linha2, 0},   {w->cmdR125, d.linha1, 1},
-            {w->CmdSubQO, d.linha2, 2},  {w->CmdQO, d.linha1, 3},    {w->Command3, d.linha2, 4},
-            {w->Command1, d.linha1, 4},  {w->cmdPosicao, d.linha1, 5}, {w->Command2, d.linha2, 5},
+        const struct {
+            QPushButton* b;
+            int linha;
+            int coluna;
+        } botoes[] = {
+            {w->CMDraio, d.linha1, 0},  {w->cmdR50, d.linha2, 0},     {w->cmdR125, d.linha1, 1},
+            {w->CmdSubQO, d.linha2, 2}, {w->CmdQO, d.linha1, 3},      {w->Command3, d.linha2, 4},
+            {w->Command1, d.linha1, 4}, {w->cmdPosicao, d.linha1, 5}, {w->Command2, d.linha2, 5},
         };
         for (const auto& b : botoes)
-            EXPECT_EQ(geometryTwips(b.b).topLeft(), QPoint(d.esquerdas[b.coluna], b.linha)) << b.b->objectName().toStdString();
+            EXPECT_EQ(geometryTwips(b.b).topLeft(), QPoint(d.esquerdas[b.coluna], b.linha))
+                << b.b->objectName().toStdString();
         // Never moved.
         EXPECT_EQ(geometryTwips(w->SubQONMP).topLeft(), QPoint(720, 8340));
         EXPECT_EQ(geometryTwips(w->cmdsetup).topLeft(), QPoint(3270, 4860));
@@ -213,13 +216,15 @@ TEST_F(MainWindowTest, AnyOrientationButVerticalTogglesToVertical)
 TEST_F(MainWindowTest, ColocaBotoesPlacesTwoRowsFromTAndL)
 {
     w->colocaBotoes(1000, 200);
-    const struct { QPushButton* b; QPoint p; } esperado[] = {
-        {w->CMDraio, {200, 1000}},   {w->cmdR50, {200, 1300}},    {w->cmdR125, {850, 1000}},
-        {w->CmdSubQO, {2020, 1300}}, {w->CmdQO, {2300, 1000}},    {w->Command3, {2750, 1300}},
+    const struct {
+        QPushButton* b;
+        QPoint p;
+    } esperado[] = {
+        {w->CMDraio, {200, 1000}},   {w->cmdR50, {200, 1300}},      {w->cmdR125, {850, 1000}},
+        {w->CmdSubQO, {2020, 1300}}, {w->CmdQO, {2300, 1000}},      {w->Command3, {2750, 1300}},
         {w->Command1, {2750, 1000}}, {w->cmdPosicao, {3350, 1000}}, {w->Command2, {3350, 1300}},
     };
-    for (const auto& e : esperado)
-        EXPECT_EQ(geometryTwips(e.b).topLeft(), e.p) << e.b->objectName().toStdString();
+    for (const auto& e : esperado) EXPECT_EQ(geometryTwips(e.b).topLeft(), e.p) << e.b->objectName().toStdString();
     // Sizes stay the design ones.
     EXPECT_EQ(geometryTwips(w->cmdR125).size(), QSize(735, 255));
 }
@@ -343,8 +348,8 @@ TEST_F(MainWindowTest, OpeningSetsThePickersFromTheLastSearch)
               {QStringLiteral("0205"), QStringLiteral("Beja")}});
     const struct {
         const char* nome;
-        const char* ficheiro;    // nullptr: no last-search file
-        const char* escritoDistrito;  // the pickers' texts before the opening
+        const char* ficheiro;        // nullptr: no last-search file
+        const char* escritoDistrito; // the pickers' texts before the opening
         const char* escritoConcelho;
         const char* distrito;
         QStringList concelhos;
@@ -352,8 +357,13 @@ TEST_F(MainWindowTest, OpeningSetsThePickersFromTheLastSearch)
     } casos[] = {
         {"first opening, no file", nullptr, "", "", "", {}, ""},
         {"no file keeps the typed text", nullptr, "Faro", "Mou", "Faro", {}, "Mou"},
-        {"district and council restored", "CDOS Beja\r\n02\r\nBeja\r\nMoura\r\n", "Aveiro", "Sines", "Beja",
-         {QStringLiteral("Aljustrel"), QStringLiteral("Moura"), QStringLiteral("Beja")}, "Moura"},
+        {"district and council restored",
+         "CDOS Beja\r\n02\r\nBeja\r\nMoura\r\n",
+         "Aveiro",
+         "Sines",
+         "Beja",
+         {QStringLiteral("Aljustrel"), QStringLiteral("Moura"), QStringLiteral("Beja")},
+         "Moura"},
     };
     const QString caminho = home.filePath(QStringLiteral("VORNgest.txt"));
     for (const auto& c : casos) {
@@ -423,8 +433,15 @@ TEST_F(MainWindowTest, ActivationSetsTheRadiusCaptionsAndHidesTheGpsButtons)
 
 TEST_F(MainWindowTest, BestPostButtonsWidenOnlyFromTheOpeningWidthOr3875)
 {
-    const struct { int antes; int depois; bool analisa; } casos[] = {
-        {3800, 9700, true}, {3875, 9700, true}, {9700, 3875, false}, {7670, 3875, false},
+    const struct {
+        int antes;
+        int depois;
+        bool analisa;
+    } casos[] = {
+        {3800, 9700, true},
+        {3875, 9700, true},
+        {9700, 3875, false},
+        {7670, 3875, false},
     };
     for (const auto& c : casos) {
         widgets::setOuterWidthTwips(w, c.antes);
@@ -491,8 +508,10 @@ TEST_F(MainWindowTest, DesignStateOfTheSearchAndCoordinateFrames)
     EXPECT_TRUE(w->Option1->isChecked());
     EXPECT_EQ(w->LBDis->text(), QStringLiteral("Dist:"));
     EXPECT_EQ(w->LBConc->text(), QStringLiteral("Conc:"));
-    const struct { QLineEdit* c; const char* texto; } ocultas[] = {
-        {w->txtx1, "Text5"}, {w->txty1, "Text6"}, {w->txtx2, "Text7"}, {w->txty2, "Text8"}};
+    const struct {
+        QLineEdit* c;
+        const char* texto;
+    } ocultas[] = {{w->txtx1, "Text5"}, {w->txty1, "Text6"}, {w->txtx2, "Text7"}, {w->txty2, "Text8"}};
     for (const auto& o : ocultas) {
         EXPECT_TRUE(o.c->isHidden());
         EXPECT_EQ(o.c->text(), QString::fromLatin1(o.texto));
@@ -502,8 +521,7 @@ TEST_F(MainWindowTest, DesignStateOfTheSearchAndCoordinateFrames)
     for (QRadioButton* o : {w->Option1, w->Option2, w->Option3, w->Option4, w->Option7})
         EXPECT_FALSE(o->isChecked()) << o->objectName().toStdString();
     // The panel's boxes are read-only for the operator.
-    for (QLineEdit* c : {w->txtDistrito, w->txtX, w->txtY, w->txtcmadist})
-        EXPECT_FALSE(c->isEnabled());
+    for (QLineEdit* c : {w->txtDistrito, w->txtX, w->txtY, w->txtcmadist}) EXPECT_FALSE(c->isEnabled());
     EXPECT_TRUE(w->txtX->text().isEmpty());
     EXPECT_EQ(w->ImageList1.size(), 19);
     EXPECT_TRUE(w->LMMin->isHidden() && w->LMMax->isHidden() && w->Line1->isHidden());
@@ -516,10 +534,8 @@ TEST_F(MainWindowTest, CaptionsAreSeenWhole)
 {
     QString familia;
     for (const QString& f : {QStringLiteral("Liberation Sans"), QStringLiteral("Arial")})
-        if (familia.isEmpty() && QFontDatabase::hasFamily(f))
-            familia = f;
-    if (familia.isEmpty())
-        GTEST_SKIP() << "neither Liberation Sans nor Arial is installed";
+        if (familia.isEmpty() && QFontDatabase::hasFamily(f)) familia = f;
+    if (familia.isEmpty()) GTEST_SKIP() << "neither Liberation Sans nor Arial is installed";
     QFont letra(familia);
     letra.setPointSize(8);
     w->setFont(letra);
@@ -527,8 +543,7 @@ TEST_F(MainWindowTest, CaptionsAreSeenWhole)
 
     const auto confere = [&](const char* estado) {
         for (QWidget* c : w->findChildren<QWidget*>()) {
-            if (!c->isVisibleTo(w))
-                continue;
+            if (!c->isVisibleTo(w)) continue;
             // The room the style leaves for the text of an option or a check box.
             QString texto;
             QRect espaco = c->contentsRect();
@@ -537,28 +552,30 @@ TEST_F(MainWindowTest, CaptionsAreSeenWhole)
                 QStyleOptionButton o;
                 o.initFrom(b);
                 o.text = texto;
-                espaco = b->style()->subElementRect(qobject_cast<QCheckBox*>(c) ? QStyle::SE_CheckBoxContents
-                                                                                 : QStyle::SE_RadioButtonContents,
-                                                    &o, b);
+                espaco = b->style()->subElementRect(
+                    qobject_cast<QCheckBox*>(c) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &o, b);
             } else if (auto* l = qobject_cast<QLabel*>(c)) {
                 texto = l->text();
             }
-            if (texto.isEmpty())
-                continue;
+            if (texto.isEmpty()) continue;
             const QRect naJanela(c->mapTo(w, QPoint(0, 0)), c->size());
             auto* l = qobject_cast<QLabel*>(c);
             if (l && l->wordWrap()) {
                 for (const QString& palavra : texto.split(u' '))
-                    EXPECT_LE(c->fontMetrics().horizontalAdvance(palavra), espaco.width()) << estado << ": " << texto.toStdString();
+                    EXPECT_LE(c->fontMetrics().horizontalAdvance(palavra), espaco.width())
+                        << estado << ": " << texto.toStdString();
                 EXPECT_LE(l->heightForWidth(l->width()), l->height()) << estado << ": " << texto.toStdString();
             } else {
-                EXPECT_LE(c->fontMetrics().horizontalAdvance(texto), espaco.width()) << estado << ": " << texto.toStdString();
+                EXPECT_LE(c->fontMetrics().horizontalAdvance(texto), espaco.width())
+                    << estado << ": " << texto.toStdString();
             }
             EXPECT_TRUE(w->rect().contains(naJanela)) << estado << ": " << texto.toStdString();
         }
     };
-    const struct { QRadioButton* modo; const char* nome; } modos[] = {
-        {w->OptTopo, "toponimia"}, {w->OptPvigia, "postos"}, {w->OptCoordenadas, "coordenadas"}};
+    const struct {
+        QRadioButton* modo;
+        const char* nome;
+    } modos[] = {{w->OptTopo, "toponimia"}, {w->OptPvigia, "postos"}, {w->OptCoordenadas, "coordenadas"}};
     for (const char* disposicao : {"vertical", "horizontal"}) {
         for (const auto& m : modos) {
             m.modo->setChecked(true);
@@ -582,14 +599,17 @@ TEST_F(MainWindowTest, CaptionsAreSeenWhole)
 TEST_F(MainWindowTest, PanelBoxesShowTheirWholeTextAsTooltip)
 {
     const QString longo = QStringLiteral("Nossa Senhora da Graça do Divor e São Sebastião da Giesteira");
-    const QList<QWidget*> caixas = {w->txtDistrito, w->txtConcelho, w->txtFreguesia, w->txtLocal, w->txtINE,
-                                    w->txtNut, w->txtLat, w->txtLon, w->txtX, w->txtY, w->TxtAfocelpa,
-                                    w->txtPerimetro, w->txtRegiaoAgraria, w->TxtAps, w->txtNucleoFlorestal,
-                                    w->TxtQO, w->txtcmaprox, w->txtcmarumo, w->txtcmadist};
+    const QList<QWidget*> caixas = {
+        w->txtDistrito, w->txtConcelho,  w->txtFreguesia,     w->txtLocal,  w->txtINE,
+        w->txtNut,      w->txtLat,       w->txtLon,           w->txtX,      w->txtY,
+        w->TxtAfocelpa, w->txtPerimetro, w->txtRegiaoAgraria, w->TxtAps,    w->txtNucleoFlorestal,
+        w->TxtQO,       w->txtcmaprox,   w->txtcmarumo,       w->txtcmadist};
     ASSERT_EQ(caixas.size(), 19);
     const auto escreve = [](QWidget* c, const QString& t) {
-        if (auto* l = qobject_cast<QLineEdit*>(c)) l->setText(t);
-        else qobject_cast<QPlainTextEdit*>(c)->setPlainText(t);
+        if (auto* l = qobject_cast<QLineEdit*>(c))
+            l->setText(t);
+        else
+            qobject_cast<QPlainTextEdit*>(c)->setPlainText(t);
     };
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));

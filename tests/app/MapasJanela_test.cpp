@@ -18,9 +18,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QUrl>
 #include <QSqlQuery>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace vorn;
@@ -71,8 +71,8 @@ TEST_F(MapasJanela, RaioQOESubQONMPEntreguesPorOrdem)
     QTest::mouseClick(w->CmdQO, Qt::LeftButton);
     const LeituraOgr lidoQO = leComOgr(pasta->filePath("tempQO.kml"));
     QTest::mouseClick(w->SubQONMP, Qt::LeftButton);
-    EXPECT_EQ(shell->opened, (QStringList{raio, pasta->filePath("tempQO.kml"), raio, pasta->filePath("tempsubQO.kml"),
-                                          raio}));
+    EXPECT_EQ(shell->opened,
+              (QStringList{raio, pasta->filePath("tempQO.kml"), raio, pasta->filePath("tempsubQO.kml"), raio}));
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
     EXPECT_FALSE(mensagens->busy);
 
@@ -165,9 +165,9 @@ TEST_F(MapasJanela, SemLocalCadaBotaoAvisaENadaAbre)
 {
     for (QPushButton* b : {w->CMDraio, w->cmdR50, w->cmdR125, w->CmdQO, w->CmdSubQO, w->SubQONMP})
         QTest::mouseClick(b, Qt::LeftButton);
-    EXPECT_EQ(mensagens->texts(), (QStringList{maps::MSG_SEM_LOCAL, maps::MSG_SEM_LOCAL, maps::MSG_SEM_LOCAL,
-                                               maps::MSG_SEM_QUADRICULA, maps::MSG_SEM_QUADRICULA,
-                                               maps::MSG_SEM_QUADRICULA}));
+    EXPECT_EQ(mensagens->texts(),
+              (QStringList{maps::MSG_SEM_LOCAL, maps::MSG_SEM_LOCAL, maps::MSG_SEM_LOCAL, maps::MSG_SEM_QUADRICULA,
+                           maps::MSG_SEM_QUADRICULA, maps::MSG_SEM_QUADRICULA}));
     EXPECT_TRUE(shell->opened.isEmpty());
     EXPECT_FALSE(mensagens->busy);
 }

@@ -64,8 +64,7 @@ protected:
     void SetUp() override
     {
         PastaPrograma::SetUp();
-        if (HasFatalFailure())
-            return;
+        if (HasFatalFailure()) return;
         ASSERT_NO_FATAL_FAILURE(copiaPastaDemo(pasta->path()));
         Arranque a(*programa);
         a.setTempoMinimoMs(0);

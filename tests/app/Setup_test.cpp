@@ -97,7 +97,8 @@ TEST_F(JanelaSetup, OpensOverTheHiddenMainWindowWithBothListsFilled)
     }
 
     EXPECT_TRUE(s->Check1->isChecked() && s->Check2->isChecked() && s->CkCMA->isChecked());
-    EXPECT_EQ(textos(s->LVCMAs), coluna("SELECT nome FROM pistas_geral WHERE cma <> 0 ORDER BY nome COLLATE TEXTO, rowid"));
+    EXPECT_EQ(textos(s->LVCMAs),
+              coluna("SELECT nome FROM pistas_geral WHERE cma <> 0 ORDER BY nome COLLATE TEXTO, rowid"));
     EXPECT_EQ(textos(s->LVPostos), coluna("SELECT indicativo FROM postos_vigia ORDER BY rowid"));
     EXPECT_EQ(s->editorPosto(), recursos::EditorPosto{});
     EXPECT_EQ(s->editorPista(), recursos::EditorPista{});
@@ -126,7 +127,7 @@ TEST_F(JanelaSetup, SairAndTheCloseBoxShowTheMainWindowAgain)
     s = programa->instancia<recursos::Setup>();
     ASSERT_NE(s, nullptr);
     EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(shell->opened, QStringList{mapa});  // the navigation window stays loaded: no second route map
+    EXPECT_EQ(shell->opened, QStringList{mapa}); // the navigation window stays loaded: no second route map
     s->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(programa->carregada<recursos::Setup>());
@@ -211,7 +212,7 @@ TEST_F(JanelaSetup, APickedPostIsEditedAndDeletedFromTheTab)
 
 TEST_F(JanelaSetup, TheStripTabEditsOnlyThePickedStrip)
 {
-    QTest::mouseClick(s->CkCMA, Qt::LeftButton);  // every strip
+    QTest::mouseClick(s->CkCMA, Qt::LeftButton); // every strip
     const int n = s->LVCMAs->topLevelItemCount();
     ASSERT_GE(n, 2);
     clica(s->LVCMAs, 0);
@@ -255,17 +256,19 @@ TEST_F(JanelaSetup, TheStripTabEditsOnlyThePickedStrip)
 // row clicked is the strip shown, rewritten and deleted.
 TEST_F(JanelaSetup, AStripSharingACodeIsPickedAsItself)
 {
-    QTest::mouseClick(s->CkCMA, Qt::LeftButton);  // every strip
+    QTest::mouseClick(s->CkCMA, Qt::LeftButton); // every strip
     ASSERT_GT(s->LVCMAs->topLevelItemCount(), 0);
     const QString codigo = s->LVCMAs->topLevelItem(0)->data(0, Qt::UserRole).toString();
     const QString nome = textos(s->LVCMAs)[0];
-    QSqlQuery q = platform::query(bd(), "SELECT x, y FROM pistas_geral WHERE \"codigo pista\" = ? ORDER BY rowid", {codigo});
+    QSqlQuery q =
+        platform::query(bd(), "SELECT x, y FROM pistas_geral WHERE \"codigo pista\" = ? ORDER BY rowid", {codigo});
     ASSERT_TRUE(q.next());
     const double x = q.value(0).toDouble() + 1000, y = q.value(1).toDouble();
-    platform::exec(bd(), "INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y) "
-                         "VALUES (?, 'Zz Gémea', 'HELIPISTA', 0, ?, ?)",
+    platform::exec(bd(),
+                   "INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y) "
+                   "VALUES (?, 'Zz Gémea', 'HELIPISTA', 0, ?, ?)",
                    {codigo, x, y});
-    QTest::mouseClick(s->Command9, Qt::LeftButton);  // "refrescar"
+    QTest::mouseClick(s->Command9, Qt::LeftButton); // "refrescar"
     const int gemea = int(textos(s->LVCMAs).indexOf("Zz Gémea"));
     ASSERT_GT(gemea, 0);
 
@@ -278,7 +281,8 @@ TEST_F(JanelaSetup, AStripSharingACodeIsPickedAsItself)
     s->txtnomepista->setText("Zz Gémea Renomeada");
     QTest::mouseClick(s->Command8, Qt::LeftButton);
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('\n').toStdString();
-    const QString sql = QStringLiteral("SELECT nome FROM pistas_geral WHERE \"codigo pista\" = '%1' ORDER BY rowid").arg(codigo);
+    const QString sql =
+        QStringLiteral("SELECT nome FROM pistas_geral WHERE \"codigo pista\" = '%1' ORDER BY rowid").arg(codigo);
     EXPECT_EQ(coluna(sql), (QStringList{nome, "Zz Gémea Renomeada"}));
 
     mensagens->answer = true;
@@ -308,8 +312,8 @@ TEST_F(JanelaSetup, MostraAndMostrarMapThePostsAndTheStripsOfTheFilter)
     ASSERT_TRUE(lido.valido) << lido.saida.toStdString();
     nomes.clear();
     for (const MarcadorLido& m : lido.marcadores) nomes << m.nome;
-    const QStringList helipistas =
-        coluna("SELECT nome FROM pistas_geral WHERE \"tipo de pista\" = 'helipista' COLLATE NOCASE ORDER BY nome COLLATE TEXTO, rowid");
+    const QStringList helipistas = coluna("SELECT nome FROM pistas_geral WHERE \"tipo de pista\" = 'helipista' COLLATE "
+                                          "NOCASE ORDER BY nome COLLATE TEXTO, rowid");
     ASSERT_FALSE(helipistas.isEmpty());
     EXPECT_EQ(nomes, helipistas);
     EXPECT_EQ(textos(s->LVCMAs), helipistas);

@@ -6,12 +6,12 @@
 #include "ProgramaTeste.h"
 #include "app/Globais.h"
 #include "app/MainWindow.h"
-#include "widgets/QuadroPesquisa.h"
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "platform/Shell.h"
+#include "widgets/QuadroPesquisa.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -45,8 +45,8 @@ QString gms(double x, double y, bool latitude)
 
 QModelIndex procuraNo(QTreeView* t, const QString& texto)
 {
-    const auto l = t->model()->match(t->model()->index(0, 0), Qt::DisplayRole, texto, 1,
-                                     Qt::MatchExactly | Qt::MatchRecursive);
+    const auto l =
+        t->model()->match(t->model()->index(0, 0), Qt::DisplayRole, texto, 1, Qt::MatchExactly | Qt::MatchRecursive);
     return l.value(0);
 }
 
@@ -83,12 +83,24 @@ protected:
 
     QStringList painel() const
     {
-        return {w->txtDistrito->text(),      w->txtConcelho->text(),   w->txtFreguesia->text(),
-                w->txtLocal->text(),         w->txtINE->text(),        w->txtNut->text(),
-                w->txtLat->text(),           w->txtLon->text(),        w->txtX->text(),
-                w->txtY->text(),             w->TxtAfocelpa->text(),   w->txtPerimetro->toPlainText(),
-                w->txtRegiaoAgraria->text(), w->TxtAps->toPlainText(), w->txtNucleoFlorestal->text(),
-                w->TxtQO->text(),            w->txtcmaprox->text(),    w->txtcmarumo->text(),
+        return {w->txtDistrito->text(),
+                w->txtConcelho->text(),
+                w->txtFreguesia->text(),
+                w->txtLocal->text(),
+                w->txtINE->text(),
+                w->txtNut->text(),
+                w->txtLat->text(),
+                w->txtLon->text(),
+                w->txtX->text(),
+                w->txtY->text(),
+                w->TxtAfocelpa->text(),
+                w->txtPerimetro->toPlainText(),
+                w->txtRegiaoAgraria->text(),
+                w->TxtAps->toPlainText(),
+                w->txtNucleoFlorestal->text(),
+                w->TxtQO->text(),
+                w->txtcmaprox->text(),
+                w->txtcmarumo->text(),
                 w->txtcmadist->text()};
     }
 };
@@ -97,14 +109,16 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
 {
     escolheDistritoEConcelho("év", QStringLiteral("Évora"));
     EXPECT_EQ(w->ComDistrito->currentText(), QStringLiteral("Évora"));
-    EXPECT_EQ(w->ComConcelho->count(), 14);  // the councils of Évora
+    EXPECT_EQ(w->ComConcelho->count(), 14); // the councils of Évora
 
     pesquisa(QStringLiteral("ÉVORA"));
     ASSERT_EQ(w->TVLocais->model()->rowCount(), 1);
     const QModelIndex raiz = w->TVLocais->model()->index(0, 0);
     EXPECT_EQ(raiz.data().toString(), QStringLiteral("Concelho: Évora"));
     EXPECT_TRUE(w->TVLocais->isExpanded(raiz));
-    const QModelIndex evora = procuraNo(w->TVLocais, QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
+    const QModelIndex evora = procuraNo(
+        w->TVLocais,
+        QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
     ASSERT_TRUE(evora.isValid());
 
     // The last search is remembered for the next opening.
@@ -113,11 +127,11 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
     EXPECT_EQ(f.readAll(), QByteArray("\xC3\x89vora\r\n07\r\n\xC3\x89vora\r\n\xC3\x89vora\r\n"));
 
     clica(w->TVLocais, evora);
-    EXPECT_EQ(painel(), (QStringList{"Évora", "Évora",
-                                     "União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)", "Évora",
-                                     "70523", "183", gms(219593, 178330, true), gms(219593, 178330, false), "219593",
-                                     "178330", "G9", "", "Alentejo", "", "Alentejo Central", "E219N178",
-                                     "Aeródromo Municipal de Évora", "320.7", "3.01"}));
+    EXPECT_EQ(painel(),
+              (QStringList{"Évora", "Évora", "União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)",
+                           "Évora", "70523", "183", gms(219593, 178330, true), gms(219593, 178330, false), "219593",
+                           "178330", "G9", "", "Alentejo", "", "Alentejo Central", "E219N178",
+                           "Aeródromo Municipal de Évora", "320.7", "3.01"}));
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 
     QTest::mouseClick(w->Command1, Qt::LeftButton);
@@ -143,7 +157,7 @@ TEST_F(PedidoTipico, RaizLimpaEDuploCliqueMapeia)
 
     clica(w->TVLocais, w->TVLocais->model()->index(0, 0, raiz), true);
     EXPECT_FALSE(w->txtLocal->text().isEmpty());
-    EXPECT_EQ(shell->opened.size(), 1);  // the double click maps the place
+    EXPECT_EQ(shell->opened.size(), 1); // the double click maps the place
 
     clica(w->TVLocais, raiz);
     QStringList vazio(19);
@@ -156,7 +170,7 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     escolheDistritoEConcelho("év", QString());
     EXPECT_EQ(w->ComConcelho->currentText(), QString());
     pesquisa(QStringLiteral("ribeira"));
-    EXPECT_EQ(w->CKConcelho->checkState(), Qt::Unchecked);  // empty council: the whole district
+    EXPECT_EQ(w->CKConcelho->checkState(), Qt::Unchecked); // empty council: the whole district
     EXPECT_FALSE(w->ComConcelho->isEnabled());
     const QAbstractItemModel* m = w->TVLocais->model();
     EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("Concelho: "));
@@ -167,7 +181,7 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     for (int i = 0; i < m->rowCount(raizDistrito); ++i) {
         const QModelIndex n = m->index(i, 0, raizDistrito);
         EXPECT_GE(w->TVLocais->visualRect(n).width(),
-                  w->TVLocais->fontMetrics().horizontalAdvance(n.data().toString()) + 16)  // 16: the picture
+                  w->TVLocais->fontMetrics().horizontalAdvance(n.data().toString()) + 16) // 16: the picture
             << n.data().toString().toStdString();
     }
 
@@ -182,7 +196,7 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     EXPECT_TRUE(w->ComConcelho->isEnabled());
 
     w->txtINE_intro->clear();
-    QTest::keyClicks(w->txtINE_intro, "0799");  // district 07, but no such council
+    QTest::keyClicks(w->txtINE_intro, "0799"); // district 07, but no such council
     EXPECT_EQ(w->LBDis->text(), QStringLiteral("Dis: "));
     EXPECT_EQ(w->LBConc->text(), QStringLiteral("Conc: "));
     EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Viçosa"));
@@ -236,7 +250,9 @@ TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
 {
     escolheDistritoEConcelho("év", QStringLiteral("Évora"));
     pesquisa(QStringLiteral("évora"));
-    const QModelIndex evora = procuraNo(w->TVLocais, QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
+    const QModelIndex evora = procuraNo(
+        w->TVLocais,
+        QStringLiteral("Évora / União das freguesias de Évora (São Mamede, Sé, São Pedro e Santo Antão)(Cidade)"));
     ASSERT_TRUE(evora.isValid());
 
     // A place deleted since the search.

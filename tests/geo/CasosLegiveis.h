@@ -15,8 +15,7 @@ struct NomeDoCaso {
     std::string operator()(const Info& info) const
     {
         std::string n;
-        for (char ch : std::string(info.param.nome))
-            n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+        for (char ch : std::string(info.param.nome)) n += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return n;
     }
 };

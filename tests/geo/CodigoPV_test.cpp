@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <ostream>
-#include <string>
-#include <optional>
-#include <random>
-#include <vector>
 #include <array>
+#include <cmath>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
 
 using namespace vorn::CodigoPV;
 using vorn::platform::ScopedRecordingMessages;
@@ -27,15 +27,13 @@ struct RumoCase {
 TEST(CalculaRumo, AxesDiagonalsAndCoincidentPointsAreExact)
 {
     const RumoCase cases[] = {
-        {0, 5, 0.0f},    {5, 0, 90.0f},    {0, -5, 180.0f},  {-5, 0, 270.0f},
-        {1, 1, 45.0f},   {1, -1, 135.0f},  {-1, -1, 225.0f}, {-1, 1, 315.0f},
-        {0, 0, -57238.484375f},
+        {0, 5, 0.0f},    {5, 0, 90.0f},    {0, -5, 180.0f}, {-5, 0, 270.0f},        {1, 1, 45.0f},
+        {1, -1, 135.0f}, {-1, -1, 225.0f}, {-1, 1, 315.0f}, {0, 0, -57238.484375f},
     };
     for (const auto& c : cases) {
         // Same answer from an arbitrary origin, with whole or real metres.
         EXPECT_EQ(calculaRumo(0, 0, c.dx, c.dy), c.rumo) << c.dx << "," << c.dy;
-        EXPECT_EQ(calculaRumo(150000, 250000, 150000 + c.dx, 250000 + c.dy), c.rumo)
-            << c.dx << "," << c.dy;
+        EXPECT_EQ(calculaRumo(150000, 250000, 150000 + c.dx, 250000 + c.dy), c.rumo) << c.dx << "," << c.dy;
     }
     EXPECT_EQ(RUMO_COINCIDENTES, -57238.484375f);
 }
@@ -68,14 +66,14 @@ struct SegmentoCase {
 TEST(DistanciaPontoSegmento, FootInsideElseNearerEnd)
 {
     const SegmentoCase cases[] = {
-        {5, 5, 0, 0, 10, 0, 5},                       // foot inside
-        {-3, 4, 0, 0, 10, 0, 5},                      // before A
-        {13, 4, 0, 0, 10, 0, 5},                      // past B
-        {10, 7, 0, 0, 10, 0, 7},                      // foot exactly at B (u = 1)
-        {0.5, 7, 0, 0, 100000, 0, std::sqrt(49.25)},  // u below 0.00001: to A
-        {5, -5, 10, 0, 0, 0, 5},                      // reversed segment
-        {3, 4, 7, 7, 7, 7, 9999},                     // A = B
-        {1e6, 1e6, 0, 0, 0, 1e-9, 9999},              // shorter than 1e-8
+        {5, 5, 0, 0, 10, 0, 5},                      // foot inside
+        {-3, 4, 0, 0, 10, 0, 5},                     // before A
+        {13, 4, 0, 0, 10, 0, 5},                     // past B
+        {10, 7, 0, 0, 10, 0, 7},                     // foot exactly at B (u = 1)
+        {0.5, 7, 0, 0, 100000, 0, std::sqrt(49.25)}, // u below 0.00001: to A
+        {5, -5, 10, 0, 0, 0, 5},                     // reversed segment
+        {3, 4, 7, 7, 7, 7, 9999},                    // A = B
+        {1e6, 1e6, 0, 0, 0, 1e-9, 9999},             // shorter than 1e-8
     };
     for (const auto& c : cases)
         EXPECT_NEAR(distanciaPontoSegmento(c.px, c.py, c.ax, c.ay, c.bx, c.by), c.distancia, 1e-9)
@@ -115,8 +113,15 @@ const VisadaCase visadas[] = {
     // Just below the midpoint of two floats, this number rounds down to
     // 359.99997 in single precision, but its 15-digit text reads
     // 359.999984741211, which rounds to 360: north, parallel to the other.
-    {"numero lido pelo seu texto", 100000, 200000, 99999, 200000,
-     std::nextafter(360.0 - 1.0 / 65536, 0.0), 0, {}, MSG_NAO_INTERSECTAM},
+    {"numero lido pelo seu texto",
+     100000,
+     200000,
+     99999,
+     200000,
+     std::nextafter(360.0 - 1.0 / 65536, 0.0),
+     0,
+     {},
+     MSG_NAO_INTERSECTAM},
 };
 
 void PrintTo(const VisadaCase& c, std::ostream* os) { *os << c.nome; }
@@ -172,9 +177,8 @@ struct RumoTextoCase {
 TEST(RumoArg, TextIsReadByItsLeadingNumber)
 {
     const RumoTextoCase cases[] = {
-        {"45", 45},        {" 315.5", 315.5}, {"45º", 45},   {"90abc", 90},
-        {"abc", 0},        {"", 0},           {"1e2", 100},  {"-10", -10},
-        {"12,5", 12},
+        {"45", 45}, {" 315.5", 315.5}, {"45º", 45},  {"90abc", 90}, {"abc", 0},
+        {"", 0},    {"1e2", 100},      {"-10", -10}, {"12,5", 12},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RumoArg(c.texto).valor, c.valor) << c.texto.toStdString();
@@ -260,7 +264,8 @@ TEST(IntersectaLequeSilencioso, EachBearingAsOneSilentCall)
     std::mt19937 gerador(20240611);
     std::uniform_int_distribution<std::int32_t> x(60000, 370000), y(0, 580000);
     std::uniform_real_distribution<double> r(0, 360);
-    for (int i = 0; i < 40; ++i) casos.push_back({"aleatorio", x(gerador), y(gerador), x(gerador), y(gerador), r(gerador)});
+    for (int i = 0; i < 40; ++i)
+        casos.push_back({"aleatorio", x(gerador), y(gerador), x(gerador), y(gerador), r(gerador)});
 
     for (const LequeCase& c : casos) {
         for (bool bPrimeiro : {false, true}) {

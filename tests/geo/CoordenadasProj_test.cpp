@@ -26,8 +26,7 @@ std::vector<Ponto> grelha()
 {
     std::vector<Ponto> g;
     for (double x = 60000; x <= 400000; x += 10000)
-        for (double y = -20000; y <= 600000; y += 10000)
-            g.push_back({x, y});
+        for (double y = -20000; y <= 600000; y += 10000) g.push_back({x, y});
     return g;
 }
 
@@ -125,8 +124,8 @@ TEST(CoordenadasProj, WGS84ToUTMAndBack)
         double e = 0, n = 0;
         std::int16_t zona = 0;
         QChar banda;
-        ASSERT_TRUE(WGS84ParaUTM(std::trunc(lat), latM, latS, std::trunc(lonW), lonM, lonS, u"N", u"W", e, n, zona,
-                                 banda));
+        ASSERT_TRUE(
+            WGS84ParaUTM(std::trunc(lat), latM, latS, std::trunc(lonW), lonM, lonS, u"N", u"W", e, n, zona, banda));
         ASSERT_TRUE(zona == 29 || zona == 30) << nome(lat, -lonW);
         zona30 += zona == 30;
         const PJ_XY ref = (zona == 29 ? utm29 : utm30).fwd(geo.x, geo.y);

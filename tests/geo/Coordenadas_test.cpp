@@ -30,7 +30,7 @@ TEST(Projeccao, RadianosParaGMSCutsAndCarriesTheSign)
     const struct {
         double rad, g, m, s;
     } cases[] = {
-        {0.7, 40, 6, 25},    // 25.36'' cut, not rounded
+        {0.7, 40, 6, 25}, // 25.36'' cut, not rounded
         {-0.7, -40, -6, -25},
         {0, 0, 0, 0},
         {GMSParaRadianos(8, 7, 59.999), 8, 7, 59},
@@ -41,8 +41,7 @@ TEST(Projeccao, RadianosParaGMSCutsAndCarriesTheSign)
         EXPECT_EQ(g, c.g) << c.rad;
         EXPECT_EQ(m, c.m) << c.rad;
         EXPECT_EQ(s, c.s) << c.rad;
-        for (double part : {g, m, s})
-            EXPECT_FALSE(part == 0 && std::signbit(part)) << "no -0 for " << c.rad;
+        for (double part : {g, m, s}) EXPECT_FALSE(part == 0 && std::signbit(part)) << "no -0 for " << c.rad;
     }
 }
 
@@ -62,8 +61,8 @@ TEST(Projeccao, BuildingBlocks)
 TEST(Projeccao, ForwardSeries)
 {
     double E = 1, N = 1;
-    geograficasParaHayfordGauss(HAYFORD_A, HAYFORD_E2, GMSParaRadianos(39, 40, 0),
-                                GMSParaRadianos(-8, -7, -54.862), E, N);
+    geograficasParaHayfordGauss(HAYFORD_A, HAYFORD_E2, GMSParaRadianos(39, 40, 0), GMSParaRadianos(-8, -7, -54.862), E,
+                                N);
     EXPECT_EQ(E, 0.0);
     EXPECT_EQ(N, 0.0);
     geograficasParaHayfordGauss(HAYFORD_A, HAYFORD_E2, 40 * PI / 180, -9 * PI / 180, E, N);
@@ -119,8 +118,9 @@ TEST(GaussMilitar, InverseSettlesWithinItsPasses)
         const double ang = k * 10 * PI / 180;
         double lat, lon;
         int passes = 0;
-        ASSERT_TRUE(hayfordGaussParaGeograficas(200000 + 2500000 * std::sin(ang), 300000 + 2500000 * std::cos(ang),
-                                                lat, lon, &passes)) << k;
+        ASSERT_TRUE(hayfordGaussParaGeograficas(200000 + 2500000 * std::sin(ang), 300000 + 2500000 * std::cos(ang), lat,
+                                                lon, &passes))
+            << k;
         worstFar = std::max(worstFar, passes);
     }
     EXPECT_LE(worstFar, 40);
@@ -136,8 +136,7 @@ bool inversaDePontoFixo(double x, double y, double& lat, double& lon)
         geograficasParaHayfordGauss(HAYFORD_A, HAYFORD_E2, phi, lambda, E, N);
         const double dphi = (y - 300000 - N) / raioMeridiano(HAYFORD_A, HAYFORD_E2, phi);
         const double dlambda = (x - 200000 - E) / (raioPrimeiroVertical(HAYFORD_A, HAYFORD_E2, phi) * std::cos(phi));
-        if (!std::isfinite(dphi) || !std::isfinite(dlambda))
-            return false;
+        if (!std::isfinite(dphi) || !std::isfinite(dlambda)) return false;
         if (std::fabs(dphi) <= 1e-14 && std::fabs(dlambda) <= 1e-14) {
             lat = phi;
             lon = lambda;
@@ -156,11 +155,9 @@ TEST(GaussMilitar, InverseSettlesWhereThePassesFromAFixedPointDo)
     // cut seconds on Datum Lisboa.
     std::vector<std::pair<double, double>> pontos;
     for (double x = 60000; x <= 400000; x += 10000)
-        for (double y = -20000; y <= 600000; y += 10000)
-            pontos.push_back({x, y});
+        for (double y = -20000; y <= 600000; y += 10000) pontos.push_back({x, y});
     for (double x = 300000; x <= 400000; x += 1000)
-        for (double y = 500000; y <= 600000; y += 1000)
-            pontos.push_back({x, y});
+        for (double y = 500000; y <= 600000; y += 1000) pontos.push_back({x, y});
     double pior = 0;
     for (const auto& [x, y] : pontos) {
         double lat = 0, lon = 0, latRef = 0, lonRef = 0;
@@ -184,9 +181,8 @@ TEST(GaussMilitar, BadPointsFailAndLeaveOutputsAlone)
     const struct {
         double x, y;
     } cases[] = {
-        {NaN, 300000}, {200000, NaN}, {Inf, 0}, {0, -Inf},
-        {1e300, 1e300}, {-1e18, 5e17},
-        {200000 + 9e6, 300000},     // far beyond where the passes settle
+        {NaN, 300000},          {200000, NaN},          {Inf, 0}, {0, -Inf}, {1e300, 1e300},
+        {-1e18, 5e17},          {200000 + 9e6, 300000}, // far beyond where the passes settle
         {200000, 300000 + 2e7},
     };
     for (const auto& c : cases) {
@@ -210,8 +206,8 @@ TEST(WGS84, ToGaussMilitarTable)
     } cases[] = {
         {{41, 0, 0, 6, 30, 0}, 337407, 449162},
         {{37, 0, 0, 9, 0, 0}, 122831, 4165},
-        {{39, 40, 5.7274, 8, 7, 59.182}, 200000, 299999},      // 299999.998 is cut
-        {{39, 40, 5.7274, -8, -7, -59.182}, 200000, 299999},   // longitude always west
+        {{39, 40, 5.7274, 8, 7, 59.182}, 200000, 299999},    // 299999.998 is cut
+        {{39, 40, 5.7274, -8, -7, -59.182}, 200000, 299999}, // longitude always west
         {{39, 40, 5.7274, -8, 7, -59.182}, 200000, 299999},
         {{u"39", u"40", u"5.7274", u"8", u"7", u"59.182"}, 200000, 299999},
         {{u" 39º", u"40abc", u"5.7274''", u" 8 ", u"&H7", u"59.182"}, 200000, 299999},
@@ -263,8 +259,9 @@ bool hayfordGaussDeReferencia(double lat, double lon, double& x, double& y)
     const double w = 1 - e2d * s * s;
     const double nuL = a / std::sqrt(w);
     const double rhoL = a * (1 - e2d) / std::pow(w, 1.5);
-    const double dphi = (-304.046 * s * cl - 60.576 * s * sl - 103.64 * c
-                         + (a * 1.41927e-5 + 251.0 / 297.0) * std::sin(2 * phi)) / rhoL;
+    const double dphi =
+        (-304.046 * s * cl - 60.576 * s * sl - 103.64 * c + (a * 1.41927e-5 + 251.0 / 297.0) * std::sin(2 * phi))
+        / rhoL;
     const double dlambda = (60.576 * cl - 304.046 * sl) / (nuL * c);
     const double phiL = phi + dphi, lambdaL = lambda + dlambda;
 
@@ -275,8 +272,8 @@ bool hayfordGaussDeReferencia(double lat, double lon, double& x, double& y)
     const double A6 = 35.0 / 3072.0 * (e6 - 41 * e8 / 32);
     const double A8 = -315.0 / 131072.0 * e8;
     const auto arco = [&](double p) {
-        return HAYFORD_A * (A0 * p - A2 * std::sin(2 * p) + A4 * std::sin(4 * p) - A6 * std::sin(6 * p)
-                            + A8 * std::sin(8 * p));
+        return HAYFORD_A
+               * (A0 * p - A2 * std::sin(2 * p) + A4 * std::sin(4 * p) - A6 * std::sin(6 * p) + A8 * std::sin(8 * p));
     };
     const double phi0 = 39.66666667 * PI / 180, lambda0 = -8.1319061111 * PI / 180;
     const double om = lambdaL - lambda0;
@@ -286,11 +283,13 @@ bool hayfordGaussDeReferencia(double lat, double lon, double& x, double& y)
     const double t2 = t * t, t4 = t2 * t2;
     const double om2 = om * om, om3 = om2 * om, om4 = om2 * om2, om5 = om4 * om, om6 = om4 * om2;
     const double c3 = cL * cL * cL, c5 = c3 * cL * cL;
-    x = 200000 + (om * nu * cL + om3 * (nu / 6) * c3 * (1 - t2 + eta2)
-                  + om5 * (nu / 120) * c5 * (5 - 18 * t2 + t4 + 14 * eta2 - 58 * t2 * eta2));
-    y = 300000 + (arco(phiL) - arco(phi0) + om2 * (nu / 2) * sL * cL
-                  + om4 * (nu / 24) * sL * c3 * (5 - t2 + 9 * eta2 + 4 * eta4)
-                  + om6 * (nu / 720) * sL * c5 * (61 - 58 * t2 + t4));
+    x = 200000
+        + (om * nu * cL + om3 * (nu / 6) * c3 * (1 - t2 + eta2)
+           + om5 * (nu / 120) * c5 * (5 - 18 * t2 + t4 + 14 * eta2 - 58 * t2 * eta2));
+    y = 300000
+        + (arco(phiL) - arco(phi0) + om2 * (nu / 2) * sL * cL
+           + om4 * (nu / 24) * sL * c3 * (5 - t2 + 9 * eta2 + 4 * eta4)
+           + om6 * (nu / 720) * sL * c5 * (61 - 58 * t2 + t4));
     return std::isfinite(x) && std::isfinite(y);
 }
 
@@ -309,8 +308,7 @@ TEST(WGS84, ProjectionGivesTheWholeMetresOfItsReferenceForm)
         }
     std::mt19937_64 gerador(20261214);
     std::uniform_real_distribution<double> la(36.9, 42.2), lo(6.1, 9.6);
-    for (int i = 0; i < 200000; ++i)
-        pontos.push_back({la(gerador), lo(gerador)});
+    for (int i = 0; i < 200000; ++i) pontos.push_back({la(gerador), lo(gerador)});
 
     double pior = 0;
     for (const auto& [lat, lonW] : pontos) {
@@ -326,8 +324,7 @@ TEST(WGS84, ProjectionGivesTheWholeMetresOfItsReferenceForm)
                 p[k] = std::trunc(v);
                 p[k + 1] = std::trunc((v - p[k]) * 60);
                 p[k + 2] = ((v - p[k]) * 60 - p[k + 1]) * 60;
-                if (teclado)
-                    p[k + 2] = std::round(p[k + 2] * 1e4) / 1e4;
+                if (teclado) p[k + 2] = std::round(p[k + 2] * 1e4) / 1e4;
             }
             ASSERT_TRUE(WGS84ParaGaussMilitar(p[0], p[1], p[2], p[3], p[4], p[5], x, y));
             ASSERT_TRUE(hayfordGaussDeReferencia(p[0] + p[1] / 60 + numTextValue(p[2]) / 3600,
@@ -345,13 +342,13 @@ TEST(WGS84, BadPartsFailAndLeaveXYAlone)
     const struct {
         ParteGMS p[6];
     } cases[] = {
-        {{39, 40, 0, u"", 7, 0}},         // empty longitude text
-        {{39, 40, 0, 8, u"7'", 0}},       // longitude text that is not wholly a number
+        {{39, 40, 0, u"", 7, 0}},   // empty longitude text
+        {{39, 40, 0, 8, u"7'", 0}}, // longitude text that is not wholly a number
         {{39, 40, 0, 8, 7, u"1E999"}},
         {{NaN, 40, 0, 8, 7, 0}},
         {{39, Inf, 0, 8, 7, 0}},
         {{39, 40, 0, 8, -Inf, 0}},
-        {{90, 0, 0, 8, 0, 0}},            // pole: the series has no meaning there
+        {{90, 0, 0, 8, 0, 0}}, // pole: the series has no meaning there
         {{-95, 0, 0, 8, 0, 0}},
         {{u"1E300", 0, 0, 8, 0, 0}},
         // A latitude text beyond the range of a double fails as the
@@ -383,7 +380,12 @@ TEST(WGS84, TextForm)
         {u"n39º40'5.7274''", u"w8º7'59.182''", ResultadoTexto::Ok, {39, 40, 5.7274, 8, 7, 59.182}, 200000, 299999},
         {u"39º40'5.7274''", u"W8º7'59.182''", ResultadoTexto::Ok, {39, 40, 5.7274, 8, 7, 59.182}, 200000, 299999},
         {u"N39º40'12.5''", u"W8º7'59.182''", ResultadoTexto::Ok, {39, 40, 12.5, 8, 7, 59.182}, -1, -1},
-        {u" N 39 º 40 ' 5.7274 ''", u"W 8º7'59.182''", ResultadoTexto::Ok, {39, 40, 5.7274, 8, 7, 59.182}, 200000, 299999},
+        {u" N 39 º 40 ' 5.7274 ''",
+         u"W 8º7'59.182''",
+         ResultadoTexto::Ok,
+         {39, 40, 5.7274, 8, 7, 59.182},
+         200000,
+         299999},
         // Missing seconds marker: fails after degrees and minutes are written.
         {u"N39º40'12.5", u"W8º7'59.182''", ResultadoTexto::TextoInvalido, {39, 40, -9, -9, -9, -9}, -9, -9},
         // Markers out of order.
@@ -468,23 +470,15 @@ TEST(UTM, ZonesAndBands)
         char16_t banda; // 0: none
         int msgs;
     } cases[] = {
-        {56.5, 5, u"E", 32, u'V', 0},
-        {75, 10, u"E", 33, u'X', 0},
-        {75, 20, u"E", 33, u'X', 0},
-        {75, 30, u"E", 35, u'X', 0},
-        {75, 40, u"E", 37, u'X', 0},
-        {84, 9, u"W", 29, u'X', 0},      // 84 included in X, ordinary zone
-        {84.5, 9, u"W", 29, 0, 1},
-        {-80, 9, u"W", 29, u'C', 0},
-        {-80.5, 9, u"W", 29, 0, 1},
-        {0, 9, u"W", 29, u'N', 0},
-        {-8, 9, u"W", 29, u'M', 0},
-        {-0.0001, 9, u"W", 29, u'M', 0},
-        {40, 180, u"E", 1, u'T', 0},     // 180 E is brought to -180
-        {40, 179.9, u"W", 1, u'T', 0},
-        {40, 6.5, u"W", 29, u'T', 0},
-        {40, 5.5, u"W", 30, u'T', 0},
-        {40, 190, u"W", 59, u'T', 0},    // 190 W is brought to 170 E
+        {56.5, 5, u"E", 32, u'V', 0},  {75, 10, u"E", 33, u'X', 0},
+        {75, 20, u"E", 33, u'X', 0},   {75, 30, u"E", 35, u'X', 0},
+        {75, 40, u"E", 37, u'X', 0},   {84, 9, u"W", 29, u'X', 0}, // 84 included in X, ordinary zone
+        {84.5, 9, u"W", 29, 0, 1},     {-80, 9, u"W", 29, u'C', 0},
+        {-80.5, 9, u"W", 29, 0, 1},    {0, 9, u"W", 29, u'N', 0},
+        {-8, 9, u"W", 29, u'M', 0},    {-0.0001, 9, u"W", 29, u'M', 0},
+        {40, 180, u"E", 1, u'T', 0}, // 180 E is brought to -180
+        {40, 179.9, u"W", 1, u'T', 0}, {40, 6.5, u"W", 29, u'T', 0},
+        {40, 5.5, u"W", 30, u'T', 0},  {40, 190, u"W", 59, u'T', 0}, // 190 W is brought to 170 E
     };
     for (const auto& c : cases) {
         const double sLat = c.lat < 0 ? -1 : 1;
@@ -576,7 +570,8 @@ TEST(UTM, BackToWGS84Messages)
     std::int16_t latG, latM, lonG, lonM;
     double latS, lonS;
     ASSERT_TRUE(UTMParaWGS84(latG, latM, latS, lonG, lonM, lonS, 500000, 4400000, 0, u""));
-    EXPECT_EQ(rec->texts(), (QStringList{QString::fromUtf16(MSG_INDICAR_ZONA), QString::fromUtf16(MSG_INDICAR_HEMISFERIO)}));
+    EXPECT_EQ(rec->texts(),
+              (QStringList{QString::fromUtf16(MSG_INDICAR_ZONA), QString::fromUtf16(MSG_INDICAR_HEMISFERIO)}));
     for (const auto& e : rec->entries) EXPECT_EQ(e.kind, platform::MsgKind::Plain);
     EXPECT_EQ(lonG, -183);
     EXPECT_EQ(latG, 39);
@@ -632,56 +627,68 @@ TEST(RegistosVectoriais, EveryConversionClearsTheUpperHalvesAndKeepsItsResults)
         std::function<std::vector<double>()> converte;
     };
     const Caso casos[] = {
-        {"GaussMilitarParaWGS84", [] {
+        {"GaussMilitarParaWGS84",
+         [] {
              double lonW = 0, lat = 0;
              const bool ok = GaussMilitarParaWGS84(251234.5, 312345.25, lonW, lat);
              return std::vector<double>{double(ok), lonW, lat};
          }},
-        {"GaussMilitarParaGMS", [] {
+        {"GaussMilitarParaGMS",
+         [] {
              double g[6] = {};
              const bool ok = GaussMilitarParaGMS(180000, 470000, g[0], g[1], g[2], g[3], g[4], g[5]);
              return std::vector<double>{double(ok), g[0], g[1], g[2], g[3], g[4], g[5]};
          }},
-        {"hayfordGaussParaGeograficas", [] {
+        {"hayfordGaussParaGeograficas",
+         [] {
              double lat = 0, lon = 0;
              const bool ok = hayfordGaussParaGeograficas(-50000, 10000, lat, lon);
              return std::vector<double>{double(ok), lat, lon};
          }},
-        {"WGS84ParaHayfordGauss", [] {
+        {"WGS84ParaHayfordGauss",
+         [] {
              double x = 0, y = 0;
              const bool ok = WGS84ParaHayfordGauss(38.7169, -9.1399, x, y);
              return std::vector<double>{double(ok), x, y};
          }},
-        {"WGS84ParaGaussMilitar", [] {
+        {"WGS84ParaGaussMilitar",
+         [] {
              double x = 0, y = 0;
              const bool ok = WGS84ParaGaussMilitar(41, 8, 12.5, 7, 59, 3.25, x, y);
              return std::vector<double>{double(ok), x, y};
          }},
-        {"textoWGS84ParaGaussMilitar", [] {
+        {"textoWGS84ParaGaussMilitar",
+         [] {
              double g[6] = {}, x = 0, y = 0;
-             const ResultadoTexto r =
-                 textoWGS84ParaGaussMilitar(u"N39º40'12.5''", u"W8º7'59.182''", g[0], g[1], g[2], g[3], g[4], g[5], x, y);
+             const ResultadoTexto r = textoWGS84ParaGaussMilitar(u"N39º40'12.5''", u"W8º7'59.182''", g[0], g[1], g[2],
+                                                                 g[3], g[4], g[5], x, y);
              return std::vector<double>{double(r == ResultadoTexto::Ok), x, y};
          }},
-        {"WGS84ParaUTM", [] {
+        {"WGS84ParaUTM",
+         [] {
              double e = 0, n = 0;
              std::int16_t z = 0;
              QChar b;
              const bool ok = WGS84ParaUTM(39, 40, 5.7274, 8, 7, 59.182, u"N", u"W", e, n, z, b);
              return std::vector<double>{double(ok), e, n, double(z)};
          }},
-        {"UTMParaWGS84", [] {
+        {"UTMParaWGS84",
+         [] {
              std::int16_t g[4] = {};
              double s[2] = {};
              const bool ok = UTMParaWGS84(g[0], g[1], s[0], g[2], g[3], s[1], 574355.178, 4391297.198, 29, u"Norte");
              return std::vector<double>{double(ok), double(g[0]), double(g[1]), s[0], double(g[2]), double(g[3]), s[1]};
          }},
-        {"geograficasParaHayfordGauss", [] {
+        {"geograficasParaHayfordGauss",
+         [] {
              double E = 0, N = 0;
              geograficasParaHayfordGauss(HAYFORD_A, HAYFORD_E2, 0.7, -0.15, E, N);
              return std::vector<double>{1, E, N};
          }},
-        {"arcoMeridiano", [] { return std::vector<double>{1, arcoMeridiano(HAYFORD_A, HAYFORD_E2, 0.71)}; }},
+        {"arcoMeridiano",
+         [] {
+             return std::vector<double>{1, arcoMeridiano(HAYFORD_A, HAYFORD_E2, 0.71)};
+         }},
     };
     for (const Caso& c : casos) {
         const std::vector<double> limpo = c.converte();

@@ -63,10 +63,8 @@ protected:
             ys.push_back(y);
         }
         auto limite = [&](const QVariant& dado, const std::vector<float>& v, bool minimo) -> QVariant {
-            if (dado.isValid())
-                return dado;
-            if (v.empty())
-                return 0.0;
+            if (dado.isValid()) return dado;
+            if (v.empty()) return 0.0;
             return double(minimo ? *std::min_element(v.begin(), v.end()) : *std::max_element(v.begin(), v.end()));
         };
         const bool comClasse = tabela.compare(QStringLiteral("geodataaps02"), Qt::CaseInsensitive) == 0;
@@ -74,8 +72,10 @@ protected:
         QString colunas = colunaId + QStringLiteral(", Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy");
         QVariantList valores{a.id,
                              a.nvertices.isValid() ? a.nvertices : QVariant(qlonglong(a.pontos.size())),
-                             limite(a.xmin, xs, true), limite(a.xmax, xs, false),
-                             limite(a.ymin, ys, true), limite(a.ymax, ys, false),
+                             limite(a.xmin, xs, true),
+                             limite(a.xmax, xs, false),
+                             limite(a.ymin, ys, true),
+                             limite(a.ymax, ys, false),
                              a.vx.isValid() ? a.vx : QVariant(floatsLE(xs)),
                              a.vy.isValid() ? a.vy : QVariant(floatsLE(ys))};
         if (comNome) {
@@ -87,8 +87,7 @@ protected:
             valores << a.classificacao;
         }
         QStringList marcas;
-        for (int i = 0; i < valores.size(); ++i)
-            marcas << QStringLiteral("?");
+        for (int i = 0; i < valores.size(); ++i) marcas << QStringLiteral("?");
         sql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(tabela, colunas, marcas.join(u',')), valores);
     }
 

@@ -45,8 +45,8 @@ protected:
 
 // The lookup as a plain walk: box query in stored order, working copy of the
 // points floored edge by edge, first ring that contains the point.
-std::int32_t retiraIDReferencia(const QSqlDatabase& bd, const QString& tabela, const QString& colId,
-                                std::int32_t x, std::int32_t y)
+std::int32_t retiraIDReferencia(const QSqlDatabase& bd, const QString& tabela, const QString& colId, std::int32_t x,
+                                std::int32_t y)
 {
     QSqlQuery q = platform::query(
         bd,
@@ -69,12 +69,10 @@ std::int32_t retiraIDReferencia(const QSqlDatabase& bd, const QString& tabela, c
             const double bx2 = px[std::size_t(k) + 1], by2 = py[std::size_t(k) + 1];
             if ((ay < y && by2 >= y) || (by2 < y && ay >= y)) {
                 const double X = (bx2 - ax) * (y - ay) / (by2 - ay) + ax;
-                if (X < x)
-                    dentro = !dentro;
+                if (X < x) dentro = !dentro;
             }
         }
-        if (dentro)
-            return id;
+        if (dentro) return id;
     }
     return 0;
 }
@@ -104,7 +102,10 @@ TEST_F(LimitesAdminTest, QuadradoFechadoBordasEVertices)
 {
     freguesia(10101, quadrado(0, 0, 10, 10));
     auto& l = camada();
-    struct Caso { int x, y, esperado; const char* porque; };
+    struct Caso {
+        int x, y, esperado;
+        const char* porque;
+    };
     const Caso casos[] = {
         {5, 5, 10101, "centre"},
         {5, 10, 10101, "north edge belongs to the box; west edge crossing at 0 < 5"},
@@ -126,7 +127,12 @@ TEST_F(LimitesAdminTest, VerticeInicialArredondadoParaBaixo)
     // The first edge runs from the floored start (5, 10) to (4, 0): it crosses
     // y = 9 at 4.9, west of x = 5, although the stored edge crosses at 5.35.
     insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
-               Anel{.id = 7, .pontos = {{5.5f, 10}, {4, 0}, {20, 0}, {20, 10}, {5.5f, 10}}, .xmin = 4.0, .xmax = 20.0, .ymin = 0.0, .ymax = 10.0});
+               Anel{.id = 7,
+                    .pontos = {{5.5f, 10}, {4, 0}, {20, 0}, {20, 10}, {5.5f, 10}},
+                    .xmin = 4.0,
+                    .xmax = 20.0,
+                    .ymin = 0.0,
+                    .ymax = 10.0});
     EXPECT_EQ(camada().retiraID(5, 9), 7);
 }
 
@@ -134,8 +140,9 @@ TEST_F(LimitesAdminTest, UltimoVerticeNaoArredondadoNemFechado)
 {
     // Open ring: no closing edge is added, so a point inside the "triangle"
     // (0,0)-(10,0)-(10,10) crosses only the stored edges.
-    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
-               Anel{.id = 8, .pontos = {{0, 0}, {10, 0}, {10, 10}}, .xmin = 0.0, .xmax = 12.0, .ymin = 0.0, .ymax = 12.0});
+    insereAnel(
+        QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+        Anel{.id = 8, .pontos = {{0, 0}, {10, 0}, {10, 10}}, .xmin = 0.0, .xmax = 12.0, .ymin = 0.0, .ymax = 12.0});
     // Only the edge (10,0)->(10,10) spans y = 5; it crosses at x = 10.
     EXPECT_EQ(camada().retiraID(8, 5), 0) << "a closing edge would put (8, 5) inside";
     EXPECT_EQ(limites.retiraID(10, 5), 0);
@@ -144,7 +151,8 @@ TEST_F(LimitesAdminTest, UltimoVerticeNaoArredondadoNemFechado)
 
 TEST_F(LimitesAdminTest, AnelDeUmVerticeFicaFora)
 {
-    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"), Anel{.id = 5, .pontos = {{3, 3}}, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0});
+    insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
+               Anel{.id = 5, .pontos = {{3, 3}}, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0});
     EXPECT_EQ(camada().retiraID(5, 5), 0);
 }
 
@@ -181,11 +189,13 @@ TEST_F(LimitesAdminTest, CaixasNulasOuVazias)
                    Anel{.id = id, .pontos = std::move(p), .xmin = x0, .xmax = x1, .ymin = y0, .ymax = y1});
     };
     anel(4, quadrado(200, 0, 210, 10), QVariant(QMetaType(QMetaType::Double)), 210.0, 0.0, 10.0); // Null
-    anel(2, quadrado(0, 0, 10, 10), 0.0, 10.0, 0.0, 10.0);     // the only bounded box
+    anel(2, quadrado(0, 0, 10, 10), 0.0, 10.0, 0.0, 10.0); // the only bounded box
     anel(5, quadrado(300, 0, 310, 10), 300.0, 300.0, 0.0, 10.0);
     anel(7, quadrado(400, 0, 410, 10), 400.0, 410.0, QVariant(QMetaType(QMetaType::Double)), 10.0);
     auto& l = camada();
-    struct Caso { int x, y, esperado; };
+    struct Caso {
+        int x, y, esperado;
+    };
     const Caso casos[] = {
         {9, 9, 2}, {5, 5, 2}, {205, 5, 0}, {305, 5, 0}, {405, 5, 0}, {50, 50, 0}, {-5, -5, 0},
     };
@@ -199,7 +209,8 @@ TEST_F(LimitesAdminTest, CaixasNulasOuVazias)
 TEST_F(LimitesAdminTest, BuracoDesenhadoNoProprioAnel)
 {
     // A square with a square hole, drawn as one ring through a cut.
-    freguesia(61, {{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}, {10, 10}, {10, 20}, {20, 20}, {20, 10}, {10, 10}, {0, 0}});
+    freguesia(61,
+              {{0, 0}, {30, 0}, {30, 30}, {0, 30}, {0, 0}, {10, 10}, {10, 20}, {20, 20}, {20, 10}, {10, 10}, {0, 0}});
     auto& l = camada();
     EXPECT_EQ(l.retiraID(5, 15), 61);
     EXPECT_EQ(l.retiraID(15, 15), 0);
@@ -220,20 +231,44 @@ TEST_F(LimitesAdminTest, LinhasDefeituosasSoFalhamQuandoAlcancadas)
         p[2] = {nan, 10};
         return p;
     }();
-    struct Caso { const char* nome; Anel anel; int numero; bool emTodoOLado; const char* nomeia; };
+    struct Caso {
+        const char* nome;
+        Anel anel;
+        int numero;
+        bool emTodoOLado;
+        const char* nomeia;
+    };
     std::vector<Caso> casos = {
-        {"vx shorter than Nvertices x 4", Anel{.id = 1, .pontos = q, .nvertices = 5, .vx = floatsLE({0, 10, 10, 0})}, dberro::ErroGeral, false, nullptr},
-        {"vy Null", Anel{.id = 1, .pontos = q, .vy = QVariant(QMetaType(QMetaType::QByteArray))}, dberro::ErroGeral, false, nullptr},
-        {"ring over the vertex limit", Anel{.id = 1, .pontos = q, .nvertices = 40000}, dberro::ErroGeral, false, nullptr},
+        {"vx shorter than Nvertices x 4", Anel{.id = 1, .pontos = q, .nvertices = 5, .vx = floatsLE({0, 10, 10, 0})},
+         dberro::ErroGeral, false, nullptr},
+        {"vy Null", Anel{.id = 1, .pontos = q, .vy = QVariant(QMetaType(QMetaType::QByteArray))}, dberro::ErroGeral,
+         false, nullptr},
+        {"ring over the vertex limit", Anel{.id = 1, .pontos = q, .nvertices = 40000}, dberro::ErroGeral, false,
+         nullptr},
         {"Null id", Anel{.id = QVariant(), .pontos = q}, dberro::UsoInvalidoNull, false, nullptr},
-        {"Null Nvertices", Anel{.id = 1, .pontos = q, .nvertices = QVariant(QMetaType(QMetaType::Int))}, dberro::UsoInvalidoNull, false, nullptr},
-        {"a NaN vertex", Anel{.id = 4242, .pontos = comVertice, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0}, dberro::ErroGeral, false, "4242"},
-        {"an infinite vertex", Anel{.id = 4242, .pontos = q, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0, .vy = floatsLE({0, 0, 10, -inf, 0})}, dberro::ErroGeral, false, "4242"},
+        {"Null Nvertices", Anel{.id = 1, .pontos = q, .nvertices = QVariant(QMetaType(QMetaType::Int))},
+         dberro::UsoInvalidoNull, false, nullptr},
+        {"a NaN vertex", Anel{.id = 4242, .pontos = comVertice, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0},
+         dberro::ErroGeral, false, "4242"},
+        {"an infinite vertex",
+         Anel{.id = 4242,
+              .pontos = q,
+              .xmin = 0.0,
+              .xmax = 10.0,
+              .ymin = 0.0,
+              .ymax = 10.0,
+              .vy = floatsLE({0, 0, 10, -inf, 0})},
+         dberro::ErroGeral, false, "4242"},
         {"an infinite box side", Anel{.id = 4242, .pontos = q, .xmax = infD}, dberro::ErroGeral, true, "4242"},
-        {"a box unbounded every way", Anel{.id = 4242, .pontos = q, .xmin = -infD, .xmax = infD, .ymin = -infD, .ymax = infD}, dberro::ErroGeral, true, "4242"},
-        {"a box side beyond the float range", Anel{.id = 4242, .pontos = q, .ymax = 1e39}, dberro::ErroGeral, true, "4242"},
-        {"a box side that reads NaN", Anel{.id = 4242, .pontos = q, .xmin = QStringLiteral("NaN")}, dberro::ErroGeral, true, "4242"},
-        {"a box side that is no number", Anel{.id = 4242, .pontos = q, .ymin = QStringLiteral("abc")}, dberro::ErroGeral, true, "4242"},
+        {"a box unbounded every way",
+         Anel{.id = 4242, .pontos = q, .xmin = -infD, .xmax = infD, .ymin = -infD, .ymax = infD}, dberro::ErroGeral,
+         true, "4242"},
+        {"a box side beyond the float range", Anel{.id = 4242, .pontos = q, .ymax = 1e39}, dberro::ErroGeral, true,
+         "4242"},
+        {"a box side that reads NaN", Anel{.id = 4242, .pontos = q, .xmin = QStringLiteral("NaN")}, dberro::ErroGeral,
+         true, "4242"},
+        {"a box side that is no number", Anel{.id = 4242, .pontos = q, .ymin = QStringLiteral("abc")},
+         dberro::ErroGeral, true, "4242"},
     };
     for (Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -274,7 +309,14 @@ TEST_F(LimitesAdminTest, CampoMaisLongoLidoSoAteNvertices)
     // Two extra vertices past the count would close a different shape.
     std::vector<float> xs{0, 10, 10, 0, 0, 500, 600}, ys{0, 0, 10, 10, 0, 500, 600};
     insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
-               Anel{.id = 3, .xmin = 0.0, .xmax = 10.0, .ymin = 0.0, .ymax = 10.0, .nvertices = 5, .vx = floatsLE(xs), .vy = floatsLE(ys)});
+               Anel{.id = 3,
+                    .xmin = 0.0,
+                    .xmax = 10.0,
+                    .ymin = 0.0,
+                    .ymax = 10.0,
+                    .nvertices = 5,
+                    .vx = floatsLE(xs),
+                    .vy = floatsLE(ys)});
     EXPECT_EQ(camada().retiraID(5, 5), 3);
 }
 
@@ -313,11 +355,16 @@ TEST_F(LimitesAdminTest, AbrirBDFalhaComUmaMensagem)
     texto.write(QByteArray(4096, 'x'));
     texto.close();
     QDir(dir.path()).mkdir(QStringLiteral("bd"));
-    struct Caso { QString caminho; int numero; const char* porque; };
+    struct Caso {
+        QString caminho;
+        int numero;
+        const char* porque;
+    };
     const Caso casos[] = {
         {dir.filePath(QStringLiteral("bd/naoexiste.mdb")), platform::dberro::FicheiroNaoEncontrado, "no such file"},
         {QString(), platform::dberro::FicheiroNaoEncontrado, "no path (no setting for it)"},
-        {dir.filePath(QStringLiteral("bd")), platform::dberro::FicheiroNaoEncontrado, "the folder itself (a Null setting)"},
+        {dir.filePath(QStringLiteral("bd")), platform::dberro::FicheiroNaoEncontrado,
+         "the folder itself (a Null setting)"},
         {texto.fileName(), platform::dberro::FormatoNaoReconhecido, "not a database"},
     };
     for (const Caso& c : casos) {
@@ -412,8 +459,7 @@ TEST_F(LimitesAdminTest, IndiceIgualAoPercursoSimples)
     std::uniform_int_distribution<int> coord(-500, 20500);
     int dentro = 0;
     std::vector<std::pair<int, int>> pontos;
-    for (int i = 0; i < 3000; ++i)
-        pontos.emplace_back(coord(gen), coord(gen));
+    for (int i = 0; i < 3000; ++i) pontos.emplace_back(coord(gen), coord(gen));
     // Points on stored vertices and box edges are where the rules bite.
     QSqlQuery q = platform::query(bd, QStringLiteral("SELECT vx, vy, Xmin, Ymax FROM geodatafreg98"));
     while (q.next()) {
@@ -426,7 +472,8 @@ TEST_F(LimitesAdminTest, IndiceIgualAoPercursoSimples)
         pontos.emplace_back(int(q.value(2).toDouble()), int(q.value(3).toDouble()));
     }
     for (const auto& [x, y] : pontos) {
-        const std::int32_t esperado = retiraIDReferencia(bd, QStringLiteral("geodatafreg98"), QStringLiteral("INE"), x, y);
+        const std::int32_t esperado =
+            retiraIDReferencia(bd, QStringLiteral("geodatafreg98"), QStringLiteral("INE"), x, y);
         ASSERT_EQ(l.retiraID(x, y), esperado) << "(" << x << ", " << y << ")";
         dentro += esperado != 0;
     }
@@ -439,7 +486,12 @@ TEST_F(LimitesAdminTest, IndiceIgualAoPercursoSimples)
 // those of the plain walk.
 TEST_F(LimitesAdminTest, IndiceCresceComOsVertices)
 {
-    struct Caso { const char* nome; std::function<void()> enche; int aneis; int vertices; };
+    struct Caso {
+        const char* nome;
+        std::function<void()> enche;
+        int aneis;
+        int vertices;
+    };
     const Caso casos[] = {
         {"one zig-zag ring of 32768 vertices",
          [&] {
@@ -456,8 +508,12 @@ TEST_F(LimitesAdminTest, IndiceCresceComOsVertices)
              for (int i = 0; i < 3000; ++i) {
                  const float x = float(i % 60) * 100, y = float(i / 60) * 100;
                  insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
-                            Anel{.id = 10 + i, .pontos = quadrado(x, y, x + 50, y + 50), .xmin = 0.0, .xmax = 6000.0,
-                                 .ymin = 0.0, .ymax = 5000.0});
+                            Anel{.id = 10 + i,
+                                 .pontos = quadrado(x, y, x + 50, y + 50),
+                                 .xmin = 0.0,
+                                 .xmax = 6000.0,
+                                 .ymin = 0.0,
+                                 .ymax = 5000.0});
              }
              tx.commit();
          },
@@ -535,8 +591,7 @@ TEST_F(DesenhoTest, DesenhaTudoProgressoECancelamento)
     int cancelarNo = 0;
     QObject::connect(&l, &LimitesAdmin::percentagemDesenhada, [&](float p, bool& cancelar) {
         eventos.push_back(p);
-        if (int(eventos.size()) == cancelarNo)
-            cancelar = true;
+        if (int(eventos.size()) == cancelarNo) cancelar = true;
     });
     EXPECT_EQ(l.desenhaTudo(), 3);
     ASSERT_EQ(eventos.size(), 4u);
@@ -588,7 +643,14 @@ TEST_F(DesenhoTest, CamposDesiguaisETestaVertices)
 
     std::vector<float> dez(10, 150.0f), nove(9, 150.0f);
     insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
-               Anel{.id = 7, .xmin = 100.0, .xmax = 200.0, .ymin = 100.0, .ymax = 200.0, .nvertices = 10, .vx = floatsLE(dez), .vy = floatsLE(nove)});
+               Anel{.id = 7,
+                    .xmin = 100.0,
+                    .xmax = 200.0,
+                    .ymin = 100.0,
+                    .ymax = 200.0,
+                    .nvertices = 10,
+                    .vx = floatsLE(dez),
+                    .vy = floatsLE(nove)});
     EXPECT_EQ(l.testaVertices(), "id=7 ;nVert=10 ;Xbytes=40 ; Ybytes=36\r\n");
     l.setJanela(&janela);
     EXPECT_EQ(l.desenhaAreaId(7), 0);

@@ -18,8 +18,7 @@ class LocatorTest : public BaseToponimia {
 protected:
     void TearDown() override
     {
-        for (LimitesAdmin* l : {&freguesias, &perimetros, &afocelca, &aps})
-            l->setBdCaminho(QString());
+        for (LimitesAdmin* l : {&freguesias, &perimetros, &afocelca, &aps}) l->setBdCaminho(QString());
         BaseToponimia::TearDown();
     }
     void abre(LimitesAdmin& l, const char* tabela, const char* id)
@@ -48,8 +47,7 @@ protected:
     }
     void qo(const QVariant& codigo, double x0, double x1, double y0, double y1)
     {
-        sql(QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX) VALUES (?,?,?,?,?)"),
-            {codigo, x0, x1, y0, y1});
+        sql(QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX) VALUES (?,?,?,?,?)"), {codigo, x0, x1, y0, y1});
     }
     // The parish name that dadosAdministrativosINE gives for a code.
     QString freguesiaINE(std::int32_t ine)
@@ -112,19 +110,31 @@ TEST_F(LocatorTest, FreguesiaDoPonto)
 {
     // Two parishes: boxes x < 101 and x >= 102.
     insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
-               Anel{.id = 10101, .pontos = {{0, 0}, {101, 0}, {101, 100}, {-1, 100}, {-1, 0}}, .xmin = 0.0,
-                    .xmax = 101.0, .ymin = 0.0, .ymax = 100.0});
+               Anel{.id = 10101,
+                    .pontos = {{0, 0}, {101, 0}, {101, 100}, {-1, 100}, {-1, 0}},
+                    .xmin = 0.0,
+                    .xmax = 101.0,
+                    .ymin = 0.0,
+                    .ymax = 100.0});
     insereAnel(QStringLiteral("geodatafreg98"), QStringLiteral("INE"),
-               Anel{.id = 10102, .pontos = {{100, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 0}}, .xmin = 102.0,
-                    .xmax = 200.0, .ymin = 0.0, .ymax = 100.0});
+               Anel{.id = 10102,
+                    .pontos = {{100, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 0}},
+                    .xmin = 102.0,
+                    .xmax = 200.0,
+                    .ymin = 0.0,
+                    .ymax = 100.0});
     fregCart({10101, "Aveiro", "Águeda", "Agadão", "161", 3750, "BL", "V", 17});
     fregCart({10102, "Aveiro", "Águeda", "Aguada de Baixo", "161", Nulo, Nulo, Nulo, Nulo});
     abre(freguesias, "geodatafreg98", "INE");
 
-    struct Caso { double x, y; const char* freguesia; int ine, bombeiros; };
+    struct Caso {
+        double x, y;
+        const char* freguesia;
+        int ine, bombeiros;
+    };
     const Caso casos[] = {
         {50, 50, "Agadão", 10101, 17},
-        {100.5, 50, "Agadão", 10101, 17},        // 100.5 -> 100
+        {100.5, 50, "Agadão", 10101, 17},         // 100.5 -> 100
         {101.5, 50, "Aguada de Baixo", 10102, 0}, // 101.5 -> 102; Null CBOMB
         {500, 500, "BD Desconhece Freguesia", 0, 0},
     };
@@ -157,8 +167,7 @@ TEST_F(LocatorTest, AreasDoPonto)
                Anel{.id = 3, .pontos = q, .nome = "Perímetro da Lousã"});
     insereAnel(QStringLiteral("geodataperimetros02"), QStringLiteral("id"),
                Anel{.id = 4, .pontos = quadrado(200, 0, 300, 100), .nome = Nulo});
-    insereAnel(QStringLiteral("geodataafocelpa05"), QStringLiteral("id"),
-               Anel{.id = 8, .pontos = q, .nome = "AF-12"});
+    insereAnel(QStringLiteral("geodataafocelpa05"), QStringLiteral("id"), Anel{.id = 8, .pontos = q, .nome = "AF-12"});
     insereAnel(QStringLiteral("geodataaps02"), QStringLiteral("id"),
                Anel{.id = 5, .pontos = q, .nome = "Serra da Estrela", .classificacao = "Parque Natural"});
     insereAnel(QStringLiteral("geodataaps02"), QStringLiteral("id"),
@@ -205,14 +214,15 @@ TEST_F(LocatorTest, QuadriculaQO)
     qo("B1", 0, 100, 0, 200);
     qo("B2", 100, 200, 0, 200);
     qo(Nulo, 300, 400, 0, 200);
-    struct Caso { double x, y; const char* codigo; };
+    struct Caso {
+        double x, y;
+        const char* codigo;
+    };
     const Caso casos[] = {
-        {50, 50, "B1"},
-        {100, 50, "B1"},  // shared edge: first stored
-        {100.4, 50, "B1"},
-        {150, 200, "B2"}, // north edge included
-        {0.4, 100, "A1"}, // passes x > 0, looked up as 0
-        {350, 50, ""},    // Null code
+        {50, 50, "B1"},    {100, 50, "B1"},  // shared edge: first stored
+        {100.4, 50, "B1"}, {150, 200, "B2"}, // north edge included
+        {0.4, 100, "A1"},                    // passes x > 0, looked up as 0
+        {350, 50, ""},                       // Null code
         {1000, 50, ""},
     };
     for (const Caso& k : casos) {
@@ -246,8 +256,8 @@ void colunaLida(sqlite3_context* ctx, int, sqlite3_value** argv)
 TEST_F(LocatorTest, FalhaAMeioDaLeituraTemONumeroEADescricaoDoMotor)
 {
     ASSERT_EQ(sqlite3_create_function_v2(platform::sqliteHandle(bd), "colunaLida", 1,
-                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, colunaLida, nullptr,
-                                         nullptr, nullptr),
+                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, colunaLida, nullptr, nullptr,
+                                         nullptr),
               SQLITE_OK);
     sql(QStringLiteral("DROP TABLE QO"));
     sql(QStringLiteral("CREATE TABLE QO (qo TEXT, x REAL, XMIN AS (colunaLida(x)), XMAX REAL, YMIN REAL, YMAX REAL)"));
@@ -290,7 +300,11 @@ TEST_F(LocatorTest, LocalMaisProximo)
     folha(3.0, 300000, 310000, 0, 10000);
     toponimo("Folha Real", 301000 + 6000, 1000, "Casal", 3);
 
-    struct Caso { double x, y; const char* esperado; const char* porque; };
+    struct Caso {
+        double x, y;
+        const char* esperado;
+        const char* porque;
+    };
     const Caso casos[] = {
         {px, py, "Vale Grande \\ Lugar", "nearest on the point's sheet, trimmed name"},
         {101000, 1000, "Longe \\ Casal", "the sheet's only toponym, 7000 m away"},
@@ -363,8 +377,10 @@ TEST_F(LocatorTest, NomesGuardadosComoABaseOsEncontra)
     abre(perimetros, "geodataperimetros02", "id");
     QString esperado;
     {
-        QSqlQuery q = platform::query(bd, QStringLiteral("SELECT Nome FROM geodataperimetros02 WHERE id = ? "
-                                                         "ORDER BY rowid LIMIT 1"), {7});
+        QSqlQuery q = platform::query(bd,
+                                      QStringLiteral("SELECT Nome FROM geodataperimetros02 WHERE id = ? "
+                                                     "ORDER BY rowid LIMIT 1"),
+                                      {7});
         ASSERT_TRUE(q.next());
         esperado = q.value(0).toString();
     }

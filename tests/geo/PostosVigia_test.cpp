@@ -25,7 +25,7 @@ TEST(PostoVigia, APositionIsTwoFiniteNumbersWithinRange)
         const char* nome;
         QVariant xx, yy;
         std::optional<Posicao> posicao;
-        const char* falta;  // faltaPosicao()'s text; empty for none
+        const char* falta; // faltaPosicao()'s text; empty for none
     };
     const Caso casos[] = {
         {"numbers", 240000, 190000.5, Posicao{240000, 190000.5}, ""},

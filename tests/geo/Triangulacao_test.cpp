@@ -140,8 +140,8 @@ TEST_F(Triangulacao, ThreeDetectionsFoldIntoOnePoint)
 
 TEST_F(Triangulacao, FewerThanTwoDetectionsGiveZero)
 {
-    for (const auto& entradas : {std::vector<ListaDeteccoesVector::Entrada>{},
-                                 std::vector<ListaDeteccoesVector::Entrada>{{"PV1", "45"}}}) {
+    for (const auto& entradas :
+         {std::vector<ListaDeteccoesVector::Entrada>{}, std::vector<ListaDeteccoesVector::Entrada>{{"PV1", "45"}}}) {
         auto l = lista(entradas);
         double x = 7, y = 7;
         EXPECT_TRUE(triangulaVisadas(l, postos, x, y));
@@ -191,21 +191,26 @@ TEST_P(FalhaNaLista, MostraARazaoERetiraSoASeleccionada)
 }
 
 const FalhaCase falhas[] = {
-    {"posto desconhecido", {{"PV1", "45"}, {"XPTO", "315"}}, 2,
-     {msgPostoDesconhecido("XPTO")}, {"PV1"}},
-    {"rumo que nao e numero", {{"PV1", "45"}, {"PV2", "abc"}}, 2,
-     {msgRumoInvalido("PV2")}, {"PV1"}},
-    {"rumo vazio", {{"PV1", ""}, {"PV2", "315"}}, 1,
-     {msgRumoInvalido("PV1")}, {"PV2"}},
+    {"posto desconhecido", {{"PV1", "45"}, {"XPTO", "315"}}, 2, {msgPostoDesconhecido("XPTO")}, {"PV1"}},
+    {"rumo que nao e numero", {{"PV1", "45"}, {"PV2", "abc"}}, 2, {msgRumoInvalido("PV2")}, {"PV1"}},
+    {"rumo vazio", {{"PV1", ""}, {"PV2", "315"}}, 1, {msgRumoInvalido("PV1")}, {"PV2"}},
     // Read as 0 it would be north, and the pair would cross.
-    {"rumo alem do alcance de um double", {{"PV1", "45"}, {"PV2", "1E400"}}, 2,
-     {"6 - Capacidade excedida."}, {"PV1"}},
-    {"sem seleccao nada se retira", {{"PV1", "45"}, {"PV2", "45"}}, 0,
-     {MSG_NAO_INTERSECTAM, MSG_NAO_INTERSECTAM}, {"PV1", "PV2"}},
-    {"retira a seleccionada mesmo fora do par", {{"PV1", "45"}, {"PV2", "45"}, {"PV3", "0"}}, 3,
-     {MSG_NAO_INTERSECTAM, MSG_NAO_INTERSECTAM}, {"PV1", "PV2"}},
-    {"para no primeiro par que falha", {{"PV1", "45"}, {"PV2", "315"}, {"XPTO", "0"}, {"YYY", "0"}}, 3,
-     {msgPostoDesconhecido("XPTO")}, {"PV1", "PV2", "YYY"}},
+    {"rumo alem do alcance de um double", {{"PV1", "45"}, {"PV2", "1E400"}}, 2, {"6 - Capacidade excedida."}, {"PV1"}},
+    {"sem seleccao nada se retira",
+     {{"PV1", "45"}, {"PV2", "45"}},
+     0,
+     {MSG_NAO_INTERSECTAM, MSG_NAO_INTERSECTAM},
+     {"PV1", "PV2"}},
+    {"retira a seleccionada mesmo fora do par",
+     {{"PV1", "45"}, {"PV2", "45"}, {"PV3", "0"}},
+     3,
+     {MSG_NAO_INTERSECTAM, MSG_NAO_INTERSECTAM},
+     {"PV1", "PV2"}},
+    {"para no primeiro par que falha",
+     {{"PV1", "45"}, {"PV2", "315"}, {"XPTO", "0"}, {"YYY", "0"}},
+     3,
+     {msgPostoDesconhecido("XPTO")},
+     {"PV1", "PV2", "YYY"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(CodigoPV, FalhaNaLista, ::testing::ValuesIn(falhas), NomeDoCaso());

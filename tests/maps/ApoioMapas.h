@@ -41,7 +41,7 @@ public:
     };
 };
 
-inline const LigacoesWeb BASES{"https://previsao.test", "https://vento.test", "https://mapas.test/mapa.asp",
+inline const LigacoesWeb BASES{"https://previsao.test",  "https://vento.test",    "https://mapas.test/mapa.asp",
                                "https://florestas.test", "https://embebido.test", "https://icones.test"};
 
 // A place located at (250000, 200000), no mode chosen, no detection.
@@ -52,8 +52,10 @@ inline EstadoMapa estadoBase()
     e.txty1 = "Text6";
     e.txtx2 = "Text7";
     e.txty2 = "Text8";
-    e.painel = {"Évora", "Évora", "Bacelo", "Vale Grande \\ Lugar", "250000", "200000", "38º34'12''",
-                "7º54'30''", "70501", "PT187", "", "", "A12"};
+    e.painel = {"Évora",  "Évora",  "Bacelo",     "Vale Grande \\ Lugar",
+                "250000", "200000", "38º34'12''", "7º54'30''",
+                "70501",  "PT187",  "",           "",
+                "A12"};
     return e;
 }
 

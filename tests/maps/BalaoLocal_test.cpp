@@ -11,8 +11,8 @@
 using namespace vorn::maps;
 
 namespace {
-const LigacoesWeb BASES{"https://p.test", "https://v.test", "https://m.test/mapa.asp", "https://f.test", QString(),
-                        QString()};
+const LigacoesWeb BASES{"https://p.test", "https://v.test", "https://m.test/mapa.asp",
+                        "https://f.test", QString(),        QString()};
 
 QStringList enderecos(const QString& bloco)
 {
@@ -24,10 +24,13 @@ QStringList enderecos(const QString& bloco)
 
 TEST(LigacoesBalao, EnderecosDosCincoServicos)
 {
-    struct Caso { double lonW, lat; const char* previsao; const char* vento; };
+    struct Caso {
+        double lonW, lat;
+        const char* previsao;
+        const char* vento;
+    };
     const Caso casos[] = {
-        {8.5, 40.1, "https://p.test/forecast/coordinates/lon/-8.5/lat/40.10",
-         "https://v.test/40.1/-8.5?40.1,-8.5,15"},
+        {8.5, 40.1, "https://p.test/forecast/coordinates/lon/-8.5/lat/40.10", "https://v.test/40.1/-8.5?40.1,-8.5,15"},
         {8.0, 40.0, "https://p.test/forecast/coordinates/lon/-8/lat/40.00", "https://v.test/40/-8?40,-8,15"},
         {7.12345, 38.56789, "https://p.test/forecast/coordinates/lon/-7.12/lat/38.57",
          "https://v.test/38.568/-7.123?38.568,-7.123,15"},
@@ -49,7 +52,7 @@ TEST(LigacoesBalao, EnderecosDosCincoServicos)
 
 TEST(LigacoesBalao, ArredondamentoMetadePar)
 {
-    EXPECT_DOUBLE_EQ(arredondaPar(0.0625, 3), 0.062);   // exact half: even digit
+    EXPECT_DOUBLE_EQ(arredondaPar(0.0625, 3), 0.062); // exact half: even digit
     EXPECT_DOUBLE_EQ(arredondaPar(0.1875, 3), 0.188);
     EXPECT_DOUBLE_EQ(arredondaPar(40.12345, 3), 40.123);
 }
@@ -64,14 +67,18 @@ TEST(BalaoLocal, CamposVaziosEValoresEscapados)
     EXPECT_TRUE(b.contains(" <br>      Freguesia: \r <br>     x(GaussMilitar): \r"));
     EXPECT_TRUE(b.contains(" <br>Quadricula Afocelca: \r  <br>  <a href="));
     EXPECT_TRUE(b.endsWith("<b>Lista de Incêndios</b></a>  ]]></description>"));
-    EXPECT_EQ(b.count("]]>"), 1);  // the section is closed once, at its end
+    EXPECT_EQ(b.count("]]>"), 1); // the section is closed once, at its end
 }
 
 TEST(LigacoesBalaoQuadricula, CentroDaQuadriculaLocalNaListaEVentoEmbebido)
 {
-    const LigacoesWeb bases{"https://p.test", "https://v.test", "https://m.test/mapa.asp", "https://f.test",
-                            "https://e.test", "https://i.test"};
-    struct Caso { double lonW, lat; const char* previsao; const char* vento; };
+    const LigacoesWeb bases{"https://p.test", "https://v.test", "https://m.test/mapa.asp",
+                            "https://f.test", "https://e.test", "https://i.test"};
+    struct Caso {
+        double lonW, lat;
+        const char* previsao;
+        const char* vento;
+    };
     const Caso casos[] = {
         {8.1, 40.1, "https://p.test/forecast/coordinates/lon/-8.1/lat/40.10",
          "https://e.test/?40.1,-8.1,10,message,marker,metric.wind.km/h"},
@@ -81,7 +88,8 @@ TEST(LigacoesBalaoQuadricula, CentroDaQuadriculaLocalNaListaEVentoEmbebido)
          "https://e.test/?38.56789,-7.12345,10,message,marker,metric.wind.km/h"},
     };
     for (const Caso& c : casos) {
-        const QString bloco = ligacoesBalaoQuadricula(c.lonW, c.lat, "204500", "154500", "218800", "189000", 2026, bases);
+        const QString bloco =
+            ligacoesBalaoQuadricula(c.lonW, c.lat, "204500", "154500", "218800", "189000", 2026, bases);
         const QStringList e = enderecos(bloco);
         ASSERT_EQ(e.size(), 4) << c.lonW;
         EXPECT_EQ(e[0], QString::fromUtf8(c.previsao));
@@ -100,9 +108,19 @@ TEST(LigacoesBalaoQuadricula, CentroDaQuadriculaLocalNaListaEVentoEmbebido)
 
 TEST(LigacoesBalaoQuadricula, EscritasNoMapaSaoOsBytesDoTexto)
 {
-    const LigacoesWeb bases{"https://p.test", "https://v.test", "https://m.test/mapa.asp?a=1&b=2",
-                            QString::fromUtf8("https://floresta\u00e7.test"), "https://e.test", "https://i.test"};
-    struct Caso { double lonW, lat; const char* px; const char* py; const char* x; const char* y; };
+    const LigacoesWeb bases{"https://p.test",
+                            "https://v.test",
+                            "https://m.test/mapa.asp?a=1&b=2",
+                            QString::fromUtf8("https://floresta\u00e7.test"),
+                            "https://e.test",
+                            "https://i.test"};
+    struct Caso {
+        double lonW, lat;
+        const char* px;
+        const char* py;
+        const char* x;
+        const char* y;
+    };
     const Caso casos[] = {
         {8.1, 40.1, "204500", "154500", "218800", "189000"},
         {7.123456789012345, 38.005, "1&2", "<3>", "", "\xc3\xa9vora"},
@@ -122,8 +140,8 @@ TEST(LigacoesBalaoQuadricula, EscritasNoMapaSaoOsBytesDoTexto)
         ASSERT_TRUE(doc.fecha()) << doc.erro().toStdString();
         QFile f(pasta.filePath("balao.kml"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QString texto = "<b>" + ligacoesBalaoQuadricula(c.lonW, c.lat, px, py, x, y, 2026, bases)
-                              + vorn::numText(c.lat) + "\r\n";
+        const QString texto =
+            "<b>" + ligacoesBalaoQuadricula(c.lonW, c.lat, px, py, x, y, 2026, bases) + vorn::numText(c.lat) + "\r\n";
         EXPECT_EQ(f.readAll(), texto.toUtf8()) << c.lonW;
     }
 }

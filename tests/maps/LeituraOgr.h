@@ -11,13 +11,13 @@
 
 struct MarcadorLido {
     QString nome;
-    QString tipo;                             // POINT, LINESTRING
-    std::vector<std::pair<double, double>> vertices;  // lon, lat
+    QString tipo;                                    // POINT, LINESTRING
+    std::vector<std::pair<double, double>> vertices; // lon, lat
 };
 
 struct LeituraOgr {
-    bool disponivel = false;  // ogrinfo found
-    bool valido = false;      // it opened and read the file
+    bool disponivel = false; // ogrinfo found
+    bool valido = false;     // it opened and read the file
     QString saida;
     std::vector<MarcadorLido> marcadores;
 };
@@ -54,12 +54,12 @@ inline LeituraOgr leComOgr(const QString& ficheiro)
     return r;
 }
 
-#define VORN_REQUIRE_OGR(leitura)                                                       \
+#define VORN_REQUIRE_OGR(leitura)                                                                                      \
     if (!(leitura).disponivel) GTEST_SKIP() << "ogrinfo (gdal-bin) not installed: KML not read back"
 
 // Reads the map `ficheiro` back with OGR into `var`: skips the test without
 // OGR, fails it when OGR does not take the file.
-#define VORN_LE_KML(var, ficheiro)                                                      \
-    const LeituraOgr var = leComOgr(ficheiro);                                          \
-    VORN_REQUIRE_OGR(var);                                                              \
+#define VORN_LE_KML(var, ficheiro)                                                                                     \
+    const LeituraOgr var = leComOgr(ficheiro);                                                                         \
+    VORN_REQUIRE_OGR(var);                                                                                             \
     ASSERT_TRUE(var.valido) << var.saida.toStdString()

@@ -66,14 +66,16 @@ TEST_F(MapaEscritoTeste, CadaCasoLidoDeVoltaPeloGdal)
     struct Variante {
         const char* nome;
         CasoMapa caso;
-        QStringList marcadores;  // names in file order
+        QStringList marcadores; // names in file order
     };
     const Variante variantes[] = {
-        {"aerial triangulation", CasoMapa::TriangulacaoAerea,
+        {"aerial triangulation",
+         CasoMapa::TriangulacaoAerea,
          {"P1", "P2", "Vale Grande \\ Lugar", "Tessellated", "Tessellated"}},
         {"typed coordinates", CasoMapa::Coordenadas, {"Vale Grande \\ Lugar"}},
         {"toponym", CasoMapa::Toponimo, {"Vale Grande \\ Lugar"}},
-        {"detections", CasoMapa::Deteccoes,
+        {"detections",
+         CasoMapa::Deteccoes,
          {"Tessellated", "PV1", "Tessellated", "PV2", "Tessellated", "PV3", "Vale Grande \\ Lugar"}},
         {"single detection", CasoMapa::DeteccaoUnica, {"Tessellated", "PV2"}},
     };
@@ -154,42 +156,54 @@ TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
     auto coord = [](double x, double y) { return coordenadaKml(x, y).value(); };
     const QStringList cabeca{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
                              "<kml xmlns=\"http://earth.google.com/kml/2.2\">"};
-    const QStringList linhaP1{"<Placemark>", "<name>Tessellated</name>", "<description></description>",
-                              "<LineString>", "<tessellate>1</tessellate>", "<coordinates>",
-                              coord(240000, 190000), coord(250000, 200000) + " </coordinates>",
-                              "</LineString>", "</Placemark>"};
+    const QStringList linhaP1{"<Placemark>",
+                              "<name>Tessellated</name>",
+                              "<description></description>",
+                              "<LineString>",
+                              "<tessellate>1</tessellate>",
+                              "<coordinates>",
+                              coord(240000, 190000),
+                              coord(250000, 200000) + " </coordinates>",
+                              "</LineString>",
+                              "</Placemark>"};
     struct Variante {
         const char* nome;
         std::function<void(EstadoMapa&)> prepara;
         std::vector<QStringList> blocos;
     };
     const std::vector<Variante> variantes = {
-        {"aerial triangulation", triangulacaoAerea,
-         {cabeca + QStringList{"<Document>", "<Placemark>", "<name>P1</name>",
-                               "<description>Posição: P1" + cr + "Rumo: 45ºN</description>", "<Point>",
-                               "<coordinates>" + coord(240000, 190000) + "</coordinates>", "</Point>",
-                               "</Placemark>", "<Placemark>", "<name>P2</name>",
-                               "<description>Posição: P2" + cr + "Rumo: 320.5ºN</description>"},
+        {"aerial triangulation",
+         triangulacaoAerea,
+         {cabeca
+              + QStringList{"<Document>", "<Placemark>", "<name>P1</name>",
+                            "<description>Posição: P1" + cr + "Rumo: 45ºN</description>", "<Point>",
+                            "<coordinates>" + coord(240000, 190000) + "</coordinates>", "</Point>", "</Placemark>",
+                            "<Placemark>", "<name>P2</name>",
+                            "<description>Posição: P2" + cr + "Rumo: 320.5ºN</description>"},
           {"  </Placemark>"},
           linhaP1,
           {"</LineString>", "</Placemark>", "</Document>", "</kml>"}}},
-        {"typed coordinates", [](EstadoMapa& e) { e.OptCoordenadas = true; },
+        {"typed coordinates",
+         [](EstadoMapa& e) { e.OptCoordenadas = true; },
          {cabeca + QStringList{"<Placemark>", "    <name>Vale Grande \\ Lugar</name>"},
           {"    <Point>", "      <coordinates>" + coord(250000, 200000) + "</coordinates>", "    </Point>",
            "  </Placemark>", "</kml>"}}},
-        {"toponym", [](EstadoMapa& e) { e.OptTopo = true; },
-         {cabeca + QStringList{"<StyleMap id=\"msn_ylw-pushpin\">", "<Pair>", "<key>normal</key>",
-                               "<styleUrl>#sn_ylw-pushpin</styleUrl>", "</Pair>", "<Pair>",
-                               "<key>highlight</key>", "<styleUrl>#sh_ylw-pushpin</styleUrl>", "</Pair>",
-                               "</StyleMap>", "<Placemark>", "    <name>Vale Grande \\ Lugar</name>"},
+        {"toponym",
+         [](EstadoMapa& e) { e.OptTopo = true; },
+         {cabeca
+              + QStringList{"<StyleMap id=\"msn_ylw-pushpin\">", "<Pair>", "<key>normal</key>",
+                            "<styleUrl>#sn_ylw-pushpin</styleUrl>", "</Pair>", "<Pair>", "<key>highlight</key>",
+                            "<styleUrl>#sh_ylw-pushpin</styleUrl>", "</Pair>", "</StyleMap>", "<Placemark>",
+                            "    <name>Vale Grande \\ Lugar</name>"},
           {" <styleUrl>#msn_ylw-pushpin</styleUrl>", "    <Point>"},
           {"  </Placemark>", "</kml>"}}},
         {"detections",
-         [](EstadoMapa& e) { e.deteccoes = {{"PV2", "330"}}; },
+         [](EstadoMapa& e) {
+             e.deteccoes = {{"PV2", "330"}};
+         },
          {cabeca + QStringList{"<Document>", "<Placemark>", "<name>Tessellated</name>"},
           {"</LineString>", "</Placemark>", "<Placemark>", "<name>PV2</name>",
-           "<description>Indicativo: PV2" + cr + "Nome: Serra &amp; &lt;Vale&gt;" + cr
-               + "Rumo: 330ºN</description>",
+           "<description>Indicativo: PV2" + cr + "Nome: Serra &amp; &lt;Vale&gt;" + cr + "Rumo: 330ºN</description>",
            "<Point>", "<coordinates>" + coord(262000, 185000) + "</coordinates>", "</Point>", "</Placemark>",
            "<Placemark>", "    <name>Vale Grande \\ Lugar</name>"},
           {"  </Placemark>", "</Document>", "</kml>"}}},
@@ -298,7 +312,7 @@ TEST_F(MapaEscritoTeste, FalhaAoEscreverDitaAoOperadorEMapaAnteriorIntacto)
 // earlier one stays, and the operator is told which point it was.
 TEST_F(MapaEscritoTeste, PontoSemPosicaoWGS84NaoEscreveOMapa)
 {
-    const char* longe = "20300000";  // y, 20 000 km north of the origin
+    const char* longe = "20300000"; // y, 20 000 km north of the origin
     double lonW = 0, lat = 0;
     ASSERT_FALSE(vorn::Coordenadas::GaussMilitarParaWGS84(200000, 20300000, lonW, lat));
     EXPECT_FALSE(coordenadaKml(200000, 20300000).has_value());
@@ -327,7 +341,10 @@ TEST_F(MapaEscritoTeste, PontoSemPosicaoWGS84NaoEscreveOMapa)
              e.txtx2 = "200000";
              e.txty2 = longe;
          }},
-        {"a lookout post beside the place", [](EstadoMapa& e) { e.deteccoes = {{"PV1", "45"}, {"PVL", "180"}}; }},
+        {"a lookout post beside the place",
+         [](EstadoMapa& e) {
+             e.deteccoes = {{"PV1", "45"}, {"PVL", "180"}};
+         }},
         {"the post of a single detection",
          [](EstadoMapa& e) {
              e.painel.txtX = e.painel.txtY = "0";
@@ -397,8 +414,16 @@ TEST_F(MapaEscritoTeste, NumeroAlemDeUmDoubleEExcedido)
         std::function<void(EstadoMapa&)> prepara;
     };
     const std::vector<Variante> variantes = {
-        {"place x", [](EstadoMapa& e) { e.OptCoordenadas = true; e.painel.txtX = "1E400"; }},
-        {"observer y", [](EstadoMapa& e) { triangulacaoAerea(e); e.txty1 = "-1E400"; }},
+        {"place x",
+         [](EstadoMapa& e) {
+             e.OptCoordenadas = true;
+             e.painel.txtX = "1E400";
+         }},
+        {"observer y",
+         [](EstadoMapa& e) {
+             triangulacaoAerea(e);
+             e.txty1 = "-1E400";
+         }},
         {"bearing of a single detection",
          [](EstadoMapa& e) {
              e.painel.txtX = e.painel.txtY = "0";
@@ -421,12 +446,20 @@ TEST_F(MapaEscritoTeste, OVisualizadorAbreSobreOLugar)
     vorn::platform::ScopedRecordingShell shell;
     TempHome home;
     ASSERT_TRUE(home.isValid());
-    struct Caso { const char* nome; std::function<void(EstadoMapa&)> prepara; double x, y, km; };
+    struct Caso {
+        const char* nome;
+        std::function<void(EstadoMapa&)> prepara;
+        double x, y, km;
+    };
     const Caso casos[] = {
         {"typed coordinates", [](EstadoMapa& e) { e.OptCoordenadas = true; }, 250000, 200000, 15},
         {"toponym", [](EstadoMapa& e) { e.OptTopo = true; }, 250000, 200000, 15},
         {"aerial triangulation", triangulacaoAerea, 250000, 200000, 40},
-        {"detections", [](EstadoMapa& e) { e.deteccoes = {{"PV1", "45"}, {"PV3", "170"}}; }, 250000, 200000, 40},
+        {"detections",
+         [](EstadoMapa& e) {
+             e.deteccoes = {{"PV1", "45"}, {"PV3", "170"}};
+         },
+         250000, 200000, 40},
         {"single detection",
          [](EstadoMapa& e) {
              e.painel.txtX = e.painel.txtY = "0";
@@ -466,7 +499,7 @@ TEST(PostosVigiaBD, PrimeiroDoCodigoENuncaUmPostoSemPosicao)
     auto postos = std::make_unique<PostosVigiaBD>(db);
     db = QSqlDatabase();
 
-    const auto pv1 = postos->procura("pv1");  // codes match in any letter case
+    const auto pv1 = postos->procura("pv1"); // codes match in any letter case
     ASSERT_TRUE(pv1.has_value());
     EXPECT_EQ(pv1->designacao, "Monte Alto");
     EXPECT_EQ(pv1->xx, 240000);

@@ -82,7 +82,10 @@ protected:
     }
 
     QString caminho(const char* nome = "tempQO.kml") const { return dir.filePath(nome); }
-    MapaEscrito qo(const QString& TxtQO) { return documentoQO({TxtQO, "218800", "189000"}, *fonte, caminho(), 2026, BASES); }
+    MapaEscrito qo(const QString& TxtQO)
+    {
+        return documentoQO({TxtQO, "218800", "189000"}, *fonte, caminho(), 2026, BASES);
+    }
     MapaEscrito sub(const QString& TxtQO, int colunas, int linhas)
     {
         return documentoSubQuadriculas({TxtQO, "218800", "189000"}, *fonte, colunas, linhas, caminho("tempsubQO.kml"),
@@ -98,7 +101,7 @@ protected:
 
 TEST_F(MapasQO, BlocoCompletoLidoPeloGdal)
 {
-    ASSERT_EQ(qo(" e204n154 ").resultado, ResultadoMapa::Escrito);  // blanks off, any letter case
+    ASSERT_EQ(qo(" e204n154 ").resultado, ResultadoMapa::Escrito); // blanks off, any letter case
     VORN_LE_KML(lido, caminho());
     ASSERT_EQ(lido.marcadores.size(), 59u);
 
@@ -116,7 +119,7 @@ TEST_F(MapasQO, BlocoCompletoLidoPeloGdal)
             esperaVertice(lido.marcadores[k + 1].vertices.at(0), x0 + 500 - 350, y0 + 500 + 350, "code label");
         }
     }
-    EXPECT_EQ(lido.marcadores[24].nome, "E204N154");  // the current square is the 13th
+    EXPECT_EQ(lido.marcadores[24].nome, "E204N154"); // the current square is the 13th
 
     const MarcadorLido& moldura = lido.marcadores[50];
     EXPECT_EQ(moldura.nome, "");
@@ -148,13 +151,14 @@ TEST_F(MapasQO, BalaoComTodasAsColunasNulosETextoPerigoso)
               "<description>Quadricula Operacional <![CDATA[ <br> qo - E204N154 <br> XMIN - 204000 <br> "
               "XMAX - 205000 <br> YMIN - 154000 <br> YMAX - 155000 <br> X_c - 204500 <br> Y_c - 154500 <br> "
               "Concelho - Évora <br> Area - 1 <br> "
-              + ligacoesBalaoQuadricula(lonLat(204500, 154500).first * -1, lonLat(204500, 154500).second, "204500",
-                                        "154500", "218800", "189000", 2026, BASES)
-              + "  ]]></description>");
+                  + ligacoesBalaoQuadricula(lonLat(204500, 154500).first * -1, lonLat(204500, 154500).second, "204500",
+                                            "154500", "218800", "189000", 2026, BASES)
+                  + "  ]]></description>");
     EXPECT_TRUE(descricaoDe(linhas, "E205N154").contains(" <br> Concelho -  <br> Area - 1 <br> "));
     EXPECT_TRUE(descricaoDe(linhas, "E203N154").contains("Concelho - Vila &amp; &lt;Nova&gt;]]&gt; <br> "));
     // Inside the balloon's HTML the entities read as the characters.
-    EXPECT_TRUE(lido.saida.contains("Concelho - Vila &amp; &lt;Nova&gt;]]&gt; <br> Area - 1")) << lido.saida.toStdString();
+    EXPECT_TRUE(lido.saida.contains("Concelho - Vila &amp; &lt;Nova&gt;]]&gt; <br> Area - 1"))
+        << lido.saida.toStdString();
 }
 
 TEST_F(MapasQO, LinhasIguaisAoFicheiroGuardado)
@@ -173,8 +177,11 @@ TEST_F(MapasQO, QuadriculaNaBordaDeixaAsCelulasVazias)
     // empty cells never become the square coded "0".
     QStringList esperado;
     for (int i = 200; i <= 202; ++i)
-        for (int j = 150; j <= 152; ++j) esperado << QStringLiteral("E%1N%2").arg(i).arg(j) << QStringLiteral("E%1N%2").arg(i).arg(j);
-    esperado << "" << "x:198500m" << "y:152500m";
+        for (int j = 150; j <= 152; ++j)
+            esperado << QStringLiteral("E%1N%2").arg(i).arg(j) << QStringLiteral("E%1N%2").arg(i).arg(j);
+    esperado << ""
+             << "x:198500m"
+             << "y:152500m";
     EXPECT_EQ(nomes(lido).mid(0, 21), esperado);
     EXPECT_EQ(lido.marcadores.size(), 27u);
     EXPECT_FALSE(nomes(lido).contains("0"));
@@ -187,9 +194,15 @@ TEST_F(MapasQO, SubQuadriculasDoQuadradoActual)
     ASSERT_EQ(sub("E204N154", SUBQO_COLUNAS, SUBQO_LINHAS).resultado, ResultadoMapa::Escrito);
     VORN_LE_KML(lido, caminho("tempsubQO.kml"));
     ASSERT_EQ(lido.marcadores.size(), 200u);
-    struct Par { int ordem; const char* nome; int x0, y0; };
-    const Par pares[] = {{0, "2040.1540", 204000, 154000}, {1, "2040.1541", 204000, 154100},
-                         {10, "2041.1540", 204100, 154000}, {99, "2049.1549", 204900, 154900}};
+    struct Par {
+        int ordem;
+        const char* nome;
+        int x0, y0;
+    };
+    const Par pares[] = {{0, "2040.1540", 204000, 154000},
+                         {1, "2040.1541", 204000, 154100},
+                         {10, "2041.1540", 204100, 154000},
+                         {99, "2049.1549", 204900, 154900}};
     for (const Par& p : pares) {
         const MarcadorLido& quadrado = lido.marcadores[2 * p.ordem];
         EXPECT_EQ(quadrado.nome, p.nome);
@@ -202,7 +215,8 @@ TEST_F(MapasQO, SubQuadriculasDoQuadradoActual)
     // Weather link at the south-east corner; the unused tilted style is kept.
     const QStringList linhas = linhasDe(caminho("tempsubQO.kml"));
     const QString primeiro = descricaoDe(linhas, "2040.1540");
-    EXPECT_TRUE(primeiro.startsWith("<description>Sub Quadricula Operacional <![CDATA[ <br> 2040.1540 <br>   <br>  <a href="));
+    EXPECT_TRUE(
+        primeiro.startsWith("<description>Sub Quadricula Operacional <![CDATA[ <br> 2040.1540 <br>   <br>  <a href="));
     const auto [lon, lat] = lonLat(204100, 154000);
     EXPECT_TRUE(primeiro.contains("/lon/" + numText(-leadingNumber(formatMask(-lon, u"#0.00"))) + "/lat/"
                                   + formatMask(lat, u"#0.00") + "\""));
@@ -221,11 +235,13 @@ TEST_F(MapasQO, SubQuadriculasDoBlocoCadaUmaComOCentroDoSeuQuadrado)
     esperaVertice(lido.marcadores[1198].vertices.at(2), 207000, 156000, "north-east corner of the block");
 
     const QStringList linhas = linhasDe(caminho("tempsubQO.kml"));
-    struct Caso { const char* nome; const char* centro; };
+    struct Caso {
+        const char* nome;
+        const char* centro;
+    };
     const Caso casos[] = {
-        {"2040.1540", "x=204500&y=154500"}, {"2049.1549", "x=204500&y=154500"},
-        {"2050.1540", "x=205500&y=154500"}, {"2055.1555", "x=205500&y=155500"},
-        {"2069.1559", "x=206500&y=155500"}, {"2040.1551", "x=204500&y=155500"},
+        {"2040.1540", "x=204500&y=154500"}, {"2049.1549", "x=204500&y=154500"}, {"2050.1540", "x=205500&y=154500"},
+        {"2055.1555", "x=205500&y=155500"}, {"2069.1559", "x=206500&y=155500"}, {"2040.1551", "x=204500&y=155500"},
     };
     for (const Caso& c : casos) {
         const QString d = descricaoDe(linhas, c.nome);
@@ -245,16 +261,14 @@ TEST_F(MapasQO, SubQuadriculasByteABytePorCadaBloco)
         const char* sha256;
     };
     const Caso casos[] = {
-        {"E204N154", SUBQO_COLUNAS, SUBQO_LINHAS, 
-         "99ea632cc735c304231a3b92b16226cca4a67de83ac4c49af178564859a500a8"},
-        {"E204N154", SUBQONMP_COLUNAS, SUBQONMP_LINHAS, 
+        {"E204N154", SUBQO_COLUNAS, SUBQO_LINHAS, "99ea632cc735c304231a3b92b16226cca4a67de83ac4c49af178564859a500a8"},
+        {"E204N154", SUBQONMP_COLUNAS, SUBQONMP_LINHAS,
          "6ffd09f5f7fb0c32ff3859835cdda2b1705e03e9308a691b44b0d883cb5243c4"},
-        {"E202N152", SUBQONMP_COLUNAS, SUBQONMP_LINHAS, 
+        {"E202N152", SUBQONMP_COLUNAS, SUBQONMP_LINHAS,
          "55bb0926a6c2837ff5c09b4aad9508e70758dc1718d8b879795f35e37480d54a"},
-        {"DESLOC", SUBQONMP_COLUNAS, SUBQONMP_LINHAS, 
+        {"DESLOC", SUBQONMP_COLUNAS, SUBQONMP_LINHAS,
          "613f143c6225ae82b3fa681aa131e44894444df657a4406583918009f5b4fdbc"},
-        {"0", SUBQO_COLUNAS, SUBQO_LINHAS, 
-         "c8e56c86621c99bf97b6e9aa3db8703e4b896ad30fae35bff2cc26b46107fc4c"},
+        {"0", SUBQO_COLUNAS, SUBQO_LINHAS, "c8e56c86621c99bf97b6e9aa3db8703e4b896ad30fae35bff2cc26b46107fc4c"},
     };
     for (const Caso& c : casos) {
         ASSERT_EQ(sub(c.TxtQO, c.colunas, c.linhas).resultado, ResultadoMapa::Escrito) << c.TxtQO;
@@ -287,7 +301,10 @@ TEST_F(MapasQO, SemQuadriculaOuDesconhecidaOperadorAvisadoENadaEscrito)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("mapa anterior");
     }
-    struct Caso { const char* TxtQO; QString mensagem; };
+    struct Caso {
+        const char* TxtQO;
+        QString mensagem;
+    };
     const Caso casos[] = {
         {"", MSG_SEM_QUADRICULA},
         {"   ", MSG_SEM_QUADRICULA},
@@ -312,10 +329,9 @@ TEST_F(MapasQO, SemQuadriculaOuDesconhecidaOperadorAvisadoENadaEscrito)
     // Found: written and handed to the viewer.
     mensagens->entries.clear();
     EXPECT_EQ(mapaQO({"E204N154", "1", "2"}, *fonte, BASES).resultado, ResultadoMapa::Escrito);
-    EXPECT_EQ(mostraSubQuadriculasKml({"E204N154", "1", "2"}, *fonte, 30, 20, BASES).resultado,
-              ResultadoMapa::Escrito);
-    EXPECT_EQ(shell->opened, (QStringList{QDir(home.path()).filePath("tempQO.kml"),
-                                          QDir(home.path()).filePath("tempsubQO.kml")}));
+    EXPECT_EQ(mostraSubQuadriculasKml({"E204N154", "1", "2"}, *fonte, 30, 20, BASES).resultado, ResultadoMapa::Escrito);
+    EXPECT_EQ(shell->opened,
+              (QStringList{QDir(home.path()).filePath("tempQO.kml"), QDir(home.path()).filePath("tempsubQO.kml")}));
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 
@@ -331,8 +347,9 @@ TEST_F(MapasQO, CadaGrelhaAbreNumaEscalaLegivel)
     ASSERT_TRUE(home.isValid());
     const std::optional<platform::VistaMapa> centro = vistaSobre(204500, 154500, 1);
     ASSERT_TRUE(centro);
-    const QString latlon = QStringLiteral("--latlon=%1,%2")
-                               .arg(QString::number(centro->latitude, 'f', 6), QString::number(centro->longitude, 'f', 6));
+    const QString latlon =
+        QStringLiteral("--latlon=%1,%2")
+            .arg(QString::number(centro->latitude, 'f', 6), QString::number(centro->longitude, 'f', 6));
     const EstadoQO e{"E204N154", "204500", "154500"};
     struct Caso {
         const char* nome;
@@ -364,7 +381,10 @@ TEST_F(MapasQO, CentroNuloFalhaComONomeDaQuadriculaEMapaAnteriorIntacto)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("mapa anterior");
     f.close();
-    struct Caso { const char* TxtQO; bool grelha; };
+    struct Caso {
+        const char* TxtQO;
+        bool grelha;
+    };
     const Caso casos[] = {{"N1", true}, {"N2", true}, {"N2", false}};
     for (const Caso& c : casos) {
         try {

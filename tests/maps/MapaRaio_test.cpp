@@ -18,7 +18,10 @@ namespace {
 class MapaRaioTeste : public ::testing::Test {
 protected:
     QString caminho() const { return dir.filePath("temp.kml"); }
-    MapaEscrito escreve(const EstadoMapa& e, std::int32_t raio = 40) { return documentoRaio(e, postos, raio, caminho()); }
+    MapaEscrito escreve(const EstadoMapa& e, std::int32_t raio = 40)
+    {
+        return documentoRaio(e, postos, raio, caminho());
+    }
     QTemporaryDir dir;
     PostosEmMemoria postos;
 };
@@ -36,12 +39,20 @@ TEST_F(MapaRaioTeste, CadaCasoDoMapaComOCirculoPorUltimo)
         QStringList marcadores;
     };
     const std::vector<Variante> variantes = {
-        {"aerial triangulation", triangulacaoAerea, CasoMapa::TriangulacaoAerea,
+        {"aerial triangulation",
+         triangulacaoAerea,
+         CasoMapa::TriangulacaoAerea,
          {"P1", "P2", LOCAL, "Tessellated", "Tessellated", "Raio40Km"}},
-        {"typed coordinates", [](EstadoMapa& e) { e.OptCoordenadas = true; }, CasoMapa::Coordenadas,
+        {"typed coordinates",
+         [](EstadoMapa& e) { e.OptCoordenadas = true; },
+         CasoMapa::Coordenadas,
          {LOCAL, "Raio40Km"}},
         {"toponym", [](EstadoMapa& e) { e.OptTopo = true; }, CasoMapa::Toponimo, {LOCAL, "Raio40Km"}},
-        {"detections", [](EstadoMapa& e) { e.deteccoes = {{"PV1", "45"}, {"PV2", "330"}}; }, CasoMapa::Deteccoes,
+        {"detections",
+         [](EstadoMapa& e) {
+             e.deteccoes = {{"PV1", "45"}, {"PV2", "330"}};
+         },
+         CasoMapa::Deteccoes,
          {"Tessellated", "PV1", "Tessellated", "PV2", LOCAL, "Raio40Km"}},
     };
     for (const Variante& v : variantes) {
@@ -135,17 +146,30 @@ TEST_F(MapaRaioTeste, SemLocalOuRaioInvalidoNadaEscritoEOperadorAvisado)
         QString mensagem;
     };
     const std::vector<Caso> casos = {
-        {"never located", [](EstadoMapa& e) { e.OptCoordenadas = true; e.painel.txtX = e.painel.txtY = ""; }, 40,
-         MSG_SEM_LOCAL},
-        {"panel cleared", [](EstadoMapa& e) { e.OptTopo = true; e.painel.txtX = e.painel.txtY = "0"; }, 40,
-         MSG_SEM_LOCAL},
+        {"never located",
+         [](EstadoMapa& e) {
+             e.OptCoordenadas = true;
+             e.painel.txtX = e.painel.txtY = "";
+         },
+         40, MSG_SEM_LOCAL},
+        {"panel cleared",
+         [](EstadoMapa& e) {
+             e.OptTopo = true;
+             e.painel.txtX = e.painel.txtY = "0";
+         },
+         40, MSG_SEM_LOCAL},
         {"single detection without a place",
          [](EstadoMapa& e) {
              e.painel.txtX = e.painel.txtY = "0";
              e.deteccoes = {{"PV1", "90"}};
          },
          40, MSG_SEM_LOCAL},
-        {"x without y", [](EstadoMapa& e) { e.OptTopo = true; e.painel.txtY = "0"; }, 40, MSG_SEM_LOCAL},
+        {"x without y",
+         [](EstadoMapa& e) {
+             e.OptTopo = true;
+             e.painel.txtY = "0";
+         },
+         40, MSG_SEM_LOCAL},
         {"negative radius", [](EstadoMapa& e) { e.OptTopo = true; }, -5, mensagemRaioInvalido(-5)},
         {"radius whose metres overflow", [](EstadoMapa& e) { e.OptTopo = true; }, RAIO_MAXIMO_KM + 1,
          mensagemRaioInvalido(RAIO_MAXIMO_KM + 1)},

@@ -26,9 +26,9 @@ struct Oc {
     QVariant local = QStringLiteral("Cardigos");
     QVariant latitude = QStringLiteral("N39º40'5.7274''");
     QVariant longitude = QStringLiteral("W8º7'59.182''");
-    int horas = 1;  // before the server's clock
+    int horas = 1; // before the server's clock
     bool fechada = false, anulada = false, falsoAlarme = false;
-    int estado = 1, gravidade = 1;  // rows 1 to 5 exist, others do not
+    int estado = 1, gravidade = 1; // rows 1 to 5 exist, others do not
 };
 
 // A database of its own on the test server, made by criaBase and dropped by
@@ -48,8 +48,7 @@ protected:
         executa(admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'").arg(leitor, SENHA_LEITOR));
         dados = abre(base, s.utilizador, s.senha);
         ASSERT_TRUE(dados.isOpen()) << dados.lastError().text().toStdString();
-        for (const char* sql : TABELAS_OCORRENCIAS)
-            executa(dados, QString::fromUtf8(sql));
+        for (const char* sql : TABELAS_OCORRENCIAS) executa(dados, QString::fromUtf8(sql));
         executa(dados, QStringLiteral("GRANT USAGE ON SCHEMA dbo TO %1").arg(leitor));
         executa(dados, QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA dbo TO %1").arg(leitor));
         ligacao = ligacaoPg(base, leitor, SENHA_LEITOR);

@@ -1,6 +1,6 @@
 #include "navigation/DistritosCDOS.h"
-#include "platform/Configuracao.h"
 #include "navigation/Ocorrencias.h"
+#include "platform/Configuracao.h"
 
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -28,9 +28,15 @@ TEST(DistritosCDOS, EighteenDistrictsMatchedByExactCode)
     EXPECT_EQ(distritosCDOS().front().nome, "Aveiro");
     EXPECT_EQ(distritosCDOS().back().codigo, "18");
     const std::pair<const char*, std::optional<QString>> casos[] = {
-        {"03", QStringLiteral("Braga")}, {"07", QStringLiteral("Évora")}, {"18", QStringLiteral("Viseu")},
-        {"5", std::nullopt},             {" 05", std::nullopt},           {"05 ", std::nullopt},
-        {"19", std::nullopt},            {"00", std::nullopt},            {"", std::nullopt},
+        {"03", QStringLiteral("Braga")},
+        {"07", QStringLiteral("Évora")},
+        {"18", QStringLiteral("Viseu")},
+        {"5", std::nullopt},
+        {" 05", std::nullopt},
+        {"05 ", std::nullopt},
+        {"19", std::nullopt},
+        {"00", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& [codigo, nome] : casos) EXPECT_EQ(nomeDistritoCDOS(QString::fromUtf8(codigo)), nome) << codigo;
 }
@@ -38,7 +44,7 @@ TEST(DistritosCDOS, EighteenDistrictsMatchedByExactCode)
 TEST(DistritosCDOS, ConfiguredCodeReadByItsLeadingDigits)
 {
     const std::pair<const char*, int> casos[] = {
-        {"07", 6}, {"7", 6},   {" 5", 4},  {"5x", 4}, {"1 8", 17}, {"18", 17}, {"0", -1},
+        {"07", 6},  {"7", 6},   {" 5", 4},   {"5x", 4}, {"1 8", 17}, {"18", 17},  {"0", -1},
         {"19", -1}, {"25", -1}, {"abc", -1}, {"", -1},  {"-3", -1},  {"0001", 0}, {"99999999999", -1},
     };
     for (const auto& [codigo, indice] : casos)
@@ -50,8 +56,8 @@ TEST(DistritosCDOS, ConfiguredCodeReadByItsLeadingDigits)
 struct CasoLigacao {
     const char* nome;
     QString ligacao;
-    QString odbc;  // empty: refused
-    QString erro;  // a part of the reason
+    QString odbc; // empty: refused
+    QString erro; // a part of the reason
 };
 
 TEST(DistritosCDOS, ConnectionsTranslatedForFreeTDS)
@@ -61,31 +67,51 @@ TEST(DistritosCDOS, ConnectionsTranslatedForFreeTDS)
         {"host and port",
          "Provider=SQLOLEDB.1;Password=segredo;Persist Security Info=True;User ID=leitor;Initial Catalog=PCGO;"
          "Data Source=10.1.2.3,1433",
-         "DRIVER={FreeTDS};SERVER=10.1.2.3;PORT=1433;DATABASE=PCGO;UID=leitor;PWD=segredo" + fim, {}},
+         "DRIVER={FreeTDS};SERVER=10.1.2.3;PORT=1433;DATABASE=PCGO;UID=leitor;PWD=segredo" + fim,
+         {}},
         {"host and instance",
          "Provider=SQLOLEDB.1;Password=s;Persist Security Info=True;User ID=u;Initial Catalog=PCGO;"
          "Data Source=cdos-faro\\SQLEXPRESS",
-         "DRIVER={FreeTDS};SERVER=cdos-faro\\SQLEXPRESS;DATABASE=PCGO;UID=u;PWD=s" + fim, {}},
-        {"instance and port: the port wins", "Data Source=h\\INST,1500",
-         "DRIVER={FreeTDS};SERVER=h;PORT=1500" + fim, {}},
-        {"keys in any case, blanks around", " data source = h , 1500 ; initial catalog = PCGO ;user id=u",
-         "DRIVER={FreeTDS};SERVER=h;PORT=1500;DATABASE=PCGO;UID=u" + fim, {}},
-        {"Server and Database as other names", "Server=h;Database=PCGO;UID=u;PWD=p",
-         "DRIVER={FreeTDS};SERVER=h;DATABASE=PCGO;UID=u;PWD=p" + fim, {}},
-        {"no catalog, user or password", "Provider=SQLOLEDB.1;Data Source=h", "DRIVER={FreeTDS};SERVER=h" + fim, {}},
-        {"an empty password is still given", "Data Source=h;User ID=u;Password=",
-         "DRIVER={FreeTDS};SERVER=h;UID=u;PWD=" + fim, {}},
-        {"password with ; quoted", "Password=\"a;b\";User ID=u;Data Source=h,1433",
-         "DRIVER={FreeTDS};SERVER=h;PORT=1433;UID=u;PWD={a;b}" + fim, {}},
-        {"password with }: as it is", "Password=a}b;Data Source=h", "DRIVER={FreeTDS};SERVER=h;PWD=a}b" + fim, {}},
-        {"password with a doubled quote and braces", "Password='it''s {x}';Data Source=h",
-         "DRIVER={FreeTDS};SERVER=h;PWD=it's {x}" + fim, {}},
-        {"password with = and end blanks", "Password=\" a=b \";Data Source=h",
-         "DRIVER={FreeTDS};SERVER=h;PWD= a=b " + fim, {}},
-        {"password beginning with {", "Password='{x}}';Data Source=h", "DRIVER={FreeTDS};SERVER=h;PWD={{x}}}" + fim,
+         "DRIVER={FreeTDS};SERVER=cdos-faro\\SQLEXPRESS;DATABASE=PCGO;UID=u;PWD=s" + fim,
          {}},
-        {"password with ; and } in pairs keeps them single", "Password='a;b}}';Data Source=h",
-         "DRIVER={FreeTDS};SERVER=h;PWD={a;b}}}" + fim, {}},
+        {"instance and port: the port wins",
+         "Data Source=h\\INST,1500",
+         "DRIVER={FreeTDS};SERVER=h;PORT=1500" + fim,
+         {}},
+        {"keys in any case, blanks around",
+         " data source = h , 1500 ; initial catalog = PCGO ;user id=u",
+         "DRIVER={FreeTDS};SERVER=h;PORT=1500;DATABASE=PCGO;UID=u" + fim,
+         {}},
+        {"Server and Database as other names",
+         "Server=h;Database=PCGO;UID=u;PWD=p",
+         "DRIVER={FreeTDS};SERVER=h;DATABASE=PCGO;UID=u;PWD=p" + fim,
+         {}},
+        {"no catalog, user or password", "Provider=SQLOLEDB.1;Data Source=h", "DRIVER={FreeTDS};SERVER=h" + fim, {}},
+        {"an empty password is still given",
+         "Data Source=h;User ID=u;Password=",
+         "DRIVER={FreeTDS};SERVER=h;UID=u;PWD=" + fim,
+         {}},
+        {"password with ; quoted",
+         "Password=\"a;b\";User ID=u;Data Source=h,1433",
+         "DRIVER={FreeTDS};SERVER=h;PORT=1433;UID=u;PWD={a;b}" + fim,
+         {}},
+        {"password with }: as it is", "Password=a}b;Data Source=h", "DRIVER={FreeTDS};SERVER=h;PWD=a}b" + fim, {}},
+        {"password with a doubled quote and braces",
+         "Password='it''s {x}';Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;PWD=it's {x}" + fim,
+         {}},
+        {"password with = and end blanks",
+         "Password=\" a=b \";Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;PWD= a=b " + fim,
+         {}},
+        {"password beginning with {",
+         "Password='{x}}';Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;PWD={{x}}}" + fim,
+         {}},
+        {"password with ; and } in pairs keeps them single",
+         "Password='a;b}}';Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;PWD={a;b}}}" + fim,
+         {}},
         // The driver manager ends a braced value at a lone "}" and reads what
         // follows as keys of its own: here another driver to load.
         {"password with ; and a lone } cannot be given", "Password='a}DRIVER=zzqq;y';Data Source=h", {}, "Password"},
@@ -101,8 +127,10 @@ TEST(DistritosCDOS, ConnectionsTranslatedForFreeTDS)
         {"password with }; cannot be given", "Password=\"abc};PORT=41434;y={\";Data Source=h", {}, "Password"},
         {"user with }; cannot be given", "User ID=\"abc};APP=x\";Data Source=h", {}, "User ID"},
         {"catalog with }; cannot be given", "Initial Catalog=\"abc};\";Data Source=h", {}, "Initial Catalog"},
-        {"an ODBC string is kept", "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}",
-         "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}", {}},
+        {"an ODBC string is kept",
+         "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}",
+         "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}",
+         {}},
         {"a data source name is kept", "DSN=cdos07;UID=u;PWD=p", "DSN=cdos07;UID=u;PWD=p", {}},
         {"no data source", "Provider=SQLOLEDB.1;User ID=u;Password=p;Initial Catalog=PCGO", {}, "Data Source"},
         {"empty data source", "Data Source=;User ID=u", {}, "Data Source"},
@@ -129,8 +157,8 @@ TEST(DistritosCDOS, ConnectionsTranslatedForFreeTDS)
 TEST(DistritosCDOS, OdbcValuesQuotedOnlyWhenNeeded)
 {
     const std::pair<const char*, const char*> casos[] = {
-        {"simples", "simples"}, {"", ""},         {"a;b", "{a;b}"},   {"a}b", "{a}}b}"},
-        {"{a", "{{a}"},         {"a=b", "{a=b}"}, {" a", "{ a}"},     {"Évora", "Évora"},
+        {"simples", "simples"}, {"", ""},         {"a;b", "{a;b}"}, {"a}b", "{a}}b}"},
+        {"{a", "{{a}"},         {"a=b", "{a=b}"}, {" a", "{ a}"},   {"Évora", "Évora"},
     };
     for (const auto& [valor, escrito] : casos)
         EXPECT_EQ(valorOdbc(QString::fromUtf8(valor)), QString::fromUtf8(escrito)) << valor;
@@ -139,15 +167,23 @@ TEST(DistritosCDOS, OdbcValuesQuotedOnlyWhenNeeded)
 TEST(DistritosCDOS, FreeTDSValuesAsItReadsThemBack)
 {
     const std::pair<const char*, std::optional<QString>> casos[] = {
-        {"simples", QStringLiteral("simples")}, {"", QStringLiteral("")},
-        {"a}b", QStringLiteral("a}b")},         {"a}", QStringLiteral("a}")},
-        {"=x ", QStringLiteral("=x ")},         {"a;b", QStringLiteral("{a;b}")},
-        {"{a", QStringLiteral("{{a}")},         {"a;b}}", QStringLiteral("{a;b}}}")},
-        {"a;}}b", QStringLiteral("{a;}}b}")},   {"{x}}", QStringLiteral("{{x}}}")},
-        {"a};b", std::nullopt},                 {"};", std::nullopt},
+        {"simples", QStringLiteral("simples")},
+        {"", QStringLiteral("")},
+        {"a}b", QStringLiteral("a}b")},
+        {"a}", QStringLiteral("a}")},
+        {"=x ", QStringLiteral("=x ")},
+        {"a;b", QStringLiteral("{a;b}")},
+        {"{a", QStringLiteral("{{a}")},
+        {"a;b}}", QStringLiteral("{a;b}}}")},
+        {"a;}}b", QStringLiteral("{a;}}b}")},
+        {"{x}}", QStringLiteral("{{x}}}")},
+        {"a};b", std::nullopt},
+        {"};", std::nullopt},
         // In braces a lone "}" ends the value for the driver manager.
-        {"a;}b", std::nullopt},                 {"a;b}", std::nullopt},
-        {"a}DRIVER=x;y", std::nullopt},         {"{x}", std::nullopt},
+        {"a;}b", std::nullopt},
+        {"a;b}", std::nullopt},
+        {"a}DRIVER=x;y", std::nullopt},
+        {"{x}", std::nullopt},
         {"a;}}}b", std::nullopt},
     };
     for (const auto& [valor, escrito] : casos) EXPECT_EQ(valorFreeTDS(QString::fromUtf8(valor)), escrito) << valor;
@@ -189,7 +225,8 @@ TEST(DistritosCDOS, DriverMessagesKeepTheirWordsAndNeverShowThePassword)
     }
     // The connection string echoed: the message goes whole.
     EXPECT_FALSE(semSegredos(QStringLiteral("bad: ") + ligacao, ligacao).contains(QStringLiteral("bad")));
-    EXPECT_FALSE(semSegredos(QStringLiteral("bad: ") + ligacaoOdbc(ligacao).odbc, ligacao).contains(QStringLiteral("bad")));
+    EXPECT_FALSE(
+        semSegredos(QStringLiteral("bad: ") + ligacaoOdbc(ligacao).odbc, ligacao).contains(QStringLiteral("bad")));
 }
 
 // Through unixODBC and FreeTDS to a stand-in server that decodes the login.
@@ -199,7 +236,9 @@ TEST(DistritosCDOS, ValuesReachTheServerExactlyAndAddNoKey)
     ASSERT_NE(servidor.porta(), 0);
     ASSERT_NE(armadilha.porta(), 0);
     const QString outraPorta = QString::number(armadilha.porta());
-    const auto aspas = [](QString v) { return QLatin1Char('"') + v.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'); };
+    const auto aspas = [](QString v) {
+        return QLatin1Char('"') + v.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    };
     struct Caso {
         QString utilizador, senha;
     };
@@ -328,7 +367,7 @@ TEST(DistritosCDOS, AHandWrittenConnectionThatCannotBeUsedIsRefusedWithItsReason
     }
     struct Caso {
         const char* codigo;
-        QString lida;  // as the program reads it from the file
+        QString lida; // as the program reads it from the file
         const char* razao;
     };
     const Caso casos[] = {

@@ -57,15 +57,45 @@ TEST_F(EdicaoRota, EachChangeLeavesTheRouteNumberedOneToN)
         {"delete the last", 5, [this](Rota& r) { return r.elimina(id(5)); }, Edicao::Feita, {"P1", "P2", "P3", "P4"}},
         {"delete the only", 1, [this](Rota& r) { return r.elimina(id(1)); }, Edicao::Feita, {}},
         {"delete one not there", 3, [this](Rota& r) { return r.elimina(id(9)); }, Edicao::SemPonto, {"P1", "P2", "P3"}},
-        {"up from the top", 5, [this](Rota& r) { return r.sobe(id(1)); }, Edicao::NoInicio, {"P1", "P2", "P3", "P4", "P5"}},
+        {"up from the top",
+         5,
+         [this](Rota& r) { return r.sobe(id(1)); },
+         Edicao::NoInicio,
+         {"P1", "P2", "P3", "P4", "P5"}},
         {"up the middle", 5, [this](Rota& r) { return r.sobe(id(3)); }, Edicao::Feita, {"P1", "P3", "P2", "P4", "P5"}},
         {"up the last", 5, [this](Rota& r) { return r.sobe(id(5)); }, Edicao::Feita, {"P1", "P2", "P3", "P5", "P4"}},
-        {"down from the bottom", 5, [this](Rota& r) { return r.desce(id(5)); }, Edicao::NoFim, {"P1", "P2", "P3", "P4", "P5"}},
-        {"down the middle", 5, [this](Rota& r) { return r.desce(id(3)); }, Edicao::Feita, {"P1", "P2", "P4", "P3", "P5"}},
-        {"down the first", 5, [this](Rota& r) { return r.desce(id(1)); }, Edicao::Feita, {"P2", "P1", "P3", "P4", "P5"}},
+        {"down from the bottom",
+         5,
+         [this](Rota& r) { return r.desce(id(5)); },
+         Edicao::NoFim,
+         {"P1", "P2", "P3", "P4", "P5"}},
+        {"down the middle",
+         5,
+         [this](Rota& r) { return r.desce(id(3)); },
+         Edicao::Feita,
+         {"P1", "P2", "P4", "P3", "P5"}},
+        {"down the first",
+         5,
+         [this](Rota& r) { return r.desce(id(1)); },
+         Edicao::Feita,
+         {"P2", "P1", "P3", "P4", "P5"}},
         {"up in an empty route", 0, [this](Rota& r) { return r.sobe(id(1)); }, Edicao::SemPonto, {}},
-        {"new list", 5, [](Rota& r) { r.limpa(); return Edicao::Feita; }, Edicao::Feita, {}},
-        {"new list of an empty route", 0, [](Rota& r) { r.limpa(); return Edicao::Feita; }, Edicao::Feita, {}},
+        {"new list",
+         5,
+         [](Rota& r) {
+             r.limpa();
+             return Edicao::Feita;
+         },
+         Edicao::Feita,
+         {}},
+        {"new list of an empty route",
+         0,
+         [](Rota& r) {
+             r.limpa();
+             return Edicao::Feita;
+         },
+         Edicao::Feita,
+         {}},
     };
     for (const Caso& c : casos) {
         rotaDe(c.n);
@@ -141,7 +171,11 @@ TEST_F(EdicaoRota, AFailureHalfWayLeavesTheRouteAsItWas)
         {"delete", [this](Rota& r) { return r.elimina(id(1)); }},
         {"up", [this](Rota& r) { return r.sobe(id(3)); }},
         {"down", [this](Rota& r) { return r.desce(id(1)); }},
-        {"new list", [](Rota& r) { r.limpa(); return Edicao::Feita; }},
+        {"new list",
+         [](Rota& r) {
+             r.limpa();
+             return Edicao::Feita;
+         }},
     };
     for (const auto& [nome, muda] : casos) {
         rotaDe(5);

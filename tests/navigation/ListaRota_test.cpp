@@ -49,8 +49,9 @@ TEST_F(BaseRota, AFullRouteRefusesTheNextWaypoint)
         rota.acrescenta({"Um a mais", "Pista", "", "", 0, 0});
         ADD_FAILURE() << "appended";
     } catch (const platform::DbError& e) {
-        EXPECT_EQ(e.texto(), "6 - Capacidade excedida: a rota já tem 32767 pontos e não pode ter mais de 32767; o ponto "
-                             "\"Um a mais\" não foi acrescentado.");
+        EXPECT_EQ(e.texto(),
+                  "6 - Capacidade excedida: a rota já tem 32767 pontos e não pode ter mais de 32767; o ponto "
+                  "\"Um a mais\" não foi acrescentado.");
     }
     EXPECT_EQ(contaPontos(local), ORDEM_MAXIMA);
 }
@@ -58,7 +59,8 @@ TEST_F(BaseRota, AFullRouteRefusesTheNextWaypoint)
 TEST_F(BaseRota, ARefusedAppendIsToldAndTheRouteStillShown)
 {
     ponto(1, "Primeiro", 200000, 300000);
-    platform::exec(local, "CREATE TEMP TRIGGER cheio BEFORE INSERT ON rotas BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
+    platform::exec(local,
+                   "CREATE TEMP TRIGGER cheio BEFORE INSERT ON rotas BEGIN SELECT RAISE(ABORT, 'disco cheio'); END");
     const platform::Lista l = actualizaRota(bases(), true, QString(), 5, 5, "Um a mais", "Pista", "", "");
     ASSERT_EQ(mensagens->entries.size(), 1u);
     EXPECT_TRUE(mensagens->entries[0].text.contains("disco cheio")) << mensagens->entries[0].text.toStdString();
@@ -120,9 +122,9 @@ TEST_F(BaseRota, ASpeedThatGivesNoTimeIsToldAndTimesNothing)
     ponto(1, "A", 0, 0);
     ponto(2, "B", 3000, 0);
     // The two smallest give times beyond what a double or the list holds.
-    const std::pair<QString, QVariant> velocidades[] = {
-        {"NULA", QVariant()},      {"ZERO", 0},         {"NEGATIVA", -180}, {"TEXTO", "depressa"},
-        {"MINUSCULA", 1e-308}, {"LENTISSIMA", 1e-9}};
+    const std::pair<QString, QVariant> velocidades[] = {{"NULA", QVariant()},  {"ZERO", 0},
+                                                        {"NEGATIVA", -180},    {"TEXTO", "depressa"},
+                                                        {"MINUSCULA", 1e-308}, {"LENTISSIMA", 1e-9}};
     for (const auto& [indicativo, v] : velocidades) {
         aeronave(indicativo, "Modelo " + indicativo, v);
         mensagens->entries.clear();
@@ -170,8 +172,8 @@ TEST_F(BaseRota, DamagedOrderNumbersAreLeftOutNamedAndNumberedByTheNextChange)
 {
     const double infinito = std::numeric_limits<double>::infinity();
     const std::pair<QVariant, QString> linhas[] = {
-        {1, "A"},          {"dois", "B"},  {QVariant(), "C"}, {Q_INT64_C(9999999999), "D"},
-        {2, "E"},          {2.5, "F"},     {infinito, ""},    {QByteArray("\x01\x02"), "H"},
+        {1, "A"}, {"dois", "B"}, {QVariant(), "C"}, {Q_INT64_C(9999999999), "D"},
+        {2, "E"}, {2.5, "F"},    {infinito, ""},    {QByteArray("\x01\x02"), "H"},
     };
     double x = 200000;
     for (const auto& [ordem, nome] : linhas) {
@@ -183,11 +185,12 @@ TEST_F(BaseRota, DamagedOrderNumbersAreLeftOutNamedAndNumberedByTheNextChange)
     EXPECT_EQ(l.linhas[0].subitens.first(), "A");
     EXPECT_EQ(l.linhas[1].subitens.first(), "E");
     EXPECT_EQ(l.linhas[0].subitens[4], "12.") << "the leg from A to E";
-    EXPECT_EQ(mensagens->texts(),
-              QStringList{"Pontos da rota cujo número de ordem não é um número inteiro de 32 bits, fora da lista e do "
-                          "mapa até à próxima alteração da rota, que os numera a seguir aos outros: B (ordem \"dois\"), "
-                          "C (ordem vazia), D (ordem 9999999999), F (ordem 2.5), sem nome (ordem não finita), "
-                          "H (ordem binária)."});
+    EXPECT_EQ(
+        mensagens->texts(),
+        QStringList{"Pontos da rota cujo número de ordem não é um número inteiro de 32 bits, fora da lista e do "
+                    "mapa até à próxima alteração da rota, que os numera a seguir aos outros: B (ordem \"dois\"), "
+                    "C (ordem vazia), D (ordem 9999999999), F (ordem 2.5), sem nome (ordem não finita), "
+                    "H (ordem binária)."});
     EXPECT_EQ(shell->opened, QStringList{mapa()});
 
     // The next append works and makes the route whole.
@@ -198,8 +201,8 @@ TEST_F(BaseRota, DamagedOrderNumbersAreLeftOutNamedAndNumberedByTheNextChange)
     QSqlQuery q = platform::query(local, "SELECT ordem, typeof(ordem), Nome FROM rotas ORDER BY ordem");
     QStringList r;
     while (q.next()) r << q.value(0).toString() + " " + q.value(1).toString() + " " + q.value(2).toString();
-    EXPECT_EQ(r, (QStringList{"1 integer A", "2 integer E", "3 integer B", "4 integer C", "5 integer D",
-                              "6 integer F", "7 integer ", "8 integer H", "9 integer Novo"}));
+    EXPECT_EQ(r, (QStringList{"1 integer A", "2 integer E", "3 integer B", "4 integer C", "5 integer D", "6 integer F",
+                              "7 integer ", "8 integer H", "9 integer Novo"}));
 }
 
 // x and y that are no finite number are named; a position beyond WGS84 is
@@ -230,8 +233,7 @@ TEST_F(BaseRota, AWaypointWithoutPositionHasNoLegs)
     ponto(2, "Sem x", QVariant(), 100);
     ponto(3, "C", 0, 100);
     const platform::Lista l = refresca();
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(l.linhas[std::size_t(i)].subitens.mid(4), (QStringList{"", "", ""})) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(l.linhas[std::size_t(i)].subitens.mid(4), (QStringList{"", "", ""})) << i;
     EXPECT_EQ(mensagens->texts(), QStringList{"94 - Utilização inválida de Null: pontos da rota sem coordenadas x, y, "
                                               "sem pernas nem lugar no mapa: Sem x."});
     EXPECT_EQ(shell->opened, QStringList{mapa()});

@@ -87,10 +87,11 @@ TEST_F(BaseRota, RouteMapAsStored)
 TEST_F(BaseRota, AMapThatCannotBeWrittenIsToldAndNotOpened)
 {
     ponto(1, "A", 250000, 180000);
-    ASSERT_TRUE(QDir().mkpath(mapa()));  // a folder where the file goes
+    ASSERT_TRUE(QDir().mkpath(mapa())); // a folder where the file goes
     EXPECT_FALSE(escreveKmlRotas(local));
     ASSERT_EQ(mensagens->entries.size(), 1u);
-    EXPECT_TRUE(mensagens->entries[0].text.startsWith("Não foi possível escrever o mapa")) << mensagens->entries[0].text.toStdString();
+    EXPECT_TRUE(mensagens->entries[0].text.startsWith("Não foi possível escrever o mapa"))
+        << mensagens->entries[0].text.toStdString();
     EXPECT_TRUE(shell->opened.isEmpty());
     // The route itself is left as it was.
     EXPECT_EQ(Rota(local).pontos().size(), 1u);

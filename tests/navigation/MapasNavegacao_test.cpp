@@ -53,8 +53,8 @@ TEST_F(MapasNavegacao, RadiusMapOfTheSelectedWaypoint)
     EXPECT_EQ(l[16], "    <name>Monte &lt;Novo&gt;</name>") << "the waypoint's own name";
     EXPECT_EQ(l[17], "    <description>Nome: Monte &lt;Novo&gt;" + CR + "Tipo: Pista" + CR + "Distrito: Évora" + CR
                          + "Concelho: Évora" + CR + "Freguesia: Sé &amp; São Pedro" + CR + "x(GaussMilitar): 200000"
-                         + CR + "y(GaussMilitar): 300000" + CR + "Lat(WGS84): 38º34'1''" + CR
-                         + "Lon(WGS84): 7º54'3''" + CR + " Cod INE: 70512" + CR + "</description>");
+                         + CR + "y(GaussMilitar): 300000" + CR + "Lat(WGS84): 38º34'1''" + CR + "Lon(WGS84): 7º54'3''"
+                         + CR + " Cod INE: 70512" + CR + "</description>");
     EXPECT_EQ(l[19], "      <coordinates>" + *maps::coordenadaKml(200000, 300000) + "</coordinates>");
     EXPECT_EQ(l[23], "<name>Raio40Km</name>");
     EXPECT_EQ(l[27], *maps::coordenadaKml(240000, 300000) + " ");
@@ -85,7 +85,7 @@ TEST_F(MapasNavegacao, ARadiusMapThatCannotBeMadeWritesNothing)
         int ordem;
         std::int32_t raio;
         std::function<FreguesiaPonto(double, double)> freguesia;
-        QString mensagem;  // empty: nothing told
+        QString mensagem; // empty: nothing told
     };
     const Caso casos[] = {
         {"no such waypoint", 9, 40, evora, {}},
@@ -96,7 +96,8 @@ TEST_F(MapasNavegacao, ARadiusMapThatCannotBeMadeWritesNothing)
     };
     for (const Caso& c : casos) {
         mensagens->entries.clear();
-        EXPECT_NE(desenhaRaioPonto(local, {c.ordem, c.ordem}, c.raio, c.freguesia).resultado, maps::ResultadoMapa::Escrito)
+        EXPECT_NE(desenhaRaioPonto(local, {c.ordem, c.ordem}, c.raio, c.freguesia).resultado,
+                  maps::ResultadoMapa::Escrito)
             << c.nome;
         EXPECT_EQ(mensagens->texts(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem}) << c.nome;
         EXPECT_EQ(conteudoMapa(), antes) << c.nome;
@@ -156,8 +157,8 @@ TEST_F(MapasNavegacao, RadiusMapOfAWaypointOutsideEveryParish)
     EXPECT_EQ(l[17], "    <description>Nome: Ao largo" + CR + "Tipo: Coordenadas" + CR
                          + "Distrito: BD Desconhece Distrito" + CR + "Concelho: BD Desconhece Concelho" + CR
                          + "Freguesia: BD Desconhece Freguesia" + CR + "x(GaussMilitar): 90000" + CR
-                         + "y(GaussMilitar): 150000" + CR + "Lat(WGS84): N38º30'0''" + CR + "Lon(WGS84): W8º0'0''"
-                         + CR + " Cod INE: 0" + CR + "</description>");
+                         + "y(GaussMilitar): 150000" + CR + "Lat(WGS84): N38º30'0''" + CR + "Lon(WGS84): W8º0'0''" + CR
+                         + " Cod INE: 0" + CR + "</description>");
     EXPECT_EQ(l[27], *maps::coordenadaKml(130000, 150000) + " ");
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("|").toStdString();
     EXPECT_EQ(shell->opened, QStringList{mapa()});
@@ -230,7 +231,8 @@ TEST(CaixasCoordenadas, EachSetOfBoxesFollowsTheOther)
         {"typed", {"39", "40", "0", "8", "7", "54.862"}, gm},
         {"a longitude with a sign is still west", {"39", "40", "0", "-8", "7", "54.862"}, gm},
         {"leading numbers", {"39abc", " 40", "0", "8", "7", "54.862"}, gm},
-        {"texts that are no number read 0", {"abc", "", " ", "8", "7", "54.862"},
+        {"texts that are no number read 0",
+         {"abc", "", " ", "8", "7", "54.862"},
          [] {
              double a = 0, b = 0;
              Coordenadas::WGS84ParaGaussMilitar(0, 0, 0, 8, 7, 54.862, a, b);

@@ -96,9 +96,8 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
     const platform::Lista lista = listaOcorrencias(l.ocorrencias);
     EXPECT_EQ(testes::cabecalhos(lista), (QStringList{"Nº", "Tipo", "Concelho", "Local", "x", "y"}));
     std::vector<QStringList> celulas = testes::celulas(lista);
-    std::sort(celulas.begin(), celulas.end(), [](const QStringList& a, const QStringList& b) {
-        return a[0].toLongLong() < b[0].toLongLong();
-    });
+    std::sort(celulas.begin(), celulas.end(),
+              [](const QStringList& a, const QStringList& b) { return a[0].toLongLong() < b[0].toLongLong(); });
     const QString concelho = QStringLiteral("Vila Nova de Foz Côa & <Sé>"), local = QStringLiteral("Largo 1º de Maio");
     const std::vector<QStringList> esperadas = {
         {"2", "1200", concelho, local, "", ""},
@@ -128,8 +127,8 @@ TEST_F(BaseOcorrencias, EveryTextIsReadWholeWhateverItsColumnsWidth)
 
     struct Caso {
         const char* nome;
-        const char* tipoLocal;   // the column's type, as the server has it
-        const char* extraOdbc;   // added to the connection
+        const char* tipoLocal; // the column's type, as the server has it
+        const char* extraOdbc; // added to the connection
         QString local;
     };
     const Caso casos[] = {
@@ -325,8 +324,8 @@ TEST_F(BaseOcorrencias, TheConnectionIsKeptAndOpenedAgainWhenDropped)
     EXPECT_EQ(servidor.le(ligacao, true, false).ocorrencias.size(), 1u);
     EXPECT_EQ(sessoes(), 1);
     // The server ends the session: the next read opens a new one.
-    executa(admin, QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'")
-                       .arg(leitor));
+    executa(admin,
+            QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '%1'").arg(leitor));
     const LeituraOcorrencias l = servidor.le(ligacao, true, true);
     EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
     EXPECT_EQ(l.ocorrencias.size(), 1u);
@@ -357,7 +356,8 @@ TEST_F(BaseOcorrencias, AWrongPasswordIsToldWithoutIt)
     const LeituraOcorrencias l = leOcorrencias(ligacaoPg(base, leitor, errada), true, true);
     EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::Inacessivel);
     const QString m = mensagemLeitura(l, QStringLiteral("13"));
-    EXPECT_TRUE(m.startsWith(QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 13 - Porto!...")))
+    EXPECT_TRUE(
+        m.startsWith(QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 13 - Porto!...")))
         << m.toStdString();
     EXPECT_FALSE(m.contains(errada));
     EXPECT_FALSE(m.contains(QStringLiteral("PWD")));

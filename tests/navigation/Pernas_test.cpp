@@ -14,15 +14,22 @@ namespace {
 TEST(CalculaRumoDistancia, BearingAndWholeMetresOfEachQuadrant)
 {
     struct Caso {
-        double x2, y2;  // from (0, 0)
-        QString rumo;   // as the route list shows it
+        double x2, y2; // from (0, 0)
+        QString rumo;  // as the route list shows it
         double distancia;
     };
     const Caso casos[] = {
-        {0, 100, "0.", 100},     {100, 0, "90.", 100},   {0, -100, "180.", 100}, {-100, 0, "270.", 100},
-        {-100, 100, "315.", 141}, {100, -100, "135.", 141}, {-100, -100, "225.", 141}, {3, 4, "36.87", 5},
+        {0, 100, "0.", 100},
+        {100, 0, "90.", 100},
+        {0, -100, "180.", 100},
+        {-100, 0, "270.", 100},
+        {-100, 100, "315.", 141},
+        {100, -100, "135.", 141},
+        {-100, -100, "225.", 141},
+        {3, 4, "36.87", 5},
         // Less than a metre: no distance, so no bearing either.
-        {0.3, 0.4, "0", 0},      {0, 0, "0", 0},
+        {0.3, 0.4, "0", 0},
+        {0, 0, "0", 0},
     };
     for (const Caso& c : casos) {
         const RumoDistancia rd = calculaRumoDistancia(0, 0, c.x2, c.y2);
@@ -44,9 +51,10 @@ TEST(TextoPerna, DistanceAndFlightTimeTexts)
     for (const auto& [m, texto] : distancias) EXPECT_EQ(textoDistanciaPerna(m), texto) << m;
 
     const std::pair<double, QString> tempos[] = {
-        {0, "00:0"},   {7.9, "00:7"},  {59.9, "00:59"}, {60.4, "1:0"},   {61, "1:1"},  {65, "1:5"},
-        {90.5, "1:30"}, {91.5, "1:32"}, {100, "1:40"},  {160, "2:40"},  {1439.6, "24:0"},
-        {std::numeric_limits<double>::quiet_NaN(), ""},   {1e12, ""},
+        {0, "00:0"},   {7.9, "00:7"}, {59.9, "00:59"},  {60.4, "1:0"},
+        {61, "1:1"},   {65, "1:5"},   {90.5, "1:30"},   {91.5, "1:32"},
+        {100, "1:40"}, {160, "2:40"}, {1439.6, "24:0"}, {std::numeric_limits<double>::quiet_NaN(), ""},
+        {1e12, ""},
     };
     for (const auto& [minutos, texto] : tempos) EXPECT_EQ(textoTempoPerna(minutos), texto) << minutos;
 }
@@ -57,8 +65,8 @@ TEST(TempoVoo, OnlyAPositiveSpeedGivingAFiniteTimeGivesATime)
     EXPECT_EQ(textoTempoPerna(*tempoVoo(300000, 180)), "1:40");
     EXPECT_EQ(textoTempoPerna(*tempoVoo(3000, 180)), "00:1");
     // 1e-308 km/h: the time itself is beyond a double.
-    for (const double v : {0.0, -180.0, std::numeric_limits<double>::quiet_NaN(),
-                           std::numeric_limits<double>::infinity(), 1e-308})
+    for (const double v :
+         {0.0, -180.0, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(), 1e-308})
         EXPECT_FALSE(tempoVoo(3000, v)) << v;
 }
 
@@ -75,8 +83,8 @@ TEST_F(BaseListas, WorkingSpeedOfACallSign)
     insere(topo, "aercaracteristicas", "modelo, vtrabalho", {"Texto", "rápido"});
     using E = Velocidade::Estado;
     const std::pair<QString, E> casos[] = {
-        {"hebl01", E::Valida}, {"HEBM02", E::SemModelo}, {"AVBP03", E::Invalida},
-        {"AVBM04", E::Invalida}, {"AVBM05", E::Invalida}, {"", E::SemAeronave}, {"XPTO", E::SemAeronave},
+        {"hebl01", E::Valida},   {"HEBM02", E::SemModelo}, {"AVBP03", E::Invalida},  {"AVBM04", E::Invalida},
+        {"AVBM05", E::Invalida}, {"", E::SemAeronave},     {"XPTO", E::SemAeronave},
     };
     for (const auto& [indicativo, estado] : casos)
         EXPECT_EQ(velocidadeTrabalho(topo, indicativo).estado, estado) << indicativo.toStdString();

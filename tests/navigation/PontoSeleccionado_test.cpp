@@ -19,7 +19,8 @@ protected:
     {
         BaseRota::SetUp();
         // The nearest toponym of the points below (no map sheet: within 1 km).
-        insere(topo, "continente", "id, nome, xx, yy, Ine, \"descrição\"", {4711, "Alvor", 180100, 260000, 80501, "Vila"});
+        insere(topo, "continente", "id, nome, xx, yy, Ine, \"descrição\"",
+               {4711, "Alvor", 180100, 260000, 80501, "Vila"});
         insere(topo, "continente", "id, nome, xx, yy, Ine", {4712, "Sem posição", QVariant(), 260000, 80501});
         insere(topo, "pagua", "id, nome, x, y", {7, "Charca Grande", 180000, 260000});
         insere(topo, "pagua", "id, nome, x, y", {8, "Charca Sem X", QVariant(), 260000});
@@ -57,8 +58,8 @@ TEST_F(Ponto, EachKindGivesItsWaypoint)
         {"airstrip without a kind", pedido(TipoPonto::Pista, "ALM"), "Almeida \\ ", "Pista", 182000, 262000},
         {"scooping point", pedido(TipoPonto::PontoScooping, "S1", "Aguieira lista"), "Aguieira \\ PSooping",
          "Ponto de Scooping", 183000, 263000},
-        {"handed-over place", pedido(TipoPonto::LocalSeleccionado, {}, "Vale Fundo", 150000.5, 250000),
-         "Vale Fundo", "P.Seleccionado", 150000.5, 250000},
+        {"handed-over place", pedido(TipoPonto::LocalSeleccionado, {}, "Vale Fundo", 150000.5, 250000), "Vale Fundo",
+         "P.Seleccionado", 150000.5, 250000},
     };
     for (const Caso& c : casos) {
         const PontoObtido r = obtemPontoSeleccionado(topo, c.pedido);
@@ -87,7 +88,8 @@ TEST_F(Ponto, PointsThatCannotBePlacedAreRefused)
          "O ponto de água escolhido já não existe na base de dados: não foi acrescentado à rota!..."},
         {pedido(TipoPonto::PontoAgua, 8),
          "O ponto de água escolhido não tem coordenadas x, y: não foi acrescentado à rota!..."},
-        {pedido(TipoPonto::Pista, "XXX"), "A pista escolhida já não existe na base de dados: não foi acrescentado à rota!..."},
+        {pedido(TipoPonto::Pista, "XXX"),
+         "A pista escolhida já não existe na base de dados: não foi acrescentado à rota!..."},
         {pedido(TipoPonto::PontoScooping, "S9", "Da lista"),
          "O ponto de scooping escolhido já não existe na base de dados: não foi acrescentado à rota!..."},
         {pedido(TipoPonto::LocalSeleccionado, {}, "", 0, 0),

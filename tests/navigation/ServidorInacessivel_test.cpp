@@ -8,8 +8,8 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -73,8 +73,8 @@ struct Refresco {
     QString mensagem;
     platform::Lista lista;
     qint64 ms = 0;
-    int tiques = 0;        // interface-thread timer ticks meanwhile
-    bool deFundo = false;  // the call returned at once, the read still running, the hourglass shown
+    int tiques = 0;       // interface-thread timer ticks meanwhile
+    bool deFundo = false; // the call returned at once, the read still running, the hourglass shown
 };
 
 // One refresh of `codigo` on `refresco`, waited for `esperaMs` at most: a
@@ -164,8 +164,9 @@ TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsWithinBothTimeoutsAndThe
     ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 1});
     for (int vez = 1; vez <= 2; ++vez) {
         const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(mudo), 8000);
-        EXPECT_EQ(r.mensagem, QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...\n"
-                                             "o servidor não respondeu em 2 s"))
+        EXPECT_EQ(r.mensagem,
+                  QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...\n"
+                                 "o servidor não respondeu em 2 s"))
             << vez;
         listaVazia(r.lista);
         EXPECT_GE(r.ms, 1800) << vez;

@@ -19,7 +19,8 @@ protected:
                    {"Serra d'Ossa", "Parque"});
         rectangulo("geodataperimetros02", "id", 4, 245000, 195000, 270000, 205000, "Nome", {"Perímetro de Évora"});
         rectangulo("geodataafocelpa05", "id", 5, 240000, 190000, 260000, 210000, "Nome", {"A12"});
-        insere("QO", "qo, XMIN, XMAX, YMIN, YMAX, X_c, Y_c", {"QO 1234", 249000, 251000, 199000, 201000, 250000, 200000});
+        insere("QO", "qo, XMIN, XMAX, YMIN, YMAX, X_c, Y_c",
+               {"QO 1234", 249000, 251000, 199000, 201000, 250000, 200000});
         insere("Cartas25", "Carta, Xmin, Xmax, Ymin, Ymax", {1, 240000, 280000, 190000, 210000});
         insere("continente", "id, nome, xx, yy, Ine, \"descrição\", folha",
                {21, "  Vale Grande ", 250100, 200000, 70501, "Lugar", 1});

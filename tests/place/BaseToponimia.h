@@ -8,11 +8,11 @@
 
 #include <QByteArray>
 #include <QSqlDatabase>
-#include <QtEndian>
-#include <memory>
 #include <QTemporaryDir>
 #include <QVariantList>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 
 class BaseToponimia : public ::testing::Test {
@@ -71,19 +71,27 @@ protected:
             }
             return b;
         };
-        QVariantList todos{id, 5, x0, x1, y0, y1,
+        QVariantList todos{id,
+                           5,
+                           x0,
+                           x1,
+                           y0,
+                           y1,
                            blob({float(x0), float(x1), float(x1), float(x0), float(x0)}),
                            blob({float(y0), float(y0), float(y1), float(y1), float(y0)})};
         todos += valores;
-        insere(tabela, colunaId + ", Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy" + (outras.isEmpty() ? "" : ", " + outras),
+        insere(tabela,
+               colunaId + ", Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy" + (outras.isEmpty() ? "" : ", " + outras),
                todos);
     }
 
     // The four boundary layers over this database.
     vorn::place::FontesLocal abreCamadas()
     {
-        const std::pair<const char*, const char*> tabelas[] = {
-            {"geodatafreg98", "INE"}, {"geodataaps02", "id"}, {"geodataperimetros02", "id"}, {"geodataafocelpa05", "id"}};
+        const std::pair<const char*, const char*> tabelas[] = {{"geodatafreg98", "INE"},
+                                                               {"geodataaps02", "id"},
+                                                               {"geodataperimetros02", "id"},
+                                                               {"geodataafocelpa05", "id"}};
         camadas.clear();
         for (const auto& [tabela, id] : tabelas) {
             auto c = std::make_unique<vorn::LimitesAdmin>();

@@ -30,8 +30,7 @@ class Proj {
 public:
     Proj()
     {
-        for (const Transformacao* t : {&gm_, &utm_, &utmGm_})
-            EXPECT_TRUE(t->ok()) << t->erro();
+        for (const Transformacao* t : {&gm_, &utm_, &utmGm_}) EXPECT_TRUE(t->ok()) << t->erro();
     }
     // WGS84 latitude, longitude East -> Gauss-Militar x, y.
     PJ_XY paraGM(double lat, double lonE) const { return gm_.fwd(lonE, lat); }
@@ -55,10 +54,7 @@ const Proj& proj()
 
 double n(const QString& t) { return numeroDoCampo(t); }
 
-double graus(const QString& g, const QString& m, const QString& s)
-{
-    return n(g) + n(m) / 60 + n(s) / 3600;
-}
+double graus(const QString& g, const QString& m, const QString& s) { return n(g) + n(m) / 60 + n(s) / 3600; }
 
 // A whole metre cut toward zero from a value that PROJ gives within TOL_M.
 void esperaCortado(double cortado, double exacto, const char* nome)
@@ -119,20 +115,20 @@ TEST(RegrasCampos, TextoColadoOuEscrito)
     };
     const Caso casos[] = {
         {Regra::Numero, "123456.7", "123456.7"},
-        {Regra::Numero, "123 456", "123"},        // a pasted text ends at its first blank
+        {Regra::Numero, "123 456", "123"}, // a pasted text ends at its first blank
         {Regra::Numero, "12\t3", "12"},
         {Regra::Numero, "  42", "42"},
         {Regra::Numero, "12abc", "12"},
         {Regra::Numero, "1.", "1"},
-        {Regra::Numero, "1,5", "1"},              // comma is no decimal separator
-        {Regra::Numero, "216,787", "216"},        // nor is it skipped in a pasted text
+        {Regra::Numero, "1,5", "1"},       // comma is no decimal separator
+        {Regra::Numero, "216,787", "216"}, // nor is it skipped in a pasted text
         {Regra::Numero, "", "0"},
         {Regra::Numero, "-", "0"},
         {Regra::Numero, "abc", "0"},
         {Regra::Numero, "-12.50", "-12.5"},
         {Regra::Numero, "1e3", "1000"},
         {Regra::Numero, "&H10", "16"},
-        {Regra::Numero, "1.7976931348623157e308", "0"},  // its 15-digit text would read back as 0
+        {Regra::Numero, "1.7976931348623157e308", "0"}, // its 15-digit text would read back as 0
         {Regra::Graus, "200", "180"},
         {Regra::Graus, "180", "180"},
         {Regra::Graus, "-180", "-180"},
@@ -171,22 +167,21 @@ TEST(RegrasCampos, TextoColadoOuEscrito)
 TEST(RegrasCampos, DigitarTeclaATecla)
 {
     struct Tecla {
-        int pos;  // -1: at the end
-        char ch;  // '\b': delete the character before pos
+        int pos; // -1: at the end
+        char ch; // '\b': delete the character before pos
     };
     // Keys typed one after the other at the end of the text.
     const auto noFim = [](const char* escrito) {
         std::vector<Tecla> t;
-        for (const char* k = escrito; *k; ++k)
-            t.push_back({-1, *k});
+        for (const char* k = escrito; *k; ++k) t.push_back({-1, *k});
         return t;
     };
     struct Caso {
         Regra regra;
         const char* inicial;
         std::vector<Tecla> teclas;
-        const char* esperado;       // while the box still has the focus
-        const char* aoSair = nullptr;  // once it is left, when that differs
+        const char* esperado;         // while the box still has the focus
+        const char* aoSair = nullptr; // once it is left, when that differs
     };
     const Caso casos[] = {
         {Regra::Minutos, "", {{-1, '7'}, {-1, '5'}}, "60"},
@@ -202,8 +197,10 @@ TEST(RegrasCampos, DigitarTeclaATecla)
         {Regra::Numero, "", {{-1, '-'}}, "0"},
         {Regra::Numero, "", {{-1, '.'}}, "0"},
         {Regra::Numero, "", {{-1, '1'}, {-1, '5'}, {1, '.'}}, "1.5"},
-        {Regra::Numero, "", {{-1, '1'}, {-1, '2'}, {-1, '3'}, {-1, ' '}, {-1, '4'}, {-1, '5'}, {-1, '6'}},
-         "123456"},  // a blank typed between digits is dropped at once
+        {Regra::Numero,
+         "",
+         {{-1, '1'}, {-1, '2'}, {-1, '3'}, {-1, ' '}, {-1, '4'}, {-1, '5'}, {-1, '6'}},
+         "123456"}, // a blank typed between digits is dropped at once
         // The comma is the thousands separator, never a decimal point: typed
         // after the digits it goes at once, and the digits join.
         {Regra::Numero, "", noFim("216,787"), "216787"},
@@ -216,8 +213,7 @@ TEST(RegrasCampos, DigitarTeclaATecla)
         for (const Tecla& k : c.teclas) {
             const int pos = k.pos < 0 ? int(t.size()) : k.pos;
             if (k.ch == '\b') {
-                if (pos > 0)
-                    t.remove(pos - 1, 1);
+                if (pos > 0) t.remove(pos - 1, 1);
             } else {
                 t.insert(pos, QLatin1Char(k.ch));
             }
@@ -253,8 +249,8 @@ TEST(RegrasCampos, QualRegraEQualOpcao)
 TEST(ModoGaussMilitar, EspelhaOPontoEmWGS84EUTM)
 {
     const double pontos[][2] = {
-        {200000, 300000}, {100000, 500000}, {350000, 550000}, {90000, 10000},
-        {300000, 150000}, {125866.264, 337372.533},
+        {200000, 300000}, {100000, 500000}, {350000, 550000},
+        {90000, 10000},   {300000, 150000}, {125866.264, 337372.533},
     };
     for (const auto& p : pontos) {
         ScopedRecordingMessages msgs;
@@ -268,8 +264,7 @@ TEST(ModoGaussMilitar, EspelhaOPontoEmWGS84EUTM)
         const PJ_XY w = proj().deGM(p[0], p[1]);
         esperaSegundosCortados(graus(c.latG, c.LatM, c.LatS), w.y, "lat");
         esperaSegundosCortados(graus(c.LonGraus, c.LonM, c.Lons), -w.x, "lon");
-        for (const QString* s : {&c.LatS, &c.Lons})
-            EXPECT_EQ(n(*s), std::trunc(n(*s))) << "whole seconds";
+        for (const QString* s : {&c.LatS, &c.Lons}) EXPECT_EQ(n(*s), std::trunc(n(*s))) << "whole seconds";
         esperaUTMDasCaixas(c);
         EXPECT_TRUE(c.txtX.isEmpty()); // the panel fill writes x and y, not this mode
         EXPECT_TRUE(msgs->entries.empty());
@@ -291,7 +286,7 @@ TEST(ModoGaussMilitar, EntradasQueNaoLocalizam)
     struct Caso {
         const char* x;
         const char* y;
-        bool escreve;  // mirrors the point into the other boxes
+        bool escreve; // mirrors the point into the other boxes
     };
     const Caso casos[] = {
         {"-1", "300000", false}, {"200000", "-5", false}, {"", "300000", false},
@@ -314,26 +309,24 @@ TEST(ModoGaussMilitar, EntradasQueNaoLocalizam)
 TEST(ModoWGS84, ConverteParaGaussMilitarEUTM)
 {
     struct Caso {
-        const char* g[6];     // as typed
-        const char* norm[6];  // the boxes afterwards
+        const char* g[6];    // as typed
+        const char* norm[6]; // the boxes afterwards
     };
     const Caso casos[] = {
         {{"39", "40", "5.7274", "8", "7", "59.182"}, {"39", "40", "5.7274", "8", "7", "59.182"}},
         {{"41", "0", "0", "6", "30", "0"}, {"41", "0", "0", "6", "30", "0"}},
         {{"37", "0", "0", "9", "0", "0"}, {"37", "0", "0", "9", "0", "0"}},
-        {{"40", "75", "0", "8", "0", "0"}, {"40", "60", "0", "8", "0", "0"}},         // minutes clamp
+        {{"40", "75", "0", "8", "0", "0"}, {"40", "60", "0", "8", "0", "0"}}, // minutes clamp
         {{" 38", "3 0", "12.5''", "-8", "15abc", "0"}, {"38", "3", "12.5", "-8", "15", "0"}},
-        {{"39,5", "", "", "8.25", "", ""}, {"39", "0", "0", "8.25", "0", "0"}},       // comma stops the number
+        {{"39,5", "", "", "8.25", "", ""}, {"39", "0", "0", "8.25", "0", "0"}}, // comma stops the number
     };
     for (const Caso& k : casos) {
         ScopedRecordingMessages msgs;
         CamposCoordenadas c;
         QString* caixas[] = {&c.latG, &c.LatM, &c.LatS, &c.LonGraus, &c.LonM, &c.Lons};
-        for (int i = 0; i < 6; ++i)
-            *caixas[i] = QString::fromUtf8(k.g[i]);
+        for (int i = 0; i < 6; ++i) *caixas[i] = QString::fromUtf8(k.g[i]);
         const Calculo r = calculaCoordenadas(Opcao::Option2, c, SemBase());
-        for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(*caixas[i], QString::fromLatin1(k.norm[i])) << k.g[0] << " box " << i;
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(*caixas[i], QString::fromLatin1(k.norm[i])) << k.g[0] << " box " << i;
         // The longitude is West whatever the sign of its parts.
         const double lat = graus(c.latG, c.LatM, c.LatS);
         const double lonW = std::fabs(n(c.LonGraus)) + std::fabs(n(c.LonM)) / 60 + std::fabs(n(c.Lons)) / 3600;
@@ -344,8 +337,7 @@ TEST(ModoWGS84, ConverteParaGaussMilitarEUTM)
         EXPECT_EQ(c.txtY, c.Text1);
         EXPECT_EQ(n(c.Text2), r.x);
         EXPECT_EQ(n(c.Text1), r.y);
-        if (n(c.LonGraus) >= 0)
-            esperaUTMDasCaixas(c);
+        if (n(c.LonGraus) >= 0) esperaUTMDasCaixas(c);
         EXPECT_TRUE(msgs->entries.empty());
     }
 }
@@ -353,8 +345,12 @@ TEST(ModoWGS84, ConverteParaGaussMilitarEUTM)
 TEST(ModoWGS84, PosicaoDaOrigemCortaParaBaixo)
 {
     CamposCoordenadas c;
-    c.latG = "39"; c.LatM = "40"; c.LatS = "5.7274";
-    c.LonGraus = "8"; c.LonM = "7"; c.Lons = "59.182";
+    c.latG = "39";
+    c.LatM = "40";
+    c.LatS = "5.7274";
+    c.LonGraus = "8";
+    c.LonM = "7";
+    c.Lons = "59.182";
     const Calculo r = calculaCoordenadas(Opcao::Option2, c, SemBase());
     EXPECT_EQ(r.x, 200000);
     EXPECT_EQ(r.y, 299999);
@@ -364,8 +360,12 @@ TEST(ModoWGS84, LatitudeImpossivelDaMensagemENaoLocaliza)
 {
     ScopedRecordingMessages msgs;
     CamposCoordenadas c;
-    c.latG = "180"; c.LatM = "0"; c.LatS = "0";
-    c.LonGraus = "8"; c.LonM = "0"; c.Lons = "0";
+    c.latG = "180";
+    c.LatM = "0";
+    c.LatS = "0";
+    c.LonGraus = "8";
+    c.LonM = "0";
+    c.Lons = "0";
     const Calculo r = calculaCoordenadas(Opcao::Option2, c, SemBase());
     EXPECT_FALSE(r.localizado());
     EXPECT_TRUE(c.txtX.isEmpty());
@@ -378,8 +378,7 @@ TEST(ModoWGS84, LatitudeImpossivelDaMensagemENaoLocaliza)
 TEST(ModoUTM, ConverteParaWGS84EGaussMilitar)
 {
     const double pontos[][2] = {
-        {574355.178, 4391297.198}, {500000, 4427757.219}, {620000, 4650000}, {520000, 4100000},
-        {680000, 4300000},
+        {574355.178, 4391297.198}, {500000, 4427757.219}, {620000, 4650000}, {520000, 4100000}, {680000, 4300000},
     };
     for (const auto& p : pontos) {
         ScopedRecordingMessages msgs;
@@ -454,8 +453,8 @@ TEST(ModoWGS84Decimal, DecompoeConverteEProcuraOQO)
     };
     const Caso casos[] = {
         {"39.5", "8.25", {"39", "30", "0", "8", "15", "0"}},
-        {"-8.25", "8.25", {"-9", "45", "0", "8", "15", "0"}},  // latitude keeps its floor split
-        {"38.5", "-8.25", {"38", "30", "0", "8", "15", "0"}},  // a West longitude written with "-"
+        {"-8.25", "8.25", {"-9", "45", "0", "8", "15", "0"}}, // latitude keeps its floor split
+        {"38.5", "-8.25", {"38", "30", "0", "8", "15", "0"}}, // a West longitude written with "-"
         {" 41.125 ", "6.75", {"41", "7", "30", "6", "45", "0"}},
     };
     for (const Caso& k : casos) {
@@ -466,10 +465,8 @@ TEST(ModoWGS84Decimal, DecompoeConverteEProcuraOQO)
         c.Text9 = k.lon;
         const Calculo r = calculaCoordenadas(Opcao::Option8, c, base);
         const QStringList gms{c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons};
-        for (int i = 0; i < 6; ++i)
-            EXPECT_NEAR(n(gms[i]), std::atof(k.gms[i]), 1e-9) << k.lat << " box " << i;
-        if (n(c.latG) < 0)
-            continue; // south of the equator: no place of this system
+        for (int i = 0; i < 6; ++i) EXPECT_NEAR(n(gms[i]), std::atof(k.gms[i]), 1e-9) << k.lat << " box " << i;
+        if (n(c.latG) < 0) continue; // south of the equator: no place of this system
         const PJ_XY gm = proj().paraGM(n(k.lat), -std::fabs(n(k.lon)));
         esperaCortado(r.x, gm.x, "x");
         esperaCortado(r.y, gm.y, "y");
@@ -488,11 +485,16 @@ TEST(ModoWGS84Decimal, TextoQueNaoENumeroNaoMexeEmNada)
     struct Caso {
         const char* lat;
         const char* lon;
-        bool mensagem;  // typed text that is no number is said so; an empty box is not
+        bool mensagem; // typed text that is no number is said so; an empty box is not
     };
-    for (const auto& [lat, lon, mensagem] :
-         {Caso{"", "8.25", false}, {"38.5", "", false}, {" ", "", false}, {"38,5", "8.25", true},
-          {"38.5", "8,25", true}, {"38.5N", "8.25", true}, {"abc", "def", true}, {"", "8 15", true}}) {
+    for (const auto& [lat, lon, mensagem] : {Caso{"", "8.25", false},
+                                             {"38.5", "", false},
+                                             {" ", "", false},
+                                             {"38,5", "8.25", true},
+                                             {"38.5", "8,25", true},
+                                             {"38.5N", "8.25", true},
+                                             {"abc", "def", true},
+                                             {"", "8 15", true}}) {
         ScopedRecordingMessages msgs;
         SemBase base;
         CamposCoordenadas c;
@@ -518,12 +520,15 @@ TEST(ModoWGS84Decimal, FalhaDoQONaoDeixaCaixasMeioEscritas)
     CamposCoordenadas c;
     c.Text10 = "39.5";
     c.Text9 = "8.25";
-    c.Text4 = "1"; c.Text3 = "2"; c.Text2 = "3"; c.Text1 = "4"; c.txtQO_Input = "Q";
+    c.Text4 = "1";
+    c.Text3 = "2";
+    c.Text2 = "3";
+    c.Text1 = "4";
+    c.txtQO_Input = "Q";
     EXPECT_THROW(calculaCoordenadas(Opcao::Option8, c, s), std::runtime_error);
     EXPECT_EQ((QStringList{c.latG, c.LatM, c.LatS, c.LonGraus, c.LonM, c.Lons}),
               (QStringList{"39", "30", "0", "8", "15", "0"}));
-    EXPECT_EQ((QStringList{c.Text4, c.Text3, c.Text2, c.Text1, c.txtQO_Input}),
-              (QStringList{"1", "2", "3", "4", "Q"}));
+    EXPECT_EQ((QStringList{c.Text4, c.Text3, c.Text2, c.Text1, c.txtQO_Input}), (QStringList{"1", "2", "3", "4", "Q"}));
     EXPECT_TRUE(c.txtX.isEmpty());
 }
 
@@ -532,7 +537,7 @@ TEST(ModoWGS84Decimal, FalhaDoQONaoDeixaCaixasMeioEscritas)
 namespace {
 
 struct Observacao {
-    double lat, lonW;  // decimal degrees
+    double lat, lonW; // decimal degrees
 };
 
 void escreveP(const Observacao& o, QString& g, QString& m, QString& s, QString& lg, QString& lm, QString& ls)
@@ -565,13 +570,11 @@ std::optional<QPointF> cruzamento(QPointF a, double ra, QPointF b, double rb)
     const double ta = ra * M_PI / 180, tb = rb * M_PI / 180;
     const QPointF da(std::sin(ta), std::cos(ta)), db(std::sin(tb), std::cos(tb));
     const double det = da.x() * -db.y() + db.x() * da.y();
-    if (std::fabs(det) < 1e-12)
-        return std::nullopt;
+    if (std::fabs(det) < 1e-12) return std::nullopt;
     const QPointF d = b - a;
     const double s = (d.x() * -db.y() + db.x() * d.y()) / det;
     const double t = (da.x() * d.y() - da.y() * d.x()) / det;
-    if (s <= 0 || t <= 0)
-        return std::nullopt;
+    if (s <= 0 || t <= 0) return std::nullopt;
     return a + s * da;
 }
 
@@ -624,8 +627,7 @@ TEST(ModoTriangulacaoAerea, VisadasQueSeCruzamENao)
         esperaCortado(n(c.txtx2), b.x, "x2");
         esperaCortado(n(c.txty2), b.y, "y2");
         // The crossing, against the exact crossing of the two rays.
-        const auto esperado = cruzamento({n(c.txtx1), n(c.txty1)}, n(c.Rumo1), {n(c.txtx2), n(c.txty2)},
-                                         n(c.Rumo2));
+        const auto esperado = cruzamento({n(c.txtx1), n(c.txty1)}, n(c.Rumo1), {n(c.txtx2), n(c.txty2)}, n(c.Rumo2));
         ASSERT_TRUE(esperado.has_value()) << k.nome;
         EXPECT_NEAR(r.x, esperado->x(), 1.5) << k.nome;
         EXPECT_NEAR(r.y, esperado->y(), 1.5) << k.nome;
@@ -653,11 +655,14 @@ TEST(ModoTriangulacaoAerea, FaltasEPontosCoincidentes)
     for (const Caso& k : casos) {
         ScopedRecordingMessages msgs;
         CamposCoordenadas c = triangulacao(k.p1, k.p2, k.r1, k.r2);
-        c.txtx1 = "101"; c.txty1 = "102"; c.txtx2 = "103"; c.txty2 = "104";
-        msgs->busy = true;  // Calcular's hourglass
+        c.txtx1 = "101";
+        c.txty1 = "102";
+        c.txtx2 = "103";
+        c.txty2 = "104";
+        msgs->busy = true; // Calcular's hourglass
         EXPECT_FALSE(calculaCoordenadas(Opcao::Option4, c, SemBase()).localizado());
         EXPECT_EQ(msgs->texts(), QStringList{k.mensagem});
-        if (!msgs->entries.empty()) {  // a box with an OK button and no icon
+        if (!msgs->entries.empty()) { // a box with an OK button and no icon
             EXPECT_EQ(msgs->entries[0].kind, vorn::platform::MsgKind::Plain) << k.mensagem.toStdString();
         }
         EXPECT_EQ((QStringList{c.txtx1, c.txty1, c.txtx2, c.txty2}), (QStringList{"101", "102", "103", "104"}));
@@ -691,10 +696,9 @@ namespace {
 // Every box a mode reads or writes.
 QStringList todasAsCaixas(const CamposCoordenadas& c)
 {
-    return {c.Text2, c.Text1, c.latG,  c.LatM,  c.LatS,  c.LonGraus, c.LonM,  c.Lons,  c.Text4,  c.Text3,
-            c.Text10, c.Text9, c.LatG1, c.LatM1, c.LatS1, c.LonG1,    c.LonM1, c.LonS1, c.Rumo1,  c.LatG2,
-            c.LatM2, c.LatS2, c.LonG2, c.LonM2, c.LonS2, c.Rumo2,    c.txtQO_Input, c.txtx1, c.txty1,
-            c.txtx2, c.txty2, c.txtX,  c.txtY};
+    return {c.Text2, c.Text1, c.latG,  c.LatM,  c.LatS,        c.LonGraus, c.LonM,  c.Lons,  c.Text4, c.Text3, c.Text10,
+            c.Text9, c.LatG1, c.LatM1, c.LatS1, c.LonG1,       c.LonM1,    c.LonS1, c.Rumo1, c.LatG2, c.LatM2, c.LatS2,
+            c.LonG2, c.LonM2, c.LonS2, c.Rumo2, c.txtQO_Input, c.txtx1,    c.txty1, c.txtx2, c.txty2, c.txtX,  c.txtY};
 }
 
 } // namespace
@@ -724,10 +728,18 @@ TEST(CaixaAlemDeUmDouble, CadaModoFalhaComoCapacidadeExcedida)
         ScopedRecordingMessages msgs;
         SemBase base;
         CamposCoordenadas c = triangulacao({39.5, 8.5}, {39.5, 8.0}, "45", "315");
-        c.Text2 = "216787"; c.Text1 = "190118";
-        c.latG = "39"; c.LatM = "30"; c.LatS = "0"; c.LonGraus = "8"; c.LonM = "15"; c.Lons = "0";
-        c.Text4 = "564000"; c.Text3 = "4372000";
-        c.Text10 = "39.5"; c.Text9 = "8.25";
+        c.Text2 = "216787";
+        c.Text1 = "190118";
+        c.latG = "39";
+        c.LatM = "30";
+        c.LatS = "0";
+        c.LonGraus = "8";
+        c.LonM = "15";
+        c.Lons = "0";
+        c.Text4 = "564000";
+        c.Text3 = "4372000";
+        c.Text10 = "39.5";
+        c.Text9 = "8.25";
         c.*k.caixa = "1E400";
         const QStringList antes = todasAsCaixas(c);
         EXPECT_FALSE(calculaCoordenadas(k.opcao, c, base).localizado()) << k.nome;
@@ -750,9 +762,8 @@ protected:
         bd = vorn::platform::createDatabase(dir.filePath("topo.sqlite"));
         vorn::platform::exec(bd, "CREATE TABLE QO (qo TEXT COLLATE NOCASE, XMIN REAL, XMAX REAL, YMIN REAL, "
                                  "YMAX REAL, X_c REAL, Y_c REAL)");
-        const char* linhas[][3] = {{"B12", "215000", "285000"}, {"A7", "205000", "295000"},
-                                   {"A12", "225000", "275000"}, {"C%1", "235000", "265000"},
-                                   {"É5", "245000", "255000"},  {nullptr, "1", "1"}};
+        const char* linhas[][3] = {{"B12", "215000", "285000"}, {"A7", "205000", "295000"}, {"A12", "225000", "275000"},
+                                   {"C%1", "235000", "265000"}, {"É5", "245000", "255000"}, {nullptr, "1", "1"}};
         for (const auto& l : linhas)
             vorn::platform::exec(bd, "INSERT INTO QO (qo, X_c, Y_c) VALUES (?, ?, ?)",
                                  {l[0] ? QVariant(QString::fromUtf8(l[0])) : QVariant(), l[1], l[2]});
@@ -773,14 +784,23 @@ TEST_F(ModoQO, CentroDoPrimeiroQuadradoQueCorresponde)
     s.centroQO = [this](const QString& p) { return centroQuadriculaQO(bd, p); };
     struct Caso {
         const char* codigo;
-        double x, y;  // 0: nothing located
+        double x, y; // 0: nothing located
     };
     const Caso casos[] = {
-        {"A12", 225000, 275000},  {" a12 ", 225000, 275000}, {"*", 215000, 285000},
-        {"A*", 205000, 295000},   {"?12", 215000, 285000},   {"A#", 205000, 295000},
-        {"[!B]1#", 225000, 275000}, {"[AC]%1", 235000, 265000}, {"é5", 245000, 255000},
-        {"C_1", 0, 0},            {"Z9", 0, 0},              {"", 0, 0},
-        {"A12' OR '1'='1", 0, 0}, {"%", 0, 0},
+        {"A12", 225000, 275000},
+        {" a12 ", 225000, 275000},
+        {"*", 215000, 285000},
+        {"A*", 205000, 295000},
+        {"?12", 215000, 285000},
+        {"A#", 205000, 295000},
+        {"[!B]1#", 225000, 275000},
+        {"[AC]%1", 235000, 265000},
+        {"é5", 245000, 255000},
+        {"C_1", 0, 0},
+        {"Z9", 0, 0},
+        {"", 0, 0},
+        {"A12' OR '1'='1", 0, 0},
+        {"%", 0, 0},
     };
     for (const Caso& k : casos) {
         CamposCoordenadas c;

@@ -4,11 +4,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using vorn::place::PosicaoGPS;
 using vorn::place::ficheiroGpsExiste;
 using vorn::place::lerUltimoPontoGpx;
 using vorn::place::lerUltimoPontoGpxTexto;
 using vorn::place::mensagensPosicoesGpx;
+using vorn::place::PosicaoGPS;
 using vorn::place::textosEntregaGps;
 
 namespace {
@@ -91,8 +91,7 @@ TEST(GpsLeitura, CasosDeUmaLinhaPorPonto)
          "<trkpt lat=\"38.1\" lon=\"-8.1\"><time>2009-07-14T10:00:05.900+01:00</time></trkpt>"
          "<trkpt lat=\"38.2\" lon=\"-8.2\"><time>2009-07-14T10:00:05Z</time></trkpt>",
          {38.1, -8.1}},
-        {"single quotes", "<trkpt lat='38.4' lon='-8.4'><time>2009-07-14T10:00:00Z</time></trkpt>",
-         {38.4, -8.4}},
+        {"single quotes", "<trkpt lat='38.4' lon='-8.4'><time>2009-07-14T10:00:00Z</time></trkpt>", {38.4, -8.4}},
         {"times up to 1900 are never chosen",
          "<trkpt lat=\"38.1\" lon=\"-8.1\"><time>1900-01-01T00:00:00Z</time></trkpt>"
          "<trkpt lat=\"38.2\" lon=\"-8.2\"><time>1899-12-31T23:00:00Z</time></trkpt>",
@@ -117,7 +116,8 @@ TEST(GpsLeitura, CasosDeUmaLinhaPorPonto)
         {"empty text", "", {0, 0}},
         {"not GPX", "Relatório de ocorrências\r\nlatitude 38 longitude -8\r\n", {0, 0}},
         {"markers in the wrong letter case are not points",
-         "<trkpt LAT=\"38.1\" LON=\"-8.1\"><TIME>2009-07-14T11:00:00Z</TIME></trkpt>", {0, 0}},
+         "<trkpt LAT=\"38.1\" LON=\"-8.1\"><TIME>2009-07-14T11:00:00Z</TIME></trkpt>",
+         {0, 0}},
     };
     for (const Caso& c : casos) {
         const PosicaoGPS p = lerUltimoPontoGpxTexto(c.texto);
@@ -131,8 +131,8 @@ TEST(GpsLeitura, CasosDeUmaLinhaPorPonto)
 TEST(GpsLeitura, FicheiroAMeioDaEscritaNuncaDaUmPontoErrado)
 {
     const QString completo = trilho(QStringLiteral("\r\n"));
-    const qsizetype fimSegundo = completo.indexOf(QLatin1String("</time>"),
-                                                  completo.indexOf(QLatin1String("10:00:05"))) + 7;
+    const qsizetype fimSegundo =
+        completo.indexOf(QLatin1String("</time>"), completo.indexOf(QLatin1String("10:00:05"))) + 7;
     for (qsizetype n = 0; n <= completo.size(); ++n) {
         const PosicaoGPS p = lerUltimoPontoGpxTexto(QStringView(completo).first(n));
         const bool vazio = p == PosicaoGPS{};
@@ -171,7 +171,7 @@ TEST(GpsEntrega, SoUmPontoANorteEAOesteEEntregue)
 {
     struct Caso {
         PosicaoGPS p;
-        const char* latitude;  // nullptr: nothing handed over
+        const char* latitude; // nullptr: nothing handed over
         const char* longitude;
     };
     const Caso casos[] = {
@@ -202,7 +202,6 @@ TEST(GpsMensagens, UmaMensagemPorLinhaComPonto)
                           "<trkpt lat=\"abc\" lon=\"-8.25\">\r\n"
                           "<trkpt lat=\"39\" lon=\"-7.125\"></trkpt>\n"
                           "</gpx>";
-    EXPECT_EQ(mensagensPosicoesGpx(texto),
-              (QStringList{"lat=38.5 lon=-8.25", "lat=39 lon=-7.125"}));
+    EXPECT_EQ(mensagensPosicoesGpx(texto), (QStringList{"lat=38.5 lon=-8.25", "lat=39 lon=-7.125"}));
     EXPECT_TRUE(mensagensPosicoesGpx(QString()).isEmpty());
 }

@@ -32,21 +32,23 @@ TEST_F(Painel, PontoDentroEForaDeTodosOsPoligonos)
 {
     struct Caso {
         double x, y;
-        std::vector<QString> esperado;  // the 19 fields in the panel's order
+        std::vector<QString> esperado; // the 19 fields in the panel's order
     };
     const Caso casos[] = {
-        {250000, 200000,
+        {250000,
+         200000,
          {"Évora", "Évora", "Bacelo", "Vale Grande \\ Lugar", "70501", "PT187", gms(250000, 200000, true),
           gms(250000, 200000, false), "250000", "200000", "A12", "Perímetro de Évora", "Alentejo", "Serra d'Ossa",
           "Évora", "QO 1234", "CMA Évora", "0", "10.00"}},
-        {200000, 300000,
-         {"BD Desconhece Distrito", "BD Desconhece Concelho", "BD Desconhece Freguesia", "BD Desconhece Local",
-          "0", "0", "39º40'5''", "8º7'59''", "200000", "300000", "", "", "", "", "", "", "CMA Igual", "330.9",
-          "102.96"}},
+        {200000,
+         300000,
+         {"BD Desconhece Distrito", "BD Desconhece Concelho", "BD Desconhece Freguesia", "BD Desconhece Local", "0",
+          "0", "39º40'5''", "8º7'59''", "200000", "300000", "", "", "", "", "", "", "CMA Igual", "330.9", "102.96"}},
         // Far outside the grid: no latitude or longitude is made up.
-        {1e9, 300000,
-         {"BD Desconhece Distrito", "BD Desconhece Concelho", "BD Desconhece Freguesia", "BD Desconhece Local",
-          "0", "0", "", "", "1000000000", "300000", "", "", "", "", "", "", "CMA Igual", "90", "999750.00"}},
+        {1e9,
+         300000,
+         {"BD Desconhece Distrito", "BD Desconhece Concelho", "BD Desconhece Freguesia", "BD Desconhece Local", "0",
+          "0", "", "", "1000000000", "300000", "", "", "", "", "", "", "CMA Igual", "90", "999750.00"}},
     };
     const FontesLocal fontes = abreCamadas();
     for (const Caso& c : casos) {
@@ -55,13 +57,14 @@ TEST_F(Painel, PontoDentroEForaDeTodosOsPoligonos)
         int mapas = 0;
         preencheLocalizacao(l, c.x, c.y, fontes, [&](const Localizacao& parcial) {
             ++mapas;
-            EXPECT_TRUE(parcial.txtcmaprox.isEmpty());  // the map comes before the nearest CMA
+            EXPECT_TRUE(parcial.txtcmaprox.isEmpty()); // the map comes before the nearest CMA
         });
         EXPECT_EQ(mapas, 1);
-        const std::vector<QString> obtido{l.txtDistrito, l.txtConcelho, l.txtFreguesia, l.txtLocal, l.txtINE,
-                                          l.txtNut, l.txtLat, l.txtLon, l.txtX, l.txtY, l.TxtAfocelpa,
-                                          l.txtPerimetro, l.txtRegiaoAgraria, l.TxtAps, l.txtNucleoFlorestal,
-                                          l.TxtQO, l.txtcmaprox, l.txtcmarumo, l.txtcmadist};
+        const std::vector<QString> obtido{
+            l.txtDistrito, l.txtConcelho,  l.txtFreguesia,     l.txtLocal,  l.txtINE,
+            l.txtNut,      l.txtLat,       l.txtLon,           l.txtX,      l.txtY,
+            l.TxtAfocelpa, l.txtPerimetro, l.txtRegiaoAgraria, l.TxtAps,    l.txtNucleoFlorestal,
+            l.TxtQO,       l.txtcmaprox,   l.txtcmarumo,       l.txtcmadist};
         EXPECT_EQ(obtido, c.esperado) << c.x << "," << c.y;
     }
 }
@@ -81,12 +84,12 @@ TEST_F(Painel, ToponimoMostraOsNomesDoSeuCodigoEOSeuNome)
     EXPECT_EQ(l.txtConcelho, "Alandroal");
     EXPECT_EQ(l.txtFreguesia, "N. S. Conceição");
     EXPECT_EQ(l.txtINE, "70101");
-    EXPECT_EQ(l.txtRegiaoAgraria, "-");  // Null in FregCart
+    EXPECT_EQ(l.txtRegiaoAgraria, "-"); // Null in FregCart
     EXPECT_EQ(l.txtNucleoFlorestal, "-");
-    EXPECT_EQ(l.TxtAfocelpa, "A12");     // the areas follow the position
+    EXPECT_EQ(l.TxtAfocelpa, "A12"); // the areas follow the position
     EXPECT_EQ(l.txtPerimetro, "Perímetro de Évora");
     EXPECT_EQ(l.txtX, "259500");
-    EXPECT_EQ(l.txtcmaprox, "CMA Évora");  // same distance to both: the first stored
+    EXPECT_EQ(l.txtcmaprox, "CMA Évora"); // same distance to both: the first stored
     EXPECT_TRUE(mensagens->entries.empty());
 }
 
@@ -134,8 +137,7 @@ TEST_F(Painel, PassoQueFalhaEDitoEORestoPreenchido)
     vorn::platform::exec(db, "DROP TABLE pistas_geral");
     Localizacao l;
     QStringList falhas;
-    preencheDoToponimo(l, *lerToponimo(db, 21), fontes,
-                       [&](const std::exception& e) { falhas << textoFalha(e); });
+    preencheDoToponimo(l, *lerToponimo(db, 21), fontes, [&](const std::exception& e) { falhas << textoFalha(e); });
     ASSERT_EQ(falhas.size(), 1);
     EXPECT_TRUE(falhas[0].startsWith("3078 - ")) << falhas[0].toStdString();
     EXPECT_EQ(l.TxtQO, "");
@@ -154,12 +156,17 @@ TEST_F(Painel, PassoQueFalhaEDitoEORestoPreenchido)
 
 TEST_F(Painel, CmaMaisProximo)
 {
-    struct Caso { double x, y; const char* nome; const char* distancia; const char* rumo; };
+    struct Caso {
+        double x, y;
+        const char* nome;
+        const char* distancia;
+        const char* rumo;
+    };
     const Caso casos[] = {
-        {250000, 190000, "CMA Évora", "0.00", "-57238.5"},   // at the centre itself
-        {250000, 190004, "CMA Évora", "0.00", "0"},          // 4 m: 0.004 km
+        {250000, 190000, "CMA Évora", "0.00", "-57238.5"}, // at the centre itself
+        {250000, 190004, "CMA Évora", "0.00", "0"},        // 4 m: 0.004 km
         {251000, 190000, "CMA Évora", "1.00", "90"},
-        {250000, 200000, "CMA Évora", "10.00", "0"},         // two at 10 km: the first stored
+        {250000, 200000, "CMA Évora", "10.00", "0"}, // two at 10 km: the first stored
         {1484567, 190000, "CMA Évora", "1234.57", "90"},
     };
     for (const Caso& c : casos) {
@@ -170,7 +177,10 @@ TEST_F(Painel, CmaMaisProximo)
         EXPECT_EQ(textoDistanciaCma(d), c.distancia) << c.x;
         EXPECT_EQ(textoRumoCma(r), c.rumo) << c.x;
     }
-    struct Rumo { double r; const char* texto; };
+    struct Rumo {
+        double r;
+        const char* texto;
+    };
     for (const Rumo& r : {Rumo{90.02, "90"}, Rumo{5.04, "5"}, Rumo{312.46, "312.5"}})
         EXPECT_EQ(textoRumoCma(vorn::leadingNumber(vorn::formatMask(r.r, u"000.0"))), r.texto);
 
@@ -179,7 +189,7 @@ TEST_F(Painel, CmaMaisProximo)
     double d = 3, r = 4;
     cmaMaisProximo(db, 250000, 200000, nome, d, r);
     EXPECT_EQ(nome, "");
-    EXPECT_EQ(d, 3);  // the caller's values stay
+    EXPECT_EQ(d, 3); // the caller's values stay
     EXPECT_EQ(r, 4);
 }
 
@@ -188,16 +198,20 @@ TEST_F(Painel, CmaMaisProximo)
 // "0.00" km, a text was taken for 0).
 TEST_F(Painel, CmaSemPosicaoUtilizavelFicaDeForaENomeado)
 {
-    struct Caso { const char* valor; double x, y; };
+    struct Caso {
+        const char* valor;
+        double x, y;
+    };
     const Caso casos[] = {
         {"9e999", 250000, 190000}, {"-9e999", 250000, 190000}, {"'abc'", 0, 190000},
-        {"1e300", 250000, 190000}, {"NULL", 250000, 190000},  {"'250000 m'", 250000, 190000},
+        {"1e300", 250000, 190000}, {"NULL", 250000, 190000},   {"'250000 m'", 250000, 190000},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.valor);
         vorn::platform::ScopedRecordingMessages mensagens;
-        vorn::platform::exec(db, QStringLiteral("UPDATE pistas_geral SET x = %1 WHERE \"codigo pista\" = 'C1'")
-                                     .arg(QLatin1String(c.valor)));
+        vorn::platform::exec(
+            db,
+            QStringLiteral("UPDATE pistas_geral SET x = %1 WHERE \"codigo pista\" = 'C1'").arg(QLatin1String(c.valor)));
         QString nome;
         double d = 0, r = 0;
         cmaMaisProximo(db, c.x, c.y, nome, d, r);
@@ -216,7 +230,8 @@ TEST_F(Painel, CodigoIneForaDosLimitesDitoEORestoPreenchido)
     insere("continente", "id, nome, xx, yy, Ine", {34, "Código Enorme", 250100, 200000, 1e10});
     QStringList falhas;
     Localizacao l;
-    preencheDoToponimo(l, *lerToponimo(db, 34), abreCamadas(), [&](const std::exception& e) { falhas << textoFalha(e); });
+    preencheDoToponimo(l, *lerToponimo(db, 34), abreCamadas(),
+                       [&](const std::exception& e) { falhas << textoFalha(e); });
     EXPECT_EQ(falhas, QStringList{"6 - Capacidade excedida."});
     EXPECT_EQ(l.txtConcelho, "");
     EXPECT_EQ(l.TxtAfocelpa, "A12");
@@ -262,8 +277,7 @@ TEST_F(Painel, AquecimentoEntregaOQueLeuSalvoAsTabelasEscritasEntretanto)
                        {"C3", "CMA Perto", "Heliporto", 1, 250000, 200500});
             QElapsedTimer t;
             t.start();
-            while (!a.terminado() && t.elapsed() < 2000)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            while (!a.terminado() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             ASSERT_TRUE(a.terminado());
         }
         // QO, the sheets, FregCart, three areas' names, the toponyms, the CMAs.

@@ -19,12 +19,12 @@ protected:
         BaseToponimia::SetUp();
         povoaAdministrativo();
         toponimo(10, "Vale Grande", 70101, "Lugar");
-        toponimo(11, "Aldeia da Venda", 70101, QVariant());          // Null kind
+        toponimo(11, "Aldeia da Venda", 70101, QVariant()); // Null kind
         toponimo(12, "Grande Vale", 70501, "Monte");
-        toponimo(13, "Outeiro", 70599, "Lugar");                     // parish code with no parish row
+        toponimo(13, "Outeiro", 70599, "Lugar"); // parish code with no parish row
         toponimo(14, "Valverde", 70501, "Aldeia");
-        toponimo(15, "Vale Grande", 80101, "Lugar");                 // other district
-        toponimo(16, "Junto ao limite", 70600, "Lugar");             // council 0706
+        toponimo(15, "Vale Grande", 80101, "Lugar");     // other district
+        toponimo(16, "Junto ao limite", 70600, "Lugar"); // council 0706
         // A row with no name is never listed, even for empty letters.
         insere("continente", "id, nome, xx, yy, Ine, \"descrição\"", {17, QVariant(), 250000, 200000, 70501, "Lugar"});
     }
@@ -47,12 +47,10 @@ TEST_F(Pesquisa, IntervalosDeConcelhoEDistritoELetras)
     };
     const Caso casos[] = {
         {"council range", {"Évora", "Évora", true, "", true}, "Concelho: Évora", {12, 13, 14}},
-        {"district range, letters in the middle", {"Évora", "", false, "grande", true}, "Concelho: ",
-         {12, 10}},
+        {"district range, letters in the middle", {"Évora", "", false, "grande", true}, "Concelho: ", {12, 10}},
         {"start of name only", {"Évora", "", false, "grande", false}, "Concelho: ", {12}},
         {"upper case letters", {"ÉVORA", "x", false, "VALE", true}, "Concelho: x", {12, 10}},
-        {"council found by its name alone", {"Faro", "Alandroal", true, "", true}, "Concelho: Alandroal",
-         {11, 10}},
+        {"council found by its name alone", {"Faro", "Alandroal", true, "", true}, "Concelho: Alandroal", {11, 10}},
         {"wildcards typed", {"Évora", "", false, "V?l*e", false}, "Concelho: ", {10, 14}},
         {"council of another district", {"Évora", "Albufeira", true, "", true}, "Concelho: Albufeira", {15}},
         {"no toponym matches", {"Évora", "Évora", true, "zzz", true}, "Não Foram encontrados locais!...", {}},
@@ -73,14 +71,18 @@ TEST_F(Pesquisa, IntervalosDeConcelhoEDistritoELetras)
 // characters of the database's LIKE keep their meaning.
 TEST_F(Pesquisa, LetrasTecladasComoPadrao)
 {
-    struct Caso { const char* nome; const char* letras; bool listado; };
+    struct Caso {
+        const char* nome;
+        const char* letras;
+        bool listado;
+    };
     const Caso casos[] = {
         {"Vale Grande", "*grande*", true},
         {"VALE GRANDE", "vale*", true},
         {"Évora", "*évora*", true},
-        {"Évora", "*evora*", false},          // accents still count
-        {"Vale Grande", "grande*", false},    // "Ini." needs the start
-        {"Monte d'Arcos", "*d'a*", true},     // apostrophe is a plain character
+        {"Évora", "*evora*", false},       // accents still count
+        {"Vale Grande", "grande*", false}, // "Ini." needs the start
+        {"Monte d'Arcos", "*d'a*", true},  // apostrophe is a plain character
         {"Casa \"Nova\"", "*\"nova\"*", true},
         {"Alto", "A?to", true},
         {"Aldeia 3", "*#", true},
@@ -89,10 +91,10 @@ TEST_F(Pesquisa, LetrasTecladasComoPadrao)
         {"Dedo", "[a-c]*", false},
         {"Dedo", "[!a-c]*", true},
         {"50%", "50%", true},
-        {"500", "50%", false},                // "%" is not a wildcard here
+        {"500", "50%", false}, // "%" is not a wildcard here
         {"a_b", "a_b", true},
         {"axb", "a_b", false},
-        {"[x", "[x", true},                   // an open "[" stands for itself
+        {"[x", "[x", true}, // an open "[" stands for itself
         {"", "*", true},
         {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "*a*a*a*a*a*a*a*a*a*a*a*a*b", false},
     };
@@ -130,7 +132,12 @@ TEST_F(Pesquisa, ConcelhosDoDistrito)
 
 TEST_F(Pesquisa, CodigoIneDigitado)
 {
-    struct Caso { const char* texto; ResultadoINE::Estado estado; const char* dis; const char* conc; };
+    struct Caso {
+        const char* texto;
+        ResultadoINE::Estado estado;
+        const char* dis;
+        const char* conc;
+    };
     const Caso casos[] = {
         {"1", ResultadoINE::Ignorado, "", ""},
         {"100", ResultadoINE::Ignorado, "", ""},
@@ -208,10 +215,10 @@ TEST_F(Pesquisa, MesmasLinhasQueAInstrucaoDaBase)
         {201, QString::fromUtf8("e\xCC\x81vora"), 70801, "Lugar"},
         {202, "Straße", 70802, "Monte"},
         {203, "strasse", 70802, "Monte"},
-        {204, 1234, 70802, "Lugar"},               // a number in the name column
+        {204, 1234, 70802, "Lugar"}, // a number in the name column
         {205, 12.5, 70803, QVariant()},
         {206, QByteArray("Casal em bytes"), 70803, "Lugar"},
-        {207, "Código real", 70803.0, "Lugar"},    // a parish code stored as a real
+        {207, "Código real", 70803.0, "Lugar"},     // a parish code stored as a real
         {208, "Código em texto", "70803", "Lugar"}, // stored as a number by the column's type
         {209, "Código que não é número", "x70803", "Lugar"},
         {"210", "Id em texto", 70804, "Lugar"},
@@ -236,31 +243,29 @@ TEST_F(Pesquisa, MesmasLinhasQueAInstrucaoDaBase)
         {227, "Nova", 70809, "Lugar"},
         {228, "Lanhoso", 70809, "Lugar"},
     };
-    for (const QVariantList& l : linhas)
-        insere("continente", "id, nome, Ine, \"descrição\"", l);
+    for (const QVariantList& l : linhas) insere("continente", "id, nome, Ine, \"descrição\"", l);
     insere("concelhos", "DDCC, desig", {"0708", "Montemor"});
     insere("freguesias", "DDCCFF, desig", {70802, "Cortiçadas"});
-    insere("freguesias", "DDCCFF, desig", {70807, "Foros"});  // a real code rounded would fall here
+    insere("freguesias", "DDCCFF, desig", {70807, "Foros"}); // a real code rounded would fall here
 
     for (const char* letras : {"", "s", "ra", "?vora", "[a-e]*", "1", "*em*", "zz", "c?digo", "lan", "anov", "n"}) {
         for (const bool meio : {true, false}) {
             SCOPED_TRACE(std::string(letras) + (meio ? " meio" : " ini"));
             const QString padrao = meio ? "*" + QString::fromUtf8(letras) + "*" : QString::fromUtf8(letras) + "*";
-            QSqlQuery q = vorn::platform::query(
-                db,
-                "SELECT c.id, c.nome, c.\"descrição\", f.desig FROM continente c "
-                "LEFT JOIN freguesias f ON f.DDCCFF = c.Ine "
-                "WHERE c.Ine >= 70800 AND c.Ine < 70900 AND jetlike(?, c.nome) "
-                "ORDER BY CAST(c.nome AS TEXT) COLLATE TEXTO, c.rowid",
-                {padrao});
+            QSqlQuery q = vorn::platform::query(db,
+                                                "SELECT c.id, c.nome, c.\"descrição\", f.desig FROM continente c "
+                                                "LEFT JOIN freguesias f ON f.DDCCFF = c.Ine "
+                                                "WHERE c.Ine >= 70800 AND c.Ine < 70900 AND jetlike(?, c.nome) "
+                                                "ORDER BY CAST(c.nome AS TEXT) COLLATE TEXTO, c.rowid",
+                                                {padrao});
             std::vector<qint64> ids;
             std::vector<QString> esperados;
             while (q.next()) {
                 ids.push_back(q.value(0).toLongLong());
                 const QString descricao = q.value(2).isNull() ? QString() : q.value(2).toString();
-                esperados.push_back(q.value(3).isNull()
-                                        ? q.value(1).toString() + " / " + descricao
-                                        : q.value(1).toString() + " / " + q.value(3).toString() + "(" + descricao + ")");
+                esperados.push_back(q.value(3).isNull() ? q.value(1).toString() + " / " + descricao
+                                                        : q.value(1).toString() + " / " + q.value(3).toString() + "("
+                                                              + descricao + ")");
             }
             const ResultadoPesquisa r = pesquisaToponimos(db, {"", "Montemor", true, QString::fromUtf8(letras), meio});
             std::vector<qint64> obtidos;
@@ -346,8 +351,8 @@ TEST(PesquisaNaBaseDemo, MesmasLinhasETextosQueAInstrucaoDaBase)
             const qint64 dd = q.value(0).toLongLong();
             ambitos.push_back({q.value(1).toString(), QString(), false, dd * 10000, (dd + 1) * 10000});
         }
-        QSqlQuery c = vorn::platform::query(
-            db, "SELECT DDCC, desig FROM concelhos WHERE DDCC LIKE '03%' ORDER BY rowid LIMIT 4");
+        QSqlQuery c =
+            vorn::platform::query(db, "SELECT DDCC, desig FROM concelhos WHERE DDCC LIKE '03%' ORDER BY rowid LIMIT 4");
         while (c.next()) {
             const qint64 ddcc = c.value(0).toLongLong();
             ambitos.push_back({QString(), c.value(1).toString(), true, ddcc * 100, (ddcc + 1) * 100});

@@ -42,14 +42,14 @@ protected:
     {
         exec(db, QString("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < %1) "
                          "INSERT INTO %2 (%3, desig) SELECT i, 'antigo' FROM s")
-                     .arg(n).arg(tabela, coluna));
+                     .arg(n)
+                     .arg(tabela, coluna));
     }
     QList<QPair<QString, QString>> linhas(const QString& tabela, const QString& coluna)
     {
         QList<QPair<QString, QString>> out;
         QSqlQuery q = query(db, QString("SELECT %1, desig FROM %2 ORDER BY rowid").arg(coluna, tabela));
-        while (q.next())
-            out.append({q.value(0).toString(), q.value(1).toString()});
+        while (q.next()) out.append({q.value(0).toString(), q.value(1).toString()});
         return out;
     }
     int conta(const QString& tabela)
@@ -73,19 +73,23 @@ protected:
 
 TEST_F(ReparaTabelasTest, RowCountRulesDecideTheRebuild)
 {
-    struct Case { const char* tabela; const char* coluna; int linhas; bool reconstroi; };
+    struct Case {
+        const char* tabela;
+        const char* coluna;
+        int linhas;
+        bool reconstroi;
+    };
     const Case cases[] = {
-        {"distritos", "DD", 17, false},   {"distritos", "DD", 18, false},
-        {"distritos", "DD", 19, true},    {"distritos", "DD", 0, true},
-        {"concelhos", "DDCC", 278, false}, {"concelhos", "DDCC", 279, true},
+        {"distritos", "DD", 17, false},       {"distritos", "DD", 18, false},
+        {"distritos", "DD", 19, true},        {"distritos", "DD", 0, true},
+        {"concelhos", "DDCC", 278, false},    {"concelhos", "DDCC", 279, true},
         {"freguesias", "DDCCFF", 4036, true}, {"freguesias", "DDCCFF", 4037, false},
         {"freguesias", "DDCCFF", 4038, true},
     };
     fregCart(70101, "Évora", "Alandroal", "Nossa Senhora da Conceição");
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1 %2").arg(c.tabela).arg(c.linhas).toStdString());
-        for (const char* t : {"distritos", "concelhos", "freguesias"})
-            exec(db, QString("DELETE FROM %1").arg(t));
+        for (const char* t : {"distritos", "concelhos", "freguesias"}) exec(db, QString("DELETE FROM %1").arg(t));
         // The other two tables are kept at a count that their rule leaves alone.
         enche("distritos", "DD", 1);
         enche("concelhos", "DDCC", 1);
@@ -109,19 +113,21 @@ TEST_F(ReparaTabelasTest, CodesTakeTheirLeadingZeroAndZeroCodesAreDropped)
     fregCart(110203, "Lisboa", "Amadora", "Alfragide");
     fregCart(0, "Nenhum", "Nenhum", "Nenhuma");
     fregCart(80101, "Faro", "Albufeira", "Albufeira");
-    fregCart(80102, "FARO", "Albufeira", "Ferreiras");   // same name in other case: one row
-    fregCart(80103, "Fáro", "Albufeira", "Guia");        // another form of the name: its own row
+    fregCart(80102, "FARO", "Albufeira", "Ferreiras"); // same name in other case: one row
+    fregCart(80103, "Fáro", "Albufeira", "Guia");      // another form of the name: its own row
     EXPECT_TRUE(repara().isEmpty());
 
     using L = QList<QPair<QString, QString>>;
     L distritos = linhas("distritos", "DD");
-    for (auto& d : distritos)
-        d.second = d.second.toLower(); // which of "Faro"/"FARO" stands is the engine's choice
+    for (auto& d : distritos) d.second = d.second.toLower(); // which of "Faro"/"FARO" stands is the engine's choice
     EXPECT_EQ(distritos, (L{{"01", "aveiro"}, {"08", "faro"}, {"08", "fáro"}, {"11", "lisboa"}}));
     EXPECT_EQ(linhas("concelhos", "DDCC"), (L{{"0101", "Águeda"}, {"0801", "Albufeira"}, {"1102", "Amadora"}}));
-    EXPECT_EQ(linhas("freguesias", "DDCCFF"),
-              (L{{"10101", "Agadão"}, {"10102", "Aguada de Baixo"}, {"80101", "Albufeira"},
-                 {"80102", "Ferreiras"}, {"80103", "Guia"}, {"110203", "Alfragide"}}));
+    EXPECT_EQ(linhas("freguesias", "DDCCFF"), (L{{"10101", "Agadão"},
+                                                 {"10102", "Aguada de Baixo"},
+                                                 {"80101", "Albufeira"},
+                                                 {"80102", "Ferreiras"},
+                                                 {"80103", "Guia"},
+                                                 {"110203", "Alfragide"}}));
     // The parish code is a number: readers compare it with numbers.
     QSqlQuery q = query(db, "SELECT count(*) FROM freguesias WHERE DDCCFF = ?", {10101});
     q.next();
@@ -138,8 +144,7 @@ TEST_F(ReparaTabelasTest, ANameInAnotherLetterCaseIsTheSameName)
     EXPECT_TRUE(repara().isEmpty());
     using L = QList<QPair<QString, QString>>;
     L distritos = linhas("distritos", "DD");
-    for (auto& d : distritos)
-        d.second = d.second.toLower();
+    for (auto& d : distritos) d.second = d.second.toLower();
     EXPECT_EQ(distritos, (L{{"07", "evora"}, {"07", "évora"}}));
     const L concelhos = linhas("concelhos", "DDCC");
     ASSERT_EQ(concelhos.size(), 1);
@@ -252,7 +257,10 @@ TEST_F(ReparaTabelasTest, ARebuildThatChangesNothingWritesNothing)
     exec(db, "PRAGMA query_only = OFF");
 
     // Each difference in the stored rows brings the rebuild back.
-    struct Caso { const char* nome; QStringList sql; };
+    struct Caso {
+        const char* nome;
+        QStringList sql;
+    };
     const Caso casos[] = {
         {"letter case of a name", {"UPDATE freguesias SET desig = 'GUIA' WHERE DDCCFF = 80103"}},
         {"a code stored as text", {"UPDATE freguesias SET DDCCFF = 'x' WHERE DDCCFF = 80103"}},
@@ -264,8 +272,7 @@ TEST_F(ReparaTabelasTest, ARebuildThatChangesNothingWritesNothing)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
-        for (const QString& sql : c.sql)
-            exec(db, sql);
+        for (const QString& sql : c.sql) exec(db, sql);
         ASSERT_NE(linhas("freguesias", "DDCCFF"), antes);
         EXPECT_TRUE(repara().isEmpty());
         EXPECT_EQ(linhas("freguesias", "DDCCFF"), antes);

@@ -54,7 +54,12 @@ TEST(UltimaPesquisa, GravaQuatroLinhasELeAsDuasUltimas)
 
 TEST(UltimaPesquisa, FicheirosEstranhosLidosSemFalhar)
 {
-    struct Caso { const char* nome; QByteArray bytes; const char* distrito; const char* concelho; };
+    struct Caso {
+        const char* nome;
+        QByteArray bytes;
+        const char* distrito;
+        const char* concelho;
+    };
     const Caso casos[] = {
         {"another district command", "CDOS Faro\r\n08\r\nBeja\r\nMoura\r\n", "Beja", "Moura"},
         {"two lines only", "CDOS\r\n07\r\n", "", ""},

@@ -12,8 +12,8 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace vorn::platform;
 
@@ -62,8 +62,7 @@ protected:
         // The same tables, no more and no fewer.
         QStringList twinTables;
         QSqlQuery t = query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
-        while (t.next())
-            twinTables << t.value(0).toString();
+        while (t.next()) twinTables << t.value(0).toString();
         twinTables.sort();
         EXPECT_EQ(twinTables, tables);
         for (const QString& table : tables) {
@@ -80,8 +79,7 @@ protected:
         // The same columns in the same order.
         QSqlQuery cols = query(db, QString("SELECT * FROM \"%1\" LIMIT 0").arg(table));
         QStringList twinColumns;
-        for (int c = 0; c < cols.record().count(); ++c)
-            twinColumns << cols.record().fieldName(c);
+        for (int c = 0; c < cols.record().count(); ++c) twinColumns << cols.record().fieldName(c);
         EXPECT_EQ(twinColumns, header);
         QSqlQuery q = query(db, QString("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
         int r = 1;
@@ -113,7 +111,10 @@ protected:
 
 TEST(ExportCsv, SplitsQuotedFieldsNullsAndLineBreaks)
 {
-    struct Case { QString text; QList<QStringList> rows; };
+    struct Case {
+        QString text;
+        QList<QStringList> rows;
+    };
     const QString nul;
     const Case cases[] = {
         {"a,b\n1,\"x\"\n", {{"a", "b"}, {"1", "x"}}},
@@ -135,8 +136,7 @@ TEST(ExportCsv, SplitsQuotedFieldsNullsAndLineBreaks)
         // pieces) the rows are the same.
         QList<QStringList> pieces;
         ExportCsvParser p([&](const QStringList& r) { pieces << r; });
-        for (QChar ch : c.text)
-            p.feed(QStringView(&ch, 1));
+        for (QChar ch : c.text) p.feed(QStringView(&ch, 1));
         p.finish();
         EXPECT_EQ(pieces, c.rows) << c.text.toStdString();
     }
@@ -269,8 +269,7 @@ TEST_F(AccessImportTest, UnreadableAccessFileLeavesNoTwin)
     for (const char* name : {"lixo.mdb", "vazio.accdb"}) {
         QFile f(dir.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        if (QByteArray(name) == "lixo.mdb")
-            f.write(QByteArray(5000, '\x5a'));
+        if (QByteArray(name) == "lixo.mdb") f.write(QByteArray(5000, '\x5a'));
         f.close();
         EXPECT_EQ(errorOf([&] { openDatabase(dir.filePath(name)); }), dberro::FormatoNaoReconhecido) << name;
     }

@@ -81,8 +81,7 @@ TEST_F(Configuracao, RewritingASettingNeverAddsARow)
     EXPECT_TRUE(gravaConfiguracao(db, "CodigoCPD", "11"));
     q = query(db, "SELECT caminho FROM fileloc WHERE nome = 'CodigoCPD' ORDER BY rowid");
     QStringList valores;
-    while (q.next())
-        valores << q.value(0).toString();
+    while (q.next()) valores << q.value(0).toString();
     EXPECT_EQ(valores, (QStringList{"11", "99"}));
     // A value with quotes is stored as it stands.
     EXPECT_TRUE(gravaConfiguracao(db, "NomeCPD", "D'Ouro'; --"));
@@ -110,10 +109,12 @@ TEST_F(Configuracao, InstallationSettingsAreOwnerOnlyAndReadAsWritten)
     const QString ligacao = "Provider=SQLOLEDB.1;Password=p;Persist Security Info=True;User ID=u;"
                             "Initial Catalog=PCGO;Data Source=servidor,1433";
     setInstallSetting(QString(chave::ligacoesCDOS) + "/05", ligacao);
-    struct Case { const char* codigo; bool encontra; };
+    struct Case {
+        const char* codigo;
+        bool encontra;
+    };
     const Case cases[] = {{"05", true}, {"5", false}, {" 05", false}, {"05 ", false}, {"19", false}, {"00", false}};
-    for (const Case& c : cases)
-        EXPECT_EQ(ligacaoCDOS(c.codigo), c.encontra ? ligacao : QString()) << c.codigo;
+    for (const Case& c : cases) EXPECT_EQ(ligacaoCDOS(c.codigo), c.encontra ? ligacao : QString()) << c.codigo;
 
     // A hand-written unquoted value with commas still reads as one text.
     QFile f(settingsFile());
@@ -133,7 +134,7 @@ TEST_F(Configuracao, AFileWithAQtBinaryFormIsToldAndNotRead)
         bool lido;
     };
     const Caso casos[] = {
-        {"servidorVento=@Variant(\\0\\0\\0\\ta Sour\\0\\x18QSqlError)", false},  // a list of 1.6e9 items
+        {"servidorVento=@Variant(\\0\\0\\0\\ta Sour\\0\\x18QSqlError)", false}, // a list of 1.6e9 items
         {"servidorVento=\\x40Variant(\\0\\0\\0\\ta Sour)", false},
         {"servidorVento=\\100Variant(\\0\\0\\0\\ta Sour)", false},
         {"servidorVento=a, @Variant(\\0\\0\\0\\ta Sour)", false},

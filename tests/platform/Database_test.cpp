@@ -15,11 +15,11 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <gtest/gtest.h>
 #include <memory>
-#include <thread>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <gtest/gtest.h>
+#include <thread>
 
 using namespace vorn::platform;
 
@@ -39,8 +39,7 @@ protected:
     {
         QSqlDatabase db = createDatabase(path("t.sqlite"));
         exec(db, "CREATE TABLE t (nome TEXT COLLATE NOCASE)");
-        for (const QString& v : values)
-            exec(db, "INSERT INTO t (nome) VALUES (?)", {v});
+        for (const QString& v : values) exec(db, "INSERT INTO t (nome) VALUES (?)", {v});
         return db;
     }
 
@@ -52,7 +51,11 @@ protected:
 TEST_F(DatabaseTest, TextComparesWithoutCaseButWithAccents)
 {
     QSqlDatabase db = textTable({"Évora", "São Brás de Alportel", "Faro", "MÉRTOLA"});
-    struct Case { const char* sql; const char* arg; int count; };
+    struct Case {
+        const char* sql;
+        const char* arg;
+        int count;
+    };
     const Case cases[] = {
         {"nome = ? COLLATE TEXTO", "évora", 1},
         {"nome = ? COLLATE TEXTO", "ÉVORA", 1},
@@ -88,9 +91,15 @@ TEST_F(DatabaseTest, NocaseAndLikeAnswerAsInTheSqliteShell)
     SALTA_SEM_SHELL_SQLITE();
     QSqlDatabase db = textTable({});
     const char* expressoes[] = {
-        "'Évora' = 'ÉVORA' COLLATE NOCASE", "'évora' = 'Évora' COLLATE NOCASE", "'faro' = 'FARO' COLLATE NOCASE",
-        "'Zebreira' < 'Évora' COLLATE NOCASE", "'Évora' LIKE 'é%'", "'Évora' LIKE 'É%'", "'FARO' LIKE 'f%'",
-        "'10%' LIKE '10!%' ESCAPE '!'", "'10x' LIKE '10!%' ESCAPE '!'",
+        "'Évora' = 'ÉVORA' COLLATE NOCASE",
+        "'évora' = 'Évora' COLLATE NOCASE",
+        "'faro' = 'FARO' COLLATE NOCASE",
+        "'Zebreira' < 'Évora' COLLATE NOCASE",
+        "'Évora' LIKE 'é%'",
+        "'Évora' LIKE 'É%'",
+        "'FARO' LIKE 'f%'",
+        "'10%' LIKE '10!%' ESCAPE '!'",
+        "'10x' LIKE '10!%' ESCAPE '!'",
     };
     QString programa, script;
     for (const char* e : expressoes) {
@@ -105,15 +114,33 @@ TEST_F(DatabaseTest, NocaseAndLikeAnswerAsInTheSqliteShell)
 TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
 {
     QSqlDatabase db = textTable({});
-    struct Case { const char* pattern; const char* text; bool match; };
+    struct Case {
+        const char* pattern;
+        const char* text;
+        bool match;
+    };
     const Case cases[] = {
-        {"E219*", "E219N178", true},   {"e219*", "E219N178", true},  {"*N178", "E219N178", true},
-        {"E2?9N178", "E219N178", true}, {"E2?9", "E219N178", false}, {"E###N###", "E219N178", true},
-        {"E#9N178", "E219N178", false}, {"[DE]219*", "E219N178", true}, {"[!E]219*", "E219N178", false},
-        {"[a-f]219*", "E219N178", true}, {"*", "", true},            {"?", "", false},
-        {"100%", "100%", true},        {"100%", "1000", false},      {"a_b", "axb", false},
-        {"[x", "[x", true},            {"ÉVORA*", "évora 2", true},  {"evora", "Évora", false},
-        {"[a][b", "a[b", true},        {"[[a]", "a", true},           {"[a]b[", "ab[", true},
+        {"E219*", "E219N178", true},
+        {"e219*", "E219N178", true},
+        {"*N178", "E219N178", true},
+        {"E2?9N178", "E219N178", true},
+        {"E2?9", "E219N178", false},
+        {"E###N###", "E219N178", true},
+        {"E#9N178", "E219N178", false},
+        {"[DE]219*", "E219N178", true},
+        {"[!E]219*", "E219N178", false},
+        {"[a-f]219*", "E219N178", true},
+        {"*", "", true},
+        {"?", "", false},
+        {"100%", "100%", true},
+        {"100%", "1000", false},
+        {"a_b", "axb", false},
+        {"[x", "[x", true},
+        {"ÉVORA*", "évora 2", true},
+        {"evora", "Évora", false},
+        {"[a][b", "a[b", true},
+        {"[[a]", "a", true},
+        {"[a]b[", "ab[", true},
     };
     for (const Case& c : cases) {
         QSqlQuery q = query(db, "SELECT jetlike(?, ?)", {QString(c.pattern), QString(c.text)});
@@ -165,8 +192,8 @@ TEST_F(DatabaseTest, PatternsAndTextOrderTakeTimeInProportionToTheirLength)
 TEST(SemMarcas, AsTheCanonicalDecompositionWithoutItsMarks)
 {
     const char16_t* textos[] = {
-        u"Évora", u"São Brás de Alportel", u"Ação", u"Ǆemal", u"\u212Bngstrom", u"\uD55C\uAD6D",
-        u"Tiếng Việt", u"\u0390\u0344", u"a\u0301\u0323b", u"\uFB01m", u"\U0001D15E", u"",
+        u"Évora",      u"São Brás de Alportel", u"Ação",           u"Ǆemal",   u"\u212Bngstrom", u"\uD55C\uAD6D",
+        u"Tiếng Việt", u"\u0390\u0344",         u"a\u0301\u0323b", u"\uFB01m", u"\U0001D15E",    u"",
     };
     for (const char16_t* t : textos) {
         const QString s = QString::fromUtf16(t);
@@ -182,8 +209,7 @@ TEST_F(DatabaseTest, OrderByPutsAccentedLettersWithTheirBaseLetter)
     QSqlDatabase db = textTable({"faro", "Évora", "aveiro", "Elvas", "ÉVORA", "beja"});
     QSqlQuery q = query(db, "SELECT nome FROM t ORDER BY nome COLLATE TEXTO, rowid");
     QStringList got;
-    while (q.next())
-        got << q.value(0).toString();
+    while (q.next()) got << q.value(0).toString();
     EXPECT_EQ(got, (QStringList{"aveiro", "beja", "Elvas", "Évora", "ÉVORA", "faro"}));
     // The lists' sort compares text by the same order.
     QStringList ordenados{"faro", "Évora", "aveiro", "Elvas", "ÉVORA", "beja"};
@@ -250,17 +276,41 @@ TEST_F(DatabaseTest, EngineFailuresMapToTheirNumbers)
     exec(db, "CREATE TABLE obrigatorio (v TEXT NOT NULL)");
     exec(db, "CREATE TABLE vigiada (v INTEGER)");
     exec(db, "CREATE TRIGGER aviso BEFORE INSERT ON vigiada BEGIN SELECT RAISE(ABORT, 'registo locked'); END");
-    struct Case { const char* what; std::function<void()> f; int numero; };
+    struct Case {
+        const char* what;
+        std::function<void()> f;
+        int numero;
+    };
     const Case cases[] = {
         {"missing table", [&] { query(db, "SELECT * FROM nada"); }, dberro::TabelaNaoEncontrada},
         {"missing column in SQL", [&] { query(db, "SELECT coluna FROM t"); }, dberro::ItemNaoEncontrado},
-        {"missing column by name", [&] { QSqlQuery q = query(db, "SELECT * FROM t"); q.next(); campo(q, "coluna"); },
+        {"missing column by name",
+         [&] {
+             QSqlQuery q = query(db, "SELECT * FROM t");
+             q.next();
+             campo(q, "coluna");
+         },
          dberro::ItemNaoEncontrado},
-        {"no current row", [&] { QSqlQuery q = query(db, "SELECT * FROM t WHERE 0"); q.next(); campo(q, "nome"); },
+        {"no current row",
+         [&] {
+             QSqlQuery q = query(db, "SELECT * FROM t WHERE 0");
+             q.next();
+             campo(q, "nome");
+         },
          dberro::SemRegistoActual},
-        {"null as text", [&] { QSqlQuery q = query(db, "SELECT * FROM n"); q.next(); campoTexto(q, "w"); },
+        {"null as text",
+         [&] {
+             QSqlQuery q = query(db, "SELECT * FROM n");
+             q.next();
+             campoTexto(q, "w");
+         },
          dberro::UsoInvalidoNull},
-        {"null as number", [&] { QSqlQuery q = query(db, "SELECT * FROM n"); q.next(); campoInteiro(q, "V"); },
+        {"null as number",
+         [&] {
+             QSqlQuery q = query(db, "SELECT * FROM n");
+             q.next();
+             campoInteiro(q, "V");
+         },
          dberro::UsoInvalidoNull},
         {"duplicate key", [&] { exec(db, "INSERT INTO t VALUES (?)", {QString("BEJA")}); }, dberro::ValorDuplicado},
         {"syntax", [&] { query(db, "SELEC nome FROM t"); }, dberro::ErroSintaxe},
@@ -269,8 +319,7 @@ TEST_F(DatabaseTest, EngineFailuresMapToTheirNumbers)
         {"trigger saying locked", [&] { exec(db, "INSERT INTO vigiada VALUES (1)"); }, dberro::ErroGeral},
         {"malformed JSON", [&] { query(db, "SELECT json('x')"); }, dberro::ErroGeral},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(errorOf(c.f), c.numero) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(errorOf(c.f), c.numero) << c.what;
 
     QSqlQuery q = query(db, "SELECT * FROM t");
     ASSERT_TRUE(q.next());
@@ -322,19 +371,20 @@ TEST_F(DatabaseTest, NamesResolveInsideBdOnly)
 {
     const QString bd = QDir(dir.path()).filePath("bd");
     EXPECT_EQ(programFolder(), QDir(dir.path()).absolutePath());
-    struct Case { const char* name; const char* expected; };
+    struct Case {
+        const char* name;
+        const char* expected;
+    };
     const Case ok[] = {
         {"portugal2002.mdb", "/portugal2002.mdb"},
         {"sub\\topo.mdb", "/sub/topo.mdb"},
         {"./topo.mdb", "/./topo.mdb"},
         {"", ""},
     };
-    for (const Case& c : ok)
-        EXPECT_EQ(resolveInBd(c.name), QDir::cleanPath(bd + c.expected)) << c.name;
-    const char* refused[] = {"..\\VORN_Files.mdb", "../x.mdb", "a/../../x.mdb", "/etc/passwd",
-                             "C:\\bd\\x.mdb", "\\\\servidor\\x.mdb", "sub/.."};
-    for (const char* name : refused)
-        EXPECT_EQ(errorOf([&] { resolveInBd(name); }), dberro::CaminhoRecusado) << name;
+    for (const Case& c : ok) EXPECT_EQ(resolveInBd(c.name), QDir::cleanPath(bd + c.expected)) << c.name;
+    const char* refused[] = {"..\\VORN_Files.mdb",  "../x.mdb", "a/../../x.mdb", "/etc/passwd", "C:\\bd\\x.mdb",
+                             "\\\\servidor\\x.mdb", "sub/.."};
+    for (const char* name : refused) EXPECT_EQ(errorOf([&] { resolveInBd(name); }), dberro::CaminhoRecusado) << name;
 }
 
 TEST_F(DatabaseTest, SchemaTablesAnswerCaseInsensitiveNames)
@@ -342,7 +392,8 @@ TEST_F(DatabaseTest, SchemaTablesAnswerCaseInsensitiveNames)
     QSqlDatabase db = createDatabase(path("topo.sqlite"));
     criaTabelasToponimia(db);
     criaTabelasToponimia(db); // twice is harmless
-    exec(db, "INSERT INTO FregCart (CodINE, Distrito, Concelho, Freguesia, Nut) VALUES (70101, 'Évora', 'Alandroal', 'Nossa Senhora da Conceição', '1830701')");
+    exec(db, "INSERT INTO FregCart (CodINE, Distrito, Concelho, Freguesia, Nut) VALUES (70101, 'Évora', 'Alandroal', "
+             "'Nossa Senhora da Conceição', '1830701')");
     QSqlQuery q = query(db, "SELECT * FROM fregcart WHERE [CodIne] = ?", {70101});
     ASSERT_TRUE(q.next());
     EXPECT_EQ(campoTexto(q, "distrito"), "Évora");
@@ -366,7 +417,11 @@ TEST_F(DatabaseTest, WholeNumbersFromAColumnRoundHalfToEven)
 {
     QSqlDatabase db = createDatabase(path("n.sqlite"));
     exec(db, "CREATE TABLE n (v)"); // no declared type: each value stays as given
-    struct Case { QVariant valor; int esperado; int erro; };
+    struct Case {
+        QVariant valor;
+        int esperado;
+        int erro;
+    };
     const Case cases[] = {
         {7, 7, 0},
         {12.5, 12, 0},
@@ -416,8 +471,7 @@ void escreveComoAntes(const QString& ficheiro, const QStringList& nomes)
         nullptr);
     QString sql = "CREATE TABLE postos_vigia (indicativo TEXT COLLATE NOCASE, xx REAL);"
                   "CREATE INDEX ix_postos_vigia_indicativo ON postos_vigia (indicativo);";
-    for (const QString& n : nomes)
-        sql += QString("INSERT INTO postos_vigia VALUES ('%1', 1);").arg(n);
+    for (const QString& n : nomes) sql += QString("INSERT INTO postos_vigia VALUES ('%1', 1);").arg(n);
     EXPECT_EQ(sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(h);
 }
@@ -441,18 +495,21 @@ TEST_F(DatabaseTest, TheSqliteShellWritesBetweenTwoSessionsAndTheFileStaysValid)
             exec(db, "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, 1, 2)", {n, n});
     }
     closeAllDatabases();
-    ASSERT_EQ(shellSqlite(
-                  f, "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES ('PV50', 'Serra', 3, 4);\n"
-                     "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES ('Ílhavo', 'Ria', 5, 6);\n"
-                     "PRAGMA integrity_check;\n"),
+    ASSERT_EQ(shellSqlite(f,
+                          "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES ('PV50', 'Serra', 3, 4);\n"
+                          "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES ('Ílhavo', 'Ria', 5, 6);\n"
+                          "PRAGMA integrity_check;\n"),
               "ok\n");
 
     {
         ScopedRecordingMessages rec;
         QSqlDatabase db = openDatabase(f);
         EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
-        struct Caso { const char* procura; const char* acha; };
-        const Caso casos[] = {{"pv50", "PV50"}, {"PV50", "PV50"}, {"ÉVORA-2", "Évora-2"}, {"ílhavo", "Ílhavo"},
+        struct Caso {
+            const char* procura;
+            const char* acha;
+        };
+        const Caso casos[] = {{"pv50", "PV50"},     {"PV50", "PV50"},     {"ÉVORA-2", "Évora-2"}, {"ílhavo", "Ílhavo"},
                               {"ÁGUEDA", "Águeda"}, {"ALVITO", "alvito"}, {"evora-2", nullptr}};
         for (const Caso& c : casos) {
             QSqlQuery q = query(db, "SELECT indicativo FROM postos_vigia WHERE indicativo = ? COLLATE TEXTO",
@@ -467,8 +524,7 @@ TEST_F(DatabaseTest, TheSqliteShellWritesBetweenTwoSessionsAndTheFileStaysValid)
              {QString("Évora-3"), QString("Alto")});
         QSqlQuery q = query(db, "SELECT indicativo FROM postos_vigia ORDER BY indicativo COLLATE TEXTO, rowid");
         QStringList ordem;
-        while (q.next())
-            ordem << q.value(0).toString();
+        while (q.next()) ordem << q.value(0).toString();
         EXPECT_EQ(ordem, (QStringList{"Águeda", "alvito", "Évora-2", "Évora-3", "Ílhavo", "Óbidos", "PV10", "PV50",
                                       "Zebreira"}));
     }
@@ -476,14 +532,14 @@ TEST_F(DatabaseTest, TheSqliteShellWritesBetweenTwoSessionsAndTheFileStaysValid)
     // The shell checks the file, finds through the index what the program
     // wrote, and writes the file again.
     EXPECT_EQ(shellSqlite(f, "PRAGMA integrity_check;\n"
-                                           "SELECT count(*) FROM postos_vigia WHERE indicativo = 'pv50';\n"
-                                           "SELECT count(*) FROM postos_vigia WHERE indicativo = 'Évora-3';\n"
-                                           "UPDATE postos_vigia SET indicativo = 'Évora-4' WHERE indicativo = 'Évora-3';\n"
-                                           "PRAGMA integrity_check;\n"),
+                             "SELECT count(*) FROM postos_vigia WHERE indicativo = 'pv50';\n"
+                             "SELECT count(*) FROM postos_vigia WHERE indicativo = 'Évora-3';\n"
+                             "UPDATE postos_vigia SET indicativo = 'Évora-4' WHERE indicativo = 'Évora-3';\n"
+                             "PRAGMA integrity_check;\n"),
               "ok\n1\n1\nok\n");
     // Nothing in the file needs a collation or a function of the program's.
     EXPECT_EQ(shellSqlite(f, "SELECT count(*) FROM sqlite_master WHERE sql LIKE '%TEXTO%' "
-                                           "OR sql LIKE '%jetlike%';\n"),
+                             "OR sql LIKE '%jetlike%';\n"),
               "0\n");
 }
 
@@ -553,8 +609,8 @@ TEST_F(DatabaseTest, AnOldFileThatCannotBeWrittenIsToldAndConvertedLater)
 
     const QString doShell = path("do-shell.sqlite");
     ASSERT_EQ(shellSqlite(doShell, "CREATE TABLE t (nome TEXT COLLATE NOCASE);\n"
-                                                 "CREATE INDEX ix ON t (nome);\n"
-                                                 "INSERT INTO t VALUES ('Évora'), ('Zebreira'), ('Águeda');\n"),
+                                   "CREATE INDEX ix ON t (nome);\n"
+                                   "INSERT INTO t VALUES ('Évora'), ('Zebreira'), ('Águeda');\n"),
               "");
     ShellComTransaccao outro(doShell, "BEGIN IMMEDIATE;");
     ASSERT_TRUE(outro.pronta()) << outro.erros().toStdString();
@@ -606,8 +662,9 @@ TEST_F(DatabaseTest, ALockIsToldAsALockAndDamageNamesItsFile)
         ADD_FAILURE() << "a missing column";
     } catch (const DbError& e) {
         EXPECT_EQ(e.numero, dberro::ItemNaoEncontrado);
-        EXPECT_EQ(e.descricao, QString("Item não encontrado nesta colecção: coluna 'coluna' da tabela 't' (ficheiro '%1').")
-                                   .arg(QDir::toNativeSeparators(f)));
+        EXPECT_EQ(e.descricao,
+                  QString("Item não encontrado nesta colecção: coluna 'coluna' da tabela 't' (ficheiro '%1').")
+                      .arg(QDir::toNativeSeparators(f)));
     }
     try {
         QSqlQuery q = query(db, "SELECT nome FROM t");
@@ -615,8 +672,9 @@ TEST_F(DatabaseTest, ALockIsToldAsALockAndDamageNamesItsFile)
         campo(q, "coluna");
         ADD_FAILURE() << "a missing column by name";
     } catch (const DbError& e) {
-        EXPECT_EQ(e.descricao, QString("Item não encontrado nesta colecção: coluna 'coluna' da tabela 't' (ficheiro '%1').")
-                                   .arg(QDir::toNativeSeparators(f)));
+        EXPECT_EQ(e.descricao,
+                  QString("Item não encontrado nesta colecção: coluna 'coluna' da tabela 't' (ficheiro '%1').")
+                      .arg(QDir::toNativeSeparators(f)));
     }
 
     {
@@ -644,7 +702,12 @@ TEST_F(DatabaseTest, ALockIsToldAsALockAndDamageNamesItsFile)
 // The engine's result codes: each kind of failure gets its own number and words.
 TEST_F(DatabaseTest, EngineCodesGiveTheirNumbers)
 {
-    struct Caso { int codigo; const char* mensagem; int numero; const char* palavras; };
+    struct Caso {
+        int codigo;
+        const char* mensagem;
+        int numero;
+        const char* palavras;
+    };
     const Caso casos[] = {
         {SQLITE_BUSY, "database is locked", dberro::FicheiroEmUso, "em uso por outro programa"},
         {SQLITE_LOCKED, "database table is locked", dberro::FicheiroEmUso, "em uso por outro programa"},
@@ -713,8 +776,7 @@ TEST_F(DatabaseTest, AWriteDropsOnlyWhatItsTableFeeds)
         Leituras l;
         const auto antes = l.le(db, {"topo"});
         EXPECT_EQ(l.le(db, {"topo"}), antes);
-        for (const char* sql : c.escrita)
-            exec(db, sql);
+        for (const char* sql : c.escrita) exec(db, sql);
         const auto depois = l.le(db, {"topo"});
         EXPECT_EQ(depois != antes, c.relido);
         EXPECT_EQ(l.le(db, {"topo"}), depois);
@@ -764,7 +826,8 @@ TEST_F(DatabaseTest, WhatAnotherConnectionReadIsKeptOnlyWhereItsTablesDidNotChan
     EXPECT_EQ(acolheGuardados(db, std::move(lidos), antes), 1);
     int relidos = 0;
     const auto le = [&](const char* chave, const QStringList& tabelas) {
-        return *guardadoDaLigacao<int>(db, chave, tabelas, [&] { return std::make_shared<const int>(100 + ++relidos); });
+        return *guardadoDaLigacao<int>(db, chave, tabelas,
+                                       [&] { return std::make_shared<const int>(100 + ++relidos); });
     };
     EXPECT_EQ(le("topo", {"topo"}), 1);
     EXPECT_EQ(le("pistas", {"pistas"}), 101);

@@ -2,8 +2,8 @@
 
 #include "support/ImprimeQt.h"
 
-#include <sqlite3.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 using namespace vorn::platform;
 
@@ -13,7 +13,11 @@ namespace {
 // read only where the engine gives one code to several failures.
 TEST(ErrosMotor, ResultCodesGiveTheProgramsNumbers)
 {
-    struct Caso { int codigo; const char* mensagem; int numero; };
+    struct Caso {
+        int codigo;
+        const char* mensagem;
+        int numero;
+    };
     const Caso casos[] = {
         {SQLITE_BUSY, "database is locked", dberro::FicheiroEmUso},
         {SQLITE_BUSY_SNAPSHOT, "", dberro::FicheiroEmUso},

@@ -30,7 +30,7 @@ TEST(TextoCelula, NullNumbersTextAndYesNo)
     EXPECT_EQ(textoSimNao(QVariant()), "");
     EXPECT_EQ(textoSimNao(0), "False");
     EXPECT_EQ(textoSimNao(1), "True");
-    EXPECT_EQ(textoSimNao(-1), "True");  // the Access engine's Yes
+    EXPECT_EQ(textoSimNao(-1), "True"); // the Access engine's Yes
 }
 
 TEST(Largura, FixedTwipsOrAShareCutToWholeTwips)
@@ -47,12 +47,11 @@ TEST(PreencheLista, AFailureIsShownAndEmptiesTheRows)
     const Lista l = preencheLista([]() -> Lista {
         EXPECT_TRUE(messages().hourglassOn());
         throw DbError(dberro::TabelaNaoEncontrada,
-                                QStringLiteral("O motor de base de dados não encontra a tabela 'pscoop'."));
+                      QStringLiteral("O motor de base de dados não encontra a tabela 'pscoop'."));
     });
     EXPECT_EQ(l.efeito, Efeito::SemLinhas);
     EXPECT_TRUE(l.linhas.empty());
-    EXPECT_EQ(mensagens->texts(),
-              QStringList{"3078 - O motor de base de dados não encontra a tabela 'pscoop'."});
+    EXPECT_EQ(mensagens->texts(), QStringList{"3078 - O motor de base de dados não encontra a tabela 'pscoop'."});
     EXPECT_EQ(mensagens->entries[0].kind, MsgKind::Plain);
     EXPECT_FALSE(mensagens->hourglassOn());
 }

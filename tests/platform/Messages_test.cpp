@@ -11,7 +11,10 @@ TEST(Messages, RecorderSeesTextsAndRestoresPrevious)
     {
         ScopedRecordingMessages rec;
         messages().show(QStringLiteral("Erro!..."));
-        { Hourglass h; EXPECT_TRUE(messages().hourglassOn()); }
+        {
+            Hourglass h;
+            EXPECT_TRUE(messages().hourglassOn());
+        }
         EXPECT_FALSE(messages().hourglassOn());
         EXPECT_EQ(rec->texts(), QStringList{QStringLiteral("Erro!...")});
     }

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <clocale>
-#include <cstring>
-#include <string>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 using namespace vorn;
@@ -29,12 +29,12 @@ TEST(NumText, DoubleText)
         {45.3, "45.3"},
         {123456.78, "123456.78"},
         {-2.5, "-2.5"},
-        {0.1 + 0.2, "0.3"},                  // 15 significant digits hide the binary tail
+        {0.1 + 0.2, "0.3"}, // 15 significant digits hide the binary tail
         {1.0 / 3.0, "0.333333333333333"},
         {123456789012345.0, "123456789012345"},
         {999999999999999.0, "999999999999999"},
         {1e15, "1E+15"},
-        {9999999999999999.0, "1E+16"},       // rounding to 15 digits moves the exponent
+        {9999999999999999.0, "1E+16"}, // rounding to 15 digits moves the exponent
         {1.5e20, "1.5E+20"},
         {-1e300, "-1E+300"},
         {0.0001, "0.0001"},
@@ -45,8 +45,7 @@ TEST(NumText, DoubleText)
         {std::numeric_limits<double>::infinity(), "Inf"},
         {-std::numeric_limits<double>::infinity(), "-Inf"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(numText(c.v), QString::fromUtf8(c.text)) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(numText(c.v), QString::fromUtf8(c.text)) << c.text;
 }
 
 // The 15-digit general form by the standard library's exact rounding.
@@ -82,8 +81,8 @@ TEST(NumText, DoubleTextRoundsAsTheExactFifteenDigitForm)
             v.push_back(std::stod(std::to_string(k) + "4999e" + std::to_string(e)));
         }
     }
-    for (const double d : {9.9999999999999995, 99999999999999.95, 0.00099999999999999995, 1e15, 999999999999999.5,
-                           1e-5, 1e-4, 123456789012345.6, 5e-324, 1.7976931348623157e308})
+    for (const double d : {9.9999999999999995, 99999999999999.95, 0.00099999999999999995, 1e15, 999999999999999.5, 1e-5,
+                           1e-4, 123456789012345.6, 5e-324, 1.7976931348623157e308})
         v.push_back(d);
     for (const double d : v) {
         ASSERT_EQ(numText(d), textoExacto(d)) << std::hexfloat << d;
@@ -97,15 +96,10 @@ TEST(NumText, FloatText)
         float v;
         const char* text;
     } cases[] = {
-        {7.3f, "7.3"},
-        {312.5f, "312.5"},
-        {-57238.484375f, "-57238.48"},
-        {1234567.0f, "1234567"},
-        {10000000.0f, "1E+07"},
-        {0.1f, "0.1"},
+        {7.3f, "7.3"},           {312.5f, "312.5"},      {-57238.484375f, "-57238.48"},
+        {1234567.0f, "1234567"}, {10000000.0f, "1E+07"}, {0.1f, "0.1"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(numText(c.v), QString::fromUtf8(c.text)) << c.text;
+    for (const auto& c : cases) EXPECT_EQ(numText(c.v), QString::fromUtf8(c.text)) << c.text;
 }
 
 TEST(NumText, TextIgnoresProcessLocale)
@@ -126,7 +120,7 @@ TEST(NumText, LeadingNumber)
         const char16_t* text;
         double v;
         bool starts;
-        bool beyondDouble = false;  // leadingNumberInRange has none
+        bool beyondDouble = false; // leadingNumberInRange has none
     } cases[] = {
         {u"", 0, false},
         {u"abc", 0, false},
@@ -143,7 +137,7 @@ TEST(NumText, LeadingNumber)
         {u"1.2.3", 1.2, true},
         {u"1e3", 1000, true},
         {u"1.5E-2x", 0.015, true},
-        {u"2E", 2, true},                 // exponent without digits is not read
+        {u"2E", 2, true}, // exponent without digits is not read
         {u"2E+", 2, true},
         {u"3e+2", 300, true},
         {u"39º", 39, true},
@@ -156,13 +150,13 @@ TEST(NumText, LeadingNumber)
         {u"&H", 0, false},
         {u"&O9", 0, false},
         {u"&X1", 0, false},
-        {u"1E400", 0, true, true},        // beyond a double reads 0, never infinity
+        {u"1E400", 0, true, true}, // beyond a double reads 0, never infinity
         {u"-1E400", 0, true, true},
         {u" 1.5E+309x", 0, true, true},
         {u"1E-400", 0, true},
         {u"NaN", 0, false},
         {u"Inf", 0, false},
-        {u"\r5", 0, false},               // only blanks, tabs and line feeds are skipped
+        {u"\r5", 0, false}, // only blanks, tabs and line feeds are skipped
         {u"\u00A05", 0, false},
         {u"-0", 0, true},
     };
@@ -174,14 +168,13 @@ TEST(NumText, LeadingNumber)
         EXPECT_EQ(startsWithNumber(t), c.starts) << t.toStdString();
         const std::optional<double> enquadrado = leadingNumberInRange(t);
         EXPECT_EQ(!enquadrado, c.beyondDouble) << t.toStdString();
-        if (enquadrado)
-            EXPECT_EQ(*enquadrado, c.v) << t.toStdString();
+        if (enquadrado) EXPECT_EQ(*enquadrado, c.v) << t.toStdString();
     }
 }
 
 TEST(NumText, LeadingNumberOfHugeTextsStaysFinite)
 {
-    EXPECT_EQ(leadingNumber(QString(400, u'9')), 0.0);                     // overflow
+    EXPECT_EQ(leadingNumber(QString(400, u'9')), 0.0); // overflow
     EXPECT_EQ(leadingNumber(QStringLiteral("&H") + QString(400, u'F')), 0.0);
     EXPECT_FALSE(leadingNumberInRange(QString(400, u'9')).has_value());
     EXPECT_FALSE(leadingNumberInRange(QStringLiteral("&H") + QString(400, u'F')).has_value());
@@ -194,9 +187,8 @@ TEST(NumText, WholeNumber)
         const char16_t* text;
         std::optional<double> v;
     } cases[] = {
-        {u"8", 8.0},        {u" 8.5\t", 8.5}, {u"-7", -7.0}, {u"&H10", 16.0}, {u"1E3", 1000.0},
-        {u"", {}},          {u"  ", {}},       {u"8º", {}},   {u"8 9", {}},     {u"abc", {}},
-        {u"1E400", {}},     {u"1E-400", 0.0},
+        {u"8", 8.0}, {u" 8.5\t", 8.5}, {u"-7", -7.0}, {u"&H10", 16.0}, {u"1E3", 1000.0}, {u"", {}},
+        {u"  ", {}}, {u"8º", {}},      {u"8 9", {}},  {u"abc", {}},    {u"1E400", {}},   {u"1E-400", 0.0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(wholeNumber(QString::fromUtf16(c.text)), c.v) << QString::fromUtf16(c.text).toStdString();
@@ -204,8 +196,8 @@ TEST(NumText, WholeNumber)
 
 TEST(NumText, NumTextValueIsTheReadBackOfTheText)
 {
-    for (double v : {0.0, 5.7274, 59.182, 1.0 / 3.0, 0.1 + 0.2, 2.0 / 3.0 * 1e20, -123456789.123456789,
-                     1e15 + 1, 12345678901234567.0, 1e-300, 7.0,
+    for (double v : {0.0, 5.7274, 59.182, 1.0 / 3.0, 0.1 + 0.2, 2.0 / 3.0 * 1e20, -123456789.123456789, 1e15 + 1,
+                     12345678901234567.0, 1e-300, 7.0,
                      // exactly at a half of the 15th digit, and a bit either side of it
                      1 + std::ldexp(1.0, -15), std::nextafter(1 + std::ldexp(1.0, -15), 2.0),
                      std::nextafter(1 + std::ldexp(1.0, -15), 0.0), 3 + 3 * std::ldexp(1.0, -15),
@@ -224,11 +216,10 @@ TEST(NumText, NumTextValueIsTheReadBackOfTheText)
         valores.push_back(v);
         valores.push_back(-v);
         valores.push_back(std::nextafter(std::pow(10.0, expoente(gen)), (i % 2) ? 0.0 : 1e300));
-        valores.push_back(std::round(mantissa(gen) * 1e14) / 1e14 + 0.5e-14);       // a half of the 15th digit
+        valores.push_back(std::round(mantissa(gen) * 1e14) / 1e14 + 0.5e-14);        // a half of the 15th digit
         valores.push_back(std::round(mantissa(gen) * 6e5) / 1e5 * (i % 2 ? 1 : 10)); // seconds to 4 decimals
     }
-    for (double v : valores)
-        ASSERT_EQ(numTextValue(v), leadingNumber(numText(v))) << numText(v).toStdString();
+    for (double v : valores) ASSERT_EQ(numTextValue(v), leadingNumber(numText(v))) << numText(v).toStdString();
 }
 
 TEST(NumText, NumberTextReadsBack)
@@ -243,12 +234,20 @@ TEST(NumText, RoundHalfEven32)
         double v;
         std::int32_t r;
     } cases[] = {
-        {100.5, 100},  {101.5, 102},  {-100.5, -100}, {-101.5, -102}, {0.5, 0},
-        {1.5, 2},      {2.4999, 2},   {2.5001, 3},    {-0.4, 0},      {0, 0},
-        {2147483647.4, 2147483647},   {-2147483648.5, std::numeric_limits<std::int32_t>::min()},
+        {100.5, 100},
+        {101.5, 102},
+        {-100.5, -100},
+        {-101.5, -102},
+        {0.5, 0},
+        {1.5, 2},
+        {2.4999, 2},
+        {2.5001, 3},
+        {-0.4, 0},
+        {0, 0},
+        {2147483647.4, 2147483647},
+        {-2147483648.5, std::numeric_limits<std::int32_t>::min()},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(roundHalfEven32(c.v), c.r) << c.v;
+    for (const auto& c : cases) EXPECT_EQ(roundHalfEven32(c.v), c.r) << c.v;
 
     for (double v : {2147483647.5, -2147483649.0, 1e300, std::numeric_limits<double>::quiet_NaN(),
                      std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
@@ -262,10 +261,10 @@ TEST(NumText, FormatMask)
         const char16_t* mask;
         const char* text;
     } cases[] = {
-        {5.25, u"000.0", "005.3"},          // half away from zero on the decimal value
+        {5.25, u"000.0", "005.3"}, // half away from zero on the decimal value
         {123.44, u"000.0", "123.4"},
         {359.96, u"000.0", "360.0"},
-        {1234.5, u"000.0", "1234.5"},       // more digits than the mask are kept
+        {1234.5, u"000.0", "1234.5"}, // more digits than the mask are kept
         {0, u"000.0", "000.0"},
         {0, u"##0.00", "0.00"},
         {12.3, u"##0.00", "12.30"},
@@ -287,7 +286,7 @@ TEST(NumText, FormatMask)
         {90, u"0.##", "90."},
         {45.125, u"0.##", "45.13"},
         {-2.5, u"0.##", "-2.5"},
-        {-0.001, u"0.##", "0."},            // no "-" on a value that shows as zero
+        {-0.001, u"0.##", "0."}, // no "-" on a value that shows as zero
         {1e20, u"##0.00", "100000000000000000000.00"},
         {7, u"000", "007"},
     };
@@ -340,11 +339,46 @@ std::string mascaraPorTexto(double v, const std::string& mask)
 
 TEST(NumText, FormatMaskIsTheDigitsRoundedAsText)
 {
-    std::vector<double> v = {0, 0.05, 0.15, 0.25, 0.35, 2.675, 1.005, 1.015, 0.125, 0.0005, 0.00049999, 0.0015,
-                             5.25, 5.35, 359.95, 359.96, 999.95, 999.995, 9.995, 99.9995, 1e-7, 9.99999e-8,
-                             1e-8, 0.5, 1.5, 2.5, 12345.6785, 99999999999999.95, 123456789012.3455,
-                             999999999999999.5, 1e15, 1e17, 1e20, 5e-324, 1.7976931348623157e308,
-                             0.1 + 0.2, 1.0 / 3, 2.0 / 3, 45.125, 45.115};
+    std::vector<double> v = {0,
+                             0.05,
+                             0.15,
+                             0.25,
+                             0.35,
+                             2.675,
+                             1.005,
+                             1.015,
+                             0.125,
+                             0.0005,
+                             0.00049999,
+                             0.0015,
+                             5.25,
+                             5.35,
+                             359.95,
+                             359.96,
+                             999.95,
+                             999.995,
+                             9.995,
+                             99.9995,
+                             1e-7,
+                             9.99999e-8,
+                             1e-8,
+                             0.5,
+                             1.5,
+                             2.5,
+                             12345.6785,
+                             99999999999999.95,
+                             123456789012.3455,
+                             999999999999999.5,
+                             1e15,
+                             1e17,
+                             1e20,
+                             5e-324,
+                             1.7976931348623157e308,
+                             0.1 + 0.2,
+                             1.0 / 3,
+                             2.0 / 3,
+                             45.125,
+                             45.115};
     std::mt19937_64 g(7);
     std::uniform_real_distribution<double> km(0, 700), rumo(0, 360), grande(-1e12, 1e12);
     std::uniform_int_distribution<int> expoente(-9, 16);
@@ -361,8 +395,8 @@ TEST(NumText, FormatMaskIsTheDigitsRoundedAsText)
         std::memcpy(&d, &b, sizeof d);
         if (std::isfinite(d)) v.push_back(d);
     }
-    for (const char* mask : {"000.0", "##0.00", "#0.##", "0.##", "#0.00", "##.##", "000", "#", "0.000", "#.##0",
-                             "0.0000", "0."}) {
+    for (const char* mask :
+         {"000.0", "##0.00", "#0.##", "0.##", "#0.00", "##.##", "000", "#", "0.000", "#.##0", "0.0000", "0."}) {
         const QString m = QString::fromLatin1(mask);
         for (const double d : v) {
             ASSERT_EQ(formatMask(d, m).toStdString(), mascaraPorTexto(d, mask)) << std::hexfloat << d << " " << mask;

@@ -1,5 +1,5 @@
-#include "platform/Regional.h"
 #include "platform/NumText.h"
+#include "platform/Regional.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -12,7 +12,10 @@ using namespace vorn::platform;
 
 TEST(Regional, DatesAreWrittenAndReadAsMonthDayYear)
 {
-    struct Caso { QString texto; QDate data; };
+    struct Caso {
+        QString texto;
+        QDate data;
+    };
     const Caso lidos[] = {
         {"1/5/2026", QDate(2026, 1, 5)},
         {" 12/31/1999 ", QDate(1999, 12, 31)},
@@ -44,7 +47,12 @@ TEST(Regional, UnknownLocaleValueIsEmpty)
 // each foreign locale runs in a child process of this same test.
 TEST(Regional, ConventionsHoldUnderTheUsersLocaleAndNothingOutsideChanges)
 {
-    struct Caso { const char* locale; QString formatoData; QString milhares; QString decimal; };
+    struct Caso {
+        const char* locale;
+        QString formatoData;
+        QString milhares;
+        QString decimal;
+    };
     const Caso casos[] = {
         {"de_DE.UTF-8", "dd.MM.yy", ".", ","},
         {"pt_PT.UTF-8", "dd/MM/yy", QString(QChar(0x00A0)), ","},

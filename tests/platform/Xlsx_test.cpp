@@ -30,8 +30,7 @@ QString comListaAntiga(const QTemporaryDir& dir)
 {
     const QString caminho = dir.filePath("lista.xlsx");
     QFile antigo(caminho);
-    if (antigo.open(QIODevice::WriteOnly))
-        antigo.write("lista antiga");
+    if (antigo.open(QIODevice::WriteOnly)) antigo.write("lista antiga");
     return caminho;
 }
 
@@ -56,7 +55,8 @@ std::map<QString, QString> celulas(const QString& livro)
     std::map<QString, QString> r;
     if (!p.waitForFinished(30000) || p.exitCode() != 0) return r;
     const QString folha = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression celula(QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"( t=\"s\")?[^>]*><v>([^<]*)</v></c>"));
+    static const QRegularExpression celula(
+        QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"( t=\"s\")?[^>]*><v>([^<]*)</v></c>"));
     for (auto m = celula.globalMatch(folha); m.hasNext();) {
         const auto c = m.next();
         r[c.captured(1)] = c.captured(2).isEmpty() ? c.captured(3) : QStringLiteral("s");
@@ -75,9 +75,9 @@ TEST(Xlsx, WritesAWorkbookInPlaceOfTheOldFile)
 
     const XlsxErro e = escreveXlsx(caminho, "Folha1", {{"Nome", "Tipo"}, {"Évora", ""}});
     EXPECT_EQ(e.numero, 0) << e.descricao.toStdString();
-    EXPECT_TRUE(conteudo(caminho).startsWith("PK")); // a zip package
+    EXPECT_TRUE(conteudo(caminho).startsWith("PK"));     // a zip package
     EXPECT_EQ(entradas(dir), QStringList{"lista.xlsx"}); // nothing left beside it
-    EXPECT_EQ(modo(caminho), mode_t(0600));               // the operator's only
+    EXPECT_EQ(modo(caminho), mode_t(0600));              // the operator's only
 }
 
 // A value that reads whole as a number in the program's form becomes a
@@ -89,29 +89,49 @@ TEST(Xlsx, NumbersBecomeNumberCellsAndTheRestStaysText)
         const char* texto;
         std::optional<double> numero;
     } casos[] = {
-        {"12.5", 12.5},        {"3", 3.0},           {"-7", -7.0},         {"012.3", 12.3},  // "000.0" mask
-        {".5", 0.5},           {"1E+15", 1e15},      {"2.5E-07", 2.5e-7},  {"0", 0.0},
-        {"123456789012345", 123456789012345.0},      {"1000000000000000000000", 1e21},
-        {"1234567890123456", {}},  // more digits than number text carries: a code
+        {"12.5", 12.5},
+        {"3", 3.0},
+        {"-7", -7.0},
+        {"012.3", 12.3}, // "000.0" mask
+        {".5", 0.5},
+        {"1E+15", 1e15},
+        {"2.5E-07", 2.5e-7},
+        {"0", 0.0},
+        {"123456789012345", 123456789012345.0},
+        {"1000000000000000000000", 1e21},
+        {"1234567890123456", {}}, // more digits than number text carries: a code
         {"0.1234567890123456", {}},
-        {"=1+1", {}},          {"=SUM(A1:A3)", {}},  {"+5", 5.0},          {"12,5", {}},
-        {"1,234", {}},         {" 7", {}},           {"7 ", {}},           {"\t7", {}},
-        {"&H10", {}},          {"1E400", {}},        {"NaN", {}},          {"Inf", {}},
-        {"45º", {}},           {"PV1", {}},          {"1.2.3", {}},        {"-", {}},
-        {".", {}},             {"", {}},
+        {"=1+1", {}},
+        {"=SUM(A1:A3)", {}},
+        {"+5", 5.0},
+        {"12,5", {}},
+        {"1,234", {}},
+        {" 7", {}},
+        {"7 ", {}},
+        {"\t7", {}},
+        {"&H10", {}},
+        {"1E400", {}},
+        {"NaN", {}},
+        {"Inf", {}},
+        {"45º", {}},
+        {"PV1", {}},
+        {"1.2.3", {}},
+        {"-", {}},
+        {".", {}},
+        {"", {}},
     };
-    for (const auto& c : casos)
-        EXPECT_EQ(numeroDaCelula(QString::fromUtf8(c.texto)), c.numero) << c.texto;
+    for (const auto& c : casos) EXPECT_EQ(numeroDaCelula(QString::fromUtf8(c.texto)), c.numero) << c.texto;
 
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString caminho = dir.filePath("lista.xlsx");
-    const XlsxErro e = escreveXlsx(caminho, "Folha1",
-                                   {{"PV", "Distância", "Rumo"}, {"Évora", "012.5", "045.0"}, {"=1+1", "1E+15", "12,5"}});
+    const XlsxErro e = escreveXlsx(
+        caminho, "Folha1", {{"PV", "Distância", "Rumo"}, {"Évora", "012.5", "045.0"}, {"=1+1", "1E+15", "12,5"}});
     ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
     const std::map<QString, QString> esperado{
-        {"A1", "s"}, {"B1", "s"}, {"C1", "s"}, {"A2", "s"}, {"B2", "12.5"}, {"C2", "45"},
-        {"A3", "s"}, {"B3", "1000000000000000"}, {"C3", "s"},
+        {"A1", "s"},    {"B1", "s"},  {"C1", "s"}, {"A2", "s"},
+        {"B2", "12.5"}, {"C2", "45"}, {"A3", "s"}, {"B3", "1000000000000000"},
+        {"C3", "s"},
     };
     const auto lidas = celulas(caminho);
     ASSERT_FALSE(lidas.empty()) << "unzip could not read the workbook";
@@ -147,7 +167,11 @@ TEST(Xlsx, ALinkPlantedBesideTheTargetIsNeverFollowed)
 // already there as it was.
 TEST(Xlsx, FailureLeavesTheOldFileAsItWas)
 {
-    struct Caso { const char* nome; QString folha; std::vector<QStringList> linhas; };
+    struct Caso {
+        const char* nome;
+        QString folha;
+        std::vector<QStringList> linhas;
+    };
     const Caso casos[] = {
         {"sheet name the format refuses", "Folha[1]", {{"a"}}},
         {"sheet name too long", QString(40, u'x'), {{"a"}}},
@@ -220,8 +244,8 @@ TEST(Xlsx, CodeUnitsThatAreNoXmlCharactersGoInTheFormatsEscape)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString caminho = dir.filePath("lista.xlsx");
-    const XlsxErro e = escreveXlsx(caminho, "Folha1",
-                                   {{QStringLiteral("P") + QChar(u'\uFFFF') + QStringLiteral("x"), QString(QChar(u'\uFFFE'))}});
+    const XlsxErro e = escreveXlsx(
+        caminho, "Folha1", {{QStringLiteral("P") + QChar(u'\uFFFF') + QStringLiteral("x"), QString(QChar(u'\uFFFE'))}});
     ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
     QProcess p;
     p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});

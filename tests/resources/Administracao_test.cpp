@@ -70,10 +70,9 @@ struct CoordenadaRecusada {
     QString mensagem;
 };
 const CoordenadaRecusada COORDENADAS_RECUSADAS[] = {
-    {"1e308", "250000", MSG_SEM_X},      {"4.9e-324", "250000", MSG_SEM_X}, {"150000.5", "250000", MSG_SEM_X},
-    {"2147483648", "250000", MSG_SEM_X}, {"2000000000", "250000", MSG_SEM_X},
-    {"150000", "1e308", MSG_SEM_Y},      {"150000", "-4.9e-324", MSG_SEM_Y}, {"150000", "250000.25", MSG_SEM_Y},
-    {"150000", "2000000000", MSG_SEM_Y},
+    {"1e308", "250000", MSG_SEM_X},      {"4.9e-324", "250000", MSG_SEM_X},   {"150000.5", "250000", MSG_SEM_X},
+    {"2147483648", "250000", MSG_SEM_X}, {"2000000000", "250000", MSG_SEM_X}, {"150000", "1e308", MSG_SEM_Y},
+    {"150000", "-4.9e-324", MSG_SEM_Y},  {"150000", "250000.25", MSG_SEM_Y},  {"150000", "2000000000", MSG_SEM_Y},
 };
 
 TEST(CoordenadaEditor, OnlyAWholeNumberOfMetresOtherThanZeroWithin32BitsPasses)
@@ -83,13 +82,27 @@ TEST(CoordenadaEditor, OnlyAWholeNumberOfMetresOtherThanZeroWithin32BitsPasses)
         std::optional<double> valor;
     };
     const Caso casos[] = {
-        {"", std::nullopt},      {"   ", std::nullopt},    {"0", std::nullopt},       {"0.0", std::nullopt},
-        {"abc", std::nullopt},   {"12abc", std::nullopt},  {"150000,5", std::nullopt}, {"1E400", std::nullopt},
-        {"-5", -5.0},            {" 150000 ", 150000.0},   {"2e5", 200000.0},         {"150000.0", 150000.0},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"0", std::nullopt},
+        {"0.0", std::nullopt},
+        {"abc", std::nullopt},
+        {"12abc", std::nullopt},
+        {"150000,5", std::nullopt},
+        {"1E400", std::nullopt},
+        {"-5", -5.0},
+        {" 150000 ", 150000.0},
+        {"2e5", 200000.0},
+        {"150000.0", 150000.0},
         // A whole number of metres within the 32 bits that the triangulation reads.
-        {"1.5", std::nullopt},   {"1e308", std::nullopt},  {"4.9e-324", std::nullopt}, {"-0", std::nullopt},
-        {"2147483647", 2147483647.0}, {"-2147483648", -2147483648.0},
-        {"2147483648", std::nullopt}, {"-2147483649", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e308", std::nullopt},
+        {"4.9e-324", std::nullopt},
+        {"-0", std::nullopt},
+        {"2147483647", 2147483647.0},
+        {"-2147483648", -2147483648.0},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
     };
     for (const Caso& c : casos) EXPECT_EQ(coordenadaEditor(QString::fromUtf8(c.texto)), c.valor) << c.texto;
 }
@@ -108,7 +121,10 @@ protected:
     {
         insere(topo, "postos_vigia", "indicativo, designacao, xx, yy", {indicativo, designacao, xx, yy});
     }
-    QStringList tabela() { return linhas(topo, "SELECT id, indicativo, designacao, xx, yy FROM postos_vigia ORDER BY rowid"); }
+    QStringList tabela()
+    {
+        return linhas(topo, "SELECT id, indicativo, designacao, xx, yy FROM postos_vigia ORDER BY rowid");
+    }
     static EditorPosto novo(const QString& indicativo, const QString& designacao, const QString& x, const QString& y,
                             const QString& id = {})
     {
@@ -196,8 +212,9 @@ TEST_F(Postos, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
         {novo("PV03", "MONTE ÉVORA", "1", "1"), MSG_DESIGNACAO_REPETIDA},
         {novo("PV03", "Nova", "150000", "250000.0"), MSG_COORDENADAS_POSTO_REPETIDAS},
     };
-    confereRecusas(*mensagens, casos, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
-                   [this] { return tabela(); });
+    confereRecusas(
+        *mensagens, casos, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
+        [this] { return tabela(); });
 }
 
 TEST_F(Postos, ACoordinateThatIsNoPlaceIsNeitherAddedNorWritten)
@@ -207,10 +224,12 @@ TEST_F(Postos, ACoordinateThatIsNoPlaceIsNeitherAddedNorWritten)
         adicoes.push_back({novo("PV03", "Nova", c.x, c.y), c.mensagem});
         edicoes.push_back({novo("PV01", "Monte Évora", c.x, c.y, "1"), c.mensagem});
     }
-    confereRecusas(*mensagens, adicoes, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
-                   [this] { return tabela(); });
-    confereRecusas(*mensagens, edicoes, [this](const EditorPosto& e) { return editaPosto(abreTopo(), e); },
-                   [this] { return tabela(); });
+    confereRecusas(
+        *mensagens, adicoes, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
+        [this] { return tabela(); });
+    confereRecusas(
+        *mensagens, edicoes, [this](const EditorPosto& e) { return editaPosto(abreTopo(), e); },
+        [this] { return tabela(); });
 }
 
 TEST_F(Postos, AddWritesTheNumbersAndLetsTheTableNumberThePost)
@@ -243,18 +262,20 @@ TEST_F(Postos, AWriteThatFailsIsToldAndLeavesTheTableAsItWas)
     platform::exec(topo, "CREATE TABLE postos_vigia (id INTEGER, indicativo TEXT COLLATE NOCASE, "
                          "designacao TEXT COLLATE NOCASE, xx REAL, yy REAL)");
     insere(topo, "postos_vigia", "id, indicativo, designacao, xx, yy", {1, "PV01", "Um", 1, 1});
-    platform::exec(topo, "CREATE TRIGGER falha BEFORE UPDATE ON postos_vigia BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    platform::exec(topo,
+                   "CREATE TRIGGER falha BEFORE UPDATE ON postos_vigia BEGIN SELECT RAISE(ABORT, 'recusado'); END");
     const QStringList antes = tabela();
 
     EXPECT_FALSE(adicionaPosto(abreTopo(), novo("PV02", "Dois", "2", "2")));
     EXPECT_FALSE(editaPosto(abreTopo(), novo("PV01", "Um", "3", "3", "1")));
     mensagens->answer = true;
-    platform::exec(topo, "CREATE TRIGGER falhaApagar BEFORE DELETE ON postos_vigia BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    platform::exec(
+        topo, "CREATE TRIGGER falhaApagar BEFORE DELETE ON postos_vigia BEGIN SELECT RAISE(ABORT, 'recusado'); END");
     EXPECT_FALSE(apagaPosto(abreTopo(), novo("PV01", "Um", "1", "1", "1")));
 
     EXPECT_EQ(tabela(), antes);
     const QStringList t = mensagens->texts();
-    ASSERT_EQ(t.size(), 4);  // two failures, the question, the third failure
+    ASSERT_EQ(t.size(), 4); // two failures, the question, the third failure
     for (int i : {0, 1, 3}) EXPECT_TRUE(t[i].contains(" - ") && t[i].contains("recusado")) << t[i].toStdString();
     EXPECT_FALSE(mensagens->busy);
 }
@@ -271,7 +292,7 @@ TEST_F(Postos, EditRewritesThePickedPostAndRefusesAnotherPostsCodeNameOrPosition
 {
     struct Caso {
         EditorPosto editor;
-        QString mensagem;  // empty: written
+        QString mensagem; // empty: written
     };
     const Caso casos[] = {
         {novo("pv02", "Outra", "1", "1", "1"), MSG_INDICATIVO_REPETIDO},
@@ -305,10 +326,10 @@ TEST_F(Postos, APostThatTheSqliteShellAddedIsStillARepetition)
     topo = QSqlDatabase();
     platform::closeAllDatabases();
     ASSERT_EQ(shellSqlite(ficheiro, "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) "
-                                            "VALUES ('PV50', 'Serra da Estrela', 170000, 270000);\n"
-                                            "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) "
-                                            "VALUES ('Ílhavo', 'Ria de Aveiro', 171000, 271000);\n"
-                                            "PRAGMA integrity_check;\n"),
+                                    "VALUES ('PV50', 'Serra da Estrela', 170000, 270000);\n"
+                                    "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) "
+                                    "VALUES ('Ílhavo', 'Ria de Aveiro', 171000, 271000);\n"
+                                    "PRAGMA integrity_check;\n"),
               "ok\n");
     topo = platform::openDatabase(ficheiro);
 
@@ -320,8 +341,9 @@ TEST_F(Postos, APostThatTheSqliteShellAddedIsStillARepetition)
         {novo("PV51", "SERRA DA ESTRELA", "1", "1"), MSG_DESIGNACAO_REPETIDA},
         {novo("PV51", "ria de aveiro", "1", "1"), MSG_DESIGNACAO_REPETIDA},
     };
-    confereRecusas(*mensagens, casos, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
-                   [this] { return tabela(); });
+    confereRecusas(
+        *mensagens, casos, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
+        [this] { return tabela(); });
     mensagens->entries.clear();
     EXPECT_TRUE(adicionaPosto(abreTopo(), novo("Évora-3", "Monte Novo", "157000", "257000")));
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
@@ -329,8 +351,8 @@ TEST_F(Postos, APostThatTheSqliteShellAddedIsStillARepetition)
     topo = QSqlDatabase();
     platform::closeAllDatabases();
     EXPECT_EQ(shellSqlite(ficheiro, "PRAGMA integrity_check;\n"
-                                            "SELECT count(*) FROM postos_vigia WHERE indicativo = 'pv50';\n"
-                                            "SELECT indicativo FROM postos_vigia WHERE indicativo = 'Évora-3';\n"),
+                                    "SELECT count(*) FROM postos_vigia WHERE indicativo = 'pv50';\n"
+                                    "SELECT indicativo FROM postos_vigia WHERE indicativo = 'Évora-3';\n"),
               "ok\n1\nÉvora-3\n");
 }
 
@@ -377,7 +399,8 @@ protected:
     }
     QStringList tabela()
     {
-        return linhas(topo, "SELECT \"codigo pista\", nome, \"tipo de pista\", cma, x, y FROM pistas_geral ORDER BY rowid");
+        return linhas(topo,
+                      "SELECT \"codigo pista\", nome, \"tipo de pista\", cma, x, y FROM pistas_geral ORDER BY rowid");
     }
     QStringList latLon(const QString& codigo)
     {
@@ -445,8 +468,9 @@ TEST_F(PistasAdmin, AddRunsItsChecksInOrderAndWritesNothingWhenOneRefuses)
         {nova("NOV", "AERÓDROMO DE ÉVORA", "1", "1"), MSG_NOME_REPETIDO},
         {nova("NOV", "Nova", "221500", "176000"), MSG_COORDENADAS_PISTA_REPETIDAS},
     };
-    confereRecusas(*mensagens, casos, [this](const EditorPista& e) { return adicionaPista(abreTopo(), e); },
-                   [this] { return tabela(); });
+    confereRecusas(
+        *mensagens, casos, [this](const EditorPista& e) { return adicionaPista(abreTopo(), e); },
+        [this] { return tabela(); });
 }
 
 TEST_F(PistasAdmin, ACoordinateThatIsNoPlaceIsNeitherAddedNorWritten)
@@ -459,10 +483,11 @@ TEST_F(PistasAdmin, ACoordinateThatIsNoPlaceIsNeitherAddedNorWritten)
         e.y = c.y;
         edicoes.push_back({e, c.mensagem});
     }
-    confereRecusas(*mensagens, adicoes, [this](const EditorPista& e) { return adicionaPista(abreTopo(), e); },
-                   [this] { return tabela(); });
-    confereRecusas(*mensagens, edicoes, [this](EditorPista e) { return editaPista(abreTopo(), e); },
-                   [this] { return tabela(); });
+    confereRecusas(
+        *mensagens, adicoes, [this](const EditorPista& e) { return adicionaPista(abreTopo(), e); },
+        [this] { return tabela(); });
+    confereRecusas(
+        *mensagens, edicoes, [this](EditorPista e) { return editaPista(abreTopo(), e); }, [this] { return tabela(); });
 }
 
 // Strips may share a code: the strip picked in the list is the one shown,
@@ -478,7 +503,8 @@ TEST_F(PistasAdmin, EachStripOfARepeatedCodeIsItself)
     bool distancias = false;
     testes::RotaFalsa rota;
     const Lista l = listaPistas(abreTopo(), abreLocal(), rota, true, true, distancias, false);
-    const auto it = std::find_if(l.linhas.begin(), l.linhas.end(), [](const Linha& r) { return r.texto == "Évora Heliporto"; });
+    const auto it =
+        std::find_if(l.linhas.begin(), l.linhas.end(), [](const Linha& r) { return r.texto == "Évora Heliporto"; });
     ASSERT_NE(it, l.linhas.end());
     EXPECT_EQ(it->tag, "EVR");
     EXPECT_EQ(it->linha, segunda);
@@ -502,11 +528,12 @@ TEST_F(PistasAdmin, EachStripOfARepeatedCodeIsItself)
 TEST_F(PistasAdmin, AddWritesKindCmaAndAPositionInStep)
 {
     EditorPista semTipo = nova("N'1", "Pista d'Água", "200000", "-5");
-    semTipo.pista = false;  // neither option: an airstrip
+    semTipo.pista = false; // neither option: an airstrip
     EXPECT_TRUE(adicionaPista(abreTopo(), semTipo));
     EXPECT_TRUE(adicionaPista(abreTopo(), nova("N2", "Heli Novo", "1.90001e5", "220000", true, true)));
     EXPECT_TRUE(mensagens->entries.empty());
-    EXPECT_EQ(tabela().mid(3), (QStringList{"N'1|Pista d'Água|PISTA|0|200000|-5", "N2|Heli Novo|HELIPISTA|1|190001|220000"}));
+    EXPECT_EQ(tabela().mid(3),
+              (QStringList{"N'1|Pista d'Água|PISTA|0|200000|-5", "N2|Heli Novo|HELIPISTA|1|190001|220000"}));
     EXPECT_EQ(latLon("N2"), grausDecimais(190001, 220000));
 }
 
@@ -549,13 +576,14 @@ TEST_F(PistasAdmin, EditRefusesAnotherStripsCodeNameOrPosition)
     casos[2].mensagem = MSG_COORDENADAS_PISTA_REPETIDAS;
     casos[3].editor.x = "0";
     casos[3].mensagem = MSG_SEM_X;
-    confereRecusas(*mensagens, casos,
-                   [this](EditorPista e) {
-                       const bool escrita = editaPista(abreTopo(), e);
-                       EXPECT_EQ(e.id, "EVR");
-                       return escrita;
-                   },
-                   [this] { return tabela(); });
+    confereRecusas(
+        *mensagens, casos,
+        [this](EditorPista e) {
+            const bool escrita = editaPista(abreTopo(), e);
+            EXPECT_EQ(e.id, "EVR");
+            return escrita;
+        },
+        [this] { return tabela(); });
 }
 
 TEST_F(PistasAdmin, EditKeepsTheKindThatThePickShows)
@@ -611,8 +639,10 @@ TEST_F(PistasAdmin, DeleteTakesThePickedStripNotTheTypedCode)
 
 TEST_F(PistasAdmin, AFailedWriteIsToldAndLeavesTheTableAsItWas)
 {
-    platform::exec(topo, "CREATE TRIGGER falha AFTER UPDATE ON pistas_geral BEGIN SELECT RAISE(ABORT, 'recusado'); END");
-    platform::exec(topo, "CREATE TRIGGER falhaI AFTER INSERT ON pistas_geral BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    platform::exec(topo,
+                   "CREATE TRIGGER falha AFTER UPDATE ON pistas_geral BEGIN SELECT RAISE(ABORT, 'recusado'); END");
+    platform::exec(topo,
+                   "CREATE TRIGGER falhaI AFTER INSERT ON pistas_geral BEGIN SELECT RAISE(ABORT, 'recusado'); END");
     const QStringList antes = tabela();
     EditorPista e = escolhe("EVR");
     e.codigo = "EV2";
@@ -621,7 +651,8 @@ TEST_F(PistasAdmin, AFailedWriteIsToldAndLeavesTheTableAsItWas)
     EXPECT_FALSE(adicionaPista(abreTopo(), nova("NOV", "Nova", "1", "1")));
     EXPECT_EQ(tabela(), antes);
     ASSERT_EQ(mensagens->texts().size(), 2);
-    for (const QString& t : mensagens->texts()) EXPECT_TRUE(t.contains(" - ") && t.contains("recusado")) << t.toStdString();
+    for (const QString& t : mensagens->texts())
+        EXPECT_TRUE(t.contains(" - ") && t.contains("recusado")) << t.toStdString();
 }
 
 TEST_F(PistasAdmin, LatLonFollowTheFormTheTableHolds)
@@ -639,7 +670,7 @@ TEST_F(PistasAdmin, LatLonFollowTheFormTheTableHolds)
     };
     for (const Caso& c : casos) {
         platform::exec(topo, "DELETE FROM pistas_geral");
-        pistaLatLon("SEM", "Sem", "pista", 0, 1, 1, QVariant(), "");  // passed over
+        pistaLatLon("SEM", "Sem", "pista", 0, 1, 1, QVariant(), ""); // passed over
         pistaLatLon("A", "A", "pista", 0, 1, 1, c.lat, c.lon);
         EXPECT_EQ(formaLatLon(topo), c.forma) << c.lat.toString().toStdString();
     }
@@ -650,7 +681,8 @@ TEST_F(PistasAdmin, LatLonFollowTheFormTheTableHolds)
     ASSERT_TRUE(Coordenadas::GaussMilitarParaGMS(200000, 200000, a, b, c, d, e, f));
     ASSERT_TRUE(Coordenadas::GaussMilitarParaWGS84(200000, 200000, lonW, lat));
     const double lat6 = std::round(lat * 1e6) / 1e6, lon6 = std::round(lonW * 1e6) / 1e6;
-    EXPECT_EQ(latLonDaPista(200000, 200000, {FormaLatLon::Numero, false}), (std::pair<QVariant, QVariant>{lat6, -lon6}));
+    EXPECT_EQ(latLonDaPista(200000, 200000, {FormaLatLon::Numero, false}),
+              (std::pair<QVariant, QVariant>{lat6, -lon6}));
     EXPECT_EQ(latLonDaPista(200000, 200000, {FormaLatLon::Numero, true}), (std::pair<QVariant, QVariant>{lat6, lon6}));
     EXPECT_EQ(latLonDaPista(200000, 200000, {FormaLatLon::TextoDecimal, false}),
               (std::pair<QVariant, QVariant>{numText(lat6), numText(-lon6)}));
@@ -727,5 +759,5 @@ TEST_F(Painel, EdicaoNaAdministracaoEntraNoPreenchimentoSeguinte)
     EXPECT_EQ(l.txtLocal, "Vale Grande \\ Lugar");
     EXPECT_EQ(l.TxtQO, "QO 1234");
     EXPECT_EQ(l.txtFreguesia, "Bacelo");
-    EXPECT_EQ(mensagens->texts().size(), 1);  // the delete's question
+    EXPECT_EQ(mensagens->texts().size(), 1); // the delete's question
 }

@@ -149,8 +149,9 @@ TEST_F(Camada, ScoopingLayerInWholeMetresThenStoredOrder)
     ASSERT_TRUE(mostraPScoopKml(abreTopo(), 180000, 260000));
     EXPECT_EQ(nomes(), (QStringList{"Charlie", "Bravo", "Aguieira"}));
     EXPECT_EQ(descricoes(), (QStringList{"Distancia: 500" + CR, "Distancia: 1234" + CR, "Distancia: 1234" + CR}));
-    EXPECT_EQ(mensagens->texts(),
-              QStringList{"94 - Utilização inválida de Null: sem coordenadas x, y válidas, fora do mapa: Sem posição."});
+    EXPECT_EQ(
+        mensagens->texts(),
+        QStringList{"94 - Utilização inválida de Null: sem coordenadas x, y válidas, fora do mapa: Sem posição."});
 
     // The whole file of one point, line by line.
     platform::exec(topo, "DELETE FROM pscoop");
@@ -180,8 +181,8 @@ TEST_F(Camada, EmptyTablesGiveAnEmptyLayerStillOpened)
         QFile::remove(mapa());
         ASSERT_TRUE(camada()) << nome;
         EXPECT_EQ(linhas(), (QStringList{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-                                         "<kml xmlns=\"http://earth.google.com/kml/2.2\">", "<Document>",
-                                         "</Document>", "</kml>"}))
+                                         "<kml xmlns=\"http://earth.google.com/kml/2.2\">", "<Document>", "</Document>",
+                                         "</kml>"}))
             << nome;
         EXPECT_EQ(shell->opened, QStringList{mapa()}) << nome;
     }
@@ -246,9 +247,10 @@ TEST_F(Camada, LookoutPostsEveryColumnInTableOrder)
     insere(topo, "postos_vigia", "indicativo, designacao, xx, yy", {"11-02", QVariant(), 190000, 260000});
     ASSERT_TRUE(mostraPostosKml(abreTopo()));
     EXPECT_EQ(nomes(), (QStringList{"11-01", "11-02"}));
-    EXPECT_EQ(descricoes(), (QStringList{"id: 1" + CR + "indicativo: 11-01" + CR + "designacao: Monte Alto" + CR
-                                             + "xx: 180000" + CR + "yy: 250000" + CR,
-                                         "id: 2" + CR + "indicativo: 11-02" + CR + "xx: 190000" + CR + "yy: 260000" + CR}));
+    EXPECT_EQ(descricoes(),
+              (QStringList{"id: 1" + CR + "indicativo: 11-01" + CR + "designacao: Monte Alto" + CR + "xx: 180000" + CR
+                               + "yy: 250000" + CR,
+                           "id: 2" + CR + "indicativo: 11-02" + CR + "xx: 190000" + CR + "yy: 260000" + CR}));
     VORN_LE_KML(lido, mapa());
     EXPECT_EQ(lido.marcadores.size(), 2u);
 }
@@ -271,7 +273,11 @@ TEST_F(Camada, AFailedReadKeepsThePreviousMapWhole)
     };
     const Caso casos[] = {
         {"no database", [&] { return mostraPaguaKml(abreFalta(), 0, 0); }, "3024 - "},
-        {"no table", [&] { platform::exec(topo, "DROP TABLE postos_vigia"); return mostraPostosKml(abreTopo()); },
+        {"no table",
+         [&] {
+             platform::exec(topo, "DROP TABLE postos_vigia");
+             return mostraPostosKml(abreTopo());
+         },
          "3078 - "},
         {"waypoint without x", [&] { return mostraPistasKml(abreTopo(), abreLocal(), rota, true, true, true, false); },
          "94 - "},
@@ -280,8 +286,8 @@ TEST_F(Camada, AFailedReadKeepsThePreviousMapWhole)
         mensagens->entries.clear();
         EXPECT_FALSE(c.camada()) << c.nome;
         ASSERT_EQ(mensagens->entries.size(), 1u) << c.nome;
-        EXPECT_TRUE(mensagens->entries[0].text.startsWith(c.inicio)) << c.nome << ": "
-                                                                     << mensagens->entries[0].text.toStdString();
+        EXPECT_TRUE(mensagens->entries[0].text.startsWith(c.inicio))
+            << c.nome << ": " << mensagens->entries[0].text.toStdString();
         EXPECT_EQ(linhas(), antes) << c.nome;
         EXPECT_TRUE(shell->opened.isEmpty()) << c.nome;
         EXPECT_FALSE(mensagens->busy) << c.nome;

@@ -20,7 +20,7 @@ protected:
         BaseRecursos::SetUp();
         const QVariant nulo;
         pista("P1", "Pista Um", "pista", 1, 1, 1);
-        pista("P2", "Pista Dois", "PISTA", 0, 1, 1);  // as the administration window writes it
+        pista("P2", "Pista Dois", "PISTA", 0, 1, 1); // as the administration window writes it
         pista("H1", "Heli Um", "helipista", 1, 1, 1);
         pista("H2", "Heli Dois", "Helipista", nulo, 1, 1);
         pista("O1", "Outra Um", "heliporto", 1, 1, 1);
@@ -31,8 +31,8 @@ protected:
 
     QStringList codigos(const QString& filtro)
     {
-        QSqlQuery q = platform::query(topo, QStringLiteral("SELECT \"codigo pista\" FROM pistas_geral %1 ORDER BY rowid")
-                                                .arg(filtro));
+        QSqlQuery q = platform::query(
+            topo, QStringLiteral("SELECT \"codigo pista\" FROM pistas_geral %1 ORDER BY rowid").arg(filtro));
         QStringList c;
         while (q.next()) c << q.value(0).toString();
         return c;
@@ -70,9 +70,12 @@ TEST(FormaDistancia, WholeFormsAreCutTowardZero)
         double esperado;
     };
     const Caso casos[] = {
-        {1999.9, FormaDistancia::KmInteiros, 1},    {999.99, FormaDistancia::KmInteiros, 0},
-        {12000, FormaDistancia::KmInteiros, 12},    {999.99, FormaDistancia::MetrosInteiros, 999},
-        {12345.7, FormaDistancia::MetrosInteiros, 12345}, {12345, FormaDistancia::KmExactos, 12.345},
+        {1999.9, FormaDistancia::KmInteiros, 1},
+        {999.99, FormaDistancia::KmInteiros, 0},
+        {12000, FormaDistancia::KmInteiros, 12},
+        {999.99, FormaDistancia::MetrosInteiros, 999},
+        {12345.7, FormaDistancia::MetrosInteiros, 12345},
+        {12345, FormaDistancia::KmExactos, 12.345},
         {0, FormaDistancia::KmExactos, 0},
     };
     for (const Caso& c : casos) EXPECT_DOUBLE_EQ(formaDistancia(c.metros, c.forma), c.esperado) << c.metros;
@@ -85,13 +88,13 @@ TEST_F(BaseRecursos, DistanceIsNullWithoutAUsablePosition)
     const std::pair<QVariant, QVariant> posicoes[] = {
         {3000, 4000}, {nulo, 4000}, {3000, nulo}, {QStringLiteral("abc"), 4000}, {inf, 4000}, {3000.0, -4000.0},
     };
-    for (const auto& [x, y] : posicoes)
-        insere(topo, "pscoop", "ID, x, y", {"S", x, y});
-    QSqlQuery q = platform::query(topo, QStringLiteral("SELECT %1 FROM pscoop ORDER BY rowid").arg(expressaoDistancia()),
-                                  valoresOrigem(0, 0));
+    for (const auto& [x, y] : posicoes) insere(topo, "pscoop", "ID, x, y", {"S", x, y});
+    QSqlQuery q = platform::query(
+        topo, QStringLiteral("SELECT %1 FROM pscoop ORDER BY rowid").arg(expressaoDistancia()), valoresOrigem(0, 0));
     std::vector<std::optional<double>> d;
     while (q.next()) d.push_back(distanciaMetros(q.value(0)));
-    const std::vector<std::optional<double>> esperado{5000, std::nullopt, std::nullopt, std::nullopt, std::nullopt, 5000};
+    const std::vector<std::optional<double>> esperado{5000,         std::nullopt, std::nullopt,
+                                                      std::nullopt, std::nullopt, 5000};
     EXPECT_EQ(d, esperado);
 }
 

@@ -8,9 +8,9 @@
 using namespace vorn;
 using namespace vorn::recursos;
 using vorn::testes::BaseRecursos;
-using vorn::testes::RotaFalsa;
 using vorn::testes::cabecalhos;
 using vorn::testes::celulas;
+using vorn::testes::RotaFalsa;
 using vorn::testes::tags;
 
 namespace {
@@ -52,7 +52,7 @@ TEST_F(Pistas, NearestByExactDistanceEvenWithinTheSameKm)
 TEST_F(Pistas, NauticalMilesAndTheBearingFromTheStrip)
 {
     struct Caso {
-        double x, y;  // the strip, the origin at (200000, 300000)
+        double x, y; // the strip, the origin at (200000, 300000)
         bool milhas;
         QString distancia, rumo;
     };
@@ -209,7 +209,8 @@ TEST_F(Pistas, AWaypointWithoutAUsablePositionIsTold)
         EXPECT_EQ(l.efeito, Efeito::SemLinhas);
         EXPECT_TRUE(l.linhas.empty());
         ASSERT_EQ(mensagens->entries.size(), 1u);
-        EXPECT_TRUE(mensagens->entries[0].text.startsWith(QLatin1String(erro))) << mensagens->entries[0].text.toStdString();
+        EXPECT_TRUE(mensagens->entries[0].text.startsWith(QLatin1String(erro)))
+            << mensagens->entries[0].text.toStdString();
     }
 }
 

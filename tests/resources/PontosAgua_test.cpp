@@ -95,8 +95,9 @@ TEST_F(Agua, EmptyListsAndMissingTables)
         mensagens->entries.clear();
         platform::exec(topo, QStringLiteral("DROP TABLE %1").arg(tabela));
         EXPECT_EQ(lista().efeito, Efeito::SemLinhas) << tabela;
-        EXPECT_EQ(mensagens->texts(),
-                  QStringList{QStringLiteral("3078 - O motor de base de dados não encontra a tabela '%1'.").arg(tabela)});
+        EXPECT_EQ(
+            mensagens->texts(),
+            QStringList{QStringLiteral("3078 - O motor de base de dados não encontra a tabela '%1'.").arg(tabela)});
     }
     mensagens->entries.clear();
     EXPECT_EQ(listaPaguaHelis(abreFalta(), 0, 0).efeito, Efeito::SemLinhas);
@@ -125,12 +126,12 @@ TEST_F(Agua, WaterPointsForHelicoptersOnly)
 TEST_F(Agua, TheNearestHundredAndTheirTies)
 {
     struct Caso {
-        double ultimo;           // distance of point 101, the others at 1..100 km
+        double ultimo; // distance of point 101, the others at 1..100 km
         std::size_t listados;
     };
     const Caso casos[] = {
-        {100500, 100},  // further than the hundredth
-        {100000.7, 101},  // same whole metre as the hundredth
+        {100500, 100},   // further than the hundredth
+        {100000.7, 101}, // same whole metre as the hundredth
     };
     for (const Caso& c : casos) {
         platform::exec(topo, "DELETE FROM pagua");
@@ -169,11 +170,12 @@ TEST_F(Agua, TheListsRankAsTheDatabaseDoesTiesIncluded)
     tx.commit();
 
     const auto porSql = [&](const QString& tabela, const QString& filtro, double x, double y) {
-        QSqlQuery q = platform::query(topo,
-                                      QStringLiteral("SELECT %1, %2 AS d2 FROM %3 %4").arg(
-                                          tabela == "pagua" ? "id" : "ID", expressaoDistancia(), tabela, filtro)
-                                          + ORDEM_DISTANCIA,
-                                      valoresOrigem(x, y));
+        QSqlQuery q =
+            platform::query(topo,
+                            QStringLiteral("SELECT %1, %2 AS d2 FROM %3 %4")
+                                    .arg(tabela == "pagua" ? "id" : "ID", expressaoDistancia(), tabela, filtro)
+                                + ORDEM_DISTANCIA,
+                            valoresOrigem(x, y));
         QStringList r;
         while (q.next()) r << q.value(0).toString();
         return r;
@@ -190,8 +192,9 @@ TEST_F(Agua, TheListsRankAsTheDatabaseDoesTiesIncluded)
         const Lista todos = listaPScoopProximos(abreTopo(), x, y);
         EXPECT_EQ(tags(todos), porSql("pscoop", "", x, y)) << x << " " << y;
         if (qsizetype(l.linhas.size()) < agua.size()) {
-            QSqlQuery q = platform::query(topo, QStringLiteral("SELECT %1 FROM pagua WHERE id = ?").arg(expressaoDistancia()),
-                                          valoresOrigem(x, y) + QVariantList{agua[qsizetype(l.linhas.size())]});
+            QSqlQuery q =
+                platform::query(topo, QStringLiteral("SELECT %1 FROM pagua WHERE id = ?").arg(expressaoDistancia()),
+                                valoresOrigem(x, y) + QVariantList{agua[qsizetype(l.linhas.size())]});
             ASSERT_TRUE(q.next());
             EXPECT_NE(std::trunc(std::sqrt(q.value(0).toDouble())) / 1000, metros(l.linhas.back().texto));
         }

@@ -23,7 +23,10 @@ enum { PV, RMIN, DMIN, RMAX, DMAX, RRPVS, DISTF, DISTR, VAL, X, Y, NAZI, NTAZI, 
 
 TEST(TextoKm, TwoDecimalsAndTheBarePoint)
 {
-    const struct { double km; const char* texto; } casos[] = {
+    const struct {
+        double km;
+        const char* texto;
+    } casos[] = {
         {12.346, "12.35"}, {12, "12."}, {0.5, ".5"}, {7, "7."}, {0, "."}, {9.996, "10."},
     };
     for (const auto& c : casos) EXPECT_EQ(textoKm(c.km), QString::fromLatin1(c.texto)) << c.km;
@@ -43,16 +46,22 @@ TEST(TextoCentesimas, WritesWhatTheNumberTextWrites)
 
 TEST(TextoDistF, PrefixedByTheValueItShows)
 {
-    const struct { double km; const char* texto; } casos[] = {
-        {5, "005."},      {12.34, "012.34"}, {123.4, "123.4"}, {9.996, "010."},
-        {0, "00."},       {99.999, "100."},  {9999.99, "9999.99"}, {10000, ""},
+    const struct {
+        double km;
+        const char* texto;
+    } casos[] = {
+        {5, "005."}, {12.34, "012.34"}, {123.4, "123.4"},     {9.996, "010."},
+        {0, "00."},  {99.999, "100."},  {9999.99, "9999.99"}, {10000, ""},
     };
     for (const auto& c : casos) EXPECT_EQ(textoDistF(c.km), QString::fromLatin1(c.texto)) << c.km;
 }
 
 TEST(PontoReferencia25, TwentyFiveKmAlongTheBearing)
 {
-    const struct { double rumo; std::int32_t x, y; } casos[] = {
+    const struct {
+        double rumo;
+        std::int32_t x, y;
+    } casos[] = {
         {0, 200000, 225000}, {90, 225000, 200000}, {180, 200000, 175000}, {270, 175000, 200000}, {45, 217678, 217678},
     };
     for (const auto& c : casos) {
@@ -69,7 +78,7 @@ struct PontuacaoCase {
     double rrpvs;
     const char* rumo;
     int nAzi;
-    const char* val;  // "0": not scored
+    const char* val; // "0": not scored
 };
 
 TEST(PontuacaoPV, ScoresNearPostsOffTheSightLineWithManyStableBearings)
@@ -95,8 +104,8 @@ TEST(PontuacaoPV, ScoresNearPostsOffTheSightLineWithManyStableBearings)
         {"mais de 100", "00.", "20.", 90, "0", 300, "370"},
     };
     for (const auto& c : casos) {
-        const Pontuacao p = pontuacaoPV(QString::fromLatin1(c.distF), QString::fromLatin1(c.distR),
-                                        numText(c.rrpvs), QString::fromLatin1(c.rumo), c.nAzi);
+        const Pontuacao p = pontuacaoPV(QString::fromLatin1(c.distF), QString::fromLatin1(c.distR), numText(c.rrpvs),
+                                        QString::fromLatin1(c.rumo), c.nAzi);
         EXPECT_EQ(p.texto, QString::fromLatin1(c.val)) << c.nome;
         EXPECT_EQ(p.azul, QString::fromLatin1(c.val) != QStringLiteral("0")) << c.nome;
     }
@@ -139,10 +148,10 @@ TEST(MelhoresPV, TheDetectingPostItselfCannotObserve)
 TEST(MelhoresPV, RowsFollowTheTableAndTheScoreReadsThem)
 {
     const std::vector<PostoVigia> postos = {
-        {QStringLiteral("Sul"), 215000, 185000, {}, {}},     // south of the line: crosses it looking north
-        {QStringLiteral("Longe"), 300000, 100000, {}, {}},   // beyond 50 km
-        {QStringLiteral("Frente"), 230000, 200000, {}, {}},  // on the sight line ahead
-        {QStringLiteral("Sem"), std::nan(""), 1, {}, {}},    // no usable position
+        {QStringLiteral("Sul"), 215000, 185000, {}, {}},    // south of the line: crosses it looking north
+        {QStringLiteral("Longe"), 300000, 100000, {}, {}},  // beyond 50 km
+        {QStringLiteral("Frente"), 230000, 200000, {}, {}}, // on the sight line ahead
+        {QStringLiteral("Sem"), std::nan(""), 1, {}, {}},   // no usable position
     };
     const MelhoresPV r = melhoresPV(LESTE, postos, QStringLiteral("Sul"));
     ASSERT_EQ(r.linhas.size(), 3u);
@@ -179,8 +188,8 @@ TEST(MelhoresPV, RowsFollowTheTableAndTheScoreReadsThem)
     EXPECT_EQ(sul[VAL], pontuacaoPV(sul[DISTF], sul[DISTR], sul[RRPVS], LESTE.rumo, nAzi).texto);
     EXPECT_TRUE(r.linhas[0].azul);
 
-    EXPECT_EQ(r.linhas[1].textos()[VAL], QStringLiteral("0"));   // too far
-    EXPECT_EQ(r.linhas[2].textos()[VAL], QStringLiteral("0"));   // on the sight line
+    EXPECT_EQ(r.linhas[1].textos()[VAL], QStringLiteral("0")); // too far
+    EXPECT_EQ(r.linhas[2].textos()[VAL], QStringLiteral("0")); // on the sight line
     EXPECT_FALSE(r.linhas[1].azul);
 }
 
@@ -189,7 +198,8 @@ TEST(MelhoresPV, RowsFollowTheTableAndTheScoreReadsThem)
 // is scored (50 - 13.59 + 13.59 + 11); without it ten would not score.
 TEST(MelhoresPV, ACrossingThatMovesExactlyHalfAKmIsStable)
 {
-    const MelhoresPV r = melhoresPV(LESTE, {{QStringLiteral("Atras"), 190000, 190800, {}, {}}}, QStringLiteral("Atras"));
+    const MelhoresPV r =
+        melhoresPV(LESTE, {{QStringLiteral("Atras"), 190000, 190800, {}, {}}}, QStringLiteral("Atras"));
     ASSERT_EQ(r.linhas.size(), 1u);
     ASSERT_TRUE(r.despejo);
     const QStringList l = r.linhas[0].textos();
@@ -219,10 +229,13 @@ TEST(MelhorZona, GridAroundThePoint25KmAlongTheLine)
     const std::vector<LinhaLista> l = melhorZona(norte);
     ASSERT_EQ(l.size(), 10201u);
     const auto ponto = [&](int j, int k) { return l[static_cast<std::size_t>(j * 101 + k)].textos(); };
-    const struct { int j, k; const char* rotulo; double x, y; } cantos[] = {
-        {0, 0, "00", 150000, 175000},       {50, 50, "5050", 200000, 225000},
-        {100, 100, "100100", 250000, 275000}, {0, 100, "0100", 250000, 175000},
-        {100, 0, "1000", 150000, 275000},
+    const struct {
+        int j, k;
+        const char* rotulo;
+        double x, y;
+    } cantos[] = {
+        {0, 0, "00", 150000, 175000},     {50, 50, "5050", 200000, 225000}, {100, 100, "100100", 250000, 275000},
+        {0, 100, "0100", 250000, 175000}, {100, 0, "1000", 150000, 275000},
     };
     for (const auto& c : cantos) {
         const QStringList p = ponto(c.j, c.k);

@@ -20,8 +20,8 @@ TEST(CentesimasKm, RoundsAsTheTwoDecimalFormatReadBack)
 {
     // Halves of the decimal text (1.005 is 1.00499... in binary) and values
     // near them.
-    std::vector<double> valores = {0,     0.004, 0.005, 0.015, 0.125, 0.5,    1.005,   2.675,  9.995,
-                                   9.996, 12.345, 12.346, 99.995, 0.0049999, 183.6150000001, 1234.565};
+    std::vector<double> valores = {0,     0.004, 0.005,  0.015,  0.125,  0.5,       1.005,          2.675,
+                                   9.995, 9.996, 12.345, 12.346, 99.995, 0.0049999, 183.6150000001, 1234.565};
     std::mt19937 g(7);
     std::uniform_real_distribution<double> km(0, 800);
     for (int i = 0; i < 20000; ++i) valores.push_back(km(g));
@@ -114,7 +114,7 @@ TabelaRumos tabelaCom(std::initializer_list<std::pair<int, int>> corridas)
 struct IntervaloCase {
     const char* nome;
     TabelaRumos t;
-    int baixo, alto;                             // as the list writes them
+    int baixo, alto;                              // as the list writes them
     std::optional<int> extremoBaixo, extremoAlto; // as the labels show them
 };
 
@@ -155,7 +155,7 @@ TEST(TextoDespejo, ValuesStartAtTheFourteenCharacterZones)
     t[3] = {-1.5, 3, 1, 0.5};
     const QByteArray d = textoDespejo(t);
     const QList<QByteArray> linhas = d.split('\n');
-    ASSERT_EQ(linhas.size(), 361);  // 360 lines, each ended by CR LF
+    ASSERT_EQ(linhas.size(), 361); // 360 lines, each ended by CR LF
     // Values at columns 1, 15, 29 and 43.
     const auto linha = [](const char* a, const char* b, const char* c, const char* e) {
         return QByteArray(a).leftJustified(14) + QByteArray(b).leftJustified(14) + QByteArray(c).leftJustified(14)
@@ -189,7 +189,7 @@ TEST(DespejoTabelaRumos, AFolderThatCannotBeWrittenIsAnError)
 {
     TempHome pasta;
     ASSERT_TRUE(pasta.isValid());
-    ASSERT_TRUE(QDir(pasta.path()).mkdir(QStringLiteral("lixo.txt")));  // a folder in the file's place
+    ASSERT_TRUE(QDir(pasta.path()).mkdir(QStringLiteral("lixo.txt"))); // a folder in the file's place
     TabelaRumos t{};
     EXPECT_THROW(despejoTabelaRumos(QStringLiteral("lixo.txt"), t), std::exception);
 }

@@ -50,8 +50,14 @@ protected:
                QStringLiteral("\"codigo pista\", nome, \"tipo de pista\", cma, x, y"), {codigo, nome, tipo, cma, x, y});
     }
 
-    platform::AbreBase abreTopo() { return [this] { return topo; }; }
-    platform::AbreBase abreLocal() { return [this] { return local; }; }
+    platform::AbreBase abreTopo()
+    {
+        return [this] { return topo; };
+    }
+    platform::AbreBase abreLocal()
+    {
+        return [this] { return local; };
+    }
     // A database file that is not there.
     platform::AbreBase abreFalta()
     {

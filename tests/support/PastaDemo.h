@@ -14,7 +14,8 @@ inline void copiaPastaDemo(const QString& destino)
     const QDir origem(QStringLiteral(VORN_PASTA_DEMO));
     ASSERT_TRUE(QDir().mkpath(QDir(destino).filePath(QStringLiteral("bd"))));
     for (const char* f : {"VORN_Files.sqlite", "vorn.ini", "bd/portugal2002.sqlite"}) {
-        const QString de = origem.filePath(QString::fromLatin1(f)), para = QDir(destino).filePath(QString::fromLatin1(f));
+        const QString de = origem.filePath(QString::fromLatin1(f)),
+                      para = QDir(destino).filePath(QString::fromLatin1(f));
         ASSERT_TRUE(QFile::copy(de, para)) << "the demo folder made by vorn-demo is missing: " << de.toStdString();
     }
     // The map icons.

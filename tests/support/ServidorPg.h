@@ -14,7 +14,7 @@ namespace vorn::testes {
 
 struct ServidorPg {
     QString porta, utilizador, senha;
-    QString erro;  // why there is no server; empty when there is one
+    QString erro; // why there is no server; empty when there is one
     bool valido() const { return erro.isEmpty(); }
 };
 
@@ -33,9 +33,12 @@ inline ServidorPg leEstado(const QString& ficheiro)
         const qsizetype igual = linha.indexOf(QLatin1Char('='));
         if (igual < 0) continue;
         const QString chave = linha.left(igual), valor = linha.mid(igual + 1);
-        if (chave == QLatin1String("porta")) s.porta = valor;
-        else if (chave == QLatin1String("utilizador")) s.utilizador = valor;
-        else if (chave == QLatin1String("senha")) s.senha = valor;
+        if (chave == QLatin1String("porta"))
+            s.porta = valor;
+        else if (chave == QLatin1String("utilizador"))
+            s.utilizador = valor;
+        else if (chave == QLatin1String("senha"))
+            s.senha = valor;
     }
     if (s.porta.isEmpty()) s.erro = QStringLiteral("estado do servidor incompleto em ") + ficheiro;
     return s;

@@ -33,7 +33,7 @@ struct LoginTds {
 // What the server does.
 struct GuiaoTds {
     bool aceitaLogin = true;
-    bool respondeLogin = true;  // false: silent from the login packet on
+    bool respondeLogin = true; // false: silent from the login packet on
     // Requests answered after the login, counted over every connection;
     // then silence. Negative: every request is answered.
     int respostas = -1;
@@ -179,15 +179,35 @@ private:
     }
 
     static void u8(Bytes& b, unsigned v) { b += char(v & 0xFF); }
-    static void u16(Bytes& b, unsigned v) { u8(b, v); u8(b, v >> 8); }
-    static void u32(Bytes& b, uint32_t v) { u16(b, v & 0xFFFF); u16(b, v >> 16); }
-    static void u64(Bytes& b, uint64_t v) { u32(b, uint32_t(v)); u32(b, uint32_t(v >> 32)); }
+    static void u16(Bytes& b, unsigned v)
+    {
+        u8(b, v);
+        u8(b, v >> 8);
+    }
+    static void u32(Bytes& b, uint32_t v)
+    {
+        u16(b, v & 0xFFFF);
+        u16(b, v >> 16);
+    }
+    static void u64(Bytes& b, uint64_t v)
+    {
+        u32(b, uint32_t(v));
+        u32(b, uint32_t(v >> 32));
+    }
     static void ucs2(Bytes& b, const QString& s)
     {
         for (QChar c : s) u16(b, c.unicode());
     }
-    static void bVarchar(Bytes& b, const QString& s) { u8(b, unsigned(s.size())); ucs2(b, s); }
-    static void usVarchar(Bytes& b, const QString& s) { u16(b, unsigned(s.size())); ucs2(b, s); }
+    static void bVarchar(Bytes& b, const QString& s)
+    {
+        u8(b, unsigned(s.size()));
+        ucs2(b, s);
+    }
+    static void usVarchar(Bytes& b, const QString& s)
+    {
+        u16(b, unsigned(s.size()));
+        ucs2(b, s);
+    }
 
     static unsigned le16(const Bytes& b, size_t i)
     {
@@ -246,7 +266,7 @@ private:
             desvio += o[1];
         }
         u8(b, 0xFF);
-        b += Bytes("\x0b\x00\x0c\x38\x00\x00", 6);  // 11.0.3128
+        b += Bytes("\x0b\x00\x0c\x38\x00\x00", 6); // 11.0.3128
         u8(b, 2);
         u8(b, 0);
         u32(b, 0);
@@ -268,7 +288,7 @@ private:
         if (aceita) {
             Bytes ack;
             u8(ack, 1);
-            ack += Bytes("\x73\x0b\x00\x03", 4);  // TDS 7.3B
+            ack += Bytes("\x73\x0b\x00\x03", 4); // TDS 7.3B
             bVarchar(ack, QStringLiteral("Microsoft SQL Server"));
             ack += Bytes("\x0b\x00\x0c\x38", 4);
             u8(b, 0xAD);
@@ -299,14 +319,14 @@ private:
         u8(b, 0x81);
         u16(b, 1);
         u32(b, 0);
-        u16(b, 0x01);  // nullable
-        u8(b, 0x6F);   // DATETIMN
+        u16(b, 0x01); // nullable
+        u8(b, 0x6F);  // DATETIMN
         u8(b, 8);
         bVarchar(b, QString());
         u8(b, 0xD1);
         u8(b, 8);
-        u32(b, 45290);            // days since 1900-01-01
-        u32(b, 12 * 3600 * 300);  // 1/300 s since midnight
+        u32(b, 45290);           // days since 1900-01-01
+        u32(b, 12 * 3600 * 300); // 1/300 s since midnight
         return b;
     }
 
@@ -349,16 +369,16 @@ private:
             t = texto(b, i + 2, nome);
             i += 2 + 2 * size_t(nome);
         }
-        i += 2;  // options
+        i += 2; // options
         while (i < b.size()) {
-            i += 1 + 2 * size_t(uint8_t(b[i]));  // the parameter's name
-            i += 1;                              // its status
+            i += 1 + 2 * size_t(uint8_t(b[i])); // the parameter's name
+            i += 1;                             // its status
             if (i >= b.size()) break;
             const unsigned tipoValor = uint8_t(b[i++]);
-            if (tipoValor == 0xE7) {  // NVARCHAR
+            if (tipoValor == 0xE7) { // NVARCHAR
                 const unsigned maximo = le16(b, i);
                 i += 2 + 5;
-                if (maximo == 0xFFFF) {  // in chunks
+                if (maximo == 0xFFFF) { // in chunks
                     i += 8;
                     for (uint32_t n; (n = le32(b, i)) != 0 && i < b.size(); i += 4 + n)
                         t += QLatin1Char(' ') + texto(b, i + 4, n / 2);
@@ -368,14 +388,14 @@ private:
                     if (n != 0xFFFF) t += QLatin1Char(' ') + texto(b, i + 2, n / 2);
                     i += 2 + (n == 0xFFFF ? 0 : n);
                 }
-            } else if (tipoValor == 0x63) {  // NTEXT
+            } else if (tipoValor == 0x63) { // NTEXT
                 i += 4 + 5;
                 const uint32_t n = le32(b, i);
                 i += 4;
-                if (n == 0xFFFFFFFF) continue;  // Null
+                if (n == 0xFFFFFFFF) continue; // Null
                 t += QLatin1Char(' ') + texto(b, i, n / 2);
                 i += n;
-            } else if (tipoValor == 0x26) {  // INTN
+            } else if (tipoValor == 0x26) { // INTN
                 i += 1;
                 i += 1 + (i < b.size() ? uint8_t(b[i]) : 0);
             } else {

@@ -11,10 +11,10 @@
 
 inline bool temShellSqlite() { return !QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty(); }
 
-#define SALTA_SEM_SHELL_SQLITE()                                                                                \
-    do {                                                                                                       \
-        if (!temShellSqlite())                                                                   \
-            GTEST_SKIP() << "the sqlite3 shell is not installed (Debian sqlite3; scripts/install-deps)";       \
+#define SALTA_SEM_SHELL_SQLITE()                                                                                       \
+    do {                                                                                                               \
+        if (!temShellSqlite())                                                                                         \
+            GTEST_SKIP() << "the sqlite3 shell is not installed (Debian sqlite3; scripts/install-deps)";               \
     } while (0)
 
 // What the shell writes (output and errors, in order) for `script` on `ficheiro`.
@@ -23,8 +23,7 @@ inline QString shellSqlite(const QString& ficheiro, const QString& script)
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), ficheiro});
-    if (!p.waitForStarted())
-        return QStringLiteral("<the shell did not start>");
+    if (!p.waitForStarted()) return QStringLiteral("<the shell did not start>");
     p.write(script.toUtf8());
     p.closeWriteChannel();
     if (!p.waitForFinished(30000)) {
@@ -44,8 +43,7 @@ public:
     ShellComTransaccao(const QString& ficheiro, const QString& inicio)
     {
         p_.start(QStringLiteral("sqlite3"), {QStringLiteral("-batch"), ficheiro});
-        if (!p_.waitForStarted())
-            return;
+        if (!p_.waitForStarted()) return;
         p_.write((inicio + QStringLiteral("\nSELECT 'pronto';\n")).toUtf8());
         QByteArray lido;
         const QDeadlineTimer prazo(10000);
@@ -58,8 +56,7 @@ public:
     }
     ~ShellComTransaccao()
     {
-        if (p_.state() != QProcess::Running)
-            return;
+        if (p_.state() != QProcess::Running) return;
         p_.write("ROLLBACK;\n.quit\n");
         p_.closeWriteChannel();
         if (!p_.waitForFinished(10000)) {

@@ -8,11 +8,9 @@
 // the variable is then given back as it was, or unset if it was unset.
 class TempHome {
 public:
-    TempHome()
-        : before_(qgetenv("VORN_HOME")), wasSet_(qEnvironmentVariableIsSet("VORN_HOME"))
+    TempHome() : before_(qgetenv("VORN_HOME")), wasSet_(qEnvironmentVariableIsSet("VORN_HOME"))
     {
-        if (dir_.isValid())
-            qputenv("VORN_HOME", QFile::encodeName(dir_.path()));
+        if (dir_.isValid()) qputenv("VORN_HOME", QFile::encodeName(dir_.path()));
     }
     ~TempHome()
     {

@@ -12,7 +12,6 @@ inline QString sharedDataPath(const QString& relative)
     return QFileInfo::exists(path) ? path : QString();
 }
 
-#define VORN_REQUIRE_SHARED_DATA(var, relative)                                       \
-    const QString var = sharedDataPath(relative);                                     \
-    if (var.isEmpty())                                                                \
-        GTEST_SKIP() << "shared test data absent: " << (relative) << " (../shared/data)"
+#define VORN_REQUIRE_SHARED_DATA(var, relative)                                                                        \
+    const QString var = sharedDataPath(relative);                                                                      \
+    if (var.isEmpty()) GTEST_SKIP() << "shared test data absent: " << (relative) << " (../shared/data)"

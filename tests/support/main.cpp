@@ -20,8 +20,7 @@ using Aplicacao = QCoreApplication;
 // The offscreen platform is forced when no display is set.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     Aplicacao app(argc, argv);
 #if VORN_TESTE_QT == 3
     vorn::platform::setShell(vorn::widgets::criaShellDesktop());

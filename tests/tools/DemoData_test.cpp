@@ -1,7 +1,7 @@
 #include "DemoData.h"
 
-#include "place/ReparaTabelas.h"
 #include "geo/LimitesAdmin.h"
+#include "place/ReparaTabelas.h"
 #include "platform/Configuracao.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -14,8 +14,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <set>
 
 using namespace vorn;
@@ -57,8 +57,7 @@ protected:
     {
         QStringList l;
         QSqlQuery q = query(topo(), sql);
-        while (q.next())
-            l << q.value(0).toString();
+        while (q.next()) l << q.value(0).toString();
         return l;
     }
     // The program's parish layer on the demo folder.
@@ -81,8 +80,7 @@ protected:
     {
         int fora = 0;
         QSqlQuery q = query(topo(), sql);
-        while (q.next())
-            fora += freguesias().retiraID(q.value(0).toInt(), q.value(1).toInt()) == 0;
+        while (q.next()) fora += freguesias().retiraID(q.value(0).toInt(), q.value(1).toInt()) == 0;
         return fora;
     }
 
@@ -147,9 +145,9 @@ TEST_F(DemoDataTest, AdministrativeTablesHoldTheRealCodesAndNames)
 
     // Council names in their usual case, Portuguese particles in lower case.
     const std::pair<const char*, const char*> casos[] = {
-        {"0101", "Águeda"}, {"0404", "Freixo de Espada à Cinta"}, {"0505", "Idanha-a-Nova"},
-        {"0510", "Vila de Rei"}, {"0706", "Montemor-o-Novo"}, {"0914", "Vila Nova de Foz Côa"},
-        {"1201", "Alter do Chão"}, {"1313", "Póvoa de Varzim"}, {"0705", "Évora"},
+        {"0101", "Águeda"},        {"0404", "Freixo de Espada à Cinta"}, {"0505", "Idanha-a-Nova"},
+        {"0510", "Vila de Rei"},   {"0706", "Montemor-o-Novo"},          {"0914", "Vila Nova de Foz Côa"},
+        {"1201", "Alter do Chão"}, {"1313", "Póvoa de Varzim"},          {"0705", "Évora"},
     };
     for (const auto& [codigo, nome] : casos)
         EXPECT_EQ(coluna(QString("SELECT desig FROM concelhos WHERE DDCC = '%1'").arg(codigo)), QStringList{nome})
@@ -187,8 +185,7 @@ TEST_F(DemoDataTest, AdministrativeTablesHoldTheRealCodesAndNames)
         QStringList l;
         for (const char* t : {"distritos", "concelhos", "freguesias"}) {
             QSqlQuery q = query(topo(), QString("SELECT * FROM %1 ORDER BY rowid").arg(t));
-            while (q.next())
-                l << q.value(0).toString() + q.value(1).toString();
+            while (q.next()) l << q.value(0).toString() + q.value(1).toString();
         }
         return l;
     };
@@ -268,8 +265,7 @@ TEST_F(DemoDataTest, PostsCentresAndAreasAreSpreadOverTheMainland)
     // Aerial-means centres in every district, on its land.
     std::set<int> distritos;
     QSqlQuery q = query(topo(), "SELECT x, y FROM pistas_geral WHERE cma <> 0");
-    while (q.next())
-        distritos.insert(freguesias().retiraID(q.value(0).toInt(), q.value(1).toInt()) / 10000);
+    while (q.next()) distritos.insert(freguesias().retiraID(q.value(0).toInt(), q.value(1).toInt()) / 10000);
     EXPECT_EQ(distritos.size(), 18u);
     EXPECT_EQ(distritos.count(0), 0u);
     EXPECT_EQ(conta("SELECT count(*) FROM pistas_geral WHERE \"codigo pista\" = 'EVR'"), 1);
@@ -277,7 +273,8 @@ TEST_F(DemoDataTest, PostsCentresAndAreasAreSpreadOverTheMainland)
     for (const char* tabela : {"pistas_geral", "pagua", "pscoop"}) {
         EXPECT_EQ(foraDeTerra(QString("SELECT x, y FROM %1").arg(tabela)), 0) << tabela;
         EXPECT_GT(conta(QString("SELECT count(DISTINCT CAST(x / 100000 AS INTEGER) || ' ' || CAST(y / 100000 AS "
-                                "INTEGER)) FROM %1").arg(tabela)),
+                                "INTEGER)) FROM %1")
+                            .arg(tabela)),
                   10)
             << tabela;
     }
@@ -293,7 +290,8 @@ TEST(DemoDataRefusal, AFolderWithADatabaseIsLeftAlone)
 {
     // Either database, as an SQLite file or as the Access file that the
     // program would import: a demo twin beside it would hide the real one.
-    for (const char* presente : {"bd/portugal2002.sqlite", "bd/portugal2002.mdb", "VORN_Files.sqlite", "VORN_Files.mdb"}) {
+    for (const char* presente :
+         {"bd/portugal2002.sqlite", "bd/portugal2002.mdb", "VORN_Files.sqlite", "VORN_Files.mdb"}) {
         SCOPED_TRACE(presente);
         QTemporaryDir dir;
         ASSERT_TRUE(QDir().mkpath(dir.filePath("bd")));

@@ -30,7 +30,8 @@ protected:
                     exec(db, "INSERT INTO continente (id, nome, xx, yy) VALUES (?, ?, ?, ?)",
                          {++id, QStringLiteral("Lugar %1").arg(id), x0 + i * 1000, 150000 + j * 1000});
         exec(db, "INSERT INTO continente (id, nome, xx, yy) VALUES (?, ?, ?, ?)", {++id, "Sem posição", QVariant(), 0});
-        exec(db, "INSERT INTO pistas_geral (\"codigo pista\", nome, cma, x, y) VALUES ('EX', 'Existente', 1, 210000, 160000)");
+        exec(db, "INSERT INTO pistas_geral (\"codigo pista\", nome, cma, x, y) VALUES ('EX', 'Existente', 1, 210000, "
+                 "160000)");
         resumo = demo::criaRecursosDemo(db);
     }
     void TearDown() override

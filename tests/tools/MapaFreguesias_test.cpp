@@ -41,11 +41,11 @@ protected:
 
 TEST_F(MapaFreguesiasTest, ReadsCodesNamesAndRingsInGaussMilitar)
 {
-    const mapa::Mapa m = mapa::leMapa(escreve("# comment\r\n" + FREGUESIA + QUADRADO + BURACO +
-                                              "F\t0302FA\tUnião das freguesias de Milhazes, Vilar de Figos e Faria\t"
-                                              "Barcelos\tBraga\n" +
-                                              "E\t-78000000 385600000 1000 0 0 1000 -1000 0 0 -1000\n"
-                                              "E\t-78100000 385600000 1000 0 0 1000 -1000 0 0 -1000\n"));
+    const mapa::Mapa m = mapa::leMapa(escreve("# comment\r\n" + FREGUESIA + QUADRADO + BURACO
+                                              + "F\t0302FA\tUnião das freguesias de Milhazes, Vilar de Figos e Faria\t"
+                                                "Barcelos\tBraga\n"
+                                              + "E\t-78000000 385600000 1000 0 0 1000 -1000 0 0 -1000\n"
+                                                "E\t-78100000 385600000 1000 0 0 1000 -1000 0 0 -1000\n"));
     ASSERT_EQ(m.freguesias.size(), 2u);
     const mapa::Freguesia& f = m.freguesias[0];
     EXPECT_EQ(f.ine, 70523);
@@ -92,9 +92,9 @@ TEST(MapaFreguesiasCodigos, LetteredCodesOfBarcelosGetUnusedCodesOfTheirCouncil)
 {
     const std::pair<const char16_t*, int> casos[] = {
         {u"010103", 10103}, {u"181710", 181710}, {u"0302FA", 30278}, {u"0302FB", 30280}, {u"0302FC", 30281},
-        {u"0302FD", 30284}, {u"0302FE", 30285}, {u"0302FF", 30286}, {u"0302FG", 30288}, {u"0302FH", 30289},
-        {u"0302FI", 0},     {u"0303FA", 0},     {u"0302fa", 0},     {u"10103", 0},      {u"0101031", 0},
-        {u"01 103", 0},     {u"-10103", 0},     {u"", 0},
+        {u"0302FD", 30284}, {u"0302FE", 30285},  {u"0302FF", 30286}, {u"0302FG", 30288}, {u"0302FH", 30289},
+        {u"0302FI", 0},     {u"0303FA", 0},      {u"0302fa", 0},     {u"10103", 0},      {u"0101031", 0},
+        {u"01 103", 0},     {u"-10103", 0},      {u"", 0},
     };
     for (const auto& [codigo, ine] : casos)
         EXPECT_EQ(mapa::codigoINE(QStringView(codigo)).value_or(0), ine) << QString::fromUtf16(codigo).toStdString();
@@ -115,7 +115,8 @@ TEST_F(MapaFreguesiasTest, ADamagedFileIsReportedWithItsLine)
         {"hole before its ring", "#\n" + FREGUESIA + BURACO, "na linha 3: um buraco antes do contorno"},
         {"lettered code of another council", "F\t0303FA\tX\tY\tZ\n", "código de freguesia '0303FA' inválido"},
         {"short code", "F\t70523\tX\tY\tZ\n", "código de freguesia '70523' inválido"},
-        {"repeated code", FREGUESIA + QUADRADO + FREGUESIA + QUADRADO, "na linha 3: código de freguesia 070523 repetido"},
+        {"repeated code", FREGUESIA + QUADRADO + FREGUESIA + QUADRADO,
+         "na linha 3: código de freguesia 070523 repetido"},
         {"missing field", "F\t070523\tSé\tÉvora\n", "deve ter código, nome, concelho e distrito"},
         {"extra field", "F\t070523\tSé\tÉvora\tÉvora\tx\n", "deve ter código, nome, concelho e distrito"},
         {"blank name", "F\t070523\t \tÉvora\tÉvora\n", "nome vazio na freguesia 070523"},

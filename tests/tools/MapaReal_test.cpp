@@ -62,10 +62,12 @@ std::vector<ParteEsperada> dasFreguesiasGeoJson(const QString& ficheiro)
             poligonos = um;
         }
         for (const QJsonValue& pol : poligonos) {
-            ParteEsperada e{p["DICOFRE"].toString(), p["freguesia"].toString(), p["concelho"].toString(),
-                            p["distrito"].toString(), {}};
-            for (const QJsonValue& anel : pol.toArray())
-                e.aneis.push_back(anelGeoJson(anel.toArray()));
+            ParteEsperada e{p["DICOFRE"].toString(),
+                            p["freguesia"].toString(),
+                            p["concelho"].toString(),
+                            p["distrito"].toString(),
+                            {}};
+            for (const QJsonValue& anel : pol.toArray()) e.aneis.push_back(anelGeoJson(anel.toArray()));
             partes.push_back(std::move(e));
         }
     }
@@ -98,8 +100,7 @@ public:
         std::vector<GEOSGeometry*> aneis;
         for (const mapa::Anel& a : e.aneis) {
             GEOSCoordSequence* s = GEOSCoordSeq_create_r(ctx_, unsigned(a.size()), 2);
-            for (std::size_t k = 0; k < a.size(); ++k)
-                GEOSCoordSeq_setXY_r(ctx_, s, unsigned(k), a[k].x, a[k].y);
+            for (std::size_t k = 0; k < a.size(); ++k) GEOSCoordSeq_setXY_r(ctx_, s, unsigned(k), a[k].x, a[k].y);
             aneis.push_back(GEOSGeom_createLinearRing_r(ctx_, s));
         }
         GEOSGeometry* pol = GEOSGeom_createPolygon_r(ctx_, aneis[0], aneis.data() + 1, unsigned(aneis.size() - 1));
@@ -118,8 +119,7 @@ public:
         mapa::Ponto p;
         GEOSGeomGetX_r(ctx_, ponto, &p.x);
         GEOSGeomGetY_r(ctx_, ponto, &p.y);
-        for (GEOSGeometry* g : {ponto, contorno, pol})
-            GEOSGeom_destroy_r(ctx_, g);
+        for (GEOSGeometry* g : {ponto, contorno, pol}) GEOSGeom_destroy_r(ctx_, g);
         return p;
     }
 
@@ -191,8 +191,8 @@ TEST_F(MapaRealTest, EveryPartOfEveryParishIsFoundInItsParish)
         const mapa::Ponto p = geos.pontoInterior(e, 3);
         const Local l = localiza(p.x, p.y);
         const std::int32_t ine = mapa::codigoINE(e.codigo).value_or(-1);
-        if (l.ine == ine && l.freguesia == e.freguesia && mesmoNome(l.concelho, e.concelho) &&
-            mesmoNome(l.distrito, e.distrito))
+        if (l.ine == ine && l.freguesia == e.freguesia && mesmoNome(l.concelho, e.concelho)
+            && mesmoNome(l.distrito, e.distrito))
             continue;
         if (++falhas <= 10)
             ADD_FAILURE() << e.codigo.toStdString() << " " << e.freguesia.toStdString() << " ("

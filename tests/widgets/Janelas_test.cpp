@@ -97,7 +97,7 @@ TEST_F(JanelasTest, AWindowDestroyedElsewhereIsForgotten)
 TEST_F(JanelasTest, AnOldInstanceDyingLateLeavesTheNewOneRegistered)
 {
     QPointer<QWidget> antiga = janelas.carrega<JanelaComCarga>();
-    janelas.descarrega<JanelaComCarga>();   // deletion still pending
+    janelas.descarrega<JanelaComCarga>(); // deletion still pending
     auto* nova = janelas.carrega<JanelaComCarga>();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(antiga.isNull());
@@ -110,7 +110,7 @@ TEST(Janelas, EachRegistryHoldsItsOwnWindowsAndDestroysThemWhenItGoes)
     Janelas segundo;
     QPointer<QWidget> daquele = primeiro->carrega<JanelaComCarga>();
     QPointer<QWidget> pendente = primeiro->carrega<JanelaSimples>();
-    primeiro->descarrega<JanelaSimples>();  // deletion still pending
+    primeiro->descarrega<JanelaSimples>(); // deletion still pending
     QPointer<QWidget> deste = segundo.carrega<JanelaComCarga>();
     EXPECT_NE(daquele, deste);
 

@@ -1,6 +1,6 @@
-#include "widgets/ListHelpers.h"
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "widgets/ListHelpers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,9 +45,19 @@ QStringList textos(QTreeWidget* l)
 // Sets an environment variable for a scope.
 class EnvVar {
 public:
-    EnvVar(const char* nome, const QByteArray& valor) : nome_(nome), antes_(qgetenv(nome)), tinha_(qEnvironmentVariableIsSet(nome))
-    { qputenv(nome, valor); }
-    ~EnvVar() { if (tinha_) qputenv(nome_, antes_); else qunsetenv(nome_); }
+    EnvVar(const char* nome, const QByteArray& valor)
+        : nome_(nome), antes_(qgetenv(nome)), tinha_(qEnvironmentVariableIsSet(nome))
+    {
+        qputenv(nome, valor);
+    }
+    ~EnvVar()
+    {
+        if (tinha_)
+            qputenv(nome_, antes_);
+        else
+            qunsetenv(nome_);
+    }
+
 private:
     const char* nome_;
     QByteArray antes_;
@@ -69,12 +79,14 @@ TEST(OrdenaColunaLista, TogglesOneOrderOfTheListAcrossColumns)
     auto l = lista({"PV", "Dist"}, {{"b", "10"}, {"a", "9"}, {"c", "100"}});
     // The order belongs to the list: each click toggles it, whatever column.
     // Texts are compared as text: "10" < "100" < "9".
-    struct Clique { int coluna; Qt::SortOrder ordem; QStringList itens; };
+    struct Clique {
+        int coluna;
+        Qt::SortOrder ordem;
+        QStringList itens;
+    };
     const Clique cliques[] = {
-        {0, Qt::DescendingOrder, {"c", "b", "a"}},
-        {0, Qt::AscendingOrder, {"a", "b", "c"}},
-        {1, Qt::DescendingOrder, {"a", "c", "b"}},
-        {1, Qt::AscendingOrder, {"b", "c", "a"}},
+        {0, Qt::DescendingOrder, {"c", "b", "a"}}, {0, Qt::AscendingOrder, {"a", "b", "c"}},
+        {1, Qt::DescendingOrder, {"a", "c", "b"}}, {1, Qt::AscendingOrder, {"b", "c", "a"}},
         {0, Qt::DescendingOrder, {"c", "b", "a"}},
     };
     for (const Clique& c : cliques) {
@@ -91,14 +103,17 @@ TEST(OrdenaColunaLista, SortsTextAsTheOperatorReadsIt)
     // Letter case ignored, accented letters beside their base letter, as the
     // database collation orders them; code points would give
     // "Aveiro Faro beja viseu Évora".
-    auto l = lista({"Distrito", "Sede"}, {{"Aveiro", "b"}, {"Faro", "Á"}, {"beja", "a"}, {"viseu", "C"},
-                                          {"Évora", "á"}});
-    l->setCurrentItem(l->topLevelItem(4));  // Évora, chosen by the operator
-    struct Clique { int coluna; QStringList itens; };
+    auto l =
+        lista({"Distrito", "Sede"}, {{"Aveiro", "b"}, {"Faro", "Á"}, {"beja", "a"}, {"viseu", "C"}, {"Évora", "á"}});
+    l->setCurrentItem(l->topLevelItem(4)); // Évora, chosen by the operator
+    struct Clique {
+        int coluna;
+        QStringList itens;
+    };
     const Clique cliques[] = {
         {0, {"viseu", "Faro", "Évora", "beja", "Aveiro"}},
         {0, {"Aveiro", "beja", "Évora", "Faro", "viseu"}},
-        {1, {"viseu", "Aveiro", "Évora", "Faro", "beja"}},  // C, b, á, Á, a: accents after the bare letter
+        {1, {"viseu", "Aveiro", "Évora", "Faro", "beja"}}, // C, b, á, Á, a: accents after the bare letter
     };
     for (const Clique& c : cliques) {
         ordenaColunaLista(l.get(), c.coluna);
@@ -235,13 +250,13 @@ TEST(TextoCortado, ACutCellIsReadWholeInItsTooltip)
     l->header()->setStretchLastSection(false);
     l->setColumnWidth(0, 40);
     l->setColumnWidth(1, 150);
-    l->setColumnWidth(2, 200);  // partly beyond the list's right edge
+    l->setColumnWidth(2, 200); // partly beyond the list's right edge
     auto* linha = new QTreeWidgetItem(QStringList{"Castelo Branco", "pista", "012.3km à direita do fim"});
     auto* dica = new QTreeWidgetItem(QStringList{"Castelo Branco", "pista", "x"});
     dica->setToolTip(0, "dica da linha");
     l->addTopLevelItems({linha, dica});
     dicasTextoCortado(l);
-    dicasTextoCortado(l);  // again: one filter, not two
+    dicasTextoCortado(l); // again: one filter, not two
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
 
@@ -313,7 +328,10 @@ TEST(TextoLista, BytesOfBothLayouts)
         {"empty list", {"A", "B"}, {}, false, "A;B;\r\n"},
         {"empty list transposed", {"A", "B"}, {}, true, "\r\n\r\n\r\n"},
         {"missing sub-item", {"A", "B", "C"}, {{"x"}}, false, "A;B;C;\r\nx;;;\r\n"},
-        {"8-bit text, no quoting", {"Área", "Rumo º"}, {{"Évora;€", "中"}}, false,
+        {"8-bit text, no quoting",
+         {"Área", "Rumo º"},
+         {{"Évora;€", "中"}},
+         false,
          QByteArray("\xC1rea;Rumo \xBA;\r\n\xC9vora;\x80;?;\r\n")},
     };
     for (const Caso& c : casos) {
@@ -351,7 +369,11 @@ TEST(ExportaListaTexto, AFolderThatCannotBeWrittenGivesAMessageAndKeepsWhatWasTh
     // "lixo.txt" taken by a folder: the export cannot replace it.
     ASSERT_TRUE(QDir(dir.path()).mkpath("ocupado/lixo.txt/dentro"));
 
-    struct Caso { const char* nome; QString home; QString inicio; };
+    struct Caso {
+        const char* nome;
+        QString home;
+        QString inicio;
+    };
     const Caso casos[] = {
         {"program folder under a regular file", ficheiroRegular + "/sub", "76 - "},
         {"lixo.txt is a folder", dir.filePath("ocupado"), "75 - "},
@@ -362,7 +384,8 @@ TEST(ExportaListaTexto, AFolderThatCannotBeWrittenGivesAMessageAndKeepsWhatWasTh
         auto l = lista({"A"}, {{"x"}});
         exportaListaTexto(l.get(), false);
         ASSERT_EQ(msgs->entries.size(), 1u) << c.nome;
-        EXPECT_TRUE(msgs->entries[0].text.startsWith(c.inicio)) << c.nome << ": " << msgs->entries[0].text.toStdString();
+        EXPECT_TRUE(msgs->entries[0].text.startsWith(c.inicio))
+            << c.nome << ": " << msgs->entries[0].text.toStdString();
         EXPECT_EQ(l->topLevelItemCount(), 1) << c.nome;
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("ocupado/lixo.txt/dentro")).isDir());
@@ -400,7 +423,7 @@ TEST(ExportaListaExcel, WritesAWorkbookAndOpensIt)
     const QFileInfo pasta(QFileInfo(livro).absolutePath());
     EXPECT_NE(pasta.absoluteFilePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
     EXPECT_EQ(pasta.permissions() & 0x7777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser
-                                                 | QFile::WriteUser | QFile::ExeUser);
+                                                | QFile::WriteUser | QFile::ExeUser);
     EXPECT_EQ(QFileInfo(livro).permissions() & 0x7777,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 
@@ -449,13 +472,15 @@ TEST(ExportaListaExcel, TheWorkbooksFolderGoesWhenTheProgramEnds)
     env.insert("VORN_TESTE_LIVRO_FILHO", "1");
     filho.setProcessEnvironment(env);
     filho.setProcessChannelMode(QProcess::MergedChannels);
-    filho.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=ExportaListaExcel.FilhoExportaEAcaba"});
+    filho.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=ExportaListaExcel.FilhoExportaEAcaba"});
     ASSERT_TRUE(filho.waitForFinished(60000));
     const QString saida = QString::fromUtf8(filho.readAll());
     ASSERT_EQ(filho.exitCode(), 0) << saida.toStdString();
     EXPECT_TRUE(saida.contains("livro: " + temp.path() + "/vorn-lista-")) << saida.toStdString();
-    EXPECT_EQ(QDir(temp.path()).entryList({"vorn-*"}, QDir::AllEntries | QDir::Hidden | QDir::System).join(", ").toStdString(),
+    EXPECT_EQ(QDir(temp.path())
+                  .entryList({"vorn-*"}, QDir::AllEntries | QDir::Hidden | QDir::System)
+                  .join(", ")
+                  .toStdString(),
               "");
 }
 
@@ -483,7 +508,8 @@ TEST(ExportaListaExcel, FailuresGiveOnePlainMessage)
         l->addTopLevelItem(new QTreeWidgetItem(QStringList{"x"}));
         exportaListaExcel(l.get());
         ASSERT_EQ(msgs->entries.size(), 1u);
-        EXPECT_TRUE(msgs->entries[0].text.contains(QString::fromUtf8(c.mensagem))) << msgs->entries[0].text.toStdString();
+        EXPECT_TRUE(msgs->entries[0].text.contains(QString::fromUtf8(c.mensagem)))
+            << msgs->entries[0].text.toStdString();
         EXPECT_EQ(msgs->entries[0].kind, platform::MsgKind::Plain);
         EXPECT_EQ(shell->opened.size(), c.livroEntregue ? 1 : 0);
         EXPECT_EQ(l->topLevelItemCount(), 1);

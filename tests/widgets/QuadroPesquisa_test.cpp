@@ -26,7 +26,8 @@ place::ResultadoPesquisa resultados(int n)
     r.textoRaiz = n > 0 ? QStringLiteral("Concelho: Braga") : place::NADA_ENCONTRADO;
     for (int i = 0; i < n; ++i) {
         QString texto = QStringLiteral("Casal %1 / São Vicente(Lugar)").arg(i);
-        if (i % 97 == 5) texto += QStringLiteral(" União das freguesias de Braga (São José de São Lázaro e São João do Souto)");
+        if (i % 97 == 5)
+            texto += QStringLiteral(" União das freguesias de Braga (São José de São Lázaro e São João do Souto)");
         r.nos.push_back({1000 + i, texto});
     }
     return r;

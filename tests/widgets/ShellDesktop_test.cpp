@@ -43,8 +43,10 @@ public:
     }
     ~Variavel()
     {
-        if (tinha_) qputenv(nome_, antes_);
-        else qunsetenv(nome_);
+        if (tinha_)
+            qputenv(nome_, antes_);
+        else
+            qunsetenv(nome_);
     }
 
 private:
@@ -60,7 +62,8 @@ private:
 class Ambiente {
 public:
     Ambiente()
-        : caminho_("PATH", QFile::encodeName(programas.path())), dados_("XDG_DATA_HOME", QFile::encodeName(dados.path())),
+        : caminho_("PATH", QFile::encodeName(programas.path())),
+          dados_("XDG_DATA_HOME", QFile::encodeName(dados.path())),
           bus_("DBUS_SYSTEM_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + dados.filePath("sem-bus")))
     {
         EXPECT_TRUE(programas.isValid());
@@ -198,27 +201,57 @@ TEST(Shell, MapFilesGoToTheMapViewer)
     const QString semSandbox = geteuid() == 0 ? QStringLiteral("flags=--no-sandbox") : QStringLiteral("flags=");
     struct Caso {
         const char* nome;
-        QStringList programas;              // stand-ins on PATH
+        QStringList programas;               // stand-ins on PATH
         std::optional<QString> visualizador; // the setting, when present
-        bool ficheiro;                      // the map file exists
-        QString quem;                       // the stand-in that gets it
-        QStringList argumentos;             // what it gets
-        QString aviso;                      // the reason told, when not opened
+        bool ficheiro;                       // the map file exists
+        QString quem;                        // the stand-in that gets it
+        QStringList argumentos;              // what it gets
+        QString aviso;                       // the reason told, when not opened
     };
     const QString vista = QStringLiteral("--latlon=38.500000,-8.250000");
     const Caso casos[] = {
-        {"marble-qt installed", {"marble-qt", "xdg-open"}, std::nullopt, true, "marble-qt",
-         {"--map=" + MAPA_SEM_LIGACAO, vista, "--distance=15", "<mapa>", semSandbox}, {}},
-        {"no viewer installed: the desktop's opener", {"xdg-open"}, std::nullopt, true, "xdg-open",
-         {"<mapa>", QStringLiteral("flags=")}, {}},
-        {"the viewer named by the setting", {"marble-qt", "outro-visor"}, QStringLiteral("outro-visor"), true,
-         "outro-visor", {"<mapa>", semSandbox}, {}},
-        {"an empty setting leaves maps to the desktop", {"marble-qt", "xdg-open"}, QString(), true, "xdg-open",
-         {"<mapa>", QStringLiteral("flags=")}, {}},
-        {"the setting names a program that is not there", {"marble-qt"}, QStringLiteral("nao-existe"), true, {}, {},
+        {"marble-qt installed",
+         {"marble-qt", "xdg-open"},
+         std::nullopt,
+         true,
+         "marble-qt",
+         {"--map=" + MAPA_SEM_LIGACAO, vista, "--distance=15", "<mapa>", semSandbox},
+         {}},
+        {"no viewer installed: the desktop's opener",
+         {"xdg-open"},
+         std::nullopt,
+         true,
+         "xdg-open",
+         {"<mapa>", QStringLiteral("flags=")},
+         {}},
+        {"the viewer named by the setting",
+         {"marble-qt", "outro-visor"},
+         QStringLiteral("outro-visor"),
+         true,
+         "outro-visor",
+         {"<mapa>", semSandbox},
+         {}},
+        {"an empty setting leaves maps to the desktop",
+         {"marble-qt", "xdg-open"},
+         QString(),
+         true,
+         "xdg-open",
+         {"<mapa>", QStringLiteral("flags=")},
+         {}},
+        {"the setting names a program that is not there",
+         {"marble-qt"},
+         QStringLiteral("nao-existe"),
+         true,
+         {},
+         {},
          "o visualizador de mapas \"nao-existe\" indicado em vorn.ini não foi encontrado"},
         {"no map file", {"marble-qt"}, std::nullopt, false, {}, {}, "o ficheiro não existe"},
-        {"nothing at all to open it", {}, std::nullopt, true, {}, {},
+        {"nothing at all to open it",
+         {},
+         std::nullopt,
+         true,
+         {},
+         {},
          "não há visualizador de mapas instalado e o ambiente de trabalho não tem programa para este tipo de ficheiro"},
     };
     for (const Caso& c : casos) {
@@ -237,12 +270,14 @@ TEST(Shell, MapFilesGoToTheMapViewer)
         QStringList esperados = c.argumentos;
         esperados.replaceInStrings(QStringLiteral("<mapa>"), a.mapa());
         for (const QString& p : c.programas)
-            EXPECT_EQ(a.recebido(p, p == c.quem ? 10000 : 0), p == c.quem ? esperados : QStringList()) << p.toStdString();
+            EXPECT_EQ(a.recebido(p, p == c.quem ? 10000 : 0), p == c.quem ? esperados : QStringList())
+                << p.toStdString();
         if (c.aviso.isEmpty()) {
             EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
         } else {
             ASSERT_EQ(rec->entries.size(), 1u);
-            EXPECT_EQ(rec->entries[0].text, QStringLiteral("Não foi possível abrir \"%1\": %2.").arg(a.mapa(), c.aviso));
+            EXPECT_EQ(rec->entries[0].text,
+                      QStringLiteral("Não foi possível abrir \"%1\": %2.").arg(a.mapa(), c.aviso));
         }
     }
 }
@@ -252,7 +287,11 @@ TEST(Shell, MapFilesGoToTheMapViewer)
 // is still told, worded by that status.
 TEST(Shell, DesktopOpenerFailureIsToldWhenItEnds)
 {
-    struct Caso { const char* nome; int saida; QString aviso; };
+    struct Caso {
+        const char* nome;
+        int saida;
+        QString aviso;
+    };
     const Caso casos[] = {
         {"viewer took it", 0, {}},
         {"the file is gone", 2, "o ficheiro não existe"},
@@ -273,7 +312,8 @@ TEST(Shell, DesktopOpenerFailureIsToldWhenItEnds)
         EXPECT_EQ(a.recebido(QStringLiteral("xdg-open")), (QStringList{a.mapa(), QStringLiteral("flags=")}));
         if (!c.aviso.isEmpty()) {
             ASSERT_EQ(rec->entries.size(), 1u);
-            EXPECT_EQ(rec->entries[0].text, QStringLiteral("Não foi possível abrir \"%1\": %2.").arg(a.mapa(), c.aviso));
+            EXPECT_EQ(rec->entries[0].text,
+                      QStringLiteral("Não foi possível abrir \"%1\": %2.").arg(a.mapa(), c.aviso));
         } else {
             EXPECT_TRUE(rec->entries.empty());
         }
@@ -397,8 +437,8 @@ TEST(Shell, MapActionsLeaveOneViewer)
 // relief map, on the installed map's name.
 TEST(Shell, OfflineMapZoomsToStreetScale)
 {
-    const QString atlas =
-        QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("marble/data/maps/earth/srtm/srtm.dgml"));
+    const QString atlas = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                                                 QStringLiteral("marble/data/maps/earth/srtm/srtm.dgml"));
     if (atlas.isEmpty()) GTEST_SKIP() << "marble-data is not installed (scripts/install-deps installs it)";
     const auto abre = [](const Ambiente& a) {
         auto anterior = setShell(criaShellDesktop());
@@ -418,7 +458,8 @@ TEST(Shell, OfflineMapZoomsToStreetScale)
         EXPECT_TRUE(texto.contains(QStringLiteral("earth/srtm"))) << "the relief map's own tiles";
         QFile original(atlas);
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
-        EXPECT_EQ(texto.count(QStringLiteral("<layer ")), QString::fromUtf8(original.readAll()).count(QStringLiteral("<layer ")));
+        EXPECT_EQ(texto.count(QStringLiteral("<layer ")),
+                  QString::fromUtf8(original.readAll()).count(QStringLiteral("<layer ")));
     }
     {
         Ambiente a;
@@ -469,7 +510,12 @@ TEST(Shell, StreetMapOnlyWhenTheNetworkManagerSaysOnline)
     ASSERT_TRUE(nm.isConnected());
     GestorRedeFalso gestor;
 
-    struct Caso { const char* nome; bool servico; int conectividade; QString mapa; };
+    struct Caso {
+        const char* nome;
+        bool servico;
+        int conectividade;
+        QString mapa;
+    };
     const Caso casos[] = {
         {"full connectivity", true, 4, MAPA_COM_LIGACAO},
         {"limited connectivity", true, 3, MAPA_SEM_LIGACAO},

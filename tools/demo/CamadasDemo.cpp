@@ -38,14 +38,12 @@ public:
           nx_(int(std::ceil(m.xmax / 1000)) - x0_),
           ny_(int(std::ceil(m.ymax / 1000)) - y0_),
           terra_(std::size_t(nx_) * std::size_t(ny_), 0)
-    {
-    }
+    {}
 
     void marca(double x, double y)
     {
         const int c = int(std::floor(x / 1000)) - x0_, l = int(std::floor(y / 1000)) - y0_;
-        if (c >= 0 && c < nx_ && l >= 0 && l < ny_)
-            terra_[std::size_t(l) * std::size_t(nx_) + std::size_t(c)] = 1;
+        if (c >= 0 && c < nx_ && l >= 0 && l < ny_) terra_[std::size_t(l) * std::size_t(nx_) + std::size_t(c)] = 1;
     }
     // Column c, row l (from the south) touches the land.
     bool terra(int c, int l) const
@@ -95,17 +93,19 @@ Ponto gaussMilitar(double lat, double lon)
 }
 
 // Whole metres: the toponyms, posts and centres of the data lie on them.
-Ponto metros(Ponto p)
-{
-    return {std::round(p.x), std::round(p.y)};
-}
+Ponto metros(Ponto p) { return {std::round(p.x), std::round(p.y)}; }
 
 // ---- Names
 
 bool doSul(std::int32_t ine)
 {
     switch (ine / 10000) {
-    case 2: case 7: case 8: case 12: case 14: case 15: return true;
+    case 2:
+    case 7:
+    case 8:
+    case 12:
+    case 14:
+    case 15: return true;
     default: return false;
     }
 }
@@ -117,36 +117,49 @@ struct Generico {
 };
 
 const Generico kNorte[] = {
-    {"Lugar", false, "Lugar"},    {"Casal", false, "Lugar"},     {"Quinta", true, "Quinta"},
-    {"Aldeia", true, "Lugar"},    {"Moinho", false, "Moinho"},   {"Fonte", true, "Fonte"},
-    {"Ribeiro", false, "Curso de água"}, {"Cabeço", false, "Elevação"}, {"Outeiro", false, "Elevação"},
-    {"Portela", true, "Lugar"},   {"Souto", false, nullptr},     {"Bouça", true, nullptr},
-    {"Eira", true, "Lugar"},      {"Chão", false, nullptr},      {"Ponte", true, "Ponte"},
+    {"Lugar", false, "Lugar"},
+    {"Casal", false, "Lugar"},
+    {"Quinta", true, "Quinta"},
+    {"Aldeia", true, "Lugar"},
+    {"Moinho", false, "Moinho"},
+    {"Fonte", true, "Fonte"},
+    {"Ribeiro", false, "Curso de água"},
+    {"Cabeço", false, "Elevação"},
+    {"Outeiro", false, "Elevação"},
+    {"Portela", true, "Lugar"},
+    {"Souto", false, nullptr},
+    {"Bouça", true, nullptr},
+    {"Eira", true, "Lugar"},
+    {"Chão", false, nullptr},
+    {"Ponte", true, "Ponte"},
     {"Capela", true, "Capela"},
 };
 
 const Generico kSul[] = {
-    {"Monte", false, "Monte"},    {"Herdade", true, "Herdade"},  {"Courela", true, "Courela"},
-    {"Tapada", true, "Tapada"},   {"Moinho", false, "Moinho"},   {"Fonte", true, "Fonte"},
-    {"Horta", true, "Horta"},     {"Vale", false, "Lugar"},      {"Cerro", false, "Elevação"},
+    {"Monte", false, "Monte"},      {"Herdade", true, "Herdade"},       {"Courela", true, "Courela"},
+    {"Tapada", true, "Tapada"},     {"Moinho", false, "Moinho"},        {"Fonte", true, "Fonte"},
+    {"Horta", true, "Horta"},       {"Vale", false, "Lugar"},           {"Cerro", false, "Elevação"},
     {"Barragem", true, "Barragem"}, {"Ribeira", true, "Curso de água"}, {"Sítio", false, "Lugar"},
-    {"Malhada", true, nullptr},   {"Quinta", true, "Quinta"},    {"Poço", false, "Poço"},
+    {"Malhada", true, nullptr},     {"Quinta", true, "Quinta"},         {"Poço", false, "Poço"},
 };
 
 const char* const kComplementos[] = {
-    "do Freixo", "da Cortiça", "de Baixo", "de Cima", "das Oliveiras", "do Ribeiro", "dos Moinhos",
-    "do Carvalhal", "da Azinheira", "do Sobreiro", "das Pedras", "da Serra", "do Vale Fundo", "de São Pedro",
-    "de Santo António", "da Senhora da Saúde", "do Pinheiro Manso", "da Ribeira", "dos Castanheiros",
-    "do Barreiro", "da Lameira", "da Várzea", "das Lajes", "do Pereiro", "da Cruz", "do Outeiro",
-    "da Amendoeira", "do Zambujeiro", "da Figueira", "do Medronhal", "das Eiras", "do Poço Novo", "da Estrada",
-    "dos Currais", "do João Gomes", "da Maria Rosa", "do Meio", "de Além", "da Igreja", "do Forno",
-    "das Covas", "da Boavista", "do Corgo", "de Vale de Lobos", "da Carrasqueira", "do Azinhal", "dos Mouros",
-    "de Santa Bárbara", "das Fontainhas", "do Álamo", "da Água Santa", "do Tojal",
+    "do Freixo",           "da Cortiça",        "de Baixo",         "de Cima",          "das Oliveiras",
+    "do Ribeiro",          "dos Moinhos",       "do Carvalhal",     "da Azinheira",     "do Sobreiro",
+    "das Pedras",          "da Serra",          "do Vale Fundo",    "de São Pedro",     "de Santo António",
+    "da Senhora da Saúde", "do Pinheiro Manso", "da Ribeira",       "dos Castanheiros", "do Barreiro",
+    "da Lameira",          "da Várzea",         "das Lajes",        "do Pereiro",       "da Cruz",
+    "do Outeiro",          "da Amendoeira",     "do Zambujeiro",    "da Figueira",      "do Medronhal",
+    "das Eiras",           "do Poço Novo",      "da Estrada",       "dos Currais",      "do João Gomes",
+    "da Maria Rosa",       "do Meio",           "de Além",          "da Igreja",        "do Forno",
+    "das Covas",           "da Boavista",       "do Corgo",         "de Vale de Lobos", "da Carrasqueira",
+    "do Azinhal",          "dos Mouros",        "de Santa Bárbara", "das Fontainhas",   "do Álamo",
+    "da Água Santa",       "do Tojal",
 };
 
 const char* const kAdjectivos[][2] = {
-    {"Novo", "Nova"}, {"Velho", "Velha"}, {"Grande", "Grande"}, {"Pequeno", "Pequena"}, {"Alto", "Alta"},
-    {"Branco", "Branca"}, {"Seco", "Seca"}, {"Redondo", "Redonda"}, {"Fundo", "Funda"},
+    {"Novo", "Nova"},     {"Velho", "Velha"}, {"Grande", "Grande"},   {"Pequeno", "Pequena"}, {"Alto", "Alta"},
+    {"Branco", "Branca"}, {"Seco", "Seca"},   {"Redondo", "Redonda"}, {"Fundo", "Funda"},
 };
 
 struct Toponimo {
@@ -165,8 +178,7 @@ Toponimo generico(Aleatorio& rnd, const Freguesia& f)
         nome += QLatin1Char(' ') + QString::fromUtf8(rnd.um(kComplementos));
     } else {
         nome += QLatin1Char(' ') + QString::fromUtf8(rnd.um(kAdjectivos)[g.feminino ? 1 : 0]);
-        if (forma == 9)
-            nome += QLatin1Char(' ') + QString::fromUtf8(rnd.um(kComplementos));
+        if (forma == 9) nome += QLatin1Char(' ') + QString::fromUtf8(rnd.um(kComplementos));
     }
     const bool semTipo = !g.tipo || rnd.inteiro(0, 11) == 0;
     return {nome, semTipo ? QVariant(QMetaType(QMetaType::QString)) : QVariant(QString::fromUtf8(g.tipo)), {}, f.ine};
@@ -184,8 +196,7 @@ Ponto pontoNaFreguesia(Aleatorio& rnd, const Freguesia& f)
 {
     for (int tentativa = 0; tentativa < 200; ++tentativa) {
         const Ponto p = metros(f.pontoAleatorio(rnd));
-        if (serve(f, p))
-            return p;
+        if (serve(f, p)) return p;
     }
     return metros(f.pontoInterior());
 }
@@ -221,10 +232,8 @@ std::map<int, Concelho> concelhos(const Mapa& m)
         std::sort(k.freguesias.begin(), k.freguesias.end(),
                   [](const Freguesia* a, const Freguesia* b) { return a->ine < b->ine; });
         for (const Freguesia* f : k.freguesias)
-            if (!k.sede && lugaresDaFreguesia(f->nome).contains(k.nome, Qt::CaseInsensitive))
-                k.sede = f;
-        if (!k.sede)
-            k.sede = k.freguesias.front();
+            if (!k.sede && lugaresDaFreguesia(f->nome).contains(k.nome, Qt::CaseInsensitive)) k.sede = f;
+        if (!k.sede) k.sede = k.freguesias.front();
     }
     return c;
 }
@@ -285,10 +294,8 @@ QStringList lugaresDaFreguesia(const QString& nome)
     t.remove(parenteses);
     QStringList l;
     for (const QString& p : t.split(separadores, Qt::SkipEmptyParts))
-        if (!p.trimmed().isEmpty())
-            l << p.trimmed();
-    if (l.isEmpty())
-        l << nome;
+        if (!p.trimmed().isEmpty()) l << p.trimmed();
+    if (l.isEmpty()) l << nome;
     return l;
 }
 
@@ -303,8 +310,8 @@ void escreveCamadasSinteticas(const QSqlDatabase& db, const Mapa& m, Resumo& r)
     std::vector<Toponimo> toponimos;
     for (const auto& [ddcc, k] : cs) {
         const bool capital = k.nome.compare(k.distrito, Qt::CaseInsensitive) == 0;
-        toponimos.push_back({k.nome, QString::fromLatin1(capital ? "Cidade" : "Vila"), pontoDaSede(rnd, *k.sede),
-                             k.sede->ine});
+        toponimos.push_back(
+            {k.nome, QString::fromLatin1(capital ? "Cidade" : "Vila"), pontoDaSede(rnd, *k.sede), k.sede->ine});
         for (const Freguesia* f : k.freguesias) {
             for (const QString& lugar : lugaresDaFreguesia(f->nome))
                 if (lugar.compare(k.nome, Qt::CaseInsensitive) != 0)
@@ -317,8 +324,7 @@ void escreveCamadasSinteticas(const QSqlDatabase& db, const Mapa& m, Resumo& r)
             }
         }
     }
-    for (const Toponimo& t : toponimos)
-        grelha.marca(t.p.x, t.p.y);
+    for (const Toponimo& t : toponimos) grelha.marca(t.p.x, t.p.y);
 
     // 1:25000 sheets from the north-west, numbered row by row where they hold land.
     const int cx0 = grelha.x0() * 1000;
@@ -328,8 +334,7 @@ void escreveCamadasSinteticas(const QSqlDatabase& db, const Mapa& m, Resumo& r)
     const auto temTerra = [&](int x0, int y0, int x1, int y1) {
         for (int l = y0 / 1000 - grelha.y0(); l < y1 / 1000 - grelha.y0(); ++l)
             for (int c = x0 / 1000 - grelha.x0(); c < x1 / 1000 - grelha.x0(); ++c)
-                if (grelha.terra(c, l))
-                    return true;
+                if (grelha.terra(c, l)) return true;
         return false;
     };
     std::vector<int> numeroCarta(std::size_t(cartasX) * std::size_t(cartasY), 0);
@@ -338,8 +343,7 @@ void escreveCamadasSinteticas(const QSqlDatabase& db, const Mapa& m, Resumo& r)
         for (int fila = 0; fila < cartasY; ++fila)
             for (int col = 0; col < cartasX; ++col) {
                 const int x0 = cx0 + col * CARTA_LARGURA, y1 = cy1 - fila * CARTA_ALTURA;
-                if (!temTerra(x0, y1 - CARTA_ALTURA, x0 + CARTA_LARGURA, y1))
-                    continue;
+                if (!temTerra(x0, y1 - CARTA_ALTURA, x0 + CARTA_LARGURA, y1)) continue;
                 numeroCarta[std::size_t(fila) * std::size_t(cartasX) + std::size_t(col)] = ++r.cartas;
                 ins({r.cartas, x0, x0 + CARTA_LARGURA, y1 - CARTA_ALTURA, y1});
             }
@@ -360,13 +364,15 @@ void escreveCamadasSinteticas(const QSqlDatabase& db, const Mapa& m, Resumo& r)
 
     // QO squares of 1 km over the land.
     {
-        Insercao ins(db, QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX, X_c, Y_c) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        Insercao ins(
+            db, QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX, X_c, Y_c) VALUES (?, ?, ?, ?, ?, ?, ?)"));
         for (int l = 0; l < grelha.ny(); ++l)
             for (int c = 0; c < grelha.nx(); ++c) {
-                if (!grelha.terra(c, l))
-                    continue;
+                if (!grelha.terra(c, l)) continue;
                 const int x = (grelha.x0() + c) * 1000, y = (grelha.y0() + l) * 1000;
-                ins({QStringLiteral("E%1N%2").arg(x / 1000, 3, 10, QLatin1Char('0')).arg(y / 1000, 3, 10, QLatin1Char('0')),
+                ins({QStringLiteral("E%1N%2")
+                         .arg(x / 1000, 3, 10, QLatin1Char('0'))
+                         .arg(y / 1000, 3, 10, QLatin1Char('0')),
                      x, x + 1000, y, y + 1000, x + 500, y + 500});
                 ++r.quadriculasQO;
             }
@@ -380,32 +386,34 @@ void escreveCamadasSinteticas(const QSqlDatabase& db, const Mapa& m, Resumo& r)
         const int ax0 = grelha.x0() * 1000, ay0 = grelha.y0() * 1000;
         for (int y = ay0, fila = 1; y < (grelha.y0() + grelha.ny()) * 1000; y += AFOCELCA, ++fila)
             for (int x = ax0, col = 0; x < (grelha.x0() + grelha.nx()) * 1000; x += AFOCELCA, ++col) {
-                if (!temTerra(x, y, x + AFOCELCA, y + AFOCELCA))
-                    continue;
+                if (!temTerra(x, y, x + AFOCELCA, y + AFOCELCA)) continue;
                 const double x1 = x + AFOCELCA, y1 = y + AFOCELCA;
-                escrita::insereAnel(ins, ++id, {{double(x), double(y)}, {x1, double(y)}, {x1, y1}, {double(x), y1},
-                                                {double(x), double(y)}},
-                                    {QStringLiteral("%1%2").arg(QChar(u'A' + col)).arg(fila)});
+                escrita::insereAnel(
+                    ins, ++id,
+                    {{double(x), double(y)}, {x1, double(y)}, {x1, y1}, {double(x), y1}, {double(x), double(y)}},
+                    {QStringLiteral("%1%2").arg(QChar(u'A' + col)).arg(fila)});
             }
     }
 
     // Protected areas near their real places, with synthetic outlines.
     {
-        Insercao ins(db, QStringLiteral("INSERT INTO geodataaps02 (id, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy, Nome, "
-                                        "Classificacao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Insercao ins(db,
+                     QStringLiteral("INSERT INTO geodataaps02 (id, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy, Nome, "
+                                    "Classificacao) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         int id = 0;
         for (const AreaProtegida& a : kAreasProtegidas) {
             const Ponto c = gaussMilitar(a.lat, a.lon);
             escrita::insereAnel(ins, ++id, escrita::mancha(rnd, c.x, c.y, a.raioKm * 1000, 480),
-                                {QString::fromUtf8(a.nome),
-                                 a.classe ? QVariant(QString::fromUtf8(a.classe)) : QVariant(QMetaType(QMetaType::QString))});
+                                {QString::fromUtf8(a.nome), a.classe ? QVariant(QString::fromUtf8(a.classe))
+                                                                     : QVariant(QMetaType(QMetaType::QString))});
         }
     }
 
     // Forest perimeters around places of the inland parishes, one of them without a name.
     {
-        Insercao ins(db, QStringLiteral("INSERT INTO geodataperimetros02 (id, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy, "
-                                        "Nome) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Insercao ins(db,
+                     QStringLiteral("INSERT INTO geodataperimetros02 (id, Nvertices, Xmin, Xmax, Ymin, Ymax, vx, vy, "
+                                    "Nome) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         const Ponto ossa = gaussMilitar(38.73, -7.55);
         escrita::insereAnel(ins, 1, escrita::mancha(rnd, ossa.x, ossa.y, 7000, 600),
                             {QStringLiteral("Perímetro Florestal da Serra d'Ossa")});
@@ -421,17 +429,19 @@ void escreveCamadasSinteticas(const QSqlDatabase& db, const Mapa& m, Resumo& r)
 
     // Lookout posts: one in each council of at least 50 km², numbered by district.
     {
-        Insercao ins(db, QStringLiteral("INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, ?, ?)"));
+        Insercao ins(db,
+                     QStringLiteral("INSERT INTO postos_vigia (indicativo, designacao, xx, yy) VALUES (?, ?, ?, ?)"));
         const char* const formas[] = {"Alto de %1", "Serra de %1", "Cabeço de %1", "Monte de %1", "%1"};
         std::map<int, int> porDistrito;
         for (const auto& [ddcc, k] : cs) {
-            if (k.area < 50e6)
-                continue;
+            if (k.area < 50e6) continue;
             const Freguesia& f = *maior(k);
             const Ponto p = pontoNaFreguesia(rnd, f);
             const int dd = ddcc / 100;
             const QString lugar = lugaresDaFreguesia(f.nome).front();
-            ins({QStringLiteral("PV%1-%2").arg(dd, 2, 10, QLatin1Char('0')).arg(++porDistrito[dd], 2, 10, QLatin1Char('0')),
+            ins({QStringLiteral("PV%1-%2")
+                     .arg(dd, 2, 10, QLatin1Char('0'))
+                     .arg(++porDistrito[dd], 2, 10, QLatin1Char('0')),
                  QString::fromUtf8(formas[rnd.inteiro(0, 5)]).arg(lugar), p.x, p.y});
             ++r.postosVigia;
         }
@@ -439,14 +449,13 @@ void escreveCamadasSinteticas(const QSqlDatabase& db, const Mapa& m, Resumo& r)
 
     // Aerial-means centres: the district's capital and its largest other council.
     {
-        Insercao ins(db, QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y, "
-                                        "lat, lon) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        Insercao ins(db,
+                     QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y, "
+                                    "lat, lon) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
         std::map<int, std::vector<const Concelho*>> porDistrito;
-        for (const auto& [ddcc, k] : cs)
-            porDistrito[ddcc / 100].push_back(&k);
+        for (const auto& [ddcc, k] : cs) porDistrito[ddcc / 100].push_back(&k);
         for (auto& [dd, lista] : porDistrito) {
-            if (dd == 7)
-                continue;
+            if (dd == 7) continue;
             std::stable_sort(lista.begin(), lista.end(), [](const Concelho* a, const Concelho* b) {
                 const bool ca = a->nome.compare(a->distrito, Qt::CaseInsensitive) == 0;
                 const bool cb = b->nome.compare(b->distrito, Qt::CaseInsensitive) == 0;

@@ -35,15 +35,13 @@ void criaLocal(const QString& ficheiro)
     platform::criaTabelasLocais(db);
     platform::Transaction tx(db);
     const std::pair<const char*, QString> linhas[] = {
-        {"Raio1", QStringLiteral("40")},
-        {"Raio2", QStringLiteral("70")},
-        {"Raio3", QStringLiteral("125")},
-        {"caminhoBDTopo", QString::fromLatin1(CAMINHO_BD_TOPO)},
-        {"NomeCPD", QStringLiteral("Évora")},
-        {"CodigoCPD", QStringLiteral("07")},
+        {"Raio1", QStringLiteral("40")},      {"Raio2", QStringLiteral("70")},
+        {"Raio3", QStringLiteral("125")},     {"caminhoBDTopo", QString::fromLatin1(CAMINHO_BD_TOPO)},
+        {"NomeCPD", QStringLiteral("Évora")}, {"CodigoCPD", QStringLiteral("07")},
     };
     for (const auto& [nome, valor] : linhas)
-        exec(db, QStringLiteral("INSERT INTO fileloc (nome, caminho) VALUES (?, ?)"), {QString::fromLatin1(nome), valor});
+        exec(db, QStringLiteral("INSERT INTO fileloc (nome, caminho) VALUES (?, ?)"),
+             {QString::fromLatin1(nome), valor});
     tx.commit();
 }
 
@@ -52,16 +50,14 @@ void criaDefinicoes(const QString& pasta)
     const QString ini = QDir(pasta).filePath(QStringLiteral("vorn.ini"));
     if (!QFileInfo::exists(ini)) {
         QFile f(ini);
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
+        if (f.open(QIODevice::WriteOnly)) f.close();
     }
     QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QSettings s(ini, QSettings::IniFormat);
     namespace k = platform::chave;
     // Values the installation already has are kept.
     const auto poe = [&](const char* chave, const QString& valor) {
-        if (!s.contains(QString::fromLatin1(chave)))
-            s.setValue(QString::fromLatin1(chave), valor);
+        if (!s.contains(QString::fromLatin1(chave))) s.setValue(QString::fromLatin1(chave), valor);
     };
     poe(k::senhaBaseDados, QString());
     poe(k::servidorPrevisao, QStringLiteral("https://previsao.example.org"));
@@ -113,8 +109,9 @@ Resumo criaPastaDemo(const QString& pasta)
     // The map before anything is written: without it no folder is made.
     const mapa::Mapa mapa = mapa::leMapa();
     if (!QDir().mkpath(dir.filePath(QStringLiteral("bd"))))
-        throw platform::DbError(platform::dberro::FicheiroBloqueado,
-                                QStringLiteral("Não foi possível criar a pasta '%1'.").arg(dir.filePath(QStringLiteral("bd"))));
+        throw platform::DbError(
+            platform::dberro::FicheiroBloqueado,
+            QStringLiteral("Não foi possível criar a pasta '%1'.").arg(dir.filePath(QStringLiteral("bd"))));
 
     // The settings first: when they cannot be written no database is made.
     criaDefinicoes(pasta);
@@ -133,7 +130,13 @@ Resumo criaPastaDemo(const QString& pasta)
     escreveCamadasSinteticas(db, mapa, r);
 
     // Airstrips, helipads and aerial-means centres.
-    struct Pista { const char* codigo; const char* nome; const char* tipo; int cma; int x, y; };
+    struct Pista {
+        const char* codigo;
+        const char* nome;
+        const char* tipo;
+        int cma;
+        int x, y;
+    };
     const Pista pistas[] = {
         {"EVR", "Aeródromo Municipal de Évora", "pista", 1, 221500, 176000},
         {"EST", "Heliporto de Estremoz", "helipista", 1, 244000, 202000},
@@ -149,8 +152,8 @@ Resumo criaPastaDemo(const QString& pasta)
         exec(db,
              QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y, lat, lon) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-             {QString::fromUtf8(p.codigo), QString::fromUtf8(p.nome), p.tipo ? QVariant(QString::fromUtf8(p.tipo)) : QVariant(),
-              p.cma, p.x, p.y, lat, lon});
+             {QString::fromUtf8(p.codigo), QString::fromUtf8(p.nome),
+              p.tipo ? QVariant(QString::fromUtf8(p.tipo)) : QVariant(), p.cma, p.x, p.y, lat, lon});
         ++r.pistas;
     }
 
@@ -160,11 +163,17 @@ Resumo criaPastaDemo(const QString& pasta)
         const int x = 170000 + i * 15000 + 2500, y = 140000 + (i % 4) * 20000 + 3500;
         double lat, lon;
         latLon(x, y, lat, lon);
-        exec(db, QStringLiteral("INSERT INTO pagua (id, nome, x, y, lat, lon, AcessoHelis) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        exec(db,
+             QStringLiteral("INSERT INTO pagua (id, nome, x, y, lat, lon, AcessoHelis) VALUES (?, ?, ?, ?, ?, ?, ?)"),
              {1001 + i, QStringLiteral("Ponto de Água %1").arg(i + 1), x, y, lat, lon,
               acesso[i % 4] ? QVariant(QString::fromUtf8(acesso[i % 4])) : QVariant()});
     }
-    struct Scoop { const char* id; const char* nome; int x, y; const char* notas; };
+    struct Scoop {
+        const char* id;
+        const char* nome;
+        int x, y;
+        const char* notas;
+    };
     const Scoop scoops[] = {
         {"PS01", "Albufeira de Alqueva", 270000, 150000, "Plano de água extenso"},
         {"PS02", "Barragem do Monte Novo", 232000, 172000, nullptr},
@@ -177,10 +186,18 @@ Resumo criaPastaDemo(const QString& pasta)
              {QString::fromUtf8(s.id), QString::fromUtf8(s.nome), s.x, s.y, lat, lon,
               s.notas ? QVariant(QString::fromUtf8(s.notas)) : QVariant()});
     }
-    struct Aereo { const char* codigo; const char* indicativo; const char* modelo; const char* tipo; double v; };
+    struct Aereo {
+        const char* codigo;
+        const char* indicativo;
+        const char* modelo;
+        const char* tipo;
+        double v;
+    };
     const Aereo aereos[] = {
-        {"A01", "H01", "AS350", "h", 220}, {"A02", "H02", "BELL 212", "h", 190},
-        {"A03", "A01", "AT-802", "a", 300}, {"A04", "A02", "CL-215", "a", 290},
+        {"A01", "H01", "AS350", "h", 220},
+        {"A02", "H02", "BELL 212", "h", 190},
+        {"A03", "A01", "AT-802", "a", 300},
+        {"A04", "A02", "CL-215", "a", 290},
     };
     for (const Aereo& a : aereos) {
         exec(db, QStringLiteral("INSERT INTO aereos (codigo, indicativo, modelo, tipo) VALUES (?, ?, ?, ?)"),

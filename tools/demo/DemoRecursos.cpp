@@ -21,7 +21,7 @@ constexpr double LADO_QUADRADO = 5000;
 constexpr double KM2_POR_PISTA = 150;
 constexpr double KM2_POR_PONTO_AGUA = 25;
 constexpr double KM2_POR_SCOOPING = 400;
-constexpr double PARTE_CMA = 0.3;  // of the strips, where the spacing allows
+constexpr double PARTE_CMA = 0.3; // of the strips, where the spacing allows
 
 struct Lugar {
     double x, y;
@@ -121,9 +121,12 @@ int pistas(const QSqlDatabase& db, const Terra& terra, int n, Sorteio& s)
         const char* tipo;
     };
     // Mostly lower case; the administration window writes upper case.
-    const Tipo tipos[] = {{"Aeródromo de ", "pista"},          {"Pista de ", "pista"},
-                          {"Pista Agrícola de ", "PISTA"},     {"Heliporto de ", "helipista"},
-                          {"Heliporto Municipal de ", "helipista"}, {"Heliporto de ", "HELIPISTA"}};
+    const Tipo tipos[] = {{"Aeródromo de ", "pista"},
+                          {"Pista de ", "pista"},
+                          {"Pista Agrícola de ", "PISTA"},
+                          {"Heliporto de ", "helipista"},
+                          {"Heliporto Municipal de ", "helipista"},
+                          {"Heliporto de ", "HELIPISTA"}};
     Insercao ins(db, QStringLiteral("INSERT INTO pistas_geral (\"codigo pista\", nome, \"tipo de pista\", cma, x, y, "
                                     "lat, lon) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     std::vector<Lugar> cmas = cmasExistentes(db);
@@ -133,8 +136,9 @@ int pistas(const QSqlDatabase& db, const Terra& terra, int n, Sorteio& s)
         const Lugar p = terra.ponto(s);
         const Tipo& t = s.um(tipos);
         const bool cma = s.unidade() < PARTE_CMA && longeDe(cmas, p);
-        const QString nome = (cma ? QStringLiteral("Centro de Meios Aéreos de ") : QString::fromUtf8(t.prefixo)) + p.nome;
-        if (nomes.contains(nome.toCaseFolded())) continue;  // names are unique, as the administration keeps them
+        const QString nome =
+            (cma ? QStringLiteral("Centro de Meios Aéreos de ") : QString::fromUtf8(t.prefixo)) + p.nome;
+        if (nomes.contains(nome.toCaseFolded())) continue; // names are unique, as the administration keeps them
         nomes.insert(nome.toCaseFolded());
         if (cma) cmas.push_back(p);
         const auto [lat, lon] = latLon(p.x, p.y, false);
@@ -146,8 +150,8 @@ int pistas(const QSqlDatabase& db, const Terra& terra, int n, Sorteio& s)
 
 int pontosAgua(const QSqlDatabase& db, const Terra& terra, int n, Sorteio& s)
 {
-    const char* const tipos[] = {"Charca de ", "Tanque de ", "Reservatório de ", "Barragem de ", "Poço de ",
-                                 "Ponto de Água de "};
+    const char* const tipos[] = {"Charca de ",   "Tanque de ", "Reservatório de ",
+                                 "Barragem de ", "Poço de ",   "Ponto de Água de "};
     // Most points take helicopters; the column is written in several ways.
     const char* const acessos[] = {"sim", "sim", "sim", "Sim", "SIM", "não", "Não", nullptr};
     Insercao ins(db, QStringLiteral("INSERT INTO pagua (id, nome, x, y, lat, lon, AcessoHelis) "
@@ -171,7 +175,8 @@ int pontosScooping(const QSqlDatabase& db, const Terra& terra, int n, Sorteio& s
                                  "Nível baixo no fim do Verão",
                                  nullptr,
                                  nullptr};
-    Insercao ins(db, QStringLiteral("INSERT INTO pscoop (ID, nome, x, y, lat, lon, notas) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    Insercao ins(db,
+                 QStringLiteral("INSERT INTO pscoop (ID, nome, x, y, lat, lon, notas) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < n; ++i) {
         const Lugar p = terra.ponto(s);
         const auto [lat, lon] = latLon(p.x, p.y, true);
@@ -193,12 +198,18 @@ struct Modelo {
     int aeronaves;
 };
 const Modelo kModelos[] = {
-    {"AS350 B3 Esquilo", 220, "h", "HEBL", 8},        {"Bell 407", 220, "h", "HEBL", 4},
-    {"AW119 Koala", 240, "h", "HEBL", 4},             {"Bell 212", 190, "h", "HEBM", 4},
-    {"Bell 412", 210, "h", "HEBM", 2},                {"Kamov Ka-32A11BC", 210, "h", "HEBP", 3},
-    {"AS332 Super Puma", 250, "h", "HEBP", 1},        {"Air Tractor AT-802", 300, "a", "AVBM", 4},
-    {"Air Tractor AT-802F Fire Boss", 280, "a", "AVBA", 4}, {"Canadair CL-215", 290, "a", "AVBP", 2},
-    {"Canadair CL-415", 310, "a", "AVBP", 2},         {"PZL M-18 Dromader", 230, "a", "AVBM", 2},
+    {"AS350 B3 Esquilo", 220, "h", "HEBL", 8},
+    {"Bell 407", 220, "h", "HEBL", 4},
+    {"AW119 Koala", 240, "h", "HEBL", 4},
+    {"Bell 212", 190, "h", "HEBM", 4},
+    {"Bell 412", 210, "h", "HEBM", 2},
+    {"Kamov Ka-32A11BC", 210, "h", "HEBP", 3},
+    {"AS332 Super Puma", 250, "h", "HEBP", 1},
+    {"Air Tractor AT-802", 300, "a", "AVBM", 4},
+    {"Air Tractor AT-802F Fire Boss", 280, "a", "AVBA", 4},
+    {"Canadair CL-215", 290, "a", "AVBP", 2},
+    {"Canadair CL-415", 310, "a", "AVBP", 2},
+    {"PZL M-18 Dromader", 230, "a", "AVBM", 2},
     {"Partenavia P.68 Observer", 250, "v", "AVRAC", 2},
 };
 
@@ -221,10 +232,7 @@ std::pair<int, int> aeronaves(const QSqlDatabase& db)
     return {n, int(std::size(kModelos))};
 }
 
-int quantos(double area, double km2PorUm, int minimo)
-{
-    return std::max(minimo, int(area / km2PorUm));
-}
+int quantos(double area, double km2PorUm, int minimo) { return std::max(minimo, int(area / km2PorUm)); }
 
 } // namespace
 

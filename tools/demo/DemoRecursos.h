@@ -22,6 +22,6 @@ struct ResumoRecursos {
 // platform::DbError.
 ResumoRecursos criaRecursosDemo(const QSqlDatabase& db);
 
-inline constexpr double DISTANCIA_ENTRE_CMAS = 30000;  // metres
+inline constexpr double DISTANCIA_ENTRE_CMAS = 30000; // metres
 
 } // namespace vorn::demo

@@ -14,16 +14,13 @@ namespace vorn::escrita {
 
 Insercao::Insercao(const QSqlDatabase& bd, const QString& sql) : q_(bd)
 {
-    if (!q_.prepare(sql))
-        throw platform::errorFrom(q_.lastError());
+    if (!q_.prepare(sql)) throw platform::errorFrom(q_.lastError());
 }
 
 void Insercao::operator()(const QVariantList& valores)
 {
-    for (int i = 0; i < valores.size(); ++i)
-        q_.bindValue(i, valores[i]);
-    if (!q_.exec())
-        throw platform::errorFrom(q_.lastError());
+    for (int i = 0; i < valores.size(); ++i) q_.bindValue(i, valores[i]);
+    if (!q_.exec()) throw platform::errorFrom(q_.lastError());
 }
 
 QByteArray floatsLE(const Anel& anel, bool y)
@@ -47,8 +44,8 @@ void insereAnel(Insercao& ins, std::int32_t id, const Anel& anel, const QVariant
         y0 = std::min(y0, float(p.y));
         y1 = std::max(y1, float(p.y));
     }
-    QVariantList v{id, qint32(anel.size()), double(x0), double(x1), double(y0), double(y1),
-                   floatsLE(anel, false), floatsLE(anel, true)};
+    QVariantList v{id,         qint32(anel.size()),   double(x0),          double(x1), double(y0),
+                   double(y1), floatsLE(anel, false), floatsLE(anel, true)};
     v += extra;
     ins(v);
 }
@@ -61,20 +58,11 @@ std::uint64_t Aleatorio::proximo()
     return z ^ (z >> 31);
 }
 
-double Aleatorio::unidade()
-{
-    return double(proximo() >> 11) * (1.0 / 9007199254740992.0);
-}
+double Aleatorio::unidade() { return double(proximo() >> 11) * (1.0 / 9007199254740992.0); }
 
-double Aleatorio::entre(double a, double b)
-{
-    return a + (b - a) * unidade();
-}
+double Aleatorio::entre(double a, double b) { return a + (b - a) * unidade(); }
 
-int Aleatorio::inteiro(int a, int b)
-{
-    return a + int(proximo() % std::uint64_t(b - a));
-}
+int Aleatorio::inteiro(int a, int b) { return a + int(proximo() % std::uint64_t(b - a)); }
 
 Anel mancha(Aleatorio& rnd, double cx, double cy, double raio, int n)
 {

@@ -47,11 +47,15 @@ class Aleatorio {
 public:
     explicit Aleatorio(std::uint64_t semente) : s_(semente) {}
     std::uint64_t proximo();
-    double unidade();                   // [0, 1)
-    double entre(double a, double b);   // [a, b)
-    int inteiro(int a, int b);          // [a, b)
+    double unidade();                 // [0, 1)
+    double entre(double a, double b); // [a, b)
+    int inteiro(int a, int b);        // [a, b)
     // An element of the array.
-    template <class T, std::size_t N> const T& um(const T (&v)[N]) { return v[std::size_t(inteiro(0, int(N)))]; }
+    template <class T, std::size_t N>
+    const T& um(const T (&v)[N])
+    {
+        return v[std::size_t(inteiro(0, int(N)))];
+    }
 
 private:
     std::uint64_t s_;

@@ -40,8 +40,7 @@ bool dentroDoAnel(const Anel& a, double x, double y)
     for (std::size_t k = 0; k + 1 < a.size(); ++k) {
         const Ponto& p = a[k];
         const Ponto& q = a[k + 1];
-        if ((p.y > y) != (q.y > y) && x < (q.x - p.x) * (y - p.y) / (q.y - p.y) + p.x)
-            dentro = !dentro;
+        if ((p.y > y) != (q.y > y) && x < (q.x - p.x) * (y - p.y) / (q.y - p.y) + p.x) dentro = !dentro;
     }
     return dentro;
 }
@@ -49,26 +48,22 @@ bool dentroDoAnel(const Anel& a, double x, double y)
 double areaDoAnel(const Anel& a)
 {
     double s = 0;
-    for (std::size_t k = 0; k + 1 < a.size(); ++k)
-        s += a[k].x * a[k + 1].y - a[k + 1].x * a[k].y;
+    for (std::size_t k = 0; k + 1 < a.size(); ++k) s += a[k].x * a[k + 1].y - a[k + 1].x * a[k].y;
     return std::fabs(s) / 2;
 }
 
 double areaDaParte(const Parte& p)
 {
     double s = areaDoAnel(p.exterior);
-    for (const Anel& b : p.buracos)
-        s -= areaDoAnel(b);
+    for (const Anel& b : p.buracos) s -= areaDoAnel(b);
     return s;
 }
 
 bool dentroDaParte(const Parte& p, double x, double y)
 {
-    if (!dentroDoAnel(p.exterior, x, y))
-        return false;
+    if (!dentroDoAnel(p.exterior, x, y)) return false;
     for (const Anel& b : p.buracos)
-        if (dentroDoAnel(b, x, y))
-            return false;
+        if (dentroDoAnel(b, x, y)) return false;
     return true;
 }
 
@@ -80,23 +75,21 @@ public:
     {
         QFile f(ficheiro_);
         if (!f.open(QIODevice::ReadOnly))
-            throw DbError(dberro::FicheiroNaoEncontrado,
-                          QStringLiteral("Não foi possível ler o mapa das freguesias '%1': %2.")
-                              .arg(ficheiro_, f.errorString()));
+            throw DbError(
+                dberro::FicheiroNaoEncontrado,
+                QStringLiteral("Não foi possível ler o mapa das freguesias '%1': %2.").arg(ficheiro_, f.errorString()));
         const QByteArray dados = f.readAll();
         if (f.error() != QFileDevice::NoError)
-            throw DbError(dberro::FicheiroNaoEncontrado,
-                          QStringLiteral("Não foi possível ler o mapa das freguesias '%1': %2.")
-                              .arg(ficheiro_, f.errorString()));
+            throw DbError(
+                dberro::FicheiroNaoEncontrado,
+                QStringLiteral("Não foi possível ler o mapa das freguesias '%1': %2.").arg(ficheiro_, f.errorString()));
         qsizetype inicio = 0;
         while (inicio < dados.size()) {
             qsizetype fim = dados.indexOf('\n', inicio);
-            if (fim < 0)
-                fim = dados.size();
+            if (fim < 0) fim = dados.size();
             ++linha_;
             QByteArrayView l(dados.constData() + inicio, fim - inicio);
-            if (l.endsWith('\r'))
-                l.chop(1);
+            if (l.endsWith('\r')) l.chop(1);
             linhaLida(l);
             inicio = fim + 1;
         }
@@ -136,21 +129,20 @@ private:
     {
         throw DbError(dberro::FormatoNaoReconhecido,
                       QStringLiteral("O mapa das freguesias '%1' está danificado na linha %2: %3.")
-                          .arg(ficheiro_).arg(linha_).arg(porque));
+                          .arg(ficheiro_)
+                          .arg(linha_)
+                          .arg(porque));
     }
 
     void linhaLida(QByteArrayView l)
     {
-        if (l.isEmpty() || l.front() == '#')
-            return;
-        if (l.size() < 2 || l[1] != '\t')
-            danificado(QStringLiteral("linha desconhecida"));
+        if (l.isEmpty() || l.front() == '#') return;
+        if (l.size() < 2 || l[1] != '\t') danificado(QStringLiteral("linha desconhecida"));
         const QByteArrayView resto = l.sliced(2);
         switch (l.front()) {
         case 'F': freguesia(resto); break;
         case 'E':
-            if (mapa_.freguesias.empty())
-                danificado(QStringLiteral("um contorno antes de qualquer freguesia"));
+            if (mapa_.freguesias.empty()) danificado(QStringLiteral("um contorno antes de qualquer freguesia"));
             mapa_.freguesias.back().partes.push_back({anel(resto), {}});
             break;
         case 'H':
@@ -165,19 +157,16 @@ private:
     void freguesia(QByteArrayView resto)
     {
         QList<QByteArrayView> campos;
-        for (qsizetype i; (i = resto.indexOf('\t')) >= 0; resto = resto.sliced(i + 1))
-            campos.push_back(resto.first(i));
+        for (qsizetype i; (i = resto.indexOf('\t')) >= 0; resto = resto.sliced(i + 1)) campos.push_back(resto.first(i));
         campos.push_back(resto);
-        if (campos.size() != 4)
-            danificado(QStringLiteral("a freguesia deve ter código, nome, concelho e distrito"));
+        if (campos.size() != 4) danificado(QStringLiteral("a freguesia deve ter código, nome, concelho e distrito"));
         Freguesia f;
         f.codigoMapa = QString::fromUtf8(campos[0]);
         f.nome = QString::fromUtf8(campos[1]).trimmed();
         f.concelho = QString::fromUtf8(campos[2]).trimmed();
         f.distrito = QString::fromUtf8(campos[3]).trimmed();
         const auto ine = codigoINE(f.codigoMapa);
-        if (!ine)
-            danificado(QStringLiteral("código de freguesia '%1' inválido").arg(f.codigoMapa));
+        if (!ine) danificado(QStringLiteral("código de freguesia '%1' inválido").arg(f.codigoMapa));
         if (!codigos_.insert(*ine).second)
             danificado(QStringLiteral("código de freguesia %1 repetido").arg(f.codigoMapa));
         if (f.nome.isEmpty() || f.concelho.isEmpty() || f.distrito.isEmpty())
@@ -201,12 +190,10 @@ private:
             }
             std::int64_t v = 0;
             const auto r = std::from_chars(p, fim, v);
-            if (r.ec != std::errc() || (r.ptr < fim && *r.ptr != ' '))
-                danificado(QStringLiteral("número inválido"));
+            if (r.ec != std::errc() || (r.ptr < fim && *r.ptr != ' ')) danificado(QStringLiteral("número inválido"));
             p = r.ptr;
             // No step between two vertices spans more than the whole globe.
-            if (v > 3'600'000'000LL || v < -3'600'000'000LL)
-                danificado(QStringLiteral("vértice fora do continente"));
+            if (v > 3'600'000'000LL || v < -3'600'000'000LL) danificado(QStringLiteral("vértice fora do continente"));
             if (longitude) {
                 lon += v;
             } else {
@@ -224,12 +211,9 @@ private:
             }
             longitude = !longitude;
         }
-        if (!longitude)
-            danificado(QStringLiteral("longitude sem latitude"));
-        if (a.size() < 4)
-            danificado(QStringLiteral("anel com menos de 4 vértices"));
-        if (a.front().x != a.back().x || a.front().y != a.back().y)
-            danificado(QStringLiteral("anel aberto"));
+        if (!longitude) danificado(QStringLiteral("longitude sem latitude"));
+        if (a.size() < 4) danificado(QStringLiteral("anel com menos de 4 vértices"));
+        if (a.front().x != a.back().x || a.front().y != a.back().y) danificado(QStringLiteral("anel aberto"));
         return a;
     }
 
@@ -268,33 +252,21 @@ const DadosDistrito kDadosDistrito[18] = {
     {"165", 3500, "Beira Litoral", "Dão-Lafões"},            // Viseu
 };
 
-QString zeros(int valor, int digitos)
-{
-    return QStringLiteral("%1").arg(valor, digitos, 10, QLatin1Char('0'));
-}
+QString zeros(int valor, int digitos) { return QStringLiteral("%1").arg(valor, digitos, 10, QLatin1Char('0')); }
 
 } // namespace
 
-QString ficheiroMapa()
-{
-    return QString::fromUtf8(VORN_MAPA_FREGUESIAS);
-}
+QString ficheiroMapa() { return QString::fromUtf8(VORN_MAPA_FREGUESIAS); }
 
-Mapa leMapa(const QString& ficheiro)
-{
-    return Leitor(ficheiro).le();
-}
+Mapa leMapa(const QString& ficheiro) { return Leitor(ficheiro).le(); }
 
 std::optional<std::int32_t> codigoINE(QStringView c)
 {
-    if (c.size() != 6)
-        return std::nullopt;
-    if (std::all_of(c.begin(), c.end(), [](QChar q) { return q >= u'0' && q <= u'9'; }))
-        return c.toInt();
+    if (c.size() != 6) return std::nullopt;
+    if (std::all_of(c.begin(), c.end(), [](QChar q) { return q >= u'0' && q <= u'9'; })) return c.toInt();
     if (c.startsWith(u"0302F"))
         for (const auto& [letra, codigo] : kCodigosBarcelos)
-            if (c[5] == letra)
-                return codigo;
+            if (c[5] == letra) return codigo;
     return std::nullopt;
 }
 
@@ -307,16 +279,14 @@ std::vector<double> Parte::cortes(double y) const
                 c.push_back((a[k + 1].x - a[k].x) * (y - a[k].y) / (a[k + 1].y - a[k].y) + a[k].x);
     };
     corta(exterior);
-    for (const Anel& b : buracos)
-        corta(b);
+    for (const Anel& b : buracos) corta(b);
     std::sort(c.begin(), c.end());
     return c;
 }
 
 bool Freguesia::contem(double x, double y) const
 {
-    if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax))
-        return false;
+    if (!(x >= xmin && x <= xmax && y >= ymin && y <= ymax)) return false;
     return std::any_of(partes.begin(), partes.end(), [&](const Parte& p) { return dentroDaParte(p, x, y); });
 }
 
@@ -334,8 +304,7 @@ double Freguesia::distanciaAoContorno(double x, double y) const
     };
     for (const Parte& p : partes) {
         anel(p.exterior);
-        for (const Anel& b : p.buracos)
-            anel(b);
+        for (const Anel& b : p.buracos) anel(b);
     }
     return std::sqrt(d2);
 }
@@ -343,16 +312,14 @@ double Freguesia::distanciaAoContorno(double x, double y) const
 double Freguesia::area() const
 {
     double s = 0;
-    for (const Parte& p : partes)
-        s += areaDaParte(p);
+    for (const Parte& p : partes) s += areaDaParte(p);
     return s;
 }
 
 Ponto Freguesia::pontoInterior() const
 {
-    const Parte& p = *std::max_element(partes.begin(), partes.end(), [](const Parte& a, const Parte& b) {
-        return areaDaParte(a) < areaDaParte(b);
-    });
+    const Parte& p = *std::max_element(partes.begin(), partes.end(),
+                                       [](const Parte& a, const Parte& b) { return areaDaParte(a) < areaDaParte(b); });
     double y0 = p.exterior.front().y, y1 = y0;
     for (const Ponto& q : p.exterior) {
         y0 = std::min(y0, q.y);
@@ -374,8 +341,7 @@ Ponto Freguesia::pontoAleatorio(escrita::Aleatorio& rnd) const
 {
     for (int tentativa = 0; tentativa < 1000; ++tentativa) {
         const Ponto p{rnd.entre(xmin, xmax), rnd.entre(ymin, ymax)};
-        if (contem(p.x, p.y))
-            return p;
+        if (contem(p.x, p.y)) return p;
     }
     return pontoInterior();
 }
@@ -390,19 +356,16 @@ IndiceMapa::IndiceMapa(const Mapa& mapa) : mapa_(mapa)
         const int c0 = int((f.xmin - mapa.xmin) / lado_), c1 = int((f.xmax - mapa.xmin) / lado_);
         const int l0 = int((f.ymin - mapa.ymin) / lado_), l1 = int((f.ymax - mapa.ymin) / lado_);
         for (int l = l0; l <= l1; ++l)
-            for (int c = c0; c <= c1; ++c)
-                celulas_[std::size_t(l) * std::size_t(nx_) + std::size_t(c)].push_back(i);
+            for (int c = c0; c <= c1; ++c) celulas_[std::size_t(l) * std::size_t(nx_) + std::size_t(c)].push_back(i);
     }
 }
 
 int IndiceMapa::freguesia(double x, double y) const
 {
-    if (!(x >= mapa_.xmin && x <= mapa_.xmax && y >= mapa_.ymin && y <= mapa_.ymax))
-        return -1;
+    if (!(x >= mapa_.xmin && x <= mapa_.xmax && y >= mapa_.ymin && y <= mapa_.ymax)) return -1;
     const int c = int((x - mapa_.xmin) / lado_), l = int((y - mapa_.ymin) / lado_);
     for (int i : celulas_[std::size_t(l) * std::size_t(nx_) + std::size_t(c)])
-        if (mapa_.freguesias[std::size_t(i)].contem(x, y))
-            return i;
+        if (mapa_.freguesias[std::size_t(i)].contem(x, y)) return i;
     return -1;
 }
 
@@ -430,12 +393,13 @@ Contagem escreveFreguesias(const QSqlDatabase& bd, const Mapa& mapa)
 
     // Parishes by code, as the start-up's repair orders its tables.
     std::vector<const Freguesia*> porCodigo;
-    for (const Freguesia& f : mapa.freguesias)
-        porCodigo.push_back(&f);
-    std::sort(porCodigo.begin(), porCodigo.end(), [](const Freguesia* a, const Freguesia* b) { return a->ine < b->ine; });
+    for (const Freguesia& f : mapa.freguesias) porCodigo.push_back(&f);
+    std::sort(porCodigo.begin(), porCodigo.end(),
+              [](const Freguesia* a, const Freguesia* b) { return a->ine < b->ine; });
 
-    escrita::Insercao fc(bd, QStringLiteral("INSERT INTO FregCart (CodINE, Distrito, Concelho, Freguesia, Nut, CodPostal, "
-                                            "RegiaoAgraria, NucleoFlorestal, CBOMB) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    escrita::Insercao fc(bd,
+                         QStringLiteral("INSERT INTO FregCart (CodINE, Distrito, Concelho, Freguesia, Nut, CodPostal, "
+                                        "RegiaoAgraria, NucleoFlorestal, CBOMB) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     escrita::Insercao fr(bd, QStringLiteral("INSERT INTO freguesias (DDCCFF, desig) VALUES (?, ?)"));
     escrita::Insercao co(bd, QStringLiteral("INSERT INTO concelhos (DDCC, desig) VALUES (?, ?)"));
     escrita::Insercao di(bd, QStringLiteral("INSERT INTO distritos (DD, desig) VALUES (?, ?)"));

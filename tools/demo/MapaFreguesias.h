@@ -31,8 +31,8 @@ struct Parte {
 };
 
 struct Freguesia {
-    std::int32_t ine = 0;   // DDCCFF as a number
-    QString codigoMapa;     // the code as the map gives it ("0302FA")
+    std::int32_t ine = 0; // DDCCFF as a number
+    QString codigoMapa;   // the code as the map gives it ("0302FA")
     QString nome, concelho, distrito;
     std::vector<Parte> partes;
     double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
