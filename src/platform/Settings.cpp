@@ -33,8 +33,10 @@ int caracterIni(const QByteArray& v, qsizetype& i)
     i += 2;
     int codigo = 0;
     if (c == 'x' || c == 'X') {
-        while (i < v.size() && std::isxdigit(uchar(v[i])))
-            codigo = std::min(codigo * 16 + QByteArray(1, v[i++]).toInt(nullptr, 16), 0x10ffff);
+        for (; i < v.size() && std::isxdigit(uchar(v[i])); ++i) {
+            const int d = std::isdigit(uchar(v[i])) ? v[i] - '0' : std::tolower(uchar(v[i])) - 'a' + 10;
+            codigo = std::min(codigo * 16 + d, 0x10ffff);
+        }
         return codigo;
     }
     if (c >= '0' && c <= '7') {

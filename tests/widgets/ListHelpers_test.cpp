@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 #include "platform/Shell.h"
+#include "support/VariavelAmbiente.h"
 #include "widgets/ListHelpers.h"
 
 #include <QApplication>
@@ -23,6 +24,8 @@
 using namespace vorn;
 using namespace vorn::widgets;
 
+using vorn::teste::VariavelAmbiente;
+
 namespace {
 
 // A list with the given column captions and rows (item text first).
@@ -41,28 +44,6 @@ QStringList textos(QTreeWidget* l)
     for (int i = 0; i < l->topLevelItemCount(); ++i) r << l->topLevelItem(i)->text(0);
     return r;
 }
-
-// Sets an environment variable for a scope.
-class EnvVar {
-public:
-    EnvVar(const char* nome, const QByteArray& valor)
-        : nome_(nome), antes_(qgetenv(nome)), tinha_(qEnvironmentVariableIsSet(nome))
-    {
-        qputenv(nome, valor);
-    }
-    ~EnvVar()
-    {
-        if (tinha_)
-            qputenv(nome_, antes_);
-        else
-            qunsetenv(nome_);
-    }
-
-private:
-    const char* nome_;
-    QByteArray antes_;
-    bool tinha_;
-};
 
 QByteArray le(const QString& caminho)
 {
@@ -343,7 +324,7 @@ TEST(TextoLista, BytesOfBothLayouts)
 TEST(ExportaListaTexto, WritesLixoTxtInTheProgramFolderAndReplacesIt)
 {
     QTemporaryDir dir;
-    EnvVar home("VORN_HOME", QFile::encodeName(dir.path()));
+    VariavelAmbiente home("VORN_HOME", QFile::encodeName(dir.path()));
     const QString ficheiro = dir.filePath("lixo.txt");
     {
         QFile f(ficheiro);
@@ -379,7 +360,7 @@ TEST(ExportaListaTexto, AFolderThatCannotBeWrittenGivesAMessageAndKeepsWhatWasTh
         {"lixo.txt is a folder", dir.filePath("ocupado"), "75 - "},
     };
     for (const Caso& c : casos) {
-        EnvVar home("VORN_HOME", QFile::encodeName(c.home));
+        VariavelAmbiente home("VORN_HOME", QFile::encodeName(c.home));
         platform::ScopedRecordingMessages msgs;
         auto l = lista({"A"}, {{"x"}});
         exportaListaTexto(l.get(), false);

@@ -2,6 +2,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "support/ImprimeQt.h"
+#include "support/VariavelAmbiente.h"
 #include "widgets/ShellDesktop.h"
 
 #include "support/TempHome.h"
@@ -31,29 +32,9 @@
 using namespace vorn::platform;
 using vorn::widgets::criaShellDesktop;
 
+using vorn::teste::VariavelAmbiente;
+
 namespace {
-
-// An environment variable set for a scope, then put back as it was.
-class Variavel {
-public:
-    Variavel(const char* nome, const QByteArray& valor)
-        : nome_(nome), antes_(qgetenv(nome)), tinha_(qEnvironmentVariableIsSet(nome))
-    {
-        qputenv(nome, valor);
-    }
-    ~Variavel()
-    {
-        if (tinha_)
-            qputenv(nome_, antes_);
-        else
-            qunsetenv(nome_);
-    }
-
-private:
-    const char* nome_;
-    QByteArray antes_;
-    bool tinha_;
-};
 
 // A program folder of its own with a map file in it, PATH set to a folder
 // of stand-in programs only (the real viewers stay out), the per-user data
@@ -152,7 +133,7 @@ public:
     QTemporaryDir dados;
 
 private:
-    Variavel caminho_, dados_, bus_;
+    VariavelAmbiente caminho_, dados_, bus_;
 };
 
 // Whether a process is still running (not ended, not left as a zombie).
@@ -464,7 +445,7 @@ TEST(Shell, OfflineMapZoomsToStreetScale)
     {
         Ambiente a;
         a.programa(QStringLiteral("marble-qt"));
-        const Variavel semMapas("XDG_DATA_DIRS", QFile::encodeName(a.dados.filePath(QStringLiteral("nada"))));
+        const VariavelAmbiente semMapas("XDG_DATA_DIRS", QFile::encodeName(a.dados.filePath(QStringLiteral("nada"))));
         EXPECT_EQ(abre(a), QStringLiteral("--map=earth/srtm/srtm.dgml"));
     }
 }
@@ -526,7 +507,7 @@ TEST(Shell, StreetMapOnlyWhenTheNetworkManagerSaysOnline)
         SCOPED_TRACE(c.nome);
         Ambiente a;
         a.programa(QStringLiteral("marble-qt"));
-        const Variavel sistema("DBUS_SYSTEM_BUS_ADDRESS", endereco);
+        const VariavelAmbiente sistema("DBUS_SYSTEM_BUS_ADDRESS", endereco);
         gestor.conectividade = c.conectividade;
         if (c.servico) {
             ASSERT_TRUE(nm.registerService(QStringLiteral("org.freedesktop.NetworkManager")));
