@@ -380,6 +380,13 @@ namespace {
 std::optional<std::uint64_t> arredondaMascara(double a, int casas)
 {
     if (a < 1e-7) return a == 0 ? std::optional<std::uint64_t>(0) : std::nullopt;
+    // Away from a half of the last place, the 15-digit decimal (within
+    // 5E-15 of a) rounds as a itself does: t's error is below 2^-53 of t.
+    if (a >= 1e-3 && a < 1e9) {
+        const double t = a * POTENCIAS[casas];
+        const double inteiro = std::floor(t), parte = t - inteiro; // exact
+        if (std::fabs(parte - 0.5) > 1e-13 * t) return std::uint64_t(inteiro) + (parte > 0.5 ? 1 : 0);
+    }
     double md;
     int k;
     if (!digitos15(a, md, k)) return std::nullopt;
@@ -408,7 +415,92 @@ std::optional<std::uint64_t> arredondaMascara(double a, int casas)
     return q + (resto >= p10[corte] / 2 ? 1 : 0);
 }
 
+// The parts of a mask that its texts follow from.
+MascaraNumero::Forma leMascara(QStringView mask)
+{
+    MascaraNumero::Forma f;
+    f.ponto = mask.indexOf(u'.');
+    const QStringView intMask = f.ponto < 0 ? mask : mask.left(f.ponto);
+    const QStringView fracMask = f.ponto < 0 ? QStringView() : mask.mid(f.ponto + 1);
+    f.minInt = int(intMask.count(u'0'));
+    for (QChar c : fracMask) {
+        if (c == u'0') {
+            f.minFrac = ++f.casas; // zeros after a '#' still count as mandatory
+        } else if (c == u'#') {
+            ++f.casas;
+        }
+    }
+    return f;
+}
+
+// |v| rounded to the mask's last place, in units of that place, where the
+// text follows from it alone (the short way); none otherwise.
+std::optional<std::uint64_t> unidadesMascara(const MascaraNumero::Forma& f, double v)
+{
+    if (f.casas > 3 || f.minInt > 20 || !std::isfinite(v)) return std::nullopt;
+    return arredondaMascara(std::fabs(v), f.casas);
+}
+
+// The text of q units of the mask's last place, written from the right.
+void escreveUnidades(const MascaraNumero::Forma& f, QString& out, std::uint64_t q, bool negativo)
+{
+    char buf[64];
+    char* fim = buf + sizeof buf;
+    char* p = fim;
+    std::uint64_t n = q;
+    int fracDigitos = f.casas;
+    // Fraction digits, the trailing zeros beyond the mask's zeros left out.
+    for (; fracDigitos > f.minFrac && n % 10 == 0; --fracDigitos) n /= 10;
+    for (int i = 0; i < fracDigitos; ++i, n /= 10) *--p = char('0' + n % 10);
+    if (f.ponto >= 0) *--p = '.';
+    int inteiros = 0;
+    for (; n > 0; n /= 10, ++inteiros) *--p = char('0' + n % 10);
+    for (; inteiros < f.minInt; ++inteiros) *--p = '0';
+    if (negativo && q != 0) *--p = '-';
+    out += QLatin1String(p, qsizetype(fim - p));
+}
+
 } // namespace
+
+MascaraNumero::MascaraNumero(QStringView mask) : mascara_(mask.toString()), forma_(leMascara(mask)) {}
+
+void MascaraNumero::junta(QString& out, double v) const
+{
+    if (const std::optional<std::uint64_t> q = unidadesMascara(forma_, v))
+        escreveUnidades(forma_, out, *q, v < 0);
+    else
+        juntaFormatMask(out, v, mascara_);
+}
+
+TextosMascara::TextosMascara(QStringView mask, QString sufixo) : mascara_(mask), sufixo_(std::move(sufixo)) {}
+
+QString TextosMascara::texto(double v)
+{
+    // Kept for values below this many units of the last place.
+    constexpr std::uint64_t GUARDADOS = 1 << 16;
+    const std::optional<std::uint64_t> q = v >= 0 ? unidadesMascara(mascara_.forma_, v) : std::nullopt;
+    if (!q || *q >= GUARDADOS) {
+        QString t;
+        mascara_.junta(t, v);
+        return t + sufixo_;
+    }
+    if (porUnidades_.size() <= *q) porUnidades_.resize(std::size_t(*q) + 1);
+    QString& t = porUnidades_[std::size_t(*q)];
+    if (t.isNull()) {
+        escreveUnidades(mascara_.forma_, t, *q, false);
+        t += sufixo_;
+    }
+    return t;
+}
+
+QString TextosInteiros::texto(double v)
+{
+    if (!(v >= 0 && v < 65536) || std::signbit(v) || v != std::trunc(v)) return numText(v);
+    const auto n = std::size_t(v);
+    if (textos_.size() <= n) textos_.resize(n + 1);
+    if (textos_[n].isNull()) textos_[n] = numText(v);
+    return textos_[n];
+}
 
 QString formatMask(double v, QStringView mask)
 {
@@ -423,40 +515,13 @@ void juntaFormatMask(QString& out, double v, QStringView mask)
         out += numText(v);
         return;
     }
-    const qsizetype dot = mask.indexOf(u'.');
-    const QStringView intMask = dot < 0 ? mask : mask.left(dot);
-    const QStringView fracMask = dot < 0 ? QStringView() : mask.mid(dot + 1);
-    const int minInt = int(intMask.count(u'0'));
-    int places = 0, minFrac = 0;
-    for (QChar c : fracMask) {
-        if (c == u'0') {
-            minFrac = ++places; // zeros after a '#' still count as mandatory
-        } else if (c == u'#') {
-            ++places;
-        }
+    const MascaraNumero::Forma m = leMascara(mask);
+    if (const std::optional<std::uint64_t> q = unidadesMascara(m, v)) {
+        escreveUnidades(m, out, *q, v < 0);
+        return;
     }
-
-    // The short way: the rounded value as a whole number of the last place,
-    // written from the right.
-    if (places <= 3 && minInt <= 20) {
-        if (const std::optional<std::uint64_t> q = arredondaMascara(std::fabs(v), places)) {
-            char buf[64];
-            char* fim = buf + sizeof buf;
-            char* p = fim;
-            std::uint64_t n = *q;
-            int fracDigitos = places;
-            // Fraction digits, the trailing zeros beyond the mask's zeros left out.
-            for (; fracDigitos > minFrac && n % 10 == 0; --fracDigitos) n /= 10;
-            for (int i = 0; i < fracDigitos; ++i, n /= 10) *--p = char('0' + n % 10);
-            if (dot >= 0) *--p = '.';
-            int inteiros = 0;
-            for (; n > 0; n /= 10, ++inteiros) *--p = char('0' + n % 10);
-            for (; inteiros < minInt; ++inteiros) *--p = '0';
-            if (v < 0 && *q != 0) *--p = '-';
-            out += QLatin1String(p, qsizetype(fim - p));
-            return;
-        }
-    }
+    const qsizetype dot = m.ponto;
+    const int places = m.casas, minInt = m.minInt, minFrac = m.minFrac;
 
     Decimal d = toDecimal15(v);
     // Round half away from zero at `places` decimals, on the decimal digits.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 namespace vorn {
 
@@ -81,6 +82,47 @@ std::int32_t roundHalfEven32(double v);
 QString formatMask(double v, QStringView mask);
 // formatMask(v, mask) appended to `texto`.
 void juntaFormatMask(QString& texto, double v, QStringView mask);
+
+// A display mask read once, for many values.
+class MascaraNumero {
+public:
+    explicit MascaraNumero(QStringView mask);
+    // formatMask(v, mask) appended to `texto`.
+    void junta(QString& texto, double v) const;
+
+    struct Forma {
+        qsizetype ponto = -1; // of the '.'; none below 0
+        int minInt = 0, casas = 0, minFrac = 0;
+    };
+
+private:
+    friend class TextosMascara;
+    QString mascara_;
+    Forma forma_;
+};
+
+// formatMask(v, mask) + sufixo, the texts of values that round alike made
+// once and shared (for lists that write many values of one mask).
+class TextosMascara {
+public:
+    TextosMascara(QStringView mask, QString sufixo);
+    QString texto(double v);
+
+private:
+    MascaraNumero mascara_;
+    QString sufixo_;
+    std::vector<QString> porUnidades_;
+};
+
+// numText(v), the texts of the whole numbers below 65536 made once and
+// shared.
+class TextosInteiros {
+public:
+    QString texto(double v);
+
+private:
+    std::vector<QString> textos_;
+};
 
 // Degrees-minutes-seconds text: degrees, "º", minutes, "'", seconds, "''",
 // each part in default number text, joined without blanks.

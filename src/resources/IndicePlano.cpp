@@ -1,6 +1,7 @@
 #include "resources/IndicePlano.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -73,6 +74,9 @@ IndicePlano::IndicePlano(std::vector<Ponto> pontos) : pontos_(std::move(pontos))
         y1 = std::max(y1, y);
         grelha.push_back(i);
     }
+    porRowid_ = std::adjacent_find(pontos_.begin(), pontos_.end(),
+                                   [](const Ponto& a, const Ponto& b) { return a.rowid >= b.rowid; })
+                == pontos_.end();
     std::stable_sort(semPosicao_.begin(), semPosicao_.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return pontos_[a].rowid < pontos_[b].rowid; });
 
@@ -106,15 +110,43 @@ IndicePlano::IndicePlano(std::vector<Ponto> pontos) : pontos_(std::move(pontos))
 
 std::vector<IndicePlano::Achado> IndicePlano::todos(double ox, double oy, std::uint32_t marcas) const
 {
-    std::vector<Achado> com, sem;
-    com.reserve(comPosicao_);
+    // A distance (never negative, maybe infinite) ranks as its bits do, so
+    // the rows are ranked by a stable radix sort of those bits; taken in
+    // stored order, ties stay in stored order.
+    struct Chave {
+        std::uint64_t bits;
+        std::uint32_t indice;
+    };
+    std::vector<Chave> chaves, troca;
+    std::vector<Achado> sem;
+    chaves.reserve(comPosicao_);
     for (std::uint32_t i = 0; i < pontos_.size(); ++i) {
         const Ponto& p = pontos_[i];
         if (!(p.marcas & marcas)) continue;
-        const std::optional<double> d2 = quadrado(p, ox, oy);
-        (d2 ? com : sem).push_back({i, p.rowid, d2});
+        if (const std::optional<double> d2 = quadrado(p, ox, oy))
+            chaves.push_back({std::bit_cast<std::uint64_t>(*d2), i});
+        else
+            sem.push_back({i, p.rowid, d2});
     }
-    std::sort(com.begin(), com.end(), antesComDistancia);
+    if (porRowid_) {
+        troca.resize(chaves.size());
+        for (int desvio = 0; desvio < 64; desvio += 8) {
+            std::size_t conta[257] = {};
+            for (const Chave& c : chaves) ++conta[((c.bits >> desvio) & 0xff) + 1];
+            if (std::any_of(std::begin(conta), std::end(conta), [&](std::size_t n) { return n == chaves.size(); }))
+                continue; // every row has the same byte here
+            for (int b = 1; b < 257; ++b) conta[b] += conta[b - 1];
+            for (const Chave& c : chaves) troca[conta[(c.bits >> desvio) & 0xff]++] = c;
+            chaves.swap(troca);
+        }
+    } else {
+        std::sort(chaves.begin(), chaves.end(), [&](const Chave& a, const Chave& b) {
+            return a.bits != b.bits ? a.bits < b.bits : pontos_[a.indice].rowid < pontos_[b.indice].rowid;
+        });
+    }
+    std::vector<Achado> com;
+    com.reserve(chaves.size() + sem.size());
+    for (const Chave& c : chaves) com.push_back({c.indice, pontos_[c.indice].rowid, std::bit_cast<double>(c.bits)});
     // Without a position (or a distance): stored order, as they came.
     std::stable_sort(sem.begin(), sem.end(), [](const Achado& a, const Achado& b) { return a.rowid < b.rowid; });
     com.insert(com.end(), sem.begin(), sem.end());

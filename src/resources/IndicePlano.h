@@ -54,6 +54,7 @@ private:
     std::vector<std::uint32_t> fora_;
     std::vector<std::uint32_t> semPosicao_; // in stored order
     std::size_t comPosicao_ = 0;
+    bool porRowid_ = false; // the rows come in increasing rowid
     double x0_ = 0, y0_ = 0, lado_ = 1;
     long long nx_ = 0, ny_ = 0;
 };

@@ -84,13 +84,14 @@ void linhasPorOrdem(const Pistas& p, const std::vector<IndicePlano::Achado>& ord
         d2[a.indice] = a.d2;
         listada[a.indice] = 1;
     }
-    std::vector<Linha> feitas(p.pistas.size());
+    std::vector<std::optional<Linha>> feitas(p.pistas.size());
     for (std::size_t i = 0; i < feitas.size(); ++i)
-        if (listada[i]) feitas[i] = linha(p.pistas[i], d2[i]);
+        if (listada[i]) feitas[i].emplace(linha(p.pistas[i], d2[i]));
     l.linhas.reserve(ordem.size());
     AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
     for (const IndicePlano::Achado& a : ordem) {
-        l.linhas.push_back(std::move(feitas[a.indice]));
+        l.linhas.push_back(std::move(*feitas[a.indice]));
+        feitas[a.indice].reset();
         if (!a.d2) semPosicao.junta(p.pistas[a.indice].nomeOuChave);
         if (p.semNome[a.indice]) semNome.junta(p.pistas[a.indice].chave);
     }
@@ -128,11 +129,12 @@ Lista porDistancia(const QSqlDatabase& bd, const QString& filtro, double x, doub
     l.efeito = Efeito::Nova;
     const Largura terco = Largura::parte(1.0 / 3);
     l.colunas = {{NOME, terco}, {TIPO, terco}, {DIST_KM, terco}};
-    linhasPorOrdem(*p, p->indice.todos(x, y), l, [](const Pista& s, const std::optional<double>& d2) {
+    TextosInteiros km;
+    linhasPorOrdem(*p, p->indice.todos(x, y), l, [&](const Pista& s, const std::optional<double>& d2) {
         const auto d = distancia(d2);
         QStringList subitens;
         subitens.reserve(2);
-        subitens << s.tipo << (d ? numText(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString());
+        subitens << s.tipo << (d ? km.texto(formaDistancia(*d, FormaDistancia::KmInteiros)) : QString());
         return Linha{s.codigo, s.nome, std::move(subitens), {}, s.linha};
     });
     return l;
@@ -180,23 +182,16 @@ Lista listaPistasProximas(const AbreBase& toponimia, double x, double y, bool pi
         const Largura coluna = Largura::parte(1 / 4.5);
         l.colunas = {
             {NOME, Largura::parte(1 / 4.2)}, {TIPO, coluna}, {DIST_KM, coluna}, {QStringLiteral("Rumo"), coluna}};
-        const QString textoKm = QStringLiteral("km"), textoMn = QStringLiteral("mn");
+        TextosMascara distancias(u"000.0", milhasNauticas ? QStringLiteral("mn") : QStringLiteral("km")),
+            rumos(u"000.0", GRAU);
         linhasPorOrdem(*p, p->indice.todos(x, y), l, [&](const Pista& s, const std::optional<double>& d2) {
             QStringList subitens;
             subitens.reserve(3);
             subitens << s.tipo;
             if (const auto d = distancia(d2)) {
                 const double km = formaDistancia(*d, FormaDistancia::KmExactos);
-                QString texto;
-                texto.reserve(12);
-                juntaFormatMask(texto, milhasNauticas ? km / KM_POR_MILHA_NAUTICA : km, u"000.0");
-                texto += milhasNauticas ? textoMn : textoKm;
-                subitens << std::move(texto);
-                texto = QString();
-                texto.reserve(8);
-                juntaFormatMask(texto, CodigoPV::calculaRumo(s.x, s.y, x, y), u"000.0");
-                texto += GRAU;
-                subitens << std::move(texto);
+                subitens << distancias.texto(milhasNauticas ? km / KM_POR_MILHA_NAUTICA : km)
+                         << rumos.texto(CodigoPV::calculaRumo(s.x, s.y, x, y));
             } else {
                 subitens << QString() << QString();
             }

@@ -386,8 +386,11 @@ TEST(NumText, FormatMaskIsTheDigitsRoundedAsText)
         v.insert(v.end(), {km(g), rumo(g), grande(g), std::ldexp(km(g), expoente(g) * 3)});
         // Halves at each of the last places, by their decimal text.
         const long long n = std::uniform_int_distribution<long long>(0, 99999999)(g);
-        for (const char* f : {"5e-1", "5e-2", "5e-3", "5e-4", "49999999e-8"})
-            v.push_back(std::stod(std::to_string(n) + f));
+        for (const char* f : {"5e-1", "5e-2", "5e-3", "5e-4", "49999999e-8"}) {
+            const double h = std::stod(std::to_string(n) + f);
+            // and the doubles either side of it
+            v.insert(v.end(), {std::nextafter(h, 0.0), h, std::nextafter(h, HUGE_VAL)});
+        }
     }
     for (int i = 0; i < 3000; ++i) {
         double d;
@@ -398,14 +401,31 @@ TEST(NumText, FormatMaskIsTheDigitsRoundedAsText)
     for (const char* mask :
          {"000.0", "##0.00", "#0.##", "0.##", "#0.00", "##.##", "000", "#", "0.000", "#.##0", "0.0000", "0."}) {
         const QString m = QString::fromLatin1(mask);
+        const MascaraNumero lida(m);
+        TextosMascara guardados(m, QStringLiteral("km")); // many values round alike: kept texts are met again
         for (const double d : v) {
-            ASSERT_EQ(formatMask(d, m).toStdString(), mascaraPorTexto(d, mask)) << std::hexfloat << d << " " << mask;
-            ASSERT_EQ(formatMask(-d, m).toStdString(), mascaraPorTexto(-d, mask)) << std::hexfloat << d << " " << mask;
+            const std::string esperado = mascaraPorTexto(d, mask), negativo = mascaraPorTexto(-d, mask);
+            ASSERT_EQ(formatMask(d, m).toStdString(), esperado) << std::hexfloat << d << " " << mask;
+            ASSERT_EQ(formatMask(-d, m).toStdString(), negativo) << std::hexfloat << d << " " << mask;
+            QString junto;
+            lida.junta(junto, -d);
+            ASSERT_EQ(junto.toStdString(), negativo) << std::hexfloat << d << " " << mask;
+            ASSERT_EQ(guardados.texto(d).toStdString(), esperado + "km") << std::hexfloat << d << " " << mask;
+            ASSERT_EQ(guardados.texto(-d).toStdString(), negativo + "km") << std::hexfloat << d << " " << mask;
         }
     }
     QString junto = QStringLiteral("a");
     juntaFormatMask(junto, 5.25, u"000.0");
     EXPECT_EQ(junto, QStringLiteral("a005.3"));
+}
+
+TEST(NumText, TextosInteirosAreNumText)
+{
+    TextosInteiros textos;
+    const double valores[] = {0,   -0.0, 1,   9,   10,       65535,     65536, 1e15,    1e20,
+                              2.5, -3,   0.1, NAN, INFINITY, -INFINITY, 123,   65535.5, 4294967296.0};
+    for (int volta = 0; volta < 2; ++volta)
+        for (const double v : valores) EXPECT_EQ(textos.texto(v), numText(v)) << v;
 }
 
 TEST(NumText, GmsText)

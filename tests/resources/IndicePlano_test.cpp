@@ -13,6 +13,16 @@ namespace {
 
 using Ponto = IndicePlano::Ponto;
 
+// The squared distance as the database computes it: none without a
+// position or where it is not a number.
+std::optional<double> quadradoBruto(const Ponto& p, double ox, double oy)
+{
+    if (!p.x || !p.y) return std::nullopt;
+    const double d = (*p.x - ox) * (*p.x - ox) + (*p.y - oy) * (*p.y - oy);
+    if (std::isnan(d)) return std::nullopt;
+    return d;
+}
+
 // The order by measuring every row: squared distance, then rowid; rows
 // without a position (or a distance) last by rowid.
 std::vector<qint64> ordemBruta(const std::vector<Ponto>& pontos, double ox, double oy, std::uint32_t marcas = ~0u)
@@ -24,12 +34,7 @@ std::vector<qint64> ordemBruta(const std::vector<Ponto>& pontos, double ox, doub
     std::vector<R> v;
     for (const Ponto& p : pontos) {
         if (!(p.marcas & marcas)) continue;
-        std::optional<double> d2;
-        if (p.x && p.y) {
-            const double d = (*p.x - ox) * (*p.x - ox) + (*p.y - oy) * (*p.y - oy);
-            if (!std::isnan(d)) d2 = d;
-        }
-        v.push_back({p.rowid, d2});
+        v.push_back({p.rowid, quadradoBruto(p, ox, oy)});
     }
     std::sort(v.begin(), v.end(), [](const R& a, const R& b) {
         if (a.d2.has_value() != b.d2.has_value()) return a.d2.has_value();
@@ -104,11 +109,21 @@ TEST(IndicePlano, TheNearestAndTheirReachInTheOrderOfMeasuringEveryRow)
 
 TEST(IndicePlano, EveryRowOfAFilterInOrder)
 {
-    const std::vector<Ponto> pontos = lattice(11);
-    const IndicePlano indice(pontos);
-    for (const std::uint32_t marcas : {1u, 2u, 3u})
-        for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{-20500.0, 7000.0}, std::pair{9e12, 1.0}})
-            EXPECT_EQ(rowids(indice.todos(ox, oy, marcas)), ordemBruta(pontos, ox, oy, marcas)) << marcas << " " << ox;
+    // The rows handed over in any order, and in stored order as the tables
+    // are read (ranked then by the distances' bits).
+    std::vector<Ponto> emOrdem = lattice(11);
+    std::sort(emOrdem.begin(), emOrdem.end(), [](const Ponto& a, const Ponto& b) { return a.rowid < b.rowid; });
+    for (const std::vector<Ponto>& pontos : {lattice(11), emOrdem}) {
+        const IndicePlano indice(pontos);
+        for (const std::uint32_t marcas : {1u, 2u, 3u})
+            for (const auto& [ox, oy] : {std::pair{0.0, 0.0}, std::pair{-20500.0, 7000.0}, std::pair{9e12, 1.0},
+                                         std::pair{1e150, -3.5}, std::pair{0.25, 1e-300}}) {
+                const auto achados = indice.todos(ox, oy, marcas);
+                EXPECT_EQ(rowids(achados), ordemBruta(pontos, ox, oy, marcas)) << marcas << " " << ox;
+                for (const auto& a : achados)
+                    if (a.d2) EXPECT_EQ(*a.d2, *quadradoBruto(indice.ponto(a.indice), ox, oy));
+            }
+    }
 }
 
 TEST(IndicePlano, FewRowsOrAnOriginThatIsNoNumber)
