@@ -87,6 +87,19 @@ qint64 ListaToponimos::id(std::size_t k) const { return tabela_ ? tabela_->id(li
 QString ListaToponimos::texto(std::size_t k) const
 {
     if (!tabela_) return escritos_[k].texto;
+    return k < primeiros_.size() ? primeiros_[k] : escreve(k);
+}
+
+void ListaToponimos::escreveAte(std::size_t n)
+{
+    if (!tabela_) return;
+    n = std::min(n, linhas_.size());
+    primeiros_.reserve(n);
+    while (primeiros_.size() < n) primeiros_.push_back(escreve(primeiros_.size()));
+}
+
+QString ListaToponimos::escreve(std::size_t k) const
+{
     const TabelaToponimos& t = *tabela_;
     const std::size_t i = linhas_[k];
     constexpr QStringView barra = u" / ";

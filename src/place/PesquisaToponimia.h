@@ -52,9 +52,14 @@ public:
     qint64 id(std::size_t k) const;
     // "<name> / <parish>(<kind>)", or "<name> / <kind>" without a parish.
     QString texto(std::size_t k) const;
+    // Writes the texts of the first n nodes ahead, in one pass.
+    void escreveAte(std::size_t n);
 
 private:
+    QString escreve(std::size_t k) const;
+
     std::vector<NoToponimo> escritos_;
+    std::vector<QString> primeiros_; // the texts of the first rows, written ahead
     std::shared_ptr<const TabelaToponimos> tabela_;
     std::vector<std::uint32_t> linhas_;
     QHash<qint64, QString> freguesias_;

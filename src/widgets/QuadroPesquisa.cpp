@@ -275,6 +275,9 @@ void mostraResultados(QTreeView* t, place::ResultadoLista r, const QIcon& raiz, 
 {
     ModeloLocais* m = modeloLocais(t);
     if (!m) return;
+    // The texts that the column's fit measures (the rows from the top) written in one pass.
+    const int medidas = t->header()->resizeContentsPrecision();
+    r.nos.escreveAte(medidas < 0 ? r.nos.size() : std::size_t(medidas));
     const bool encontrou = r.encontrou;
     t->setUpdatesEnabled(false);
     m->mostra(std::move(r), raiz, toponimo);

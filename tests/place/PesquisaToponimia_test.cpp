@@ -328,12 +328,13 @@ TEST_F(Pesquisa, UmaAlteracaoDaTabelaEntraNaPesquisaSeguinte)
 
 // A search shown keeps the table as it was searched: a change to it, or to
 // the parishes, is in the next search and not in the texts read afterwards
-// from the one shown (written only when they are read).
+// from the one shown, those written ahead and those written as they are read.
 TEST_F(Pesquisa, ListaDaPesquisaLidaComoATabelaEstava)
 {
     const PedidoPesquisa pedido{"Évora", "", false, "", true};
     const ResultadoPesquisa escrito = pesquisaToponimos(db, pedido);
-    const ResultadoLista lista = listaToponimos(db, pedido);
+    ResultadoLista lista = listaToponimos(db, pedido);
+    lista.nos.escreveAte(2);
     EXPECT_EQ(lista.encontrou, escrito.encontrou);
     EXPECT_EQ(lista.textoRaiz, escrito.textoRaiz);
 
