@@ -10,8 +10,11 @@
 #include <QVariant>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace vorn::place {
 
@@ -36,9 +39,103 @@ QString primeiro(const QSqlDatabase& db, const QString& sql, const QVariant& val
     return q.next() ? textoCampo(q.value(0)) : QString();
 }
 
+// The rows by the rank of their names, among equal ranks by row: each a key
+// of rank and row, sorted digit by digit from the lowest (one pass over the
+// keys for each 11 bits, none for a digit that all keys share).
+std::vector<std::uint32_t> porNome(const TabelaToponimos& t, const std::vector<std::uint32_t>& linhas)
+{
+    const int bitsLinha = std::bit_width(t.linhas());
+    std::vector<std::uint64_t> chaves, outras(linhas.size());
+    chaves.reserve(linhas.size());
+    std::uint32_t maiorOrdem = 0;
+    for (const std::uint32_t i : linhas) {
+        const std::uint32_t o = t.ordem(i);
+        maiorOrdem = std::max(maiorOrdem, o);
+        chaves.push_back(std::uint64_t(o) << bitsLinha | i);
+    }
+    const int bits = bitsLinha + std::bit_width(maiorOrdem);
+
+    constexpr int DIGITO = 11;
+    constexpr std::size_t BASE = std::size_t(1) << DIGITO;
+    for (int desvio = 0; desvio < bits; desvio += DIGITO) {
+        std::array<std::uint32_t, BASE> onde{};
+        for (const std::uint64_t c : chaves) ++onde[(c >> desvio) & (BASE - 1)];
+        if (std::find(onde.begin(), onde.end(), std::uint32_t(chaves.size())) != onde.end()) continue;
+        std::uint32_t soma = 0;
+        for (std::uint32_t& o : onde) soma += std::exchange(o, soma);
+        for (const std::uint64_t c : chaves) outras[onde[(c >> desvio) & (BASE - 1)]++] = c;
+        chaves.swap(outras);
+    }
+
+    std::vector<std::uint32_t> r(chaves.size());
+    const std::uint64_t mascara = (std::uint64_t(1) << bitsLinha) - 1;
+    for (std::size_t k = 0; k < chaves.size(); ++k) r[k] = std::uint32_t(chaves[k] & mascara);
+    return r;
+}
+
 } // namespace
 
+ListaToponimos::ListaToponimos(std::vector<NoToponimo> nos) : escritos_(std::move(nos)) {}
+
+ListaToponimos::ListaToponimos(std::shared_ptr<const TabelaToponimos> tabela, std::vector<std::uint32_t> linhas,
+                               QHash<qint64, QString> freguesias)
+    : tabela_(std::move(tabela)), linhas_(std::move(linhas)), freguesias_(std::move(freguesias))
+{}
+
+qint64 ListaToponimos::id(std::size_t k) const { return tabela_ ? tabela_->id(linhas_[k]) : escritos_[k].id; }
+
+QString ListaToponimos::texto(std::size_t k) const
+{
+    if (!tabela_) return escritos_[k].texto;
+    return k < primeiros_.size() ? primeiros_[k] : escreve(k);
+}
+
+void ListaToponimos::escreveAte(std::size_t n)
+{
+    if (!tabela_) return;
+    n = std::min(n, linhas_.size());
+    primeiros_.reserve(n);
+    while (primeiros_.size() < n) primeiros_.push_back(escreve(primeiros_.size()));
+}
+
+QString ListaToponimos::escreve(std::size_t k) const
+{
+    const TabelaToponimos& t = *tabela_;
+    const std::size_t i = linhas_[k];
+    constexpr QStringView barra = u" / ";
+    const QAnyStringView nome = t.nome(i);
+    const std::uint32_t d = t.descricao(i);
+    const QStringView descricao = d == TabelaToponimos::SEM_DESCRICAO ? QStringView() : t.descricoes()[d];
+    const auto f = t.ineInteiro(i) ? freguesias_.constFind(t.ine(i)) : freguesias_.cend();
+    const bool comFreguesia = f != freguesias_.cend();
+    // Written straight into a text of its final length.
+    QString texto(nome.size() + barra.size() + descricao.size() + (comFreguesia ? f->size() + 2 : 0),
+                  Qt::Uninitialized);
+    QChar* p = texto.data();
+    const auto poe = [&p](QStringView v) { p = std::copy(v.begin(), v.end(), p); };
+    p = t.copiaNome(i, p);
+    poe(barra);
+    if (comFreguesia) {
+        poe(*f);
+        *p++ = u'(';
+        poe(descricao);
+        *p++ = u')';
+    } else {
+        poe(descricao);
+    }
+    return texto;
+}
+
 ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido)
+{
+    ResultadoLista l = listaToponimos(db, pedido);
+    ResultadoPesquisa r{l.encontrou, std::move(l.textoRaiz), {}};
+    r.nos.reserve(l.nos.size());
+    for (std::size_t k = 0; k < l.nos.size(); ++k) r.nos.push_back({l.nos.id(k), l.nos.texto(k)});
+    return r;
+}
+
+ResultadoLista listaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido)
 {
     const QString codigo =
         pedido.porConcelho ? primeiro(
@@ -54,23 +151,16 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
 
     // The rows of the range and their names, both matched in memory; then
     // by name as the database orders names, among equal names in stored order.
-    const std::shared_ptr<const TabelaToponimos> t = TabelaToponimos::de(db);
-    const std::vector<std::uint32_t> casam = t->linhasQueCasam(de, ate, padrao);
-    std::vector<std::uint64_t> chaves;
-    chaves.reserve(casam.size());
-    for (const std::uint32_t i : casam) chaves.push_back(std::uint64_t(t->ordem(i)) << 32 | i);
-    std::sort(chaves.begin(), chaves.end());
-    std::vector<std::size_t> linhas(chaves.size());
-    for (std::size_t k = 0; k < chaves.size(); ++k) linhas[k] = std::size_t(chaves[k] & 0xffffffffu);
+    std::shared_ptr<const TabelaToponimos> t = TabelaToponimos::de(db);
+    std::vector<std::uint32_t> linhas = porNome(*t, t->linhasQueCasam(de, ate, padrao));
 
-    ResultadoPesquisa r;
+    ResultadoLista r;
     if (linhas.empty()) {
         r.textoRaiz = NADA_ENCONTRADO;
         return r;
     }
     r.encontrou = true;
     r.textoRaiz = QStringLiteral("Concelho: ") + pedido.concelho;
-    r.nos.reserve(linhas.size());
 
     // The parishes of the range, read once; the first row of a code wins.
     QHash<qint64, QString> freguesias;
@@ -84,31 +174,7 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
             if (!freguesias.contains(codigoFreguesia)) freguesias.insert(codigoFreguesia, textoCampo(q.value(1)));
         }
     }
-    const QString barra = QStringLiteral(" / ");
-    const QString nada;
-    for (const std::size_t i : linhas) {
-        const QAnyStringView nome = t->nome(i);
-        const std::uint32_t d = t->descricao(i);
-        const QString& descricao = d == TabelaToponimos::SEM_DESCRICAO ? nada : t->descricoes()[d];
-        const auto f = t->ineInteiro(i) ? freguesias.constFind(t->ine(i)) : freguesias.cend();
-        const bool comFreguesia = f != freguesias.cend();
-        // Written straight into a text of its final length.
-        QString texto(nome.size() + barra.size() + descricao.size() + (comFreguesia ? f->size() + 2 : 0),
-                      Qt::Uninitialized);
-        QChar* p = texto.data();
-        const auto poe = [&p](QStringView v) { p = std::copy(v.begin(), v.end(), p); };
-        p = t->copiaNome(i, p);
-        poe(barra);
-        if (comFreguesia) {
-            poe(*f);
-            *p++ = u'(';
-            poe(descricao);
-            *p++ = u')';
-        } else {
-            poe(descricao);
-        }
-        r.nos.push_back({t->id(i), std::move(texto)});
-    }
+    r.nos = ListaToponimos(std::move(t), std::move(linhas), std::move(freguesias));
     return r;
 }
 

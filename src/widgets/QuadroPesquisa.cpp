@@ -152,12 +152,12 @@ void pesquisaLocais(const QuadroPesquisa& q, const QString& cpdNome, const QStri
                                cpdNome, cpdCodigo);
 
     platform::Hourglass ampulheta;
-    place::ResultadoPesquisa r;
+    place::ResultadoLista r;
     const place::PedidoPesquisa pedido{q.ComDistrito->currentText(), q.ComConcelho->currentText(),
                                        q.CKConcelho->checkState() == Qt::Checked, q.letras->text(),
                                        q.OptmeioPalavra->isChecked()};
     try {
-        r = place::pesquisaToponimos(q.toponimia(), pedido);
+        r = place::listaToponimos(q.toponimia(), pedido);
     } catch (const std::exception& e) {
         // A failed search leaves no stale results behind.
         if (ModeloLocais* m = modeloLocais(q.TVLocais)) m->limpa();
@@ -184,7 +184,7 @@ namespace {
 constexpr quintptr ID_RAIZ = 0, ID_TOPONIMO = 1;
 }
 
-void ModeloLocais::mostra(place::ResultadoPesquisa r, const QIcon& raiz, const QIcon& toponimo)
+void ModeloLocais::mostra(place::ResultadoLista r, const QIcon& raiz, const QIcon& toponimo)
 {
     beginResetModel();
     r_ = std::move(r);
@@ -229,12 +229,13 @@ QVariant ModeloLocais::data(const QModelIndex& no, int papel) const
 {
     if (!no.isValid() || no.column() != 0) return {};
     const bool raiz = no.internalId() == ID_RAIZ;
-    if (!raiz && std::size_t(no.row()) >= r_.nos.size()) return {};
+    const std::size_t k = std::size_t(no.row());
+    if (!raiz && k >= r_.nos.size()) return {};
     switch (papel) {
     case Qt::DisplayRole:
-    case Qt::EditRole: return raiz ? r_.textoRaiz : r_.nos[std::size_t(no.row())].texto;
+    case Qt::EditRole: return raiz ? r_.textoRaiz : r_.nos.texto(k);
     case Qt::DecorationRole: return raiz ? raiz_ : toponimo_;
-    case PAPEL_CHAVE: return raiz ? CHAVE_RAIZ : r_.nos[std::size_t(no.row())].chave();
+    case PAPEL_CHAVE: return raiz ? CHAVE_RAIZ : place::NoToponimo{r_.nos.id(k), {}}.chave();
     case PAPEL_TAG: return raiz ? 1 : 2;
     default: return {};
     }
@@ -265,8 +266,18 @@ ModeloLocais* modeloLocais(const QTreeView* arvore)
 
 void mostraResultados(QTreeView* t, place::ResultadoPesquisa r, const QIcon& raiz, const QIcon& toponimo)
 {
+    mostraResultados(
+        t, place::ResultadoLista{r.encontrou, std::move(r.textoRaiz), place::ListaToponimos(std::move(r.nos))}, raiz,
+        toponimo);
+}
+
+void mostraResultados(QTreeView* t, place::ResultadoLista r, const QIcon& raiz, const QIcon& toponimo)
+{
     ModeloLocais* m = modeloLocais(t);
     if (!m) return;
+    // The texts that the column's fit measures (the rows from the top) written in one pass.
+    const int medidas = t->header()->resizeContentsPrecision();
+    r.nos.escreveAte(medidas < 0 ? r.nos.size() : std::size_t(medidas));
     const bool encontrou = r.encontrou;
     t->setUpdatesEnabled(false);
     m->mostra(std::move(r), raiz, toponimo);

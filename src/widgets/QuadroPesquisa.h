@@ -51,14 +51,15 @@ inline constexpr int PAPEL_TAG = Qt::UserRole + 1;
 // The results of a search as the tree shows them: one root node ("Concelho:
 // ..." or the nothing-found text, Tag 1, Key "Locais") and under it a node
 // for each toponym found (Tag 2, Key "N<id>"), in the search's order. The
-// nodes are answered from the results as the view asks for them.
+// nodes are answered from the results as the view asks for them, a node's
+// text written when it is asked for.
 class ModeloLocais final : public QAbstractItemModel {
 public:
     using QAbstractItemModel::QAbstractItemModel;
 
     // The results shown in place of the ones before; the pictures of the root
     // and of a toponym.
-    void mostra(place::ResultadoPesquisa r, const QIcon& raiz, const QIcon& toponimo);
+    void mostra(place::ResultadoLista r, const QIcon& raiz, const QIcon& toponimo);
     // No node at all.
     void limpa();
     // The root node (invalid when there is none).
@@ -73,7 +74,7 @@ public:
 
 private:
     bool temRaiz_ = false;
-    place::ResultadoPesquisa r_;
+    place::ResultadoLista r_;
     QIcon raiz_, toponimo_;
 };
 
@@ -87,6 +88,7 @@ ModeloLocais* modeloLocais(const QTreeView* arvore);
 
 // Shows the results in the tree: the root expanded when something was
 // found, the column fitted to the texts.
+void mostraResultados(QTreeView* arvore, place::ResultadoLista r, const QIcon& raiz, const QIcon& toponimo);
 void mostraResultados(QTreeView* arvore, place::ResultadoPesquisa r, const QIcon& raiz, const QIcon& toponimo);
 
 // The 19 pictures of a window's image list: picture n is [n - 1].

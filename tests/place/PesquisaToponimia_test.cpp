@@ -326,6 +326,68 @@ TEST_F(Pesquisa, UmaAlteracaoDaTabelaEntraNaPesquisaSeguinte)
     EXPECT_EQ(pesquisaToponimos(db, pedido).nos.size(), 2u);
 }
 
+// A search shown keeps the table as it was searched: a change to it, or to
+// the parishes, is in the next search and not in the texts read afterwards
+// from the one shown, those written ahead and those written as they are read.
+TEST_F(Pesquisa, ListaDaPesquisaLidaComoATabelaEstava)
+{
+    const PedidoPesquisa pedido{"Évora", "", false, "", true};
+    const ResultadoPesquisa escrito = pesquisaToponimos(db, pedido);
+    ResultadoLista lista = listaToponimos(db, pedido);
+    lista.nos.escreveAte(2);
+    EXPECT_EQ(lista.encontrou, escrito.encontrou);
+    EXPECT_EQ(lista.textoRaiz, escrito.textoRaiz);
+
+    vorn::platform::exec(db, QStringLiteral("UPDATE continente SET nome = 'Zimbro', \"descrição\" = NULL "
+                                            "WHERE id = 10"));
+    vorn::platform::exec(db, QStringLiteral("DELETE FROM continente WHERE id = 11"));
+    vorn::platform::exec(db, QStringLiteral("UPDATE freguesias SET desig = 'Outra' WHERE DDCCFF = 70501"));
+    EXPECT_EQ(textos(pesquisaToponimos(db, pedido)), (std::vector<QString>{
+                                                         QStringLiteral("Grande Vale / Outra(Monte)"),
+                                                         QStringLiteral("Junto ao limite / Lugar"),
+                                                         QStringLiteral("Outeiro / Lugar"),
+                                                         QStringLiteral("Valverde / Outra(Aldeia)"),
+                                                         QStringLiteral("Zimbro / Nossa Senhora da Conceição()"),
+                                                     }));
+
+    ASSERT_EQ(lista.nos.size(), escrito.nos.size());
+    for (std::size_t k = 0; k < lista.nos.size(); ++k) {
+        EXPECT_EQ(lista.nos.id(k), escrito.nos[k].id) << k;
+        EXPECT_EQ(lista.nos.texto(k), escrito.nos[k].texto) << k;
+    }
+}
+
+// Thousands of rows stored in no order of their names, some names repeated
+// and some told apart only by case or accent: the database's order of
+// names, among equal names the stored order.
+TEST_F(Pesquisa, MilharesDeLinhasNaOrdemDaBase)
+{
+    insere("concelhos", "DDCC, desig", {"0707", "Mora"});
+    const char* palavras[] = {"Casal", "casal", "Évora", "Vale de", "Ávila", "Zé", "Ñandu", "evora"};
+    ASSERT_TRUE(db.transaction());
+    for (int k = 0; k < 5000; ++k) {
+        const int j = k % 10 == 9 ? k - 9 : k; // each tenth repeats a name of its ten
+        toponimo(1000 + k, QString::fromUtf8(palavras[j % 8]) + " " + QString::number((j * 7919) % 5003), 70700,
+                 "Lugar");
+    }
+    ASSERT_TRUE(db.commit());
+
+    for (const auto& [letras, meio] : {std::pair{"", true}, std::pair{"1", true}, std::pair{"c", false}}) {
+        SCOPED_TRACE(letras);
+        const ResultadoPesquisa r = pesquisaToponimos(db, {"", "Mora", true, letras, meio});
+        const QString padrao = meio ? "*" + QString::fromUtf8(letras) + "*" : QString::fromUtf8(letras) + "*";
+        std::vector<qint64> ids, obtidos;
+        QSqlQuery c = vorn::platform::query(db,
+                                            "SELECT id FROM continente WHERE Ine >= 70700 AND Ine < 70800 "
+                                            "AND jetlike(?, nome) ORDER BY nome COLLATE TEXTO, rowid",
+                                            {padrao});
+        while (c.next()) ids.push_back(c.value(0).toLongLong());
+        for (const auto& n : r.nos) obtidos.push_back(n.id);
+        EXPECT_GT(ids.size(), 1000u);
+        EXPECT_EQ(obtidos, ids);
+    }
+}
+
 // On the demo folder's toponyms (real names of the whole mainland): every
 // district, and every council of one, by letters of several kinds, the rows
 // and texts of the statement that the engine would run.

@@ -3,9 +3,14 @@
 // a tree of widget items made up front for every row does.
 #include "widgets/QuadroPesquisa.h"
 
+#include "platform/Database.h"
+#include "platform/Schema.h"
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -72,6 +77,42 @@ protected:
         mostraResultados(arvore, r, imagens.value(8), imagens.value(9));
     }
 
+    // The tree against the items: the root, each node's text, picture, Tag
+    // and Key ("N" and the id of `r`'s node), the column's width, where the
+    // nodes lie, the scroll ranges and how both look.
+    void comparaComOsItens(const place::ResultadoPesquisa& r)
+    {
+        const QAbstractItemModel* m = arvore->model();
+        ASSERT_EQ(m->rowCount(), itens->topLevelItemCount());
+        const QModelIndex raiz = m->index(0, 0);
+        const QTreeWidgetItem* topo = itens->topLevelItem(0);
+        EXPECT_EQ(raiz.data().toString(), topo->text(0));
+        EXPECT_EQ(arvore->isExpanded(raiz), topo->isExpanded());
+        EXPECT_EQ(m->hasChildren(raiz), topo->childCount() > 0);
+        EXPECT_EQ(raiz.data(Qt::DecorationRole).value<QIcon>().cacheKey(), imagens.value(8).cacheKey());
+        EXPECT_EQ(tagDoNo(raiz), 1);
+        EXPECT_EQ(chaveDoNo(raiz), QStringLiteral("Locais"));
+        ASSERT_EQ(m->rowCount(raiz), topo->childCount());
+        ASSERT_EQ(std::size_t(topo->childCount()), r.nos.size());
+        for (int i = 0; i < topo->childCount(); ++i) {
+            const QModelIndex no = m->index(i, 0, raiz);
+            ASSERT_EQ(no.data().toString(), topo->child(i)->text(0)) << i;
+            ASSERT_EQ(no.data(Qt::DecorationRole).value<QIcon>().cacheKey(), imagens.value(9).cacheKey()) << i;
+            ASSERT_EQ(tagDoNo(no), 2) << i;
+            ASSERT_EQ(chaveDoNo(no), QStringLiteral("N%1").arg(r.nos[std::size_t(i)].id)) << i;
+            ASSERT_EQ(m->rowCount(no), 0) << i;
+        }
+        EXPECT_EQ(arvore->columnWidth(0), itens->columnWidth(0));
+        for (int i = 0; i < std::min(topo->childCount(), 30); ++i)
+            EXPECT_EQ(arvore->visualRect(m->index(i, 0, raiz)), itens->visualItemRect(topo->child(i))) << i;
+        EXPECT_EQ(arvore->visualRect(raiz), itens->visualItemRect(topo));
+        EXPECT_EQ(arvore->horizontalScrollBar()->maximum(), itens->horizontalScrollBar()->maximum());
+        EXPECT_EQ(arvore->verticalScrollBar()->maximum(), itens->verticalScrollBar()->maximum());
+        arvore->clearFocus();
+        itens->clearFocus();
+        EXPECT_EQ(arvore->grab().toImage(), itens->grab().toImage()) << "the tree looks as the items do";
+    }
+
     QWidget janela;
     QTreeView* arvore = nullptr;
     QTreeWidget* itens = nullptr;
@@ -88,39 +129,55 @@ TEST_F(ArvoreLocais, NosTextosImagensOrdemELargurasComoOsItens)
         SCOPED_TRACE(n);
         const place::ResultadoPesquisa r = resultados(n);
         mostraNosDois(r);
-        const QAbstractItemModel* m = arvore->model();
-        ASSERT_EQ(m->rowCount(), itens->topLevelItemCount());
-        const QModelIndex raiz = m->index(0, 0);
-        const QTreeWidgetItem* topo = itens->topLevelItem(0);
-        EXPECT_EQ(raiz.data().toString(), topo->text(0));
-        EXPECT_EQ(arvore->isExpanded(raiz), topo->isExpanded());
-        EXPECT_EQ(m->hasChildren(raiz), topo->childCount() > 0);
-        EXPECT_EQ(raiz.data(Qt::DecorationRole).value<QIcon>().cacheKey(), imagens.value(8).cacheKey());
-        EXPECT_EQ(tagDoNo(raiz), 1);
-        EXPECT_EQ(chaveDoNo(raiz), QStringLiteral("Locais"));
-        ASSERT_EQ(m->rowCount(raiz), topo->childCount());
-        for (int i = 0; i < topo->childCount(); ++i) {
-            const QModelIndex no = m->index(i, 0, raiz);
-            ASSERT_EQ(no.data().toString(), topo->child(i)->text(0)) << i;
-            ASSERT_EQ(no.data(Qt::DecorationRole).value<QIcon>().cacheKey(), imagens.value(9).cacheKey()) << i;
-            ASSERT_EQ(tagDoNo(no), 2) << i;
-            ASSERT_EQ(chaveDoNo(no), QStringLiteral("N%1").arg(1000 + i)) << i;
-            ASSERT_EQ(m->rowCount(no), 0) << i;
-        }
-        EXPECT_EQ(arvore->columnWidth(0), itens->columnWidth(0));
-        for (int i = 0; i < std::min(topo->childCount(), 30); ++i)
-            EXPECT_EQ(arvore->visualRect(m->index(i, 0, raiz)), itens->visualItemRect(topo->child(i))) << i;
-        EXPECT_EQ(arvore->visualRect(raiz), itens->visualItemRect(topo));
-        EXPECT_EQ(arvore->horizontalScrollBar()->maximum(), itens->horizontalScrollBar()->maximum());
-        EXPECT_EQ(arvore->verticalScrollBar()->maximum(), itens->verticalScrollBar()->maximum());
-        arvore->clearFocus();
-        itens->clearFocus();
-        EXPECT_EQ(arvore->grab().toImage(), itens->grab().toImage()) << "the tree looks as the items do";
+        comparaComOsItens(r);
     }
     // A failed search: no node at all.
     modeloLocais(arvore)->limpa();
     EXPECT_EQ(arvore->model()->rowCount(), 0);
     EXPECT_EQ(tagDoNo(arvore->model()->index(0, 0)), 0);
+}
+
+// A search of a database, each node's text written only when the view reads
+// it, against the items of every row written up front: more rows than the
+// column's fit measures, accented names, long ones among the first and the
+// last, nodes with a parish and without one, with a kind and without one.
+TEST_F(ArvoreLocais, PesquisaDaBaseComoOsItens)
+{
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    {
+        const QSqlDatabase db = platform::createDatabase(pasta.filePath(QStringLiteral("topo.sqlite")));
+        platform::criaTabelasToponimia(db);
+        const auto insere = [&db](const char* sql, const QVariantList& valores) {
+            platform::exec(db, QString::fromUtf8(sql), valores);
+        };
+        insere("INSERT INTO distritos (DD, desig) VALUES (?, ?)", {"03", "Braga"});
+        insere("INSERT INTO concelhos (DDCC, desig) VALUES (?, ?)", {"0303", "Braga"});
+        insere("INSERT INTO freguesias (DDCCFF, desig) VALUES (?, ?)", {30301, "São Vicente"});
+        insere("INSERT INTO freguesias (DDCCFF, desig) VALUES (?, ?)",
+               {30302, "União das freguesias de Braga (São José de São Lázaro e São João do Souto)"});
+        const char* nomes[] = {"Açoteias", "Casal", "Ínsua", "Pedraído", "Fão", "Monte d'Arcos"};
+        ASSERT_TRUE(QSqlDatabase(db).transaction());
+        for (int i = 0; i < 1500; ++i) {
+            QString nome = QString::fromUtf8(nomes[i % 6]) + QStringLiteral(" %1").arg((i * 7919) % 1499);
+            if (i % 211 == 7) nome += QStringLiteral(" de Cima, junto à ribeira do Alto da Serra do Gerês");
+            const qint64 ine = i % 3 == 0 ? 30301 : i % 3 == 1 ? 30302 : 30399; // 30399: no parish
+            insere("INSERT INTO continente (id, nome, xx, yy, Ine, \"descrição\") VALUES (?, ?, ?, ?, ?, ?)",
+                   {1000 + i, nome, 200000, 500000, ine, i % 5 ? QVariant("Lugar") : QVariant()});
+        }
+        ASSERT_TRUE(QSqlDatabase(db).commit());
+
+        const place::PedidoPesquisa pedido{"Braga", "", false, "", true};
+        const place::ResultadoPesquisa escrito = place::pesquisaToponimos(db, pedido);
+        ASSERT_EQ(escrito.nos.size(), 1500u);
+        encheItens(*itens, escrito, imagens.value(8), imagens.value(9));
+        mostraResultados(arvore, place::listaToponimos(db, pedido), imagens.value(8), imagens.value(9));
+        comparaComOsItens(escrito);
+        // A long name among the rows measured takes the column past the edge.
+        EXPECT_GT(arvore->columnWidth(0), arvore->viewport()->width());
+    }
+    modeloLocais(arvore)->limpa();
+    platform::closeAllDatabases();
 }
 
 // A click on a node, a double click, the keys: the view answers as the items
