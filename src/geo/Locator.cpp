@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -50,7 +51,10 @@ double quinzeDigitos(double v) { return std::isfinite(v) ? numTextValue(v) : v; 
 // connection while their tables do not change (platform::guardadoDaLigacao).
 // The winning row is then read by its rowid.
 struct TabelaQO {
-    std::vector<Grelha::Caixa> qo; // stored order
+    // The squares' sides in stored order: as whole numbers while every side
+    // is one (in half the room; lados is then empty), else as they stand.
+    std::vector<std::array<std::int32_t, 4>> ladosInteiros;
+    std::vector<Grelha::Caixa> lados;
     // The codes of the squares (stored order), one run of text, in Latin-1
     // when every code is (codigosQO is then empty); a Null code is marked.
     // A table whose codes cannot be read keeps the failure for the lookup
@@ -61,6 +65,18 @@ struct TabelaQO {
     std::vector<bool> codigoQONulo;
     std::optional<platform::DbError> falhaCodigosQO;
     Grelha grelhaQO;
+
+    std::size_t quadriculas() const { return lados.empty() ? ladosInteiros.size() : lados.size(); }
+    // Square k holds the point, edges included.
+    bool contem(std::uint32_t k, double x, double y) const
+    {
+        if (lados.empty()) {
+            const auto& [x0, x1, y0, y1] = ladosInteiros[k];
+            return x0 <= x && x1 >= x && y0 <= y && y1 >= y;
+        }
+        const Grelha::Caixa& q = lados[k];
+        return q.x0 <= x && q.x1 >= x && q.y0 <= y && q.y1 >= y;
+    }
 
     QString codigo(std::uint32_t k) const
     {
@@ -246,12 +262,27 @@ std::shared_ptr<const TabelaQO> leQO(const QSqlDatabase& bd)
 {
     return platform::guardadoDaLigacao<TabelaQO>(bd, QStringLiteral("locator:QO"), {QStringLiteral("QO")}, [&] {
         auto t = std::make_shared<TabelaQO>();
+        std::vector<Grelha::Caixa> lados;
         leTudo(bd, QStringLiteral("SELECT rowid, XMIN, XMAX, YMIN, YMAX FROM QO ORDER BY rowid"),
                [&](sqlite3_stmt* st) {
-                   t->qo.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4)});
+                   lados.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4)});
                });
-        t->qo.shrink_to_fit();
-        t->grelhaQO.constroi(t->qo, 1.0);
+        t->grelhaQO.constroi(lados, 1.0);
+        const auto inteiro = [](double v) {
+            return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()
+                   && v == std::trunc(v);
+        };
+        if (std::all_of(lados.begin(), lados.end(), [&](const Grelha::Caixa& q) {
+                return inteiro(q.x0) && inteiro(q.x1) && inteiro(q.y0) && inteiro(q.y1);
+            })) {
+            t->ladosInteiros.reserve(lados.size());
+            for (const Grelha::Caixa& q : lados)
+                t->ladosInteiros.push_back(
+                    {std::int32_t(q.x0), std::int32_t(q.x1), std::int32_t(q.y0), std::int32_t(q.y1)});
+        } else {
+            lados.shrink_to_fit();
+            t->lados = std::move(lados);
+        }
         try {
             platform::percorre(bd, QStringLiteral("SELECT qo FROM QO ORDER BY rowid"), {}, [&](sqlite3_stmt* st) {
                 const QVariant v = platform::valorDaColuna(st, 0);
@@ -259,7 +290,7 @@ std::shared_ptr<const TabelaQO> leQO(const QSqlDatabase& bd)
                 t->codigosQO += v.toString();
                 t->fimCodigoQO.push_back(std::uint32_t(t->codigosQO.size()));
             });
-            if (t->fimCodigoQO.size() != t->qo.size())
+            if (t->fimCodigoQO.size() != t->quadriculas())
                 throw platform::DbError(platform::dberro::ErroGeral,
                                         QStringLiteral("A tabela QO mudou durante a leitura."));
         } catch (const platform::DbError& e) {
@@ -646,8 +677,7 @@ void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& co
     // First square in stored order with all four edges included.
     std::uint32_t achado = std::numeric_limits<std::uint32_t>::max();
     t.grelhaQO.candidatos(X, Y, [&](std::uint32_t i) {
-        const auto& q = t.qo[i];
-        if (i < achado && q.x0 <= X && q.x1 >= X && q.y0 <= Y && q.y1 >= Y) {
+        if (i < achado && t.contem(i, X, Y)) {
             achado = i;
             return true;
         }

@@ -418,6 +418,34 @@ TEST_F(LocatorTest, LocalMaisProximoComoUmaVoltaPorTodos)
     EXPECT_GT(semLocal, 0); // some points are more than 5 km from every toponym
 }
 
+// The square found is the statement's first row (stored order) whose edges
+// hold the point, whether every side is a whole number or one is not: a
+// side with a fraction, a text, an infinite one.
+TEST_F(LocatorTest, QuadriculaQOComoAInstrucao)
+{
+    const QVariantList outros[] = {
+        {100, 200}, {100.5, 200}, {"x", 200}, {100, std::numeric_limits<double>::infinity()}};
+    for (const QVariantList& outro : outros) {
+        SCOPED_TRACE(outro[0].toString().toStdString() + " " + outro[1].toString().toStdString());
+        sql(QStringLiteral("DELETE FROM QO"));
+        qo("A", 0, 100, 0, 100);
+        sql(QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX) VALUES ('B', ?, ?, 0, 100)"), outro);
+        qo("C", 50, 300, 50, 150);
+        qo("D", -100, 1000, -100, 1000);
+        for (const double x : {0.4, 50.0, 99.6, 100.0, 100.4, 100.6, 150.0, 200.0, 250.0, 999.0, 2000.0})
+            for (const double y : {10.0, 60.0, 100.4, 120.0}) {
+                QSqlQuery q = platform::query(bd,
+                                              QStringLiteral("SELECT qo FROM QO WHERE XMIN <= ? AND XMAX >= ? AND "
+                                                             "YMIN <= ? AND YMAX >= ? ORDER BY rowid LIMIT 1"),
+                                              {std::round(x), std::round(x), std::round(y), std::round(y)});
+                const QString esperado = q.next() ? q.value(0).toString() : QString();
+                QString codigo = QStringLiteral("?");
+                Locator::quadriculaQODoPonto(bd, x, y, codigo);
+                EXPECT_EQ(codigo, esperado) << x << ", " << y;
+            }
+    }
+}
+
 // The codes of the QO squares come back as stored, whether every code is a
 // Latin-1 text or one is not.
 TEST_F(LocatorTest, CodigosQOComoGuardados)
