@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace vorn {
 
@@ -54,6 +55,18 @@ bool abaixoDe(Vista s, char16_t limite)
 // Plain ASCII folds to itself with its capitals made small.
 bool soAscii(QStringView s) { return abaixoDe(s, 0x80); }
 bool soLatin1(QStringView s) { return abaixoDe(s, 0x100); }
+
+// Latin-1 text searched as bytes: each place where the first letter is
+// (found by memchr), then the others.
+struct BlocoLatin1 {
+    std::string_view texto;
+    qsizetype indexOf(std::string_view agulha, qsizetype de) const
+    {
+        const std::size_t p =
+            agulha.size() == 1 ? texto.find(agulha.front(), std::size_t(de)) : texto.find(agulha, std::size_t(de));
+        return p == std::string_view::npos ? -1 : qsizetype(p);
+    }
+};
 
 // Writes the name case folded at p, as C (char for Latin-1, else QChar);
 // returns the end of what was written.
@@ -382,7 +395,7 @@ std::vector<std::uint32_t> TabelaToponimos::linhasQueCasam(qint64 de, qint64 ate
                     - 1;
                 const std::size_t i = *it;
                 const qsizetype fimLinha = qsizetype(linhas_[i].dobrado) + tamanhoDobrado(i);
-                if (pos + agulha.size() > fimLinha) {
+                if (pos + qsizetype(agulha.size()) > fimLinha) {
                     ++pos; // across two names
                     continue;
                 }
@@ -396,7 +409,8 @@ std::vector<std::uint32_t> TabelaToponimos::linhasQueCasam(qint64 de, qint64 ate
             procura(QStringView(dobrados_).left(ate0), QStringView(letras));
         } else if (soLatin1(letras)) {
             const QByteArray agulha = letras.toLatin1();
-            procura(QByteArrayView(dobradosLatin1_.constData(), ate0), QByteArrayView(agulha));
+            procura(BlocoLatin1{std::string_view(dobradosLatin1_.constData(), std::size_t(ate0))},
+                    std::string_view(agulha.constData(), std::size_t(agulha.size())));
         } // else no name of Latin-1 letters holds them
         // A name that the engine reads otherwise, on its own.
         for (auto m = dobradoDoMotor_.cbegin(); m != dobradoDoMotor_.cend(); ++m) {
