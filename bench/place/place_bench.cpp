@@ -3,7 +3,11 @@
 // and the panel fill of one click on a toponym. Beside each search, the
 // peer: the same rows by one statement of the engine (its index on Ine, the
 // names matched by jetlike, ordered by the collation) into a tree of one
-// widget item per row.
+// widget item per row. The program's peak memory is read after the
+// window's timed rounds, before the benchmark holds rows of its own: the
+// search called by itself (timed, its rows checked against the tree's) and
+// the peer's rows and tree come in a second set of rounds, which repeats
+// the window's searches untimed.
 //   bench_place [folder] [--toponimos=N]   (N times the toponyms; 1, 2, 4)
 #include "PastaBench.h"
 #include "app/Arranque.h"
@@ -183,9 +187,14 @@ int main(int argc, char** argv)
     };
     constexpr int voltas = 9;
     double primeiraPesquisa = 0, primeiraPar = 0;
-    // First the window's rounds, then the peer's: the peak memory of the
-    // program's searches is read before the peer's tree of items is made.
+    // First the window's rounds, timed and nothing else, then the peak
+    // memory of the program's searches is read; then the same rounds again
+    // with what only the benchmark holds beside the window's results: the
+    // search called by itself (timed, its rows checked against the tree's)
+    // and the peer's statement and tree of items (timed, its rows checked
+    // against the search's).
     double picoNosso = 0;
+    std::vector<int> nosDoPasso0;
     for (int passo = 0; passo < 2; ++passo) {
         if (passo == 1) {
             rusage uso{};
@@ -204,11 +213,22 @@ int main(int argc, char** argv)
                 const QAbstractItemModel* m = w->TVLocais->model();
                 const QModelIndex raiz = m->index(0, 0);
                 c.nos = raiz.isValid() ? m->rowCount(raiz) : -1;
-                if (passo == 0 && i == 0 && &c == &casos[0]) primeiraPesquisa = c.pesquisa.back();
+                if (passo == 0) {
+                    if (i == 0 && &c == &casos[0]) primeiraPesquisa = c.pesquisa.back();
+                    nosDoPasso0.push_back(c.nos);
+                    continue;
+                }
+                // The same tree as in the timed round.
+                const int nosAntes = nosDoPasso0[std::size_t(i) * std::size(casos) + std::size_t(&c - casos)];
+                if (c.nos != nosAntes) {
+                    std::fprintf(stderr, "%s: the tree holds %d nodes, in the timed round %d\n", c.nome, c.nos,
+                                 nosAntes);
+                    return 1;
+                }
 
                 t.restart();
                 const auto r = place::pesquisaToponimos(bd, {distrito, QString(), false, c.letras, c.meio});
-                if (passo == 0) c.soConsulta.push_back(t.nsecsElapsed() / 1e6);
+                c.soConsulta.push_back(t.nsecsElapsed() / 1e6);
                 if (int(r.nos.size()) != c.nos) {
                     std::fprintf(stderr, "%s: the tree holds %d nodes, the search gave %zu\n", c.nome, c.nos,
                                  r.nos.size());
@@ -223,7 +243,6 @@ int main(int argc, char** argv)
                         return 1;
                     }
 
-                if (passo == 0) continue;
                 // The peer: the statement, then its tree.
                 t.restart();
                 const std::vector<NoPar> p = pesquisaPar(bd, de, ate,

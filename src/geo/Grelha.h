@@ -72,8 +72,9 @@ public:
                 ny = h > 0 ? int(std::clamp(alvo, 1.0, 4096.0)) : 1;
             }
             // Coarser until the entries stay within a fixed number per box
-            // (a 1 x 1 grid holds each box once).
-            const std::size_t limite = ENTRADAS_POR_CAIXA * finitas;
+            // and are counted in 32 bits (a 1 x 1 grid holds each box once).
+            const std::size_t limite =
+                std::min<std::size_t>(ENTRADAS_POR_CAIXA * finitas, std::numeric_limits<std::uint32_t>::max());
             while ((nx > 1 || ny > 1) && entradas(caixas, w, h) > limite) {
                 nx = (nx + 1) / 2;
                 ny = (ny + 1) / 2;
@@ -81,7 +82,7 @@ public:
             ix = w > 0 ? nx / w : 0;
             iy = h > 0 ? ny / h : 0;
         }
-        std::vector<std::size_t> conta(std::size_t(nx) * std::size_t(ny) + 1, 0);
+        std::vector<std::uint32_t> conta(std::size_t(nx) * std::size_t(ny) + 1, 0);
         auto percorre = [&](auto&& f) {
             for (std::uint32_t i = 0; i < caixas.size(); ++i) {
                 const Caixa& c = caixas[i];
@@ -94,9 +95,12 @@ public:
         };
         percorre([&](std::size_t cel, std::uint32_t) { ++conta[cel + 1]; });
         for (std::size_t c = 1; c < conta.size(); ++c) conta[c] += conta[c - 1];
-        inicio = conta;
         itens.resize(conta.back());
         percorre([&](std::size_t cel, std::uint32_t i) { itens[conta[cel]++] = i; });
+        // Each cell's count now ends where the next one starts.
+        std::copy_backward(conta.begin(), conta.end() - 1, conta.end());
+        conta[0] = 0;
+        inicio = std::move(conta);
     }
 
     // Items whose cell holds (x, y), merged in item order with the unbounded
@@ -148,7 +152,7 @@ public:
     // Bytes the grid holds.
     std::size_t bytes() const
     {
-        return inicio.size() * sizeof(std::size_t) + itens.size() * sizeof(std::uint32_t)
+        return inicio.size() * sizeof(std::uint32_t) + itens.size() * sizeof(std::uint32_t)
                + ilimitadas.size() * sizeof(Ilimitada);
     }
 
@@ -179,7 +183,7 @@ private:
 
     double gx0 = 0, gx1 = -1, gy0 = 0, gy1 = -1, ix = 0, iy = 0;
     int nx = 0, ny = 0;
-    std::vector<std::size_t> inicio{0};
+    std::vector<std::uint32_t> inicio{0};
     std::vector<std::uint32_t> itens;
     std::vector<Ilimitada> ilimitadas; // boxes with an infinite side, in item order
 };

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -50,19 +51,38 @@ double quinzeDigitos(double v) { return std::isfinite(v) ? numTextValue(v) : v; 
 // connection while their tables do not change (platform::guardadoDaLigacao).
 // The winning row is then read by its rowid.
 struct TabelaQO {
-    struct Quadricula {
-        double x0, x1, y0, y1;
-        qint64 rowid;
-    };
-    std::vector<Quadricula> qo;
-    // The codes of the squares (stored order), one run of text; a Null code
-    // is marked. A table whose codes cannot be read keeps the failure for
-    // the lookup that finds a square.
+    // The squares' sides in stored order: as whole numbers while every side
+    // is one (in half the room; lados is then empty), else as they stand.
+    std::vector<std::array<std::int32_t, 4>> ladosInteiros;
+    std::vector<Grelha::Caixa> lados;
+    // The codes of the squares (stored order), one run of text, in Latin-1
+    // when every code is (codigosQO is then empty); a Null code is marked.
+    // A table whose codes cannot be read keeps the failure for the lookup
+    // that finds a square.
     QString codigosQO;
+    QByteArray codigosQOLatin1;
     std::vector<std::uint32_t> fimCodigoQO;
     std::vector<bool> codigoQONulo;
     std::optional<platform::DbError> falhaCodigosQO;
     Grelha grelhaQO;
+
+    std::size_t quadriculas() const { return lados.empty() ? ladosInteiros.size() : lados.size(); }
+    // Square k holds the point, edges included.
+    bool contem(std::uint32_t k, double x, double y) const
+    {
+        if (lados.empty()) {
+            const auto& [x0, x1, y0, y1] = ladosInteiros[k];
+            return x0 <= x && x1 >= x && y0 <= y && y1 >= y;
+        }
+        const Grelha::Caixa& q = lados[k];
+        return q.x0 <= x && q.x1 >= x && q.y0 <= y && q.y1 >= y;
+    }
+
+    QString codigo(std::uint32_t k) const
+    {
+        const std::uint32_t de = k ? fimCodigoQO[k - 1] : 0, n = fimCodigoQO[k] - de;
+        return codigosQO.isEmpty() ? QString::fromLatin1(codigosQOLatin1.constData() + de, n) : codigosQO.mid(de, n);
+    }
 };
 
 struct TabelaFolhas {
@@ -70,18 +90,53 @@ struct TabelaFolhas {
         double x0, x1, y0, y1;
         qint64 rowid;
     };
-    struct Toponimo {
+    struct Ponto {
         double x, y;
-        qint64 rowid;
     };
+    static constexpr std::int32_t ROWID_GRANDE = std::numeric_limits<std::int32_t>::min();
+
     std::vector<Folha> folhas;
     Grelha grelhaFolhas;
-    // Grouped by their first sheet (the nearest is chosen by distance, then
-    // rowid, whatever the order), so that a sheet's toponyms lie together.
-    std::vector<Toponimo> toponimos;
-    // Sheet k's toponyms: membros[inicio[k]] up to membros[inicio[k + 1]].
+    // The toponyms with a position, grouped by their first sheet (the
+    // nearest is chosen by distance, then rowid, whatever the order), so
+    // that a sheet's toponyms lie together, in stored order.
+    std::vector<Ponto> pontos;
+    std::vector<std::int32_t> rowids; // ROWID_GRANDE: in rowidsGrandes
+    QHash<std::uint32_t, qint64> rowidsGrandes;
+    // Sheet k's toponyms: pontos[j] for j from inicio[k] up to inicio[k + 1]
+    // while no toponym is on two sheets, else pontos[membros[j]].
     std::vector<std::uint32_t> inicio, membros;
-    Grelha grelhaToponimos;
+    // The toponyms whose x and y are finite numbers by band of y and within
+    // a band by x: band b is porBanda[inicioBanda[b]] up to
+    // porBanda[inicioBanda[b + 1]]. The toponyms of a rectangle are found by
+    // a search in each of its bands.
+    int bandas = 0;
+    double yMin = 0, yMax = 0, inversoBanda = 0;
+    std::vector<std::uint32_t> porBanda, inicioBanda{0};
+
+    qint64 rowid(std::uint32_t i) const { return rowids[i] == ROWID_GRANDE ? rowidsGrandes.value(i) : rowids[i]; }
+
+    // Sheet k's toponyms in stored order.
+    template <class F>
+    void daFolha(std::uint32_t k, F&& f) const
+    {
+        for (std::uint32_t j = inicio[k]; j < inicio[k + 1]; ++j) f(membros.empty() ? j : membros[j]);
+    }
+
+    // Every toponym whose band meets [y0, y1] and whose x lies in [x0, x1].
+    template <class F>
+    void noRectangulo(double x0, double x1, double y0, double y1, F&& f) const
+    {
+        if (bandas == 0 || !(y0 <= yMax && y1 >= yMin)) return;
+        const int b0 = Grelha::celula(std::max(y0, yMin), yMin, inversoBanda, bandas);
+        const int b1 = Grelha::celula(std::min(y1, yMax), yMin, inversoBanda, bandas);
+        for (int b = b0; b <= b1; ++b) {
+            const auto fim = porBanda.begin() + inicioBanda[std::size_t(b) + 1];
+            auto it = std::lower_bound(porBanda.begin() + inicioBanda[std::size_t(b)], fim, x0,
+                                       [this](std::uint32_t i, double x) { return pontos[i].x < x; });
+            for (; it != fim && pontos[*it].x <= x1; ++it) f(*it);
+        }
+    }
 };
 
 // The columns a lookup reads of the first row (stored order) that
@@ -207,16 +262,27 @@ std::shared_ptr<const TabelaQO> leQO(const QSqlDatabase& bd)
 {
     return platform::guardadoDaLigacao<TabelaQO>(bd, QStringLiteral("locator:QO"), {QStringLiteral("QO")}, [&] {
         auto t = std::make_shared<TabelaQO>();
+        std::vector<Grelha::Caixa> lados;
         leTudo(bd, QStringLiteral("SELECT rowid, XMIN, XMAX, YMIN, YMAX FROM QO ORDER BY rowid"),
                [&](sqlite3_stmt* st) {
-                   t->qo.push_back(
-                       {numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
+                   lados.push_back({numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4)});
                });
-        t->qo.shrink_to_fit();
-        std::vector<Grelha::Caixa> caixas;
-        caixas.reserve(t->qo.size());
-        for (const auto& q : t->qo) caixas.push_back({q.x0, q.x1, q.y0, q.y1});
-        t->grelhaQO.constroi(caixas, 1.0);
+        t->grelhaQO.constroi(lados, 1.0);
+        const auto inteiro = [](double v) {
+            return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max()
+                   && v == std::trunc(v);
+        };
+        if (std::all_of(lados.begin(), lados.end(), [&](const Grelha::Caixa& q) {
+                return inteiro(q.x0) && inteiro(q.x1) && inteiro(q.y0) && inteiro(q.y1);
+            })) {
+            t->ladosInteiros.reserve(lados.size());
+            for (const Grelha::Caixa& q : lados)
+                t->ladosInteiros.push_back(
+                    {std::int32_t(q.x0), std::int32_t(q.x1), std::int32_t(q.y0), std::int32_t(q.y1)});
+        } else {
+            lados.shrink_to_fit();
+            t->lados = std::move(lados);
+        }
         try {
             platform::percorre(bd, QStringLiteral("SELECT qo FROM QO ORDER BY rowid"), {}, [&](sqlite3_stmt* st) {
                 const QVariant v = platform::valorDaColuna(st, 0);
@@ -224,11 +290,15 @@ std::shared_ptr<const TabelaQO> leQO(const QSqlDatabase& bd)
                 t->codigosQO += v.toString();
                 t->fimCodigoQO.push_back(std::uint32_t(t->codigosQO.size()));
             });
-            if (t->fimCodigoQO.size() != t->qo.size())
+            if (t->fimCodigoQO.size() != t->quadriculas())
                 throw platform::DbError(platform::dberro::ErroGeral,
                                         QStringLiteral("A tabela QO mudou durante a leitura."));
         } catch (const platform::DbError& e) {
             t->falhaCodigosQO = e;
+        }
+        if (std::all_of(t->codigosQO.cbegin(), t->codigosQO.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
+            t->codigosQOLatin1 = t->codigosQO.toLatin1();
+            t->codigosQO = QString();
         }
         t->codigosQO.squeeze();
         t->fimCodigoQO.shrink_to_fit();
@@ -241,12 +311,18 @@ std::shared_ptr<const TabelaFolhas> leFolhas(const QSqlDatabase& bd)
 {
     return platform::guardadoDaLigacao<TabelaFolhas>(
         bd, QStringLiteral("locator:Cartas25"), {QStringLiteral("Cartas25"), QStringLiteral("continente")}, [&] {
+            using Ponto = TabelaFolhas::Ponto;
             auto t = std::make_shared<TabelaFolhas>();
             leTudo(bd, QStringLiteral("SELECT rowid, Xmin, Xmax, Ymin, Ymax FROM Cartas25 ORDER BY rowid"),
                    [&](sqlite3_stmt* st) {
                        t->folhas.push_back(
                            {numero(st, 1), numero(st, 2), numero(st, 3), numero(st, 4), sqlite3_column_int64(st, 0)});
                    });
+            {
+                std::vector<Grelha::Caixa> folhas;
+                for (const auto& f : t->folhas) folhas.push_back({f.x0, f.x1, f.y0, f.y1});
+                t->grelhaFolhas.constroi(folhas, 1.0);
+            }
             // Toponyms and their sheets, joined by the engine as the sheet query
             // joins them (whatever the type of the sheet numbers); a toponym comes
             // once per matching sheet row. A toponym with no position is never the
@@ -255,50 +331,119 @@ std::shared_ptr<const TabelaFolhas> leFolhas(const QSqlDatabase& bd)
             for (std::size_t k = 0; k < t->folhas.size(); ++k)
                 folhaDoRowid.insert(t->folhas[k].rowid, std::uint32_t(k));
             const std::uint32_t semFolha = std::uint32_t(t->folhas.size());
-            std::vector<TabelaFolhas::Toponimo> lidos;                  // stored order
+            // Room for every row at once (a table that cannot be counted tells so below).
+            std::size_t previstos = 0;
+            try {
+                platform::percorre(bd, QStringLiteral("SELECT COUNT(*) FROM continente"), {}, [&](sqlite3_stmt* st) {
+                    const qint64 n = sqlite3_column_int64(st, 0);
+                    if (n > 0 && n < std::numeric_limits<std::uint32_t>::max()) previstos = std::size_t(n);
+                });
+            } catch (const platform::DbError&) {}
+            std::vector<Ponto> lidos; // stored order
+            std::vector<qint64> rowidsLidos;
             std::vector<std::pair<std::uint32_t, std::uint32_t>> pares; // (sheet, toponym read)
+            lidos.reserve(previstos);
+            rowidsLidos.reserve(previstos);
+            pares.reserve(previstos);
             leTudo(bd,
                    QStringLiteral("SELECT c.rowid, c.xx, c.yy, k.rowid FROM continente AS c "
                                   "LEFT JOIN Cartas25 AS k ON c.folha = k.Carta "
                                   "WHERE c.xx IS NOT NULL AND c.yy IS NOT NULL ORDER BY c.rowid"),
                    [&](sqlite3_stmt* st) {
                        const qint64 rowid = sqlite3_column_int64(st, 0);
-                       if (lidos.empty() || lidos.back().rowid != rowid)
-                           lidos.push_back({numero(st, 1), numero(st, 2), rowid});
+                       if (rowidsLidos.empty() || rowidsLidos.back() != rowid) {
+                           lidos.push_back({numero(st, 1), numero(st, 2)});
+                           rowidsLidos.push_back(rowid);
+                       }
                        if (sqlite3_column_type(st, 3) != SQLITE_NULL)
                            pares.emplace_back(folhaDoRowid.value(sqlite3_column_int64(st, 3), semFolha),
                                               std::uint32_t(lidos.size() - 1));
                    });
-            // Each toponym placed by its first sheet; those without one last.
+
+            // Each toponym placed by its first sheet, in stored order; those
+            // without one last.
             std::vector<std::uint32_t> primeira(lidos.size(), semFolha);
-            for (const auto& [k, i] : pares)
-                if (primeira[i] == semFolha) primeira[i] = k;
-            std::vector<std::uint32_t> ordem(lidos.size()), lugar(lidos.size());
-            for (std::uint32_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
-            std::stable_sort(ordem.begin(), ordem.end(),
-                             [&](std::uint32_t a, std::uint32_t b) { return primeira[a] < primeira[b]; });
-            t->toponimos.reserve(lidos.size());
-            for (std::uint32_t j = 0; j < ordem.size(); ++j) {
-                lugar[ordem[j]] = j;
-                t->toponimos.push_back(lidos[ordem[j]]);
+            bool variasFolhas = false;
+            for (const auto& [k, i] : pares) {
+                if (k >= semFolha) continue;
+                if (primeira[i] == semFolha)
+                    primeira[i] = k;
+                else
+                    variasFolhas = true;
             }
-            t->inicio.assign(t->folhas.size() + 1, 0);
-            for (const auto& par : pares)
-                if (par.first < semFolha) ++t->inicio[par.first + 1];
-            for (std::size_t k = 0; k < t->folhas.size(); ++k) t->inicio[k + 1] += t->inicio[k];
-            t->membros.resize(t->inicio.back());
-            std::vector<std::uint32_t> proximo(t->inicio.begin(), t->inicio.end() - 1);
-            for (const auto& [k, i] : pares)
-                if (k < semFolha) t->membros[proximo[k]++] = lugar[i];
+            t->inicio.assign(t->folhas.size() + 2, 0);
+            for (const std::uint32_t k : primeira) ++t->inicio[k + 1];
+            for (std::size_t k = 1; k < t->inicio.size(); ++k) t->inicio[k] += t->inicio[k - 1];
+            std::vector<std::uint32_t> lugar(lidos.size());
             {
-                std::vector<Grelha::Caixa> folhas;
-                for (const auto& f : t->folhas) folhas.push_back({f.x0, f.x1, f.y0, f.y1});
-                t->grelhaFolhas.constroi(folhas, 1.0);
+                std::vector<std::uint32_t> proximo(t->inicio.begin(), t->inicio.end() - 1);
+                for (std::uint32_t i = 0; i < lidos.size(); ++i) lugar[i] = proximo[primeira[i]]++;
             }
-            std::vector<Grelha::Caixa> caixas;
-            caixas.reserve(t->toponimos.size());
-            for (const auto& p : t->toponimos) caixas.push_back({p.x, p.x, p.y, p.y});
-            t->grelhaToponimos.constroi(caixas, 2.0);
+            primeira = {};
+            t->inicio.pop_back();
+            t->pontos.resize(lidos.size());
+            t->rowids.resize(lidos.size());
+            for (std::uint32_t i = 0; i < lidos.size(); ++i) {
+                const std::uint32_t j = lugar[i];
+                t->pontos[j] = lidos[i];
+                const qint64 rowid = rowidsLidos[i];
+                if (rowid > TabelaFolhas::ROWID_GRANDE && rowid <= std::numeric_limits<std::int32_t>::max()) {
+                    t->rowids[j] = std::int32_t(rowid);
+                } else {
+                    t->rowids[j] = TabelaFolhas::ROWID_GRANDE;
+                    t->rowidsGrandes.insert(j, rowid);
+                }
+            }
+            lidos = {};
+            rowidsLidos = {};
+            // A toponym on two sheets: each sheet lists its toponyms.
+            if (variasFolhas) {
+                t->inicio.assign(t->folhas.size() + 1, 0);
+                for (const auto& par : pares)
+                    if (par.first < semFolha) ++t->inicio[par.first + 1];
+                for (std::size_t k = 0; k < t->folhas.size(); ++k) t->inicio[k + 1] += t->inicio[k];
+                t->membros.resize(t->inicio.back());
+                std::vector<std::uint32_t> proximo(t->inicio.begin(), t->inicio.end() - 1);
+                for (const auto& [k, i] : pares)
+                    if (k < semFolha) t->membros[proximo[k]++] = lugar[i];
+            }
+            pares = {};
+            lugar = {};
+
+            // The bands: about as many as toponyms in each, over the finite positions.
+            const auto finito = [](const Ponto& p) { return std::isfinite(p.x) && std::isfinite(p.y); };
+            double yMin = std::numeric_limits<double>::infinity(), yMax = -yMin;
+            std::size_t finitos = 0;
+            for (const Ponto& p : t->pontos)
+                if (finito(p)) {
+                    ++finitos;
+                    yMin = std::min(yMin, p.y);
+                    yMax = std::max(yMax, p.y);
+                }
+            if (finitos > 0) {
+                t->bandas = int(std::clamp(std::ceil(std::sqrt(double(finitos) / 2)), 1.0, 65536.0));
+                t->yMin = yMin;
+                t->yMax = yMax;
+                t->inversoBanda = yMax > yMin ? t->bandas / (yMax - yMin) : 0;
+            }
+            const auto banda = [&](const Ponto& p) {
+                return std::size_t(Grelha::celula(p.y, t->yMin, t->inversoBanda, t->bandas));
+            };
+            // Counted into their bands, then each band by x.
+            t->inicioBanda.assign(std::size_t(t->bandas) + 1, 0);
+            for (const Ponto& p : t->pontos)
+                if (finito(p)) ++t->inicioBanda[banda(p) + 1];
+            for (std::size_t b = 1; b < t->inicioBanda.size(); ++b) t->inicioBanda[b] += t->inicioBanda[b - 1];
+            t->porBanda.resize(finitos);
+            {
+                std::vector<std::uint32_t> proximo(t->inicioBanda.begin(), t->inicioBanda.end() - 1);
+                for (std::uint32_t j = 0; j < t->pontos.size(); ++j)
+                    if (finito(t->pontos[j])) t->porBanda[proximo[banda(t->pontos[j])]++] = j;
+            }
+            for (int b = 0; b < t->bandas; ++b)
+                std::sort(t->porBanda.begin() + t->inicioBanda[std::size_t(b)],
+                          t->porBanda.begin() + t->inicioBanda[std::size_t(b) + 1],
+                          [&](std::uint32_t a, std::uint32_t c) { return t->pontos[a].x < t->pontos[c].x; });
             return std::shared_ptr<const TabelaFolhas>(std::move(t));
         });
 }
@@ -532,8 +677,7 @@ void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& co
     // First square in stored order with all four edges included.
     std::uint32_t achado = std::numeric_limits<std::uint32_t>::max();
     t.grelhaQO.candidatos(X, Y, [&](std::uint32_t i) {
-        const auto& q = t.qo[i];
-        if (i < achado && q.x0 <= X && q.x1 >= X && q.y0 <= Y && q.y1 >= Y) {
+        if (i < achado && t.contem(i, X, Y)) {
             achado = i;
             return true;
         }
@@ -541,10 +685,7 @@ void quadriculaQODoPonto(const QSqlDatabase& bd, double x, double y, QString& co
     });
     if (achado == std::numeric_limits<std::uint32_t>::max()) return;
     if (t.falhaCodigosQO) throw *t.falhaCodigosQO;
-    if (!t.codigoQONulo[achado]) {
-        const std::uint32_t de = achado ? t.fimCodigoQO[achado - 1] : 0;
-        codigo = t.codigosQO.mid(de, t.fimCodigoQO[achado] - de);
-    }
+    if (!t.codigoQONulo[achado]) codigo = t.codigo(achado);
 }
 
 std::optional<QSqlRecord> quadriculaQOPorCodigo(const QSqlDatabase& bd, const QString& codigo)
@@ -567,40 +708,41 @@ QString localMaisProximo(const QSqlDatabase& bd, double x, double y)
     // Nearest first, equal distances in stored order.
     struct Melhor {
         double d2 = std::numeric_limits<double>::infinity();
-        qint64 rowid = -1;
+        std::uint32_t i = 0;
         bool achou = false;
-        void considera(const TabelaFolhas::Toponimo& p, double px, double py)
+        void considera(const TabelaFolhas& t, std::uint32_t j, double px, double py)
         {
+            const TabelaFolhas::Ponto& p = t.pontos[j];
             const double d2p = (p.x - px) * (p.x - px) + (p.y - py) * (p.y - py);
-            if (!achou || d2p < d2 || (d2p == d2 && p.rowid < rowid)) {
+            if (!achou || d2p < d2 || (d2p == d2 && t.rowid(j) < t.rowid(i))) {
                 d2 = d2p;
-                rowid = p.rowid;
+                i = j;
                 achou = true;
             }
         }
     };
-    auto texto = [&](qint64 rowid) { return textoDoLocal(bd, rowid).value_or(DESCONHECE_LOCAL); };
+    auto texto = [&](const Melhor& m) { return textoDoLocal(bd, t.rowid(m.i)).value_or(DESCONHECE_LOCAL); };
 
     // The sheet that holds the point strictly inside: its nearest toponym,
     // however far.
     Melhor m;
     t.grelhaFolhas.candidatos(px, py, [&](std::uint32_t k) {
         const auto& f = t.folhas[k];
-        if (!(f.x0 < px && f.x1 > px && f.y0 < py && f.y1 > py)) return false;
-        for (std::uint32_t j = t.inicio[k]; j < t.inicio[k + 1]; ++j) m.considera(t.toponimos[t.membros[j]], px, py);
+        if (f.x0 < px && f.x1 > px && f.y0 < py && f.y1 > py)
+            t.daFolha(k, [&](std::uint32_t j) { m.considera(t, j, px, py); });
         return false;
     });
-    if (m.achou) return texto(m.rowid);
+    if (m.achou) return texto(m);
 
     // Otherwise rings of 1 km up to 5 km, each strictly closer than r.
     for (int r = 1000; r <= 5000; r += 1000) {
         const double x0 = px - r - 1, x1 = px + r + 1, y0 = py - r - 1, y1 = py + r + 1;
         Melhor n;
-        t.grelhaToponimos.noRectangulo(x0, x1, y0, y1, [&](std::uint32_t i) {
-            const auto& p = t.toponimos[i];
-            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1) n.considera(p, px, py);
+        t.noRectangulo(x0, x1, y0, y1, [&](std::uint32_t i) {
+            const auto& p = t.pontos[i];
+            if (p.x > x0 && p.x < x1 && p.y > y0 && p.y < y1) n.considera(t, i, px, py);
         });
-        if (n.achou && std::sqrt(n.d2) < r) return texto(n.rowid);
+        if (n.achou && std::sqrt(n.d2) < r) return texto(n);
     }
     return DESCONHECE_LOCAL;
 }

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace vorn {
 
@@ -43,10 +44,45 @@ QStringView letrasBase(QStringView dobrado, QString& espaco)
 }
 
 namespace {
-// Plain ASCII folds to itself with its capitals made small.
-bool soAscii(QStringView s)
+char16_t codigo(char c) { return static_cast<unsigned char>(c); }
+char16_t codigo(QChar c) { return c.unicode(); }
+
+template <class Vista>
+bool abaixoDe(Vista s, char16_t limite)
 {
-    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x80; });
+    return std::all_of(s.begin(), s.end(), [limite](auto c) { return codigo(c) < limite; });
+}
+// Plain ASCII folds to itself with its capitals made small.
+bool soAscii(QStringView s) { return abaixoDe(s, 0x80); }
+bool soLatin1(QStringView s) { return abaixoDe(s, 0x100); }
+
+// Latin-1 text searched as bytes: each place where the first letter is
+// (found by memchr), then the others.
+struct BlocoLatin1 {
+    std::string_view texto;
+    qsizetype indexOf(std::string_view agulha, qsizetype de) const
+    {
+        const std::size_t p =
+            agulha.size() == 1 ? texto.find(agulha.front(), std::size_t(de)) : texto.find(agulha, std::size_t(de));
+        return p == std::string_view::npos ? -1 : qsizetype(p);
+    }
+};
+
+// Writes the name case folded at p, as C (char for Latin-1, else QChar);
+// returns the end of what was written.
+template <class C, class Vista>
+C* escreveDobrado(Vista nome, C* p)
+{
+    if (abaixoDe(nome, 0x80)) {
+        for (const auto c : nome) {
+            const char16_t u = codigo(c);
+            *p++ = C(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+        }
+        return p;
+    }
+    const QString d = nome.toString().toCaseFolded();
+    for (const QChar c : d) *p++ = C(c.unicode());
+    return p;
 }
 } // namespace
 
@@ -56,6 +92,19 @@ std::int32_t TabelaToponimos::pequeno(qint64 v, QHash<std::uint32_t, qint64>& la
         return std::int32_t(v);
     lado.insert(std::uint32_t(i), v);
     return GRANDE;
+}
+
+std::size_t TabelaToponimos::bytes() const
+{
+    std::size_t n = linhas_.capacity() * sizeof(Linha) + rowids_.capacity() * sizeof(qint64)
+                    + std::size_t(nomes_.capacity()) * sizeof(QChar) + std::size_t(nomesLatin1_.capacity())
+                    + std::size_t(dobrados_.capacity()) * sizeof(QChar) + std::size_t(dobradosLatin1_.capacity())
+                    + porIne_.capacity() * sizeof(std::uint32_t) + inesReais_.capacity() * sizeof(inesReais_[0]);
+    for (const QString& d : descricoes_) n += sizeof(QString) + std::size_t(d.capacity()) * sizeof(QChar);
+    for (const auto* lado : {&idsGrandes_, &inesGrandes_}) n += std::size_t(lado->capacity()) * 32;
+    for (const auto* lado : {&descricoesGrandes_, &tamanhosGrandes_}) n += std::size_t(lado->capacity()) * 16;
+    for (const QString& d : dobradoDoMotor_) n += 32 + std::size_t(d.capacity()) * sizeof(QChar);
+    return n;
 }
 
 std::size_t TabelaToponimos::porRowid(qint64 rowid) const
@@ -91,18 +140,32 @@ QChar* TabelaToponimos::copiaNome(std::size_t i, QChar* p) const
     return std::copy(v.begin(), v.end(), p);
 }
 
-QStringView TabelaToponimos::dobrado(std::size_t i) const
+QAnyStringView TabelaToponimos::dobrado(std::size_t i) const
 {
-    return QStringView(dobrados_).mid(linhas_[i].dobrado, linhas_[i].tamanhoDobrado);
+    const std::uint32_t de = linhas_[i].dobrado, n = tamanhoDobrado(i);
+    if (dobrados_.isEmpty()) return QLatin1StringView(dobradosLatin1_).mid(de, n);
+    return QStringView(dobrados_).mid(de, n);
 }
 
-QStringView TabelaToponimos::dobradoDoMotor(std::size_t i) const
+QAnyStringView TabelaToponimos::dobradoDoMotor(std::size_t i) const
 {
     if (!dobradoDoMotor_.isEmpty()) {
         const auto it = dobradoDoMotor_.constFind(std::uint32_t(i));
         if (it != dobradoDoMotor_.cend()) return *it;
     }
     return dobrado(i);
+}
+
+bool TabelaToponimos::casa(std::size_t i, const platform::PadraoJet& padrao) const
+{
+    if (!temNome(i)) return false;
+    if (!dobradoDoMotor_.isEmpty()) {
+        const auto it = dobradoDoMotor_.constFind(std::uint32_t(i));
+        if (it != dobradoDoMotor_.cend()) return padrao.casaDobrado(QStringView(*it));
+    }
+    const std::uint32_t de = linhas_[i].dobrado, n = tamanhoDobrado(i);
+    if (dobrados_.isEmpty()) return padrao.casaDobrado(QLatin1StringView(dobradosLatin1_).mid(de, n));
+    return padrao.casaDobrado(QStringView(dobrados_).mid(de, n));
 }
 
 std::shared_ptr<const TabelaToponimos> TabelaToponimos::de(const QSqlDatabase& db)
@@ -119,6 +182,7 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
 {
     QHash<QString, std::uint32_t> descricoes;
     bool denso = true;
+    qsizetype letrasPrevistas = 0;
     // Room for every row and name at once: grown row by row, the table would
     // hold about twice its size while it is read.
     // A table that cannot be counted tells so on the reading below.
@@ -131,10 +195,32 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                                    linhas_.reserve(std::size_t(n));
                                    porIne_.reserve(std::size_t(n));
                                }
-                               if (letras > 0 && letras < double(std::numeric_limits<std::int32_t>::max()))
-                                   nomes_.reserve(qsizetype(letras));
+                               if (letras > 0 && letras < double(std::numeric_limits<std::int32_t>::max())) {
+                                   letrasPrevistas = qsizetype(letras);
+                                   nomesLatin1_.reserve(letrasPrevistas);
+                               }
                            });
     } catch (const platform::DbError&) {}
+    // The names are kept in Latin-1 (as they mostly are) until one is not;
+    // the folded names are laid out once the rows are in order of Ine, in
+    // Latin-1 when they all are.
+    bool nomesEmLatin1 = true, dobradosEmLatin1 = true;
+    const auto juntaNome = [&](const QString& nome) {
+        if (nomesEmLatin1 && !soLatin1(nome)) {
+            nomesEmLatin1 = false;
+            nomes_.reserve(std::max(letrasPrevistas, nomesLatin1_.size() + nome.size()));
+            nomes_.append(QLatin1StringView(nomesLatin1_));
+            nomesLatin1_ = QByteArray();
+        }
+        if (!nomesEmLatin1) {
+            nomes_ += nome;
+            return;
+        }
+        const qsizetype n = nomesLatin1_.size();
+        nomesLatin1_.resize(n + nome.size());
+        char* p = nomesLatin1_.data() + n;
+        for (const QChar c : nome) *p++ = char(c.unicode());
+    };
     qsizetype totalDobrados = 0;
     platform::percorre(db, QStringLiteral("SELECT rowid, id, nome, Ine, \"descrição\" FROM continente ORDER BY rowid"),
                        {}, [&](sqlite3_stmt* st) {
@@ -159,14 +245,20 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                                break;
                            default: break;
                            }
-                           l.nome = std::uint32_t(nomes_.size());
+                           l.nome = std::uint32_t(nomesEmLatin1 ? nomesLatin1_.size() : nomes_.size());
                            const int tipo = sqlite3_column_type(st, 2);
                            l.comNome = tipo != SQLITE_NULL;
                            const QString nome = platform::valorDaColuna(st, 2).toString();
-                           nomes_ += nome;
-                           // The folded names are laid out once the rows are in order of Ine.
-                           l.tamanhoDobrado = std::uint32_t(soAscii(nome) ? nome.size() : nome.toCaseFolded().size());
-                           totalDobrados += l.tamanhoDobrado;
+                           juntaNome(nome);
+                           std::uint32_t tamanho = std::uint32_t(nome.size());
+                           if (!soAscii(nome)) {
+                               const QString dobrado = nome.toCaseFolded();
+                               tamanho = std::uint32_t(dobrado.size());
+                               dobradosEmLatin1 = dobradosEmLatin1 && soLatin1(dobrado);
+                           }
+                           l.tamanhoDobrado = std::uint16_t(std::min<std::uint32_t>(tamanho, TAMANHO_GRANDE));
+                           if (tamanho >= TAMANHO_GRANDE) tamanhosGrandes_.insert(std::uint32_t(i), tamanho);
+                           totalDobrados += tamanho;
                            if (l.comNome && tipo != SQLITE_TEXT)
                                dobradoDoMotor_.insert(
                                    std::uint32_t(i),
@@ -181,11 +273,15 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                                    it = descricoes.insert(texto, std::uint32_t(descricoes_.size()));
                                    descricoes_.push_back(texto);
                                }
-                               l.descricao = *it;
+                               l.descricao = std::uint16_t(std::min<std::uint32_t>(*it, DESCRICAO_GRANDE));
+                               if (*it >= DESCRICAO_GRANDE) descricoesGrandes_.insert(std::uint32_t(i), *it);
                            }
                            linhas_.push_back(l);
                        });
-    nomes_.squeeze();
+    if (nomesEmLatin1)
+        nomesLatin1_.squeeze();
+    else
+        nomes_.squeeze();
     linhas_.shrink_to_fit();
     rowids_.shrink_to_fit();
     // By Ine, among equal codes in stored order; the folded names laid out
@@ -194,45 +290,53 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                      [this](std::uint32_t a, std::uint32_t b) { return ine(a) < ine(b); });
     porIne_.shrink_to_fit();
     {
-        dobrados_ = QString(totalDobrados, Qt::Uninitialized);
-        QChar* p = dobrados_.data();
-        const auto poe = [&](std::size_t i) {
-            const auto [de, tamanho] = trechoNome(i); // nomes_ is still UTF-16 here
-            const QStringView n = QStringView(nomes_).mid(de, tamanho);
-            linhas_[i].dobrado = std::uint32_t(p - dobrados_.constData());
-            if (soAscii(n)) {
-                for (const QChar c : n) *p++ = c >= u'A' && c <= u'Z' ? QChar(c.unicode() + (u'a' - u'A')) : c;
-                return;
+        const auto dispoe = [&](auto* inicio) {
+            auto* p = inicio;
+            const auto poe = [&](std::size_t i) {
+                linhas_[i].dobrado = std::uint32_t(p - inicio);
+                const auto [de, tamanho] = trechoNome(i);
+                p = nomesEmLatin1 ? escreveDobrado(QLatin1StringView(nomesLatin1_).mid(de, tamanho), p)
+                                  : escreveDobrado(QStringView(nomes_).mid(de, tamanho), p);
+            };
+            std::vector<bool> postas(linhas_.size());
+            for (const std::uint32_t i : porIne_) {
+                postas[i] = true;
+                poe(i);
             }
-            const QString d = QString::fromRawData(n.data(), n.size()).toCaseFolded();
-            p = std::copy(d.begin(), d.end(), p);
+            for (std::size_t i = 0; i < linhas_.size(); ++i)
+                if (!postas[i]) poe(i);
         };
-        std::vector<bool> postas(linhas_.size());
-        for (const std::uint32_t i : porIne_) {
-            postas[i] = true;
-            poe(i);
+        if (dobradosEmLatin1) {
+            dobradosLatin1_ = QByteArray(totalDobrados, Qt::Uninitialized);
+            dispoe(dobradosLatin1_.data());
+        } else {
+            dobrados_ = QString(totalDobrados, Qt::Uninitialized);
+            dispoe(dobrados_.data());
         }
-        for (std::size_t i = 0; i < linhas_.size(); ++i)
-            if (!postas[i]) poe(i);
-    }
-
-    // Names of Latin-1 letters only (as they mostly are) kept in half the room.
-    if (std::all_of(nomes_.cbegin(), nomes_.cend(), [](QChar c) { return c.unicode() < 0x100; })) {
-        nomesLatin1_ = nomes_.toLatin1();
-        nomes_ = QString();
     }
 
     // Every distinct name ranked once in the database's order: a search then
     // sorts its rows by rank and stored order.
-    QHash<QStringView, std::uint32_t> distintos;
+    if (dobrados_.isEmpty())
+        ordena([this](std::size_t i) {
+            return QLatin1StringView(dobradosLatin1_).mid(linhas_[i].dobrado, tamanhoDobrado(i));
+        });
+    else
+        ordena([this](std::size_t i) { return QStringView(dobrados_).mid(linhas_[i].dobrado, tamanhoDobrado(i)); });
+}
+
+template <class Vista>
+void TabelaToponimos::ordena(Vista dobradoDe)
+{
+    QHash<decltype(dobradoDe(0)), std::uint32_t> distintos;
     std::vector<std::uint32_t> primeiraLinha;
     for (std::size_t i = 0; i < linhas_.size(); ++i) {
-        const auto it = distintos.constFind(dobrado(i));
+        const auto it = distintos.constFind(dobradoDe(i));
         if (it != distintos.cend()) {
             linhas_[i].ordem = *it;
         } else {
             linhas_[i].ordem = std::uint32_t(primeiraLinha.size());
-            distintos.insert(dobrado(i), linhas_[i].ordem);
+            distintos.insert(dobradoDe(i), linhas_[i].ordem);
             primeiraLinha.push_back(std::uint32_t(i));
         }
     }
@@ -242,7 +346,8 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
     {
         QString espaco;
         for (std::size_t k = 0; k < primeiraLinha.size(); ++k) {
-            bases += letrasBase(dobrado(primeiraLinha[k]), espaco);
+            const QString dobrado = dobradoDe(primeiraLinha[k]).toString();
+            bases += letrasBase(dobrado, espaco);
             fimBase[k] = std::uint32_t(bases.size());
         }
     }
@@ -255,7 +360,7 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
     for (std::uint32_t k = 0; k < porOrdem.size(); ++k) porOrdem[k] = k;
     std::sort(porOrdem.begin(), porOrdem.end(), [&](std::uint32_t a, std::uint32_t b) {
         if (const int c = base(a).compare(base(b))) return c < 0;
-        return dobrado(primeiraLinha[a]).compare(dobrado(primeiraLinha[b])) < 0;
+        return dobradoDe(primeiraLinha[a]).compare(dobradoDe(primeiraLinha[b])) < 0;
     });
     std::vector<std::uint32_t> posto(porOrdem.size());
     for (std::uint32_t k = 0; k < porOrdem.size(); ++k) posto[porOrdem[k]] = k;
@@ -267,7 +372,7 @@ std::vector<std::uint32_t> TabelaToponimos::linhasQueCasam(qint64 de, qint64 ate
 {
     std::vector<std::uint32_t> r;
     if (de >= ate) return r;
-    const auto casa = [&](std::size_t i) { return temNome(i) && padrao.casaDobrado(dobradoDoMotor(i)); };
+    const auto casa = [&](std::size_t i) { return this->casa(i, padrao); };
     const auto menor = [this](std::uint32_t i, qint64 v) { return ine(i) < v; };
     const auto fim = std::lower_bound(porIne_.begin(), porIne_.end(), ate, menor);
     const auto inicio = std::lower_bound(porIne_.begin(), fim, de, menor);
@@ -279,25 +384,34 @@ std::vector<std::uint32_t> TabelaToponimos::linhasQueCasam(qint64 de, qint64 ate
         // The range's names lie one after the other: one search for the
         // letters through them all, each place found settled by its row.
         const qsizetype de0 = linhas_[*inicio].dobrado;
-        const qsizetype ate0 = linhas_[*(fim - 1)].dobrado + linhas_[*(fim - 1)].tamanhoDobrado;
-        const QStringView bloco = QStringView(dobrados_).left(ate0);
-        auto it = inicio;
-        for (qsizetype pos = bloco.indexOf(letras, de0); pos >= 0; pos = bloco.indexOf(letras, pos)) {
-            // The last row that starts at or before the place found.
-            it = std::upper_bound(it, fim, pos,
-                                  [this](qsizetype v, std::uint32_t i) { return v < qsizetype(linhas_[i].dobrado); })
-                 - 1;
-            const std::size_t i = *it;
-            const qsizetype fimLinha = qsizetype(linhas_[i].dobrado) + linhas_[i].tamanhoDobrado;
-            if (pos + letras.size() > fimLinha) {
-                ++pos; // across two names
-                continue;
+        const qsizetype ate0 = qsizetype(linhas_[*(fim - 1)].dobrado) + tamanhoDobrado(*(fim - 1));
+        const auto procura = [&](auto bloco, auto agulha) {
+            auto it = inicio;
+            for (qsizetype pos = bloco.indexOf(agulha, de0); pos >= 0; pos = bloco.indexOf(agulha, pos)) {
+                // The last row that starts at or before the place found.
+                it =
+                    std::upper_bound(it, fim, pos,
+                                     [this](qsizetype v, std::uint32_t i) { return v < qsizetype(linhas_[i].dobrado); })
+                    - 1;
+                const std::size_t i = *it;
+                const qsizetype fimLinha = qsizetype(linhas_[i].dobrado) + tamanhoDobrado(i);
+                if (pos + qsizetype(agulha.size()) > fimLinha) {
+                    ++pos; // across two names
+                    continue;
+                }
+                if (!dobradoDoMotor_.contains(std::uint32_t(i)) && casa(i)) r.push_back(std::uint32_t(i));
+                pos = fimLinha;
+                ++it;
+                if (it == fim) break;
             }
-            if (!dobradoDoMotor_.contains(std::uint32_t(i)) && casa(i)) r.push_back(std::uint32_t(i));
-            pos = fimLinha;
-            ++it;
-            if (it == fim) break;
-        }
+        };
+        if (!dobrados_.isEmpty()) {
+            procura(QStringView(dobrados_).left(ate0), QStringView(letras));
+        } else if (soLatin1(letras)) {
+            const QByteArray agulha = letras.toLatin1();
+            procura(BlocoLatin1{std::string_view(dobradosLatin1_.constData(), std::size_t(ate0))},
+                    std::string_view(agulha.constData(), std::size_t(agulha.size())));
+        } // else no name of Latin-1 letters holds them
         // A name that the engine reads otherwise, on its own.
         for (auto m = dobradoDoMotor_.cbegin(); m != dobradoDoMotor_.cend(); ++m) {
             const std::size_t i = m.key();

@@ -49,12 +49,18 @@ public:
     QAnyStringView nome(std::size_t i) const;
     // Writes the name at p; returns the end of what was written.
     QChar* copiaNome(std::size_t i, QChar* p) const;
-    QStringView dobrado(std::size_t i) const;
+    // The name case folded: Latin-1 while every folded name is, else UTF-16.
+    QAnyStringView dobrado(std::size_t i) const;
     // The name case folded as the engine's text of it (a name stored as a
     // number or bytes reads otherwise through the engine).
-    QStringView dobradoDoMotor(std::size_t i) const;
+    QAnyStringView dobradoDoMotor(std::size_t i) const;
     // Index in descricoes(), SEM_DESCRICAO for Null.
-    std::uint32_t descricao(std::size_t i) const { return linhas_[i].descricao; }
+    std::uint32_t descricao(std::size_t i) const
+    {
+        const std::uint16_t d = linhas_[i].descricao;
+        if (d < DESCRICAO_GRANDE) return d;
+        return d == DESCRICAO_NULA ? SEM_DESCRICAO : descricoesGrandes_.value(std::uint32_t(i));
+    }
     const std::vector<QString>& descricoes() const { return descricoes_; }
     // Rank of the name in the database's order of names (equal names, equal ranks).
     std::uint32_t ordem(std::size_t i) const { return linhas_[i].ordem; }
@@ -65,18 +71,30 @@ public:
     // particular order.
     std::vector<std::uint32_t> linhasQueCasam(qint64 de, qint64 ate, const platform::PadraoJet& padrao) const;
 
+    // Bytes the table holds, about: it grows linearly with the rows and their names.
+    std::size_t bytes() const;
+
 private:
+    // 24 bytes a row: the rare values that do not fit are kept in side tables.
     struct Linha {
         std::int32_t id = 0, ine = 0; // GRANDE: in the side table
         std::uint32_t nome = 0, dobrado = 0;
-        std::uint32_t descricao = SEM_DESCRICAO;
         std::uint32_t ordem = 0;
-        std::uint32_t tamanhoDobrado = 0;
-        bool comNome = false;
-        std::uint8_t tipoIne = 0; // INE_*
+        std::uint16_t descricao = DESCRICAO_NULA; // DESCRICAO_GRANDE: in the side table
+        std::uint16_t tamanhoDobrado : 13 = 0;    // TAMANHO_GRANDE: in the side table
+        std::uint16_t comNome : 1 = 0;
+        std::uint16_t tipoIne : 2 = 0; // INE_*
     };
+    static_assert(sizeof(Linha) == 24);
     static constexpr std::uint8_t INE_SEM_NUMERO = 0, INE_INTEIRO = 1, INE_REAL = 2;
     static constexpr std::int32_t GRANDE = std::numeric_limits<std::int32_t>::min();
+    static constexpr std::uint16_t DESCRICAO_NULA = 0xFFFF, DESCRICAO_GRANDE = 0xFFFE;
+    static constexpr std::uint16_t TAMANHO_GRANDE = 0x1FFF;
+    std::uint32_t tamanhoDobrado(std::size_t i) const
+    {
+        const std::uint16_t t = linhas_[i].tamanhoDobrado;
+        return t < TAMANHO_GRANDE ? t : tamanhosGrandes_.value(std::uint32_t(i));
+    }
     static qint64 grande(std::int32_t v, const QHash<std::uint32_t, qint64>& lado, std::size_t i)
     {
         return v == GRANDE ? lado.value(std::uint32_t(i)) : v;
@@ -85,14 +103,23 @@ private:
     void carrega(const QSqlDatabase& db);
     // Where row i's name lies in the names' text: start and length.
     std::pair<std::uint32_t, std::uint32_t> trechoNome(std::size_t i) const;
+    // Whether the pattern matches the row's name as jetlike does.
+    bool casa(std::size_t i, const platform::PadraoJet& padrao) const;
+    // Ranks the rows' names in the database's order; dobradoDe(i) views row i's folded name.
+    template <class Vista>
+    void ordena(Vista dobradoDe);
 
     std::vector<Linha> linhas_;
     std::vector<qint64> rowids_; // empty while the rows are numbered 1, 2, 3 ...
     QHash<std::uint32_t, qint64> idsGrandes_, inesGrandes_;
-    // The folded names of the rows in porIne_'s order, then the others: the
-    // names of a range of codes lie one after the other.
-    QString nomes_, dobrados_;
+    QHash<std::uint32_t, std::uint32_t> descricoesGrandes_, tamanhosGrandes_;
+    QString nomes_;
     QByteArray nomesLatin1_; // all the names, when they are all Latin-1 (nomes_ is then empty)
+    // The folded names of the rows in porIne_'s order, then the others: the
+    // names of a range of codes lie one after the other. In Latin-1 when
+    // they all are (dobrados_ is then empty).
+    QString dobrados_;
+    QByteArray dobradosLatin1_;
     std::vector<QString> descricoes_;
     QHash<std::uint32_t, QString> dobradoDoMotor_;
     // The rows whose Ine is stored as a whole number, by Ine; those whose Ine

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vorn::platform {
@@ -148,7 +149,8 @@ struct PatternToken {
 
 // Wildcard match without exponential backtracking: on a mismatch only the
 // last run of "any characters" is stretched by one.
-bool matchTokens(const std::vector<PatternToken>& t, QStringView str)
+template <class Vista>
+bool matchTokens(const std::vector<PatternToken>& t, Vista str)
 {
     size_t p = 0;
     int s = 0;
@@ -158,7 +160,7 @@ bool matchTokens(const std::vector<PatternToken>& t, QStringView str)
         if (p < t.size() && t[p].kind == PatternToken::Star) {
             starP = long(p++);
             starS = s;
-        } else if (p < t.size() && t[p].matches(str[s])) {
+        } else if (p < t.size() && t[p].matches(QChar(str[s]))) {
             ++p;
             ++s;
         } else if (starP >= 0) {
@@ -224,6 +226,7 @@ struct PadraoJet::Tokens {
     enum Forma { Todos, Contem, Comeca, Igual, Geral } forma = Geral;
     std::vector<PatternToken> t;
     QString letras;
+    std::optional<QByteArray> letrasLatin1; // none when they are not all Latin-1
 };
 
 PadraoJet::PadraoJet(const QString& padrao)
@@ -241,6 +244,8 @@ PadraoJet::PadraoJet(const QString& padrao)
         soLetras = soLetras && k->t[i].kind == PatternToken::Literal;
         k->letras += k->t[i].c;
     }
+    if (std::all_of(k->letras.cbegin(), k->letras.cend(), [](QChar c) { return c.unicode() < 0x100; }))
+        k->letrasLatin1 = k->letras.toLatin1();
     if (soLetras)
         k->forma = estrelaInicio ? (b == a ? Tokens::Todos : (estrelaFim ? Tokens::Contem : Tokens::Geral))
                                  : (estrelaFim ? Tokens::Comeca : Tokens::Igual);
@@ -264,6 +269,21 @@ bool PadraoJet::casaDobrado(QStringView dobrado) const
     case Tokens::Contem: return dobrado.contains(tokens_->letras);
     case Tokens::Comeca: return dobrado.startsWith(tokens_->letras);
     case Tokens::Igual: return dobrado == tokens_->letras;
+    case Tokens::Geral: break;
+    }
+    return matchTokens(tokens_->t, dobrado);
+}
+
+bool PadraoJet::casaDobrado(QLatin1StringView dobrado) const
+{
+    // Letters beyond Latin-1 are in no Latin-1 text.
+    const std::optional<QByteArray>& letras = tokens_->letrasLatin1;
+    const QByteArrayView texto(dobrado.data(), dobrado.size());
+    switch (tokens_->forma) {
+    case Tokens::Todos: return true;
+    case Tokens::Contem: return letras && texto.contains(*letras);
+    case Tokens::Comeca: return letras && texto.startsWith(*letras);
+    case Tokens::Igual: return letras && texto == QByteArrayView(*letras);
     case Tokens::Geral: break;
     }
     return matchTokens(tokens_->t, dobrado);

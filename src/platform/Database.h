@@ -92,6 +92,7 @@ class PadraoJet {
 public:
     explicit PadraoJet(const QString& padrao);
     bool casaDobrado(QStringView dobrado) const;
+    bool casaDobrado(QLatin1StringView dobrado) const;
     // Folded letters that every text the pattern matches holds as they
     // stand; empty when the pattern names none so plainly.
     QString letrasContidas() const;

@@ -7,6 +7,9 @@
 #include <sqlite3.h>
 
 #include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::testes;
@@ -318,6 +321,149 @@ TEST_F(LocatorTest, LocalMaisProximo)
     };
     for (const Caso& k : casos)
         EXPECT_EQ(Locator::localMaisProximo(bd, k.x, k.y), QString::fromUtf8(k.esperado)) << k.porque;
+}
+
+// The nearest toponym as a walk over every toponym finds it: many toponyms
+// on sheets and between them, some at the same place (the first stored
+// wins), some with a position that is not a finite number (never the
+// nearest outside a sheet), and points on sheets, between them and off them.
+TEST_F(LocatorTest, LocalMaisProximoComoUmaVoltaPorTodos)
+{
+    // Sheets 1 to 6 of 10 km, two rows of three, with a 20 km gap between
+    // the second and third columns.
+    struct Folha {
+        double x0, x1, y0, y1;
+    };
+    std::vector<Folha> folhas;
+    for (int linha = 0; linha < 2; ++linha)
+        for (int coluna = 0; coluna < 3; ++coluna) {
+            const double x0 = coluna * 10000 + (coluna == 2 ? 20000 : 0), y0 = linha * 10000;
+            folhas.push_back({x0, x0 + 10000, y0, y0 + 10000});
+            folha(int(folhas.size()), x0, x0 + 10000, y0, y0 + 10000);
+        }
+    struct Toponimo {
+        double x, y;
+        int folha;
+    };
+    std::vector<Toponimo> todos;
+    std::uint32_t semente = 12345;
+    const auto aleatorio = [&](double de, double ate) {
+        semente = semente * 1664525u + 1013904223u;
+        return std::floor(de + (ate - de) * (semente >> 8) / double(1 << 24));
+    };
+    const auto folhaDe = [&](double x, double y) {
+        for (std::size_t k = 0; k < folhas.size(); ++k)
+            if (x >= folhas[k].x0 && x < folhas[k].x1 && y >= folhas[k].y0 && y < folhas[k].y1) return int(k) + 1;
+        return 0;
+    };
+    for (int i = 0; i < 400; ++i) {
+        Toponimo p{aleatorio(-8000, 58000), aleatorio(-8000, 28000), 0};
+        if (i % 40 == 39) p = todos[std::size_t(i / 2)]; // the same place as one stored before
+        p.folha = folhaDe(p.x, p.y);
+        todos.push_back(p);
+        toponimo(QStringLiteral("T%1").arg(i), p.x, p.y, "Lugar", p.folha);
+    }
+    // Positions that are not finite numbers, near everything.
+    sql(QStringLiteral(
+        "INSERT INTO continente (id, nome, xx, yy, Ine, \"descrição\", folha) VALUES "
+        "(900, 'Texto', 'x', 5000, 10101, 'Lugar', 0), (901, 'Infinito', 1e999, 5000, 10101, 'Lugar', 0), "
+        "(902, 'Menos infinito', 5000, -1e999, 10101, 'Lugar', 0)"));
+
+    // Nearest first, equal distances in stored order; nothing when none.
+    const auto maisProximo = [&](double px, double py, const auto& conta, double limite) -> QString {
+        double melhor = std::numeric_limits<double>::infinity();
+        int achado = -1;
+        for (std::size_t i = 0; i < todos.size(); ++i) {
+            const Toponimo& p = todos[i];
+            if (!conta(p)) continue;
+            const double d2 = (p.x - px) * (p.x - px) + (p.y - py) * (p.y - py);
+            if (achado < 0 || d2 < melhor) {
+                melhor = d2;
+                achado = int(i);
+            }
+        }
+        if (achado < 0 || !(std::sqrt(melhor) < limite)) return {};
+        return QStringLiteral("T%1 \\ Lugar").arg(achado);
+    };
+    const auto esperado = [&](double px, double py) {
+        int dentro = 0;
+        for (std::size_t k = 0; k < folhas.size(); ++k)
+            if (folhas[k].x0 < px && folhas[k].x1 > px && folhas[k].y0 < py && folhas[k].y1 > py) dentro = int(k) + 1;
+        if (dentro) {
+            const QString n = maisProximo(
+                px, py, [&](const Toponimo& p) { return p.folha == dentro; }, std::numeric_limits<double>::infinity());
+            if (!n.isEmpty()) return n;
+        }
+        for (int r = 1000; r <= 5000; r += 1000) {
+            const QString n = maisProximo(
+                px, py,
+                [&](const Toponimo& p) {
+                    return p.x > px - r - 1 && p.x < px + r + 1 && p.y > py - r - 1 && p.y < py + r + 1;
+                },
+                r);
+            if (!n.isEmpty()) return n;
+        }
+        return Locator::DESCONHECE_LOCAL;
+    };
+    std::vector<std::pair<double, double>> pontos;
+    for (int i = 0; i < 300; ++i) pontos.emplace_back(aleatorio(-15000, 65000) + 0.5, aleatorio(-15000, 35000));
+    for (std::size_t i = 0; i < todos.size(); i += 7) pontos.emplace_back(todos[i].x, todos[i].y);
+    pontos.emplace_back(10000, 5000); // on an edge between two sheets
+    int semLocal = 0;
+    for (const auto& [x, y] : pontos) {
+        const QString e = esperado(x, y);
+        semLocal += e == Locator::DESCONHECE_LOCAL;
+        EXPECT_EQ(Locator::localMaisProximo(bd, x, y), e) << x << ", " << y;
+    }
+    EXPECT_GT(semLocal, 0); // some points are more than 5 km from every toponym
+}
+
+// The square found is the statement's first row (stored order) whose edges
+// hold the point, whether every side is a whole number or one is not: a
+// side with a fraction, a text, an infinite one.
+TEST_F(LocatorTest, QuadriculaQOComoAInstrucao)
+{
+    const QVariantList outros[] = {
+        {100, 200}, {100.5, 200}, {"x", 200}, {100, std::numeric_limits<double>::infinity()}};
+    for (const QVariantList& outro : outros) {
+        SCOPED_TRACE(outro[0].toString().toStdString() + " " + outro[1].toString().toStdString());
+        sql(QStringLiteral("DELETE FROM QO"));
+        qo("A", 0, 100, 0, 100);
+        sql(QStringLiteral("INSERT INTO QO (qo, XMIN, XMAX, YMIN, YMAX) VALUES ('B', ?, ?, 0, 100)"), outro);
+        qo("C", 50, 300, 50, 150);
+        qo("D", -100, 1000, -100, 1000);
+        for (const double x : {0.4, 50.0, 99.6, 100.0, 100.4, 100.6, 150.0, 200.0, 250.0, 999.0, 2000.0})
+            for (const double y : {10.0, 60.0, 100.4, 120.0}) {
+                QSqlQuery q = platform::query(bd,
+                                              QStringLiteral("SELECT qo FROM QO WHERE XMIN <= ? AND XMAX >= ? AND "
+                                                             "YMIN <= ? AND YMAX >= ? ORDER BY rowid LIMIT 1"),
+                                              {std::round(x), std::round(x), std::round(y), std::round(y)});
+                const QString esperado = q.next() ? q.value(0).toString() : QString();
+                QString codigo = QStringLiteral("?");
+                Locator::quadriculaQODoPonto(bd, x, y, codigo);
+                EXPECT_EQ(codigo, esperado) << x << ", " << y;
+            }
+    }
+}
+
+// The codes of the QO squares come back as stored, whether every code is a
+// Latin-1 text or one is not.
+TEST_F(LocatorTest, CodigosQOComoGuardados)
+{
+    for (const char* outro : {"Évora 9", "Ωμέγα"}) {
+        sql(QStringLiteral("DELETE FROM QO"));
+        qo("E219N178", 0, 100, 0, 100);
+        qo(QString::fromUtf8(outro), 100, 200, 0, 100);
+        qo("", 200, 300, 0, 100);
+        qo("F1", 300, 400, 0, 100);
+        const std::pair<double, const char*> casos[] = {
+            {50, "E219N178"}, {150, outro}, {250, ""}, {350, "F1"}, {450, ""}};
+        for (const auto& [x, esperado] : casos) {
+            QString codigo = QStringLiteral("x");
+            Locator::quadriculaQODoPonto(bd, x, 50, codigo);
+            EXPECT_EQ(codigo, QString::fromUtf8(esperado)) << outro << " " << x;
+        }
+    }
 }
 
 // The range lookups keep a copy of QO, Cartas25 and continente per

@@ -141,11 +141,22 @@ TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
         {"[a][b", "a[b", true},
         {"[[a]", "a", true},
         {"[a]b[", "ab[", true},
+        {"k*", "\u212Aelvin", true}, // the Kelvin sign folds to a Latin letter
+        {"*ω*", "Evora", false},
+        {"ω", "Ω", true},
+        {"*µ*", "µ", true},
     };
     for (const Case& c : cases) {
         QSqlQuery q = query(db, "SELECT jetlike(?, ?)", {QString(c.pattern), QString(c.text)});
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.value(0).toInt(), c.match ? 1 : 0) << c.pattern << " ~ " << c.text;
+        // The same answer on a folded text kept in Latin-1.
+        const QString dobrado = QString::fromUtf8(c.text).toCaseFolded();
+        if (std::all_of(dobrado.cbegin(), dobrado.cend(), [](QChar x) { return x.unicode() < 0x100; })) {
+            EXPECT_EQ(PadraoJet(QString::fromUtf8(c.pattern)).casaDobrado(QLatin1StringView(dobrado.toLatin1())),
+                      c.match)
+                << c.pattern << " ~ " << c.text << " in Latin-1";
+        }
     }
     QSqlQuery q = query(db, "SELECT jetlike(?, NULL)", {QString("*")});
     ASSERT_TRUE(q.next());
