@@ -92,22 +92,7 @@ void CartLocalizacaoOcorrencias_light::preencheConcelhos() { widgets::preencheCo
 
 widgets::QuadroPesquisa CartLocalizacaoOcorrencias_light::quadroPesquisa() const
 {
-    return {ComDistrito,
-            ComConcelho,
-            CKConcelho,
-            Option5,
-            Option6,
-            F_DDCC,
-            F_INE,
-            txtINE_intro,
-            LBDis,
-            LBConc,
-            OptmeioPalavra,
-            letras,
-            TVLocais,
-            &ImageList1,
-            programa_.globais.abreToponimia(),
-            &programa_.globais.ultimaTecla};
+    return widgets::quadroDaJanela(*this, programa_.globais.abreToponimia(), &programa_.globais.ultimaTecla);
 }
 
 } // namespace vorn::app

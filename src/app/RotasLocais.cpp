@@ -171,22 +171,7 @@ void rotas::criaLocais(QWidget* pagina)
 
 widgets::QuadroPesquisa rotas::quadroPesquisa() const
 {
-    return {ComDistrito,
-            ComConcelho,
-            CKConcelho,
-            Option5,
-            Option6,
-            F_DDCC,
-            F_INE,
-            txtINE_intro,
-            LBDis,
-            LBConc,
-            OptmeioPalavra,
-            letras,
-            TVLocais,
-            &ImageList1,
-            programa_.globais.abreToponimia(),
-            &programa_.globais.ultimaTecla};
+    return widgets::quadroDaJanela(*this, programa_.globais.abreToponimia(), &programa_.globais.ultimaTecla);
 }
 
 void rotas::ligaLocais()

@@ -44,6 +44,15 @@ struct QuadroPesquisa {
     std::int32_t* ultimaTecla = nullptr;
 };
 
+// The search frame of a window that holds the frame's controls under their names.
+template <class Janela>
+QuadroPesquisa quadroDaJanela(const Janela& j, platform::AbreBase toponimia, std::int32_t* ultimaTecla)
+{
+    return {j.ComDistrito,        j.ComConcelho, j.CKConcelho, j.Option5,        j.Option6, j.F_DDCC,   j.F_INE,
+            j.txtINE_intro,       j.LBDis,       j.LBConc,     j.OptmeioPalavra, j.letras,  j.TVLocais, &j.ImageList1,
+            std::move(toponimia), ultimaTecla};
+}
+
 // Where a results node keeps its Key (text) and its Tag (whole number).
 inline constexpr int PAPEL_CHAVE = Qt::UserRole;
 inline constexpr int PAPEL_TAG = Qt::UserRole + 1;
