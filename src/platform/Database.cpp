@@ -436,6 +436,25 @@ void converteFicheiro(const QSqlDatabase& db, const QString& file)
     }
 }
 
+// The engine's connection `nome` opened on `ficheiro` with `opcoes` before
+// the lock wait; a file that cannot be opened is told and the connection
+// dropped.
+QSqlDatabase abreLigacao(const QString& nome, const QString& ficheiro, const QString& opcoes)
+{
+    QSqlDatabase db = QSqlDatabase::contains(nome) ? QSqlDatabase::database(nome, false)
+                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
+    db.setDatabaseName(ficheiro);
+    db.setConnectOptions(opcoes + QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(esperaBloqueio()));
+    if (!db.open()) {
+        const QSqlError e = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(nome);
+        throw DbError(dberro::FicheiroBloqueado,
+                      QStringLiteral("Não foi possível abrir o ficheiro '%1': %2").arg(ficheiro, e.text()));
+    }
+    return db;
+}
+
 QSqlDatabase connect(const QString& file)
 {
     const QString name = connectionName(file);
@@ -443,17 +462,7 @@ QSqlDatabase connect(const QString& file)
         QSqlDatabase db = QSqlDatabase::database(name, false);
         if (db.isOpen()) return db;
     }
-    QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                   : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(file);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(esperaBloqueio()));
-    if (!db.open()) {
-        const QSqlError e = db.lastError();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-        throw DbError(dberro::FicheiroBloqueado,
-                      QStringLiteral("Não foi possível abrir o ficheiro '%1': %2").arg(file, e.text()));
-    }
+    QSqlDatabase db = abreLigacao(name, file, QString());
     try {
         registerFunctions(db);
         // A file that is not a database, a damaged one, one that cannot be
@@ -954,17 +963,7 @@ int acolheGuardados(const QSqlDatabase& db, std::vector<GuardadoSolto> itens, co
 
 QSqlDatabase abreLigacaoDaThread(const QString& caminho, const QString& nome)
 {
-    const QString ficheiro = workingFile(caminho);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nome);
-    db.setDatabaseName(ficheiro);
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(esperaBloqueio()));
-    if (!db.open()) {
-        const QSqlError e = db.lastError();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(nome);
-        throw DbError(dberro::FicheiroBloqueado,
-                      QStringLiteral("Não foi possível abrir o ficheiro '%1': %2").arg(ficheiro, e.text()));
-    }
+    QSqlDatabase db = abreLigacao(nome, workingFile(caminho), QStringLiteral("QSQLITE_OPEN_READONLY;"));
     try {
         registerFunctions(db);
     } catch (...) {
