@@ -3,6 +3,7 @@
 
 #include "DbErrorOf.h"
 #include "platform/Messages.h"
+#include "support/CustoCpu.h"
 #include "support/ShellSqlite.h"
 #include "support/TempHome.h"
 
@@ -11,15 +12,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <functional>
-#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <thread>
 
 using namespace vorn::platform;
 
@@ -163,39 +160,26 @@ TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
     EXPECT_TRUE(q.value(0).isNull());
 }
 
-namespace {
-
-// Whether `trabalho` ends within `prazo`; one that does not is left to run
-// on its own thread (the test has failed then).
-bool acabaEm(std::chrono::milliseconds prazo, std::function<void()> trabalho)
-{
-    auto feito = std::make_shared<std::promise<void>>();
-    std::future<void> fim = feito->get_future();
-    std::thread([feito, trabalho = std::move(trabalho)] {
-        trabalho();
-        feito->set_value();
-    }).detach();
-    return fim.wait_for(prazo) == std::future_status::ready;
-}
-
-} // namespace
-
 // A pattern as long as one can paste, and texts of long accented names,
 // take time in proportion to their length: the wildcards' "[" without "]"
 // were each looked for to the end, and the accents were taken off by a
-// decomposition that moved the whole text at every accented letter.
+// decomposition that moved the whole text at every accented letter. Eight
+// times the length costs about eight times as much (64 if it were quadratic).
 TEST_F(DatabaseTest, PatternsAndTextOrderTakeTimeInProportionToTheirLength)
 {
-    const QString colchetes(200000, QLatin1Char('['));
-    EXPECT_TRUE(acabaEm(std::chrono::seconds(2), [colchetes] {
-        PadraoJet p(colchetes);
-        (void)p.casaDobrado(u"[[[");
-    })) << "a pattern of 200 000 \"[\"";
-    const QString cedilhas(100000, QChar(u'ç')), cs(100000, QLatin1Char('c'));
-    const auto ordem = std::make_shared<std::atomic<int>>(0);
-    EXPECT_TRUE(acabaEm(std::chrono::seconds(2), [ordem, cedilhas, cs] { *ordem = comparaTexto(cedilhas, cs); }))
-        << "two names of 100 000 letters";
-    EXPECT_GT(*ordem, 0);
+    EXPECT_LT(vorn::teste::crescimento(25000, 200000,
+                                 [](int n) {
+                                     PadraoJet p(QString(n, QLatin1Char('[')));
+                                     (void)p.casaDobrado(u"[[[");
+                                 }),
+              24.0)
+        << "patterns of \"[\"";
+    EXPECT_LT(vorn::teste::crescimento(12500, 100000,
+                                 [](int n) {
+                                     EXPECT_GT(comparaTexto(QString(n, QChar(u'ç')), QString(n, QLatin1Char('c'))), 0);
+                                 }),
+              24.0)
+        << "two long names";
 }
 
 // The letters without their accents are the canonical decomposition without
