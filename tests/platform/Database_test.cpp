@@ -168,16 +168,15 @@ TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
 TEST_F(DatabaseTest, PatternsAndTextOrderTakeTimeInProportionToTheirLength)
 {
     EXPECT_LT(vorn::teste::crescimento(25000, 200000,
-                                 [](int n) {
-                                     PadraoJet p(QString(n, QLatin1Char('[')));
-                                     (void)p.casaDobrado(u"[[[");
-                                 }),
+                                       [](int n) {
+                                           PadraoJet p(QString(n, QLatin1Char('[')));
+                                           (void)p.casaDobrado(u"[[[");
+                                       }),
               24.0)
         << "patterns of \"[\"";
-    EXPECT_LT(vorn::teste::crescimento(12500, 100000,
-                                 [](int n) {
-                                     EXPECT_GT(comparaTexto(QString(n, QChar(u'ç')), QString(n, QLatin1Char('c'))), 0);
-                                 }),
+    EXPECT_LT(vorn::teste::crescimento(
+                  12500, 100000,
+                  [](int n) { EXPECT_GT(comparaTexto(QString(n, QChar(u'ç')), QString(n, QLatin1Char('c'))), 0); }),
               24.0)
         << "two long names";
 }
