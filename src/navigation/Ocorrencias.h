@@ -180,9 +180,9 @@ private:
 
 // The map of the listed occurrences ("Mostrar"): one placemark per row, in
 // the list's order, named after its council, every text escaped; a row
-// without x and y is left out (named in a notice when those rows change). Written to "temp.kml" and handed to the
-// viewer (a list without rows gives a map without placemarks). False when
-// it was not written.
+// without x and y is left out (named in a notice when those rows change).
+// Written to "temp.kml" and handed to the viewer (a list without rows gives
+// a map without placemarks). False when it was not written.
 bool mostraOcorrenciasKml(const std::vector<platform::Linha>& linhas);
 
 } // namespace vorn::navegacao
