@@ -600,6 +600,21 @@ platform::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias)
     return l;
 }
 
+namespace {
+
+const QString AVISO_SEM_POSICAO = QStringLiteral(
+    "Ocorrências com a posição WGS84 ilegível, listadas sem x e y (não podem ir para a rota nem para o mapa): %1.");
+
+QStringList ocorrenciasSemPosicao(const LeituraOcorrencias& leitura)
+{
+    QStringList r;
+    for (const Ocorrencia& o : leitura.ocorrencias)
+        if (!o.x || !o.y) r << nomeOcorrencia(o.numero, o.concelho, o.local);
+    return r;
+}
+
+} // namespace
+
 QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo)
 {
     using Estado = LeituraOcorrencias::Estado;
@@ -613,13 +628,9 @@ QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo
     case Estado::ConsultaFalhou:
         return QStringLiteral("A consulta ao %1 falhou!...\n%2").arg(servidor, leitura.erro).trimmed();
     }
-    QStringList semPosicao;
-    for (const Ocorrencia& o : leitura.ocorrencias)
-        if (!o.x || !o.y) semPosicao << nomeOcorrencia(o.numero, o.concelho, o.local);
+    const QStringList semPosicao = ocorrenciasSemPosicao(leitura);
     if (semPosicao.isEmpty()) return QString();
-    return QStringLiteral("Ocorrências com a posição WGS84 ilegível, listadas sem x e y (não podem ir para a rota "
-                          "nem para o mapa): %1.")
-        .arg(platform::listaDeNomes(semPosicao));
+    return AVISO_SEM_POSICAO.arg(platform::listaDeNomes(semPosicao));
 }
 
 // ---- The refresh off the interface thread
@@ -725,6 +736,11 @@ void ListaOcorrenciasActivas::acaba(const LeituraOcorrencias& leitura, const Ped
     // Done before the list is handed over, so that its receiver may refresh again.
     emit terminou(leitura.estado == LeituraOcorrencias::Estado::Lida ? listaOcorrencias(leitura.ocorrencias)
                                                                      : listaVazia());
+    // Rows without a position are told when they change, not at every refresh.
+    if (leitura.estado == LeituraOcorrencias::Estado::Lida
+        && !platform::messages().rowsChanged(AVISO_SEM_POSICAO,
+                                             QStringList{pedido.codigo} + ocorrenciasSemPosicao(leitura)))
+        return;
     const QString mensagem = mensagemLeitura(leitura, pedido.codigo);
     if (!mensagem.isEmpty()) mostra(mensagem);
 }
@@ -759,9 +775,9 @@ bool mostraOcorrenciasKml(const std::vector<platform::Linha>& linhas)
         else
             deFora << nomeOcorrencia(l.texto, subitem(l, 1), subitem(l, 2));
     }
-    if (!deFora.isEmpty())
-        mostra(QStringLiteral("Ocorrências sem posição que se possa pôr no mapa, deixadas de fora: %1.")
-                   .arg(platform::listaDeNomes(deFora)));
+    const QString aviso = QStringLiteral("Ocorrências sem posição que se possa pôr no mapa, deixadas de fora: %1.");
+    if (platform::messages().rowsChanged(aviso, deFora) && !deFora.isEmpty())
+        mostra(aviso.arg(platform::listaDeNomes(deFora)));
     std::vector<std::pair<double, double>> pontos;
     for (const auto& p : noMapa) pontos.push_back(p.second);
     const maps::MapaEscrito r = maps::accaoMapa(FICHEIRO, [&](const QString& caminho, int) {

@@ -139,7 +139,8 @@ struct PedidoOcorrencias {
 // listaOcorrenciasActivas: the refresh of LvFogos, read on a thread of its
 // own (keeping the district's connection between refreshes) with the
 // hourglass shown. One read runs at a time, and the last refresh asked for
-// always runs, once.
+// always runs, once. Its rows without a position are told when they differ
+// from those told last, not at every refresh.
 class ListaOcorrenciasActivas : public QObject {
     Q_OBJECT
 public:
@@ -179,9 +180,9 @@ private:
 
 // The map of the listed occurrences ("Mostrar"): one placemark per row, in
 // the list's order, named after its council, every text escaped; a row
-// without x and y is left out. Written to "temp.kml" and handed to the
-// viewer (a list without rows gives a map without placemarks). False when
-// it was not written.
+// without x and y is left out (named in a notice when those rows change).
+// Written to "temp.kml" and handed to the viewer (a list without rows gives
+// a map without placemarks). False when it was not written.
 bool mostraOcorrenciasKml(const std::vector<platform::Linha>& linhas);
 
 } // namespace vorn::navegacao

@@ -231,12 +231,12 @@ void avisaDanos(const LeituraRota& rota)
     for (const PontoDanificado& d : rota.danificados)
         foraDaRota
             << QStringLiteral("%1 (ordem %2)").arg(d.nome.isEmpty() ? QStringLiteral("sem nome") : d.nome, d.ordem);
-    if (!foraDaRota.isEmpty())
-        platform::messages().show(
-            QStringLiteral("Pontos da rota cujo número de ordem não é um número inteiro de 32 bits, fora da lista e do "
-                           "mapa até à próxima alteração da rota, que os numera a seguir aos outros: %1.")
-                .arg(platform::listaDeNomes(foraDaRota)),
-            platform::MsgKind::Plain);
+    // Each notice is told when the rows it names change, not at every refresh.
+    const QString avisoOrdem =
+        QStringLiteral("Pontos da rota cujo número de ordem não é um número inteiro de 32 bits, fora da lista e do "
+                       "mapa até à próxima alteração da rota, que os numera a seguir aos outros: %1.");
+    if (platform::messages().rowsChanged(avisoOrdem, foraDaRota) && !foraDaRota.isEmpty())
+        platform::messages().show(avisoOrdem.arg(platform::listaDeNomes(foraDaRota)), platform::MsgKind::Plain);
 
     platform::AvisoNull semPosicao(QStringLiteral("pontos da rota sem coordenadas x, y, sem pernas nem lugar no mapa"));
     QStringList foraDoMapa;
@@ -249,12 +249,10 @@ void avisaDanos(const LeituraRota& rota)
             foraDoMapa << nome;
     }
     semPosicao.mostra();
-    if (!foraDoMapa.isEmpty())
-        platform::messages().show(
-            QStringLiteral("Pontos da rota cujas coordenadas x, y não são números finitos, sem pernas nem lugar no "
-                           "mapa: %1.")
-                .arg(platform::listaDeNomes(foraDoMapa)),
-            platform::MsgKind::Plain);
+    const QString avisoMapa = QStringLiteral(
+        "Pontos da rota cujas coordenadas x, y não são números finitos, sem pernas nem lugar no mapa: %1.");
+    if (platform::messages().rowsChanged(avisoMapa, foraDoMapa) && !foraDoMapa.isEmpty())
+        platform::messages().show(avisoMapa.arg(platform::listaDeNomes(foraDoMapa)), platform::MsgKind::Plain);
 }
 
 } // namespace vorn::navegacao

@@ -112,7 +112,8 @@ private:
 
 // Tells the operator which rows were left out of the route and which
 // waypoints hold no usable position (they get no leg and no place on the
-// map): one notice for each kind of damage; nothing when there is none.
+// map): one notice for each kind of damage, told when the rows it names
+// differ from those it named last; nothing when there is none.
 void avisaDanos(const LeituraRota& rota);
 
 } // namespace vorn::navegacao

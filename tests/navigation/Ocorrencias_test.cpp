@@ -310,6 +310,57 @@ TEST_F(BaseOcorrencias, RefreshRunsOffTheInterfaceThreadOneAtATime)
     EXPECT_TRUE(mensagens->entries.empty());
 }
 
+// Rows without a position are told when they change, not at every refresh
+// nor at every map of the same rows.
+TEST_F(BaseOcorrencias, RowsWithoutPositionAreToldAgainOnlyWhenTheyChange)
+{
+    const auto semPosicao = [this](qint64 numero) {
+        Oc o;
+        o.numero = numero;
+        o.latitude = QVariant();
+        ocorrencia(o);
+    };
+    ocorrencia(Oc{});
+    semPosicao(2);
+    ListaOcorrenciasActivas refresco;
+    QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
+    platform::Lista lista;
+    // The rows named by each notice shown.
+    const auto avisos = [this] {
+        QStringList nomes;
+        for (const QString& t : mensagens->texts()) nomes << t.section(QStringLiteral("): "), -1);
+        mensagens->entries.clear();
+        return nomes;
+    };
+    const auto refresca = [&] {
+        refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
+        EXPECT_TRUE(terminou.wait(30000));
+        lista = terminou.takeLast()[0].value<platform::Lista>();
+        return avisos();
+    };
+    EXPECT_EQ(refresca(), QStringList{"2."});
+    EXPECT_EQ(refresca(), QStringList());
+    semPosicao(3);
+    const QStringList dois = refresca();
+    EXPECT_TRUE(dois == QStringList{"2, 3."} || dois == QStringList{"3, 2."}) << dois.join("\n").toStdString();
+    EXPECT_EQ(refresca(), QStringList());
+
+    ASSERT_TRUE(mostraOcorrenciasKml(lista.linhas));
+    EXPECT_EQ(avisos().size(), 1);
+    ASSERT_TRUE(mostraOcorrenciasKml(lista.linhas));
+    EXPECT_EQ(avisos(), QStringList()) << "the same rows on the map";
+    std::vector<platform::Linha> sem3;
+    std::copy_if(lista.linhas.begin(), lista.linhas.end(), std::back_inserter(sem3),
+                 [](const platform::Linha& l) { return l.texto != "3"; });
+    ASSERT_TRUE(mostraOcorrenciasKml(sem3));
+    EXPECT_EQ(avisos().size(), 1) << "fewer rows left out";
+
+    executa(dados, QStringLiteral("DELETE FROM dbo.OCORRENCIA WHERE IDOCORRENCIA <> 0"));
+    EXPECT_EQ(refresca(), QStringList());
+    semPosicao(2);
+    EXPECT_EQ(refresca(), QStringList{"2."}) << "without a position again after a list without";
+}
+
 TEST_F(BaseOcorrencias, TheConnectionIsKeptAndOpenedAgainWhenDropped)
 {
     ocorrencia(Oc{});

@@ -223,6 +223,36 @@ TEST_F(Painel, CmaSemPosicaoUtilizavelFicaDeForaENomeado)
     }
 }
 
+// The centres left out are told when they change, not at every fill.
+TEST_F(Painel, CmaSemPosicaoDitoDeNovoSoQuandoMuda)
+{
+    vorn::platform::ScopedRecordingMessages mensagens;
+    const auto x = [&](const char* codigo, const char* valor) {
+        vorn::platform::exec(db, QStringLiteral("UPDATE pistas_geral SET x = %1 WHERE \"codigo pista\" = '%2'")
+                                     .arg(QLatin1String(valor), QLatin1String(codigo)));
+    };
+    const auto calcula = [&] {
+        QString nome;
+        double d = 0, r = 0;
+        cmaMaisProximo(db, 250000, 200000, nome, d, r);
+        const QStringList t = mensagens->texts();
+        mensagens->entries.clear();
+        return t;
+    };
+    const QString aviso = QStringLiteral("CMA sem posição utilizável na base de dados, deixados de fora: %1 !...");
+    x("C1", "NULL");
+    EXPECT_EQ(calcula(), QStringList{aviso.arg("CMA Évora")});
+    EXPECT_EQ(calcula(), QStringList());
+    x("C2", "'abc'");
+    EXPECT_EQ(calcula(), QStringList{aviso.arg("CMA Évora, CMA Igual")});
+    EXPECT_EQ(calcula(), QStringList());
+    x("C1", "250000");
+    x("C2", "250000");
+    EXPECT_EQ(calcula(), QStringList());
+    x("C1", "NULL");
+    EXPECT_EQ(calcula(), QStringList{aviso.arg("CMA Évora")}) << "left out again after a fill without";
+}
+
 // The strips and posts are edited in the administration window while the
 // panel's data is kept in memory: each write is in the next fill and search.
 TEST_F(Painel, CodigoIneForaDosLimitesDitoEORestoPreenchido)
