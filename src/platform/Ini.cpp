@@ -1,5 +1,6 @@
 #include "platform/Ini.h"
 
+#include <QStringDecoder>
 #include <QStringView>
 
 namespace vorn::platform {
@@ -14,9 +15,9 @@ constexpr char16_t kWindows1252[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-QString decodifica(QByteArrayView b, CodificacaoIni c)
+QString decodifica(QByteArrayView b, CodificacaoIni c, QStringDecoder* utf8 = nullptr)
 {
-    if (c == CodificacaoIni::Utf8) return QString::fromUtf8(b);
+    if (c == CodificacaoIni::Utf8) return utf8 ? utf8->decode(b) : QString::fromUtf8(b);
     QString r(b.size(), Qt::Uninitialized);
     QChar* d = r.data();
     for (const char x : b) {
@@ -179,6 +180,9 @@ ValorLido leValor(QByteArrayView s, CodificacaoIni c)
             t.remove(inicioItem, 1);
     };
 
+    // One decoder for the value, as Qt's reader has: a byte-order mark is
+    // dropped only at its start.
+    QStringDecoder utf8(QStringDecoder::Utf8);
     bool cortar = true;
     saltaBrancos();
     while (i < n) {
@@ -242,7 +246,7 @@ ValorLido leValor(QByteArrayView s, CodificacaoIni c)
         }
         qsizetype j = i + 1;
         while (j < n && s[j] != '\\' && s[j] != '"' && s[j] != ',') ++j;
-        t += decodifica(s.sliced(i, j - i), c);
+        t += decodifica(s.sliced(i, j - i), c, &utf8);
         i = j;
     }
     fechaItem(cortar);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace vorn;
@@ -303,4 +304,33 @@ TEST_F(Configuracao, WritingAKeyKeepsEveryOtherByte)
     QStringList ficheiros = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     ficheiros.sort();
     EXPECT_EQ(ficheiros, (QStringList{"VORN_Files.sqlite", "vorn.ini"}));
+}
+
+// The installation tools add what a file lacks: a file that holds every key
+// (refused ones too) is not written at all, and a missing one is created
+// owner-only.
+TEST_F(Configuracao, AddingSettingsLeavesAFileThatHoldsThemAlone)
+{
+    const QList<std::pair<QString, QString>> valores = {{"senhaBaseDados", ""}, {"web/servidorVento", "https://v"}};
+    QString erro;
+    ASSERT_TRUE(acrescentaDefinicoes(settingsFile(), valores, erro));
+    EXPECT_EQ(modo(settingsFile()), 0600u);
+    EXPECT_EQ(installSetting(chave::servidorVento), "https://v");
+
+    const QByteArray antes = "# sem senha\nsenhaBaseDados=\r[web]\nservidorVento=@Rect(1 2 3 4)\n";
+    {
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(antes);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(settingsFile()).constData(), &st), 0);
+    ASSERT_TRUE(acrescentaDefinicoes(settingsFile(), valores, erro));
+    struct stat depois {};
+    ASSERT_EQ(::stat(QFile::encodeName(settingsFile()).constData(), &depois), 0);
+    EXPECT_EQ(depois.st_ino, st.st_ino);
+    EXPECT_EQ(depois.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
 }
