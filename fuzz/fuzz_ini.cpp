@@ -131,8 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // No message shows a value of the file (its text as written, refused or
     // not), but for one that is also a key's name or the messages' own words.
     for (const platform::EntradaIni& e : leitura.entradas) {
-        const QString escrito =
-            QString::fromUtf8(texto.sliced(e.inicioValor, e.fimValor - e.inicioValor)).trimmed();
+        const QString escrito = QString::fromUtf8(texto.sliced(e.inicioValor, e.fimValor - e.inicioValor)).trimmed();
         for (const QString& valor : {escrito, e.valor}) {
             if (valor.size() < 8 || chaves.contains(valor) || palavrasDosAvisos().contains(valor)) continue;
             for (const QString& m : ambiente.mensagens().texts())

@@ -201,7 +201,9 @@ ValorLido leValor(QByteArrayView s, CodificacaoIni c)
             }
             if (e == 'x' || (e >= '0' && e <= '7')) {
                 const int base = e == 'x' ? 16 : 8;
-                const auto digito = [&](char d) { return base == 16 ? hexa(uchar(d)) : d >= '0' && d <= '7' ? d - '0' : -1; };
+                const auto digito = [&](char d) {
+                    return base == 16 ? hexa(uchar(d)) : d >= '0' && d <= '7' ? d - '0' : -1;
+                };
                 if (base == 16 && i >= n) {
                     cortar = false;
                     break;
@@ -322,10 +324,7 @@ bool mesmaLeitura(const LeituraIni& a, const LeituraIni& b, const QString& chave
 
 } // namespace
 
-QString chaveIniNormalizada(const QString& chave)
-{
-    return chave.split(u'/', Qt::SkipEmptyParts).join(u'/');
-}
+QString chaveIniNormalizada(const QString& chave) { return chave.split(u'/', Qt::SkipEmptyParts).join(u'/'); }
 
 const EntradaIni* LeituraIni::procura(const QString& chave) const
 {
@@ -457,11 +456,10 @@ std::optional<QByteArray> escreveIni(const QByteArray& texto, const QString& cha
         if (onde >= 0) {
             novo = texto.left(onde) + (linhaAberta ? fimDeLinha : QByteArray()) + linha + texto.mid(onde);
         } else {
-            const QByteArray nome = seccao.compare(u"general", Qt::CaseInsensitive) == 0
-                                        ? '%' + seccao.toLatin1()
-                                        : chaveEscrita(seccao);
-            novo = texto + (linhaAberta ? fimDeLinha : QByteArray()) + (texto.size() > inicio ? fimDeLinha : QByteArray())
-                   + '[' + nome + ']' + fimDeLinha + linha;
+            const QByteArray nome =
+                seccao.compare(u"general", Qt::CaseInsensitive) == 0 ? '%' + seccao.toLatin1() : chaveEscrita(seccao);
+            novo = texto + (linhaAberta ? fimDeLinha : QByteArray())
+                   + (texto.size() > inicio ? fimDeLinha : QByteArray()) + '[' + nome + ']' + fimDeLinha + linha;
         }
     }
 

@@ -47,18 +47,18 @@ struct EntradaIni {
     QString chave; // "section/key", or "key" at the top level
     QString valor; // empty when refused
     bool recusada = false;
-    int linha = 0;              // 1-based: the line where it begins
-    int seccao = -1;            // index in LeituraIni::seccoes; -1: before the first
-    qsizetype inicioLinha = 0;  // bytes of the file: the line's first byte,
-    qsizetype inicioValor = 0;  // the value's text (its blanks left out),
-    qsizetype fimValor = 0;     //
-    qsizetype fimLinha = 0;     // and past the line's end
+    int linha = 0;             // 1-based: the line where it begins
+    int seccao = -1;           // index in LeituraIni::seccoes; -1: before the first
+    qsizetype inicioLinha = 0; // bytes of the file: the line's first byte,
+    qsizetype inicioValor = 0; // the value's text (its blanks left out),
+    qsizetype fimValor = 0;    //
+    qsizetype fimLinha = 0;    // and past the line's end
 };
 
 // One section line.
 struct SeccaoIni {
-    QString prefixo;           // "name/", or empty for "[General]"
-    qsizetype fimLinha = 0;    // past the line's end
+    QString prefixo;        // "name/", or empty for "[General]"
+    qsizetype fimLinha = 0; // past the line's end
 };
 
 struct LeituraIni {

@@ -81,7 +81,8 @@ bool leFicheiro(const QString& ficheiro, QByteArray& texto, bool& existe, struct
 
 void guardaSoDono(const QString& ficheiro, const struct stat& st)
 {
-    if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != kSoDono) ::chmod(QFile::encodeName(ficheiro).constData(), kSoDono);
+    if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != kSoDono)
+        ::chmod(QFile::encodeName(ficheiro).constData(), kSoDono);
 }
 
 QString nomeVisivel(const QString& ficheiro) { return QDir::toNativeSeparators(ficheiro); }
@@ -141,7 +142,7 @@ std::shared_ptr<const LeituraIni> leituraComTrava(Cache& c, const QString& fiche
         if (c.valida && c.ficheiro == ficheiro && !c.recente && c.identidade == identidadeDe(st)) return c.leitura;
     }
 
-    timespec agora {};
+    timespec agora{};
     clock_gettime(CLOCK_REALTIME, &agora);
     QByteArray texto;
     bool existe = false;

@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 using namespace vorn;

@@ -176,8 +176,8 @@ TEST(LeIni, QtsOwnFormsAreRefusedByKeyAndLineAndNothingElse)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.valor);
-        const QByteArray texto = QByteArray("senhaBaseDados=s\r[web]\r\nservidorVento=") + c.valor
-                                 + "\n[ligacoesCDOS]\n05=Data Source=s\n";
+        const QByteArray texto =
+            QByteArray("senhaBaseDados=s\r[web]\r\nservidorVento=") + c.valor + "\n[ligacoesCDOS]\n05=Data Source=s\n";
         const LeituraIni l = leIni(texto);
         EXPECT_EQ(valorDe(l, "senhaBaseDados"), std::optional<QString>("s"));
         EXPECT_EQ(valorDe(l, "ligacoesCDOS/05"), std::optional<QString>("Data Source=s"));
@@ -278,7 +278,8 @@ TEST(EscreveIni, ChangesOnlyTheKeysValueOrAddsItsLine)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(legivel(c.antes) + " / " + c.chave);
-        const std::optional<QByteArray> depois = escreveIni(c.antes, QString::fromUtf8(c.chave), QString::fromUtf8(c.valor));
+        const std::optional<QByteArray> depois =
+            escreveIni(c.antes, QString::fromUtf8(c.chave), QString::fromUtf8(c.valor));
         ASSERT_TRUE(depois.has_value());
         EXPECT_EQ(legivel(*depois), legivel(c.depois));
     }

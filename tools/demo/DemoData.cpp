@@ -50,7 +50,9 @@ void criaDefinicoes(const QString& pasta)
 {
     const QString ini = QDir(pasta).filePath(QStringLiteral("vorn.ini"));
     namespace k = platform::chave;
-    const auto par = [](const char* chave, const QString& valor) { return std::pair(QString::fromLatin1(chave), valor); };
+    const auto par = [](const char* chave, const QString& valor) {
+        return std::pair(QString::fromLatin1(chave), valor);
+    };
     const QList<std::pair<QString, QString>> valores = {
         par(k::senhaBaseDados, QString()),
         par(k::servidorPrevisao, QStringLiteral("https://previsao.example.org")),
@@ -64,9 +66,9 @@ void criaDefinicoes(const QString& pasta)
     };
     QString erro;
     if (!platform::acrescentaDefinicoes(ini, valores, erro))
-        throw platform::DbError(platform::dberro::FicheiroBloqueado,
-                                QStringLiteral("Não foi possível gravar as definições em '%1' (%2): nada foi alterado.")
-                                    .arg(ini, erro));
+        throw platform::DbError(
+            platform::dberro::FicheiroBloqueado,
+            QStringLiteral("Não foi possível gravar as definições em '%1' (%2): nada foi alterado.").arg(ini, erro));
 }
 
 // The map icons shipped with the program, with their licence note, into the
