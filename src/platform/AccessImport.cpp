@@ -113,14 +113,15 @@ DbError falhou(const QString& access, const QString& motivo)
                    QStringLiteral("Não foi possível importar o ficheiro Access '%1': %2.").arg(access, motivo));
 }
 
-// The first lines of a step's error output, as a message can quote them.
+// The first lines of a step's error output (each once), as a message can
+// quote them.
 QString primeirasLinhas(const QByteArray& erros)
 {
     QStringList linhas;
     for (const QByteArray& l : erros.split('\n')) {
         QString t = QString::fromUtf8(l).trimmed();
         t.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
-        if (!t.isEmpty()) linhas << t;
+        if (!t.isEmpty() && !linhas.contains(t)) linhas << t;
         if (linhas.size() == 3) break;
     }
     QString texto = linhas.join(QStringLiteral(" / "));
