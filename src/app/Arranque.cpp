@@ -94,8 +94,8 @@ public:
     {
         platform::setAvisoImportacao(
             {[this, estado](const QString& access) {
-                 const QString texto = QStringLiteral("A importar o ficheiro Access \"%1\"...Aguarde!")
-                                           .arg(QFileInfo(access).fileName());
+                 const QString texto =
+                     QStringLiteral("A importar o ficheiro Access \"%1\"...Aguarde!").arg(QFileInfo(access).fileName());
                  if (estado->text() != texto) {
                      if (anterior_.isNull()) anterior_ = estado->text();
                      estado->setText(texto);

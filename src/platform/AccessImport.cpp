@@ -7,9 +7,10 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QElapsedTimer>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QStandardPaths>
@@ -81,7 +82,10 @@ LimitesImportacao& limites()
     return l;
 }
 
+// The window told of imports, and its thread; set by that thread while
+// imports may run on others.
 struct Aviso {
+    QMutex mutex;
     AvisoImportacao funcoes;
     QThread* thread = nullptr;
 };
@@ -92,18 +96,24 @@ Aviso& aviso()
     return a;
 }
 
-bool avisoAqui() { return aviso().thread && aviso().thread == QThread::currentThread(); }
+// The functions to tell, when this thread's imports are told.
+AvisoImportacao avisoAqui()
+{
+    Aviso& a = aviso();
+    const QMutexLocker trinco(&a.mutex);
+    return a.thread == QThread::currentThread() ? a.funcoes : AvisoImportacao{};
+}
 
 void avisaImportacao(const QString& access)
 {
-    if (avisoAqui() && aviso().funcoes.aImportar) aviso().funcoes.aImportar(access);
+    if (const AvisoImportacao f = avisoAqui(); f.aImportar) f.aImportar(access);
 }
 
 // Tells the end of an import when it goes out of scope.
 struct FimImportacao {
     ~FimImportacao()
     {
-        if (avisoAqui() && aviso().funcoes.terminou) aviso().funcoes.terminou();
+        if (const AvisoImportacao f = avisoAqui(); f.terminou) f.terminou();
     }
 };
 
@@ -147,8 +157,7 @@ public:
         if (pid_ > 0) {
             ::kill(pid_, SIGKILL);
             int estado = 0;
-            while (::waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {
-            }
+            while (::waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {}
         }
         for (int fd : {saida_, erros_})
             if (fd >= 0) ::close(fd);
@@ -175,8 +184,7 @@ QList<QByteArray> ambiente()
 // Throws DbError when the step cannot run, passes a bound, fails or writes
 // anything on its error output. `erroSaida` is the error number of an exit
 // status other than 0.
-void corre(const QString& access, const Passo& passo, const std::function<void(QByteArrayView)>& aoLer,
-           int erroSaida)
+void corre(const QString& access, const Passo& passo, const std::function<void(QByteArrayView)>& aoLer, int erroSaida)
 {
     Q_ASSERT(QFileInfo(access).isAbsolute());
     const LimitesImportacao l = limites();
@@ -274,7 +282,8 @@ void corre(const QString& access, const Passo& passo, const std::function<void(Q
     bool terminou = false;
     while (!terminou) {
         const qint64 resta = tempoMs - (relogio.elapsed() - foraDoPasso);
-        if (resta <= 0) passou(QStringLiteral("%1 não terminou em %2 s").arg(nome, QString::number((tempoMs + 999) / 1000)));
+        if (resta <= 0)
+            passou(QStringLiteral("%1 não terminou em %2 s").arg(nome, QString::number((tempoMs + 999) / 1000)));
         pollfd fds[2];
         nfds_t n = 0;
         for (int fd : {p.saida_, p.erros_})
@@ -305,9 +314,9 @@ void corre(const QString& access, const Passo& passo, const std::function<void(Q
             if (fds[i].fd == p.erros_) {
                 if (errosGuardados.size() + lidos > errosMaximos) {
                     errosGuardados.append(bloco.data(), qsizetype(errosMaximos - errosGuardados.size()));
-                    passou(QStringLiteral("%1 escreveu mais de %2 KiB de erros (%3)")
-                               .arg(nome, QString::number((errosMaximos + 1023) / 1024),
-                                    primeirasLinhas(errosGuardados)));
+                    passou(
+                        QStringLiteral("%1 escreveu mais de %2 KiB de erros (%3)")
+                            .arg(nome, QString::number((errosMaximos + 1023) / 1024), primeirasLinhas(errosGuardados)));
                 }
                 errosGuardados.append(bloco.data(), qsizetype(lidos));
             } else {
@@ -344,7 +353,8 @@ QByteArray correLista(const QString& access, Passo passo)
 {
     passo.saidaMaxima = (qint64(16) << 20) + QFileInfo(access).size();
     QByteArray out;
-    corre(access, passo, [&](QByteArrayView b) { out.append(b); }, dberro::FormatoNaoReconhecido);
+    corre(
+        access, passo, [&](QByteArrayView b) { out.append(b); }, dberro::FormatoNaoReconhecido);
     return out;
 }
 
@@ -482,17 +492,21 @@ void importInto(const QString& access, const QSqlDatabase& db)
                 return;
             }
             if (row.size() != header.size())
-                throw falhou(access, QStringLiteral("a linha %1 da tabela '%2' está ilegível").arg(linha - 1).arg(table));
+                throw falhou(access,
+                             QStringLiteral("a linha %1 da tabela '%2' está ilegível").arg(linha - 1).arg(table));
             for (int i = 0; i < row.size(); ++i) ins.bindValue(i, valueOf(row[i], kinds[i]));
             if (!ins.exec()) throw errorFrom(ins.lastError());
         });
         // The export is read as it comes: no copy of it is kept.
         QStringDecoder utf8(QStringDecoder::Utf8);
-        const QFileInfo tamanho(access);
-        Passo exporta{QStringLiteral("a exportação da tabela '%1'").arg(table), exportador(), {access}, table.toUtf8(),
-                      (qint64(64) << 20) + 16 * tamanho.size()};
-        corre(access, exporta, [&](QByteArrayView bloco) { parser.feed(QString(utf8.decode(bloco))); },
-              dberro::ImportacaoFalhou);
+        Passo exporta{QStringLiteral("a exportação da tabela '%1'").arg(table),
+                      exportador(),
+                      {access},
+                      table.toUtf8(),
+                      (qint64(64) << 20) + 16 * QFileInfo(access).size()};
+        corre(
+            access, exporta, [&](QByteArrayView bloco) { parser.feed(QString(utf8.decode(bloco))); },
+            dberro::ImportacaoFalhou);
         parser.feed(QString(utf8.decode(QByteArrayView()))); // flush
         parser.finish();
         ins.finish();
@@ -633,8 +647,10 @@ void setLimitesImportacao(const LimitesImportacao& l) { limites() = l; }
 
 void setAvisoImportacao(AvisoImportacao a)
 {
-    const bool algum = a.aImportar || a.terminou;
-    aviso() = {std::move(a), algum ? QThread::currentThread() : nullptr};
+    Aviso& atual = aviso();
+    const QMutexLocker trinco(&atual.mutex);
+    atual.thread = a.aImportar || a.terminou ? QThread::currentThread() : nullptr;
+    atual.funcoes = std::move(a);
 }
 
 void importAccess(const QString& accessPath, const QString& sqlitePath)

@@ -419,7 +419,8 @@ TEST_F(ArranqueTest, AnAccessImportIsToldOnTheSplashWhileItRuns)
     // Imported; the sample has no settings table, which ends the start-up.
     EXPECT_TRUE(QFileInfo::exists(local()));
     ASSERT_EQ(msgs->entries.size(), 1u) << msgs->texts().join(" | ").toStdString();
-    EXPECT_TRUE(msgs->entries[0].text.startsWith("3078-A base de dados local \"")) << msgs->entries[0].text.toStdString();
+    EXPECT_TRUE(msgs->entries[0].text.startsWith("3078-A base de dados local \""))
+        << msgs->entries[0].text.toStdString();
 }
 
 // A radius row that cannot be added (another program holds the write lock):

@@ -13,11 +13,11 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
-#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace vorn::platform;
 
@@ -375,8 +375,7 @@ const Dano danos[] = {
     {"Jet3ErrorFlood",
      "access/nwind.mdb",
      poeBytes({1524958}, '\0', '\xff'),
-     {"mdb-schema escreveu mais de 64 KiB de erros",
-      "Warning: mdb_col_to_string called on unsupported data type 0."}},
+     {"mdb-schema escreveu mais de 64 KiB de erros", "Warning: mdb_col_to_string called on unsupported data type 0."}},
     // mdbtools loops with its memory growing: stopped by its memory limit...
     {"Jet3LoopPastItsMemory",
      "access/nwind.mdb",
@@ -501,8 +500,8 @@ TEST_F(AccessImportTest, AWindowIsToldWhileAnImportRuns)
     }
     // Another thread's import is not told to this window.
     avisos.clear();
-    std::thread outra([&] { EXPECT_EQ(errorOf([&] { importAccess(truncada, truncada + ".sqlite"); }),
-                                      dberro::ImportacaoFalhou); });
+    std::thread outra(
+        [&] { EXPECT_EQ(errorOf([&] { importAccess(truncada, truncada + ".sqlite"); }), dberro::ImportacaoFalhou); });
     outra.join();
     EXPECT_TRUE(avisos.isEmpty());
     setAvisoImportacao({});
