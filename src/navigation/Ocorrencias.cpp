@@ -259,6 +259,40 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
 
 // ---- Reading a server
 
+namespace {
+
+// Where the driver goes for the ODBC string `odbc`: the machine of its
+// SERVER (before an instance name, or before a port after ",") or its
+// ADDRESS, and the port of either or of its PORT. The machine of a data
+// source or of a server named in the driver's own files is not known.
+DestinoLigacao destinoDe(const QString& odbc)
+{
+    const std::optional<std::vector<ParLigacao>> partes = partesLigacao(odbc);
+    if (!partes) return {};
+    QString maquina;
+    int porta = 0;
+    for (const ParLigacao& p : *partes) {
+        const QString chave = p.chave.toUpper(), v = p.valor.trimmed();
+        if (chave == QLatin1String("SERVER")) {
+            maquina = v;
+            if (const qsizetype barra = v.indexOf(QLatin1Char('\\')); barra >= 0) {
+                maquina = v.left(barra);
+            } else if (const qsizetype virgula = v.indexOf(QLatin1Char(',')); virgula >= 0) {
+                maquina = v.left(virgula);
+                porta = v.mid(virgula + 1).toInt();
+            }
+        } else if (chave == QLatin1String("ADDRESS")) {
+            maquina = v;
+        } else if (chave == QLatin1String("PORT")) {
+            porta = v.toInt();
+        }
+    }
+    return DestinoLigacao::de(maquina.trimmed().toStdString(),
+                              porta > 0 && porta <= 65535 ? std::uint16_t(porta) : std::uint16_t(0));
+}
+
+} // namespace
+
 LigacaoServidor::~LigacaoServidor() { fecha(); }
 
 void LigacaoServidor::fecha()
@@ -283,18 +317,23 @@ bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Pr
     // Checked by ligacaoOdbc: Qt's driver hands it over as it is.
     db.setDatabaseName(nomeBaseDadosQODBC(odbc).value_or(odbc));
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(prazos.ligacao));
-    // The driver's login timeout bounds the login; the watcher, what the
-    // layers run after it before open() returns.
+    // The driver's login timeout starts again at every byte the server
+    // sends: the watcher ends the whole opening (connection, login and what
+    // the layers run after it) at its bound.
+    DestinoLigacao destino = destinoDe(odbc);
     const Relogio::time_point inicio = Relogio::now();
-    prazo_.abrindo();
-    prazo_.arma(fim);
+    const Relogio::time_point limite = std::min(inicio + std::chrono::seconds(prazos.ligacao), fim);
+    prazo_.abrindo(std::move(destino));
+    prazo_.arma(limite);
     const bool aberta = db.open();
     const bool expirou = prazo_.desarma();
     prazo_.abriu();
     if (aberta && !expirou) return true;
+    // A failure at the bound is the driver's own timeout, or what the cut left.
+    const bool semTempo = expirou || Relogio::now() >= limite;
     r.estado = LeituraOcorrencias::Estado::Inacessivel;
-    r.semResposta = expirou;
-    r.erro = expirou ? semResposta(fim - inicio) : textoErro(db.lastError(), ligacao);
+    r.semResposta = semTempo;
+    r.erro = semTempo ? semResposta(limite - inicio) : textoErro(db.lastError(), ligacao);
     db = QSqlDatabase();
     fecha();
     return false;

@@ -16,10 +16,10 @@ class QThread;
 
 namespace vorn::navegacao {
 
-// Seconds that a server has to take the connection and the login, and to
-// answer everything after it (the driver's own set-up statements, the
-// clock, the query and its rows). A read ends within their sum, whatever
-// the server does.
+// Seconds that the opening of a connection gets (the connection, the login
+// and the driver's own set-up statements, whatever the server sends
+// meanwhile), and that everything after it gets (the clock, the query and
+// its rows). A read ends within their sum, whatever the server does.
 inline constexpr int PRAZO_LIGACAO = 10;
 inline constexpr int PRAZO_CONSULTA = 60;
 
@@ -93,11 +93,11 @@ public:
 
     // Reads the active occurrences from the server of `ligacao` (see
     // ligacaoOdbc), the ten-day limit taken from the server's own clock.
-    // The opening of a connection has prazos.ligacao for the login and, with
-    // what comes after it, the read ends within prazos.ligacao +
-    // prazos.consulta, the statements taking prazos.consulta at most: a
-    // server that does not answer by then ends it as ConsultaFalhou or
-    // Inacessivel with semResposta. The connection of the last read is used
+    // The opening of a connection ends within prazos.ligacao, however slowly
+    // the server keeps answering, and the statements after it within
+    // prazos.consulta; the read ends within their sum: a server that has not
+    // answered by then ends it as Inacessivel (while opening) or
+    // ConsultaFalhou with semResposta. The connection of the last read is used
     // again for the same `ligacao` (opened anew, within the same bound, when
     // the server has dropped it); a failed read closes it. Never throws.
     LeituraOcorrencias le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos = {});
