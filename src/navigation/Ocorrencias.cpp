@@ -20,6 +20,7 @@
 #include <QSqlResult>
 #include <QThread>
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -261,31 +262,55 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
 
 namespace {
 
+// The value of `chave` in the data source `dsn` of the driver manager's
+// files, as the driver reads it.
+QString doPerfil(const QString& dsn, const char* chave)
+{
+    char valor[1024] = {};
+    const QByteArray seccao = dsn.toUtf8();
+    if (SQLGetPrivateProfileString(seccao.constData(), chave, "", valor, int(sizeof valor), "odbc.ini") <= 0)
+        return QString();
+    return QString::fromUtf8(valor).trimmed();
+}
+
 // Where the driver goes for the ODBC string `odbc`: the machine of its
 // SERVER (before an instance name, or before a port after ",") or its
-// ADDRESS, and the port of either or of its PORT. The machine of a data
-// source or of a server named in the driver's own files is not known.
+// ADDRESS, and the port of either or of its PORT; those of its data source
+// (DSN) where the string does not give them. The machine of a server named
+// in the driver's own files (Servername) is not known.
 DestinoLigacao destinoDe(const QString& odbc)
 {
     const std::optional<std::vector<ParLigacao>> partes = partesLigacao(odbc);
     if (!partes) return {};
-    QString maquina;
+    QString maquina, dsn;
     int porta = 0;
+    bool portaDada = false;
+    const auto servidor = [&](const QString& v) {
+        maquina = v;
+        if (const qsizetype barra = v.indexOf(QLatin1Char('\\')); barra >= 0) {
+            maquina = v.left(barra);
+        } else if (const qsizetype virgula = v.indexOf(QLatin1Char(',')); virgula >= 0) {
+            maquina = v.left(virgula);
+            porta = v.mid(virgula + 1).toInt();
+        }
+    };
     for (const ParLigacao& p : *partes) {
         const QString chave = p.chave.toUpper(), v = p.valor.trimmed();
-        if (chave == QLatin1String("SERVER")) {
+        if (chave == QLatin1String("SERVER"))
+            servidor(v);
+        else if (chave == QLatin1String("ADDRESS"))
             maquina = v;
-            if (const qsizetype barra = v.indexOf(QLatin1Char('\\')); barra >= 0) {
-                maquina = v.left(barra);
-            } else if (const qsizetype virgula = v.indexOf(QLatin1Char(',')); virgula >= 0) {
-                maquina = v.left(virgula);
-                porta = v.mid(virgula + 1).toInt();
-            }
-        } else if (chave == QLatin1String("ADDRESS")) {
-            maquina = v;
-        } else if (chave == QLatin1String("PORT")) {
-            porta = v.toInt();
-        }
+        else if (chave == QLatin1String("PORT"))
+            porta = v.toInt(), portaDada = true;
+        else if (chave == QLatin1String("DSN"))
+            dsn = v;
+    }
+    if (maquina.isEmpty() && !dsn.isEmpty() && doPerfil(dsn, "Servername").isEmpty()) {
+        const int dada = porta;
+        servidor(doPerfil(dsn, "Server"));
+        if (const QString endereco = doPerfil(dsn, "Address"); !endereco.isEmpty()) maquina = endereco;
+        if (const QString p = doPerfil(dsn, "Port"); !p.isEmpty()) porta = p.toInt();
+        if (portaDada) porta = dada;
     }
     return DestinoLigacao::de(maquina.trimmed().toStdString(),
                               porta > 0 && porta <= 65535 ? std::uint16_t(porta) : std::uint16_t(0));

@@ -5,9 +5,12 @@
 #include "platform/Messages.h"
 #include "support/ImprimeQt.h"
 #include "support/ServidorTds.h"
+#include "support/VariavelAmbiente.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -254,23 +257,44 @@ TEST(ServidorInacessivel, OnlyTheConnectionsOwnSocketsAreCut)
     Escuta outra;
     ASSERT_NE(lento.porta(), 0);
     ASSERT_NE(outra.porta(), 0);
+    // A data source of the driver manager's files, for the connection named by it.
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString ini = pasta.filePath(QStringLiteral("odbc.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[vornlento]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.3\n")
+                    .arg(lento.porta())
+                    .toUtf8());
+    }
+    teste::VariavelAmbiente odbcIni("ODBCINI", QFile::encodeName(ini));
+    const std::pair<const char*, QString> ligacoes[] = {
+        {"the centres' form", ligacaoTds(lento)},
+        {"an ODBC string", QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=%1;TDS_Version=7.3;UID=u;PWD=p")
+                               .arg(lento.porta())},
+        {"a data source", QStringLiteral("DSN=vornlento;UID=u;PWD=p")},
+    };
     Cliente antes(outra.porta());
     ASSERT_TRUE(antes.ligado());
-
-    ListaOcorrenciasActivas refresco(nullptr, Prazos{2, PRAZO_CONSULTA});
-    QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
-    platform::ScopedRecordingMessages mensagens;
-    ASSERT_TRUE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacaoTds(lento), true, false));
-    // While the connection opens, the program connects to another server.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lento.ligacoes() == 1; }, 5000));
-    Cliente durante(outra.porta());
-    ASSERT_TRUE(durante.ligado());
-    ASSERT_TRUE(terminou.wait(15000));
-    ASSERT_EQ(mensagens->texts().size(), 1);
-    EXPECT_TRUE(mensagens->texts()[0].endsWith(QStringLiteral("o servidor não respondeu em 2 s")))
-        << mensagens->texts()[0].toStdString();
-    EXPECT_TRUE(durante.inteiro());
-    EXPECT_TRUE(antes.inteiro());
+    for (const auto& [nome, lig] : ligacoes) {
+        SCOPED_TRACE(nome);
+        const int ligacoesAntes = lento.ligacoes();
+        ListaOcorrenciasActivas refresco(nullptr, Prazos{2, PRAZO_CONSULTA});
+        QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
+        platform::ScopedRecordingMessages mensagens;
+        ASSERT_TRUE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), lig, true, false));
+        // While the connection opens, the program connects to another server.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lento.ligacoes() > ligacoesAntes; }, 5000));
+        Cliente durante(outra.porta());
+        ASSERT_TRUE(durante.ligado());
+        ASSERT_TRUE(terminou.wait(15000));
+        ASSERT_EQ(mensagens->texts().size(), 1);
+        EXPECT_TRUE(mensagens->texts()[0].endsWith(QStringLiteral("o servidor não respondeu em 2 s")))
+            << mensagens->texts()[0].toStdString();
+        EXPECT_TRUE(durante.inteiro());
+        EXPECT_TRUE(antes.inteiro());
+    }
 }
 
 // A loopback server whose queue of connections is full (made with room for
