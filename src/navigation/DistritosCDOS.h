@@ -94,10 +94,16 @@ LigacaoOdbc ligacaoOdbc(const QString& ligacao);
 std::optional<QString> nomeBaseDadosQODBC(const QString& odbc);
 
 // A driver's message for the operator: its words as they stand, or, when it
-// could show a password of `ligacao` (the password standing apart from the
-// words around it, or a "PWD=" or "Password=" key echoed) or repeats the
-// connection string, a fixed text in its place.
+// could show a password of `ligacao` (the password anywhere in it, in any
+// case, or a "PWD=" or "Password=" key echoed) or repeats the connection
+// string, a fixed text in its place.
 QString semSegredos(const QString& texto, const QString& ligacao);
+
+// From now on, every message of Qt (its warnings on the error output, such
+// as a failed statement's driver text) that semSegredos would not show as
+// it is for `ligacao` is written as a fixed text in its place. Kept for the
+// rest of the run.
+void guardaSegredos(const QString& ligacao);
 
 // ---- The current district (cpdCodigo, cpdNome, ligacaoOcorrencias)
 

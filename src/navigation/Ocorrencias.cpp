@@ -613,6 +613,8 @@ LeituraOcorrencias LigacaoServidor::le(const QString& ligacao, bool fogos, bool 
     using Estado = LeituraOcorrencias::Estado;
     const Relogio::time_point fim = Relogio::now() + std::chrono::seconds(prazos.ligacao + prazos.consulta);
     LeituraOcorrencias r;
+    // Qt writes a failed statement's driver text to the error output.
+    guardaSegredos(ligacao);
     const LigacaoOdbc odbc = ligacaoOdbc(ligacao);
     if (odbc.odbc.isEmpty()) {
         fecha();
