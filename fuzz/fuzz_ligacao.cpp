@@ -150,9 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             exige(s.maquina == utf8(maquina) && s.instancia == utf8(instancia) && portaLida == porta,
                   "o servidor, a instância e a porta chegam como escritos", d);
             const auto confere = [&](const char* chave, std::optional<QString> esperado, bool vazioConta) {
-                if (esperado && (vazioConta || !esperado->isEmpty()))
+                if (esperado && (vazioConta || !esperado->isEmpty())) {
                     exige(lidos.count(chave) && lidos[chave] == utf8(*esperado), chave, d);
-                else
+                    exige(esperado->size() <= MAX_VALOR_LOGIN, "o FreeTDS põe o valor inteiro no login", d);
+                } else
                     exige(!lidos.count(chave), chave, d);
             };
             confere("DATABASE", ultimo(*partes, {"Initial Catalog", "Database"}), false);

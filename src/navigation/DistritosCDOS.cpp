@@ -248,12 +248,23 @@ LigacaoOdbc ligacaoOdbc(const QString& ligacao)
     };
     if (!junta("SERVER", servidor, chaveDe({"Data Source", "Server"}))) return r;
     if (!porta.isEmpty()) s << QStringLiteral("PORT=") + porta;
-    if (const auto v = valorDe(*partes, {"Initial Catalog", "Database"}); v && !v->isEmpty())
-        if (!junta("DATABASE", *v, chaveDe({"Initial Catalog", "Database"}))) return r;
-    if (const auto v = valorDe(*partes, {"User ID", "UID", "User"}); v && !v->isEmpty())
-        if (!junta("UID", *v, chaveDe({"User ID", "UID", "User"}))) return r;
+    // FreeTDS puts no more of a login value in the login packet.
+    const auto cabe = [&](const QString& valor, const QString& origem) {
+        if (valor.size() <= MAX_VALOR_LOGIN) return true;
+        r.erro = QStringLiteral("o valor de %1 tem mais de %2 caracteres (contados em UTF-16), e o FreeTDS só "
+                                "entrega %2 ao servidor")
+                     .arg(origem)
+                     .arg(MAX_VALOR_LOGIN);
+        return false;
+    };
+    const std::initializer_list<const char*> catalogo = {"Initial Catalog", "Database"},
+                                             utilizador = {"User ID", "UID", "User"};
+    if (const auto v = valorDe(*partes, catalogo); v && !v->isEmpty())
+        if (!cabe(*v, chaveDe(catalogo)) || !junta("DATABASE", *v, chaveDe(catalogo))) return r;
+    if (const auto v = valorDe(*partes, utilizador); v && !v->isEmpty())
+        if (!cabe(*v, chaveDe(utilizador)) || !junta("UID", *v, chaveDe(utilizador))) return r;
     if (const auto v = valorDe(*partes, CHAVES_SENHA))
-        if (!junta("PWD", *v, chaveDe(CHAVES_SENHA))) return r;
+        if (!cabe(*v, chaveDe(CHAVES_SENHA)) || !junta("PWD", *v, chaveDe(CHAVES_SENHA))) return r;
     // The last key is plain, so that every braced value has its ";" after it.
     s << QStringLiteral("TDS_Version=") + QLatin1String(VERSAO_TDS) << QStringLiteral("ClientCharset=UTF-8");
     const QString odbc = s.join(QLatin1Char(';'));

@@ -66,6 +66,10 @@ std::optional<QString> valorFreeTDS(const QString& valor);
 // the login timeout.
 inline constexpr char VERSAO_TDS[] = "7.3";
 
+// UTF-16 code units of a user, password or catalog that FreeTDS hands over
+// to the server whole (it cuts a longer one).
+inline constexpr int MAX_VALOR_LOGIN = 128;
+
 struct LigacaoOdbc {
     QString odbc; // the string for the ODBC driver manager; empty on failure
     QString erro; // why it cannot be used, in Portuguese, without any value
@@ -81,7 +85,8 @@ struct LigacaoOdbc {
 // version and ClientCharset=UTF-8; its other keys are not used. Fails on an
 // empty string, an unclosed quote, a missing or empty data source, a server
 // name that FreeTDS would split again (a "," left in it), a port that is not
-// 1 to 65535, a value that FreeTDS cannot be given whole, and a string that
+// 1 to 65535, a value that FreeTDS cannot be given whole (a user, password
+// or catalog longer than MAX_VALOR_LOGIN included), and a string that
 // Qt's ODBC driver would not hand over as it is (nomeBaseDadosQODBC).
 LigacaoOdbc ligacaoOdbc(const QString& ligacao);
 

@@ -131,6 +131,18 @@ TEST(DistritosCDOS, ConnectionsTranslatedForFreeTDS)
         {"password with }; cannot be given", "Password=\"abc};PORT=41434;y={\";Data Source=h", {}, "Password"},
         {"user with }; cannot be given", "User ID=\"abc};APP=x\";Data Source=h", {}, "User ID"},
         {"catalog with }; cannot be given", "Initial Catalog=\"abc};\";Data Source=h", {}, "Initial Catalog"},
+        // FreeTDS hands over 128 UTF-16 code units of each, and cuts the rest.
+        {"128 characters of each",
+         "User ID=" + QString(128, u'u') + ";Password=" + QString(128, u'é') + ";Initial Catalog=" + QString(128, u'c')
+             + ";Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;DATABASE=" + QString(128, u'c') + ";UID=" + QString(128, u'u')
+             + ";PWD=" + QString(128, u'é') + fim,
+         {}},
+        {"a password of 129 characters", "Password=" + QString(129, u'p') + ";Data Source=h", {}, "Password"},
+        {"a user of 129 characters", "UID=" + QString(129, u'u') + ";Data Source=h", {}, "UID"},
+        {"a catalog of 129 characters", "Initial Catalog=" + QString(129, u'c') + ";Data Source=h", {}, "Initial Catalog"},
+        {"characters beyond 16 bits count twice",
+         "Password=" + QString::fromUcs4(U"\U0001D11E").repeated(65) + ";Data Source=h", {}, "Password"},
         {"an ODBC string is kept",
          "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}",
          "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}",
@@ -339,6 +351,8 @@ TEST(DistritosCDOS, ValuesReachTheServerExactlyAndAddNoKey)
         {"leitor", "x;DATABASE=master;APP=outra"},
         {"le;it}}or{", "s"},
         {QStringLiteral("utilizador é"), "{;}}"},
+        // The longest that arrives whole.
+        {QString(128, u'é'), QString::fromUcs4(U"\U0001D11E").repeated(64)},
     };
     for (const Caso& c : casos) {
         const QString l = QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;"
