@@ -131,30 +131,29 @@ platform::Lista listaVazia()
     return l;
 }
 
-// A WGS84 text of the server: the hemisphere letter (either case), then
-// degrees "º", minutes "'" and seconds "''", each a number without sign
-// (digits 0 to 9, "." and decimals), blanks let pass around the pieces:
-// only the digits that the number reader reads and the blanks, tabs and line
-// feeds that it skips (another digit or space, such as U+00A0, would make
-// it read a piece as 0).
-const QRegularExpression& textoGMS()
+// Whether a WGS84 text of the server, in upper case, is plainly of the
+// other side than `letra` (N or W): it begins with another letter, or ends
+// with the other hemisphere's (S or E), which the reading would not take.
+bool doOutroLado(const QString& texto, QChar letra)
 {
-    static const QRegularExpression r = [] {
-        const QString b = QStringLiteral("[ \\t\\n]*"), numero = QStringLiteral("([0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)");
-        return QRegularExpression(
-            QStringLiteral("^%1([A-Za-z])%1%2%1%3%1%2%1'%1%2%1''%1$").arg(b, numero, QString(GRAU)));
-    }();
-    return r;
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return false;
+    if (t.front().isLetter() && t.front() != letra) return true;
+    return t.back() == (letra == QLatin1Char('N') ? QLatin1Char('S') : QLatin1Char('E'));
 }
 
-// Whether `texto` is a position on the side of `letra` (N or W) with its
-// minutes and seconds below 60 and its degrees below `graus`.
-bool legivel(const QString& texto, QChar letra, double graus)
+// The text with every space written as a blank and every digit as 0 to 9:
+// the number reader skips only blanks, tabs and line feeds and reads only
+// those digits.
+QString simples(const QString& texto)
 {
-    const QRegularExpressionMatch m = textoGMS().match(texto);
-    if (!m.hasMatch() || m.captured(1).toUpper() != letra) return false;
-    const double g = m.captured(2).toDouble(), mi = m.captured(3).toDouble(), se = m.captured(4).toDouble();
-    return g < graus && mi < 60 && se < 60;
+    QString t = texto;
+    for (QChar& c : t)
+        if (c.isSpace())
+            c = QLatin1Char(' ');
+        else if (c.isDigit())
+            c = QChar(u'0' + c.digitValue());
+    return t;
 }
 
 // A whole number as a text of digits with its sign, leading zeros dropped.
@@ -240,11 +239,27 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
     if (latitude.isNull() || longitude.isNull()) return std::nullopt;
     const QString lat = latitude.toString().toUpper();
     const QString lon = longitude.toString().toUpper();
-    if (!legivel(lat, QLatin1Char('N'), 90) || !legivel(lon, QLatin1Char('W'), 180)) return std::nullopt;
+    const auto comSinal = [](const QString& t) { return t.contains(QLatin1Char('-')) || t.contains(QLatin1Char('+')); };
+    // Without its marks the reading takes nothing from a text: an empty one,
+    // or a number alone, would read as 0.
+    const auto semMarcas = [](const QString& t) { return !t.contains(GRAU) || !t.contains(QLatin1String("''")); };
+    if (doOutroLado(lat, QLatin1Char('N')) || doOutroLado(lon, QLatin1Char('W')) || comSinal(lat) || comSinal(lon)
+        || semMarcas(lat) || semMarcas(lon))
+        return std::nullopt;
     double g[6] = {};
     double x = 0, y = 0;
     if (Coordenadas::textoWGS84ParaGaussMilitar(lat, lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y)
         != Coordenadas::ResultadoTexto::Ok)
+        return std::nullopt;
+    // A number written after another space, or in other digits, would be
+    // read as 0: the text does not hold what it shows.
+    double s[6] = {};
+    double xs = 0, ys = 0;
+    if (Coordenadas::textoWGS84ParaGaussMilitar(simples(lat), simples(lon), s[0], s[1], s[2], s[3], s[4], s[5], xs, ys)
+            != Coordenadas::ResultadoTexto::Ok
+        || !std::equal(std::begin(g), std::end(g), std::begin(s)))
+        return std::nullopt;
+    if (!(g[0] < 90) || !(g[3] < 180) || !(g[1] < 60) || !(g[2] < 60) || !(g[4] < 60) || !(g[5] < 60))
         return std::nullopt;
     // The point must lead back to where the server put it (within the
     // metres cut), or the list would show a place that is not the one sent.

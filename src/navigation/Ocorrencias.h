@@ -50,13 +50,18 @@ struct Ocorrencia {
 };
 
 // The Gauss-Militar point of an occurrence's WGS84 texts ("N39º40'12.5''",
-// "W8º7'59.182''": the letter N or W in either case, numbers without sign,
-// blanks let pass around the pieces); none for a Null or empty text, one
-// without its letter or its "º", "'" or "''" marks, one of the other
-// hemisphere (S, E), with a sign, with minutes or seconds of 60 or more or
-// with degrees beyond 90 or 180, or one whose conversion fails or does not
-// lead back to it (the Gauss-Militar point's WGS84 position more than 3 m
-// away: far from the mainland the projection no longer holds).
+// "W8º7'59.182''"), read as the coordinate entry reads them: the letter in
+// either case, or none (north and west), each number up to where the number
+// reader stops ("12,5" reads 12), what follows the seconds not read. None
+// for a Null text, one without its "º" or "''" (from which the reading
+// takes nothing) or that the reading refuses (a mark out of order), one
+// plainly wrong: of the other hemisphere (S, E, before or after
+// the numbers) or beginning with another letter, with a sign, with degrees
+// of 90 or 180 and beyond or minutes or seconds of 60 or more, with a number
+// that the reader would not take at all (after a space other than a blank,
+// tab or line feed, or in other digits), or whose point does not lead back
+// to it (its WGS84 position more than 3 m away: far from the mainland the
+// projection no longer holds).
 std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude);
 
 // A value read from a server as the list shows it: Null empty, a whole
