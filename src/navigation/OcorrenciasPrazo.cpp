@@ -101,7 +101,8 @@ bool tcp(int fd)
 }
 
 // Every descriptor of the process that names a socket, with its inode.
-template <typename F> void cadaSocket(F&& f)
+template <typename F>
+void cadaSocket(F&& f)
 {
     DIR* d = ::opendir("/proc/self/fd");
     if (!d) return;

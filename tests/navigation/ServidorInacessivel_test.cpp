@@ -16,9 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <poll.h>
 #include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -271,8 +271,8 @@ TEST(ServidorInacessivel, OnlyTheConnectionsOwnSocketsAreCut)
     teste::VariavelAmbiente odbcIni("ODBCINI", QFile::encodeName(ini));
     const std::pair<const char*, QString> ligacoes[] = {
         {"the centres' form", ligacaoTds(lento)},
-        {"an ODBC string", QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=%1;TDS_Version=7.3;UID=u;PWD=p")
-                               .arg(lento.porta())},
+        {"an ODBC string",
+         QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=%1;TDS_Version=7.3;UID=u;PWD=p").arg(lento.porta())},
         {"a data source", QStringLiteral("DSN=vornlento;UID=u;PWD=p")},
     };
     Cliente antes(outra.porta());
