@@ -147,13 +147,13 @@ bool doOutroLado(const QString& texto, QChar letra)
 // those digits.
 QString simples(const QString& texto)
 {
-    QString t = texto;
-    for (QChar& c : t)
-        if (c.isSpace())
-            c = QLatin1Char(' ');
-        else if (c.isDigit())
-            c = QChar(u'0' + c.digitValue());
-    return t;
+    QList<uint> t = texto.toUcs4();
+    for (uint& c : t)
+        if (QChar::isSpace(c))
+            c = ' ';
+        else if (QChar::isDigit(c))
+            c = uint('0' + QChar::digitValue(c));
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(t.constData()), t.size());
 }
 
 // A whole number as a text of digits with its sign, leading zeros dropped.

@@ -223,6 +223,7 @@ TEST(PosicaoOcorrencia, ReadAsTheWgs84TextsAreReadAndRefusedOnlyWhenPlainlyWrong
         {"N38º34'12''", "W7º\u200954'3''", false},
         {"N\u0663\u0668º34'12''", "W7º54'3''", false},
         {"N38º34'\u0661\u0662''", "W7º54'3''", false},
+        {"N38º\U0001D7DB\U0001D7DC'12''", "W7º54'3''", false},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(posicaoOcorrencia(QString::fromUtf8(c.latitude), QString::fromUtf8(c.longitude)).has_value(), c.lida)
