@@ -181,7 +181,8 @@ void PrazoLigacao::procura()
                || std::any_of(proprios_.begin(), proprios_.end(), [&](const Socket& s) { return s.inode == inode; });
     };
     cadaSocket([&](int fd, ino_t inode) {
-        if (conhecido(inode)) return;
+        // A first look through the number; what counts is the duplicate's.
+        if (conhecido(inode) || !tcp(fd)) return;
         const int meu = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
         if (meu < 0) return;
         struct stat st {};
