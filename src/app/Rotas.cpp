@@ -186,7 +186,11 @@ std::optional<IdPonto> rotas::seleccionado()
     if (i >= 0 && std::size_t(i) < mostrados_.size() && mostrados_[std::size_t(i)].linha == linha
         && mostrados_[std::size_t(i)].ordem == ordem)
         return mostrados_[std::size_t(i)];
-    return IdPonto{linha, ordem};
+    // Not among the rows shown (a list filled otherwise): its row and number.
+    IdPonto p;
+    p.linha = linha;
+    p.ordem = ordem;
+    return p;
 }
 
 void rotas::rotaMudou()

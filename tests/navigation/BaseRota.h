@@ -40,7 +40,9 @@ protected:
     {
         for (const navegacao::PontoRota& p : navegacao::Rota(local).pontos())
             if (p.ordem == ordem) return p.id();
-        return {0, ordem};
+        navegacao::IdPonto nenhum;
+        nenhum.ordem = ordem;
+        return nenhum;
     }
 
     // Refresh without appending.

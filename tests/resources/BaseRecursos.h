@@ -39,7 +39,9 @@ struct RotaFalsa : recursos::EstadoRota {
         if (local)
             for (const navegacao::PontoRota& p : navegacao::Rota(*local).pontos())
                 if (p.linha == *ordem) return p.id();
-        return navegacao::IdPonto{*ordem, *ordem};
+        navegacao::IdPonto p;
+        p.linha = p.ordem = *ordem;
+        return p;
     }
     void rotaMudou() override { ++mudancas; }
 };
