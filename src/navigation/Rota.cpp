@@ -148,7 +148,9 @@ std::optional<PontoRota> Rota::ponto(const IdPonto& id) const
 {
     QSqlQuery q = platform::query(bd_, COLUNAS + QStringLiteral(" WHERE rowid = ?"), {id.linha});
     if (!q.next() || ordemValida(q.value(1)) != id.ordem) return std::nullopt;
-    return lePonto(q, id.ordem);
+    PontoRota p = lePonto(q, id.ordem);
+    if (p.id() != id) return std::nullopt;
+    return p;
 }
 
 int Rota::acrescenta(const NovoPonto& p)
@@ -176,6 +178,7 @@ Rota::Edicao Rota::edita(const IdPonto& id,
                          const std::function<Edicao(std::vector<qint64>&, std::size_t, std::size_t)>& muda)
 {
     platform::Transaction tx(bd_);
+    if (!ponto(id)) return Edicao::SemPonto;
     const std::vector<LinhaRota> antes = linhasDaRota(bd_);
     const auto it = std::find_if(antes.begin(), antes.end(),
                                  [&](const LinhaRota& l) { return l.linha == id.linha && l.ordem == id.ordem; });

@@ -35,8 +35,12 @@ TEST_F(BaseRota, AppendNumbersAfterTheLargest)
     EXPECT_EQ(*p[0].y, 2);
     EXPECT_EQ(p[3].ordem, 4);
     EXPECT_EQ(rota.ponto(p[1].id())->nome, "2");
-    EXPECT_FALSE(rota.ponto({p[1].linha, 9})) << "its row, with another number";
-    EXPECT_FALSE(rota.ponto({99, 2})) << "another row";
+    IdPonto outro = p[1].id();
+    outro.ordem = 9;
+    EXPECT_FALSE(rota.ponto(outro)) << "its row, with another number";
+    outro = p[1].id();
+    outro.linha = 99;
+    EXPECT_FALSE(rota.ponto(outro)) << "another row";
 }
 
 TEST_F(BaseRota, AFullRouteRefusesTheNextWaypoint)

@@ -9,9 +9,11 @@
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
+#include "support/ShellSqlite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <functional>
 #include <stdexcept>
 
 using namespace vorn::place;
@@ -286,6 +288,49 @@ TEST_F(Painel, EscritaNumaPistaNaoRelaOsToponimos)
     EXPECT_NE(vorn::TabelaToponimos::de(db), toponimos);
     preencheLocalizacao(l, 250000, 200000, fontes);
     EXPECT_EQ(l.txtLocal, "Vale Pequeno \\ Lugar");
+}
+
+// Another program (the sqlite3 shell) writes between two fills, and nothing
+// reads the file between its commit and the second fill: each kept table it
+// wrote is read again for that fill; a program that only reads the file
+// leaves what is kept as it is.
+TEST_F(Painel, EscritaDeOutroProgramaEntreDoisPreenchimentosEstaNoSegundo)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        std::function<QString(const Localizacao&)> campo;
+        const char* antes;
+        const char* depois;
+    };
+    const Caso casos[] = {
+        {"centres", "UPDATE pistas_geral SET cma = 0 WHERE \"codigo pista\" = 'C1';",
+         [](const Localizacao& l) { return l.txtcmaprox + " " + l.txtcmadist; }, "CMA Évora 10.00", "CMA Igual 10.00"},
+        {"squares", "UPDATE QO SET qo = 'QO 9999';", [](const Localizacao& l) { return l.TxtQO; }, "QO 1234",
+         "QO 9999"},
+        {"toponyms", "UPDATE continente SET nome = 'Vale Pequeno' WHERE id = 21;",
+         [](const Localizacao& l) { return l.txtLocal; }, "Vale Grande \\ Lugar", "Vale Pequeno \\ Lugar"},
+        {"parishes by code", "UPDATE FregCart SET Freguesia = 'Bacelo Novo' WHERE CodINE = 70501;",
+         [](const Localizacao& l) { return l.txtFreguesia; }, "Bacelo", "Bacelo Novo"},
+        {"parish layer", "UPDATE geodatafreg98 SET INE = 70101 WHERE INE = 70501;",
+         [](const Localizacao& l) { return l.txtFreguesia; }, "Bacelo Novo", "N. S. Conceição"},
+        {"area layer and names", "UPDATE geodataaps02 SET id = 7, Nome = 'Serra Nova';",
+         [](const Localizacao& l) { return l.TxtAps; }, "Serra d'Ossa", "Serra Nova"},
+    };
+    const FontesLocal fontes = abreCamadas();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Localizacao l;
+        preencheLocalizacao(l, 250000, 200000, fontes);
+        EXPECT_EQ(c.campo(l), QString::fromUtf8(c.antes));
+        ASSERT_EQ(shellSqlite(caminho, QString::fromUtf8(c.sql)), "");
+        preencheLocalizacao(l, 250000, 200000, fontes);
+        EXPECT_EQ(c.campo(l), QString::fromUtf8(c.depois));
+    }
+    const auto toponimos = vorn::TabelaToponimos::de(db);
+    ASSERT_EQ(shellSqlite(caminho, "SELECT count(*) FROM continente;"), "2\n");
+    EXPECT_EQ(vorn::TabelaToponimos::de(db), toponimos);
 }
 
 // What the first fill reads is read ahead on a connection of its own and
