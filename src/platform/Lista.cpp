@@ -17,9 +17,9 @@ namespace {
 constexpr int NOMES_NO_AVISO = 10;
 
 // The notice made at `onde`, told apart from the others.
-QString avisoDe(const std::source_location& onde, const QString& motivo)
+QString avisoDe(const char* ficheiro, int linha, const QString& motivo)
 {
-    return QStringLiteral("%1:%2 %3").arg(QString::fromUtf8(onde.file_name())).arg(onde.line()).arg(motivo);
+    return QStringLiteral("%1:%2 %3").arg(QString::fromUtf8(ficheiro)).arg(linha).arg(motivo);
 }
 
 } // namespace
@@ -83,8 +83,8 @@ QString listaDeNomes(const QStringList& nomes)
     return lista;
 }
 
-AvisoNull::AvisoNull(QString motivo, std::source_location onde)
-    : motivo_(std::move(motivo)), aviso_(avisoDe(onde, motivo_))
+AvisoNull::AvisoNull(QString motivo, const char* ficheiro, int linha)
+    : motivo_(std::move(motivo)), aviso_(avisoDe(ficheiro, linha, motivo_))
 {}
 
 QString AvisoNull::texto() const
@@ -94,7 +94,7 @@ QString AvisoNull::texto() const
         .texto();
 }
 
-AvisoNaoFinitos::AvisoNaoFinitos(std::source_location onde) : aviso_(avisoDe(onde, QString())) {}
+AvisoNaoFinitos::AvisoNaoFinitos(const char* ficheiro, int linha) : aviso_(avisoDe(ficheiro, linha, QString())) {}
 
 void AvisoNaoFinitos::confere(const QString& nome, std::initializer_list<QVariant> valores)
 {

@@ -13,7 +13,6 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
-#include <source_location>
 #include <vector>
 
 namespace vorn::platform {
@@ -95,7 +94,7 @@ QString listaDeNomes(const QStringList& nomes);
 // names change (Messages::rowsChanged), not at every fill.
 class AvisoNull {
 public:
-    explicit AvisoNull(QString motivo, std::source_location onde = std::source_location::current());
+    explicit AvisoNull(QString motivo, const char* ficheiro = __builtin_FILE(), int linha = __builtin_LINE());
     void junta(const QString& nome) { nomes_ << nome; }
     bool vazio() const { return nomes_.isEmpty(); }
     // "94 - Utilização inválida de Null: <motivo>: name, name." (the first
@@ -112,7 +111,7 @@ private:
 // empty): named in one notice after the fill, told again as AvisoNull's.
 class AvisoNaoFinitos {
 public:
-    explicit AvisoNaoFinitos(std::source_location onde = std::source_location::current());
+    explicit AvisoNaoFinitos(const char* ficheiro = __builtin_FILE(), int linha = __builtin_LINE());
     // Names the row when any of `valores` is not finite.
     void confere(const QString& nome, std::initializer_list<QVariant> valores);
     void confere(const QString& nome, const QVariantList& valores);

@@ -489,7 +489,9 @@ TEST_F(AccessImportTest, AWindowIsToldWhileAnImportRuns)
     }
     QStringList avisos;
     setAvisoImportacao({[&](const QString& a) { avisos << a; }, [&] { avisos << "fim"; }});
-    for (const auto& [ficheiro, falha] : {std::pair{boa, 0}, std::pair{truncada, dberro::ImportacaoFalhou}}) {
+    for (const auto& caso : {std::pair{boa, 0}, std::pair{truncada, dberro::ImportacaoFalhou}}) {
+        const QString& ficheiro = caso.first;
+        const int falha = caso.second;
         SCOPED_TRACE(ficheiro.toStdString());
         avisos.clear();
         EXPECT_EQ(errorOf([&] { importAccess(ficheiro, ficheiro + ".sqlite"); }), falha);
