@@ -4,6 +4,8 @@
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
+#include <cmath>
+
 namespace vorn::maps {
 
 MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colunas, int linhas, const QString& caminho,
@@ -47,7 +49,12 @@ MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colun
         }
         doc.rodapeKml(true);
     });
-    r.vista = vistaSobre(Xc, Yc, KM_VISTA_SUBQO);
+    // Over the located place, which a view over the square's middle leaves
+    // out of a narrow window; over the square without one.
+    bool xOk = false, yOk = false;
+    const double x = e.txtX.trimmed().toDouble(&xOk), y = e.txtY.trimmed().toDouble(&yOk);
+    const bool local = xOk && yOk && std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0;
+    r.vista = local ? vistaSobre(x, y, KM_VISTA_SUBQO) : vistaSobre(Xc, Yc, KM_VISTA_SUBQO);
     return r;
 }
 
