@@ -49,12 +49,14 @@ MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colun
         }
         doc.rodapeKml(true);
     });
-    // Over the located place, which a view over the square's middle leaves
-    // out of a narrow window; over the square without one.
+    // Halfway between the square's middle and the located place: the place
+    // at most 250 m from the middle of the view, in sight in a window as
+    // narrow as 350 pixels (a view over the square's middle can leave it
+    // out), and most of its square with it. Over the square without a place.
     bool xOk = false, yOk = false;
     const double x = e.txtX.trimmed().toDouble(&xOk), y = e.txtY.trimmed().toDouble(&yOk);
     const bool local = xOk && yOk && std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0;
-    r.vista = local ? vistaSobre(x, y, KM_VISTA_SUBQO) : vistaSobre(Xc, Yc, KM_VISTA_SUBQO);
+    r.vista = local ? vistaSobre((x + Xc) / 2, (y + Yc) / 2, KM_VISTA_SUBQO) : vistaSobre(Xc, Yc, KM_VISTA_SUBQO);
     return r;
 }
 

@@ -8,8 +8,8 @@ namespace vorn::maps {
 
 inline constexpr int SUBQO_COLUNAS = 10, SUBQO_LINHAS = 10;
 inline constexpr int SUBQONMP_COLUNAS = 30, SUBQONMP_LINHAS = 20;
-// The viewer's eye over the located place: about 700 pixels a km, the
-// place's square across most of the window and each 100 m sub-square wide
+// The viewer's eye over the located place's square: about 700 pixels a km,
+// the square across most of the window and each 100 m sub-square wide
 // enough for its label.
 inline constexpr double KM_VISTA_SUBQO = 0.4;
 
@@ -19,8 +19,8 @@ inline constexpr double KM_VISTA_SUBQO = 0.4;
 // centre of the 1 km square that holds the sub-square. Refused (nothing
 // written) when TxtQO names no square; throws platform::DbError from the
 // lookup and for a square whose X_c, Y_c, XMIN or YMIN is damaged. The view
-// is over the located place (txtX, txtY), or over the square's centre when
-// those are not a place.
+// is over the point halfway between the square's centre and the located
+// place (txtX, txtY), or over the square's centre when those are not a place.
 MapaEscrito documentoSubQuadriculas(const EstadoQO& estado, FonteQO& fonte, int colunas, int linhas,
                                     const QString& caminho, int ano, const LigacoesWeb& bases);
 

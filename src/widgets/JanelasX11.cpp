@@ -124,6 +124,32 @@ QByteArray estaMaquina()
 
 } // namespace
 
+std::optional<QRect> janelaDe(qint64 pid)
+{
+    if (pid <= 0) return std::nullopt;
+    const Ligacao x;
+    if (!x.valida()) return std::nullopt;
+    const xcb_atom_t netWmPid = x.atomo("_NET_WM_PID"), maquina = x.atomo("WM_CLIENT_MACHINE"),
+                     extremos = x.atomo("_NET_FRAME_EXTENTS");
+    const QByteArray aqui = estaMaquina();
+    std::optional<QRect> maior;
+    for (const xcb_window_t w : x.janelas()) {
+        if (x.pid(w, netWmPid) != std::uint32_t(pid) || x.texto(w, maquina) != aqui) continue;
+        xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, w), nullptr);
+        xcb_translate_coordinates_reply_t* t =
+            xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, w, x.raiz, 0, 0), nullptr);
+        if (g && t) {
+            const std::vector<std::uint32_t> m = x.valores(w, extremos, 4);
+            const QPoint canto(t->dst_x - (m.size() == 4 ? int(m[0]) : 0), t->dst_y - (m.size() == 4 ? int(m[2]) : 0));
+            const QRect r(canto, QSize(g->width, g->height));
+            if (!maior || r.width() * r.height() > maior->width() * maior->height()) maior = r;
+        }
+        std::free(g);
+        std::free(t);
+    }
+    return maior;
+}
+
 bool pedeFecho(qint64 pid)
 {
     if (pid <= 0) return false;

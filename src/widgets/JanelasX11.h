@@ -4,11 +4,18 @@
 // them, asked to close as their close button does, and kept from taking the
 // keyboard as they appear. Without an X display nothing is found and nothing
 // is kept.
+#include <QRect>
 #include <QtGlobal>
 
 #include <memory>
+#include <optional>
 
 namespace vorn::widgets::x11 {
+
+// Where and how large the main window of process `pid` of this machine is:
+// the top-left corner of its frame and the size of its client area (as a
+// program keeps them to open there again); none when it shows no window.
+std::optional<QRect> janelaDe(qint64 pid);
 
 // Asks every window that process `pid` of this machine shows to close, as
 // its close button does (WM_DELETE_WINDOW), so that it ends as the operator

@@ -11,6 +11,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -175,8 +176,9 @@ private:
 };
 
 // A viewer asked to close saves where and how large the operator left its
-// window; one that has not ended in this time is ended at once.
-constexpr int PRAZO_FECHO_MS = 5000;
+// window; one that has not ended in this time (busy, or a box of its own
+// open) is ended at once, and its window kept for it.
+constexpr int PRAZO_FECHO_MS = 10000;
 // How long after its start a viewer's windows are kept from taking the
 // keyboard as they appear.
 constexpr int PRAZO_TECLADO_MS = 120000;
@@ -214,6 +216,28 @@ void preparaJanelaMarble()
             .toUtf8();
     if (!QDir().mkpath(QFileInfo(f).path()) || !f.open(QIODevice::Append)) return;
     f.write((texto.isEmpty() || texto.endsWith('\n') ? QByteArray() : QByteArray("\n")) + grupo);
+}
+
+// Keeps in marble-qt's settings the window of a viewer that was ended before
+// it could keep it itself: the place of its frame and the size of its client
+// area, every other setting as it was.
+void guardaJanelaMarble(const QRect& janela)
+{
+    QFile f(definicoesMarble());
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QList<QByteArray> linhas = f.readAll().split('\n');
+    f.close();
+    const QByteArray pos = QStringLiteral("pos=@Point(%1 %2)").arg(janela.x()).arg(janela.y()).toUtf8();
+    const QByteArray size = QStringLiteral("size=@Size(%1 %2)").arg(janela.width()).arg(janela.height()).toUtf8();
+    qsizetype grupo = -1;
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QByteArray l = linhas[i].trimmed();
+        if (l.startsWith('[')) grupo = l == "[MainWindow]" ? i : -1;
+        else if (grupo >= 0 && l.startsWith("pos=")) linhas[i] = pos;
+        else if (grupo >= 0 && l.startsWith("size=")) linhas[i] = size;
+    }
+    QSaveFile novo(definicoesMarble());
+    if (novo.open(QIODevice::WriteOnly) && novo.write(linhas.join('\n')) >= 0) novo.commit();
 }
 
 // NetworkManager's answer within this time, or the machine counts as offline.
@@ -302,6 +326,7 @@ public:
         fecho_.setSingleShot(true);
         QObject::connect(&fecho_, &QTimer::timeout, &contexto_, [this] {
             visualizador_.termina();
+            semResposta_ = true;
             fechado();
         });
     }
@@ -400,13 +425,16 @@ private:
             fechado();
             return;
         }
+        janelaAnterior_ = x11::janelaDe(visualizador_.pid());
         if (!x11::pedeFecho(visualizador_.pid())) {
             visualizador_.termina();
+            semResposta_ = true;
             fechado();
             return;
         }
         aFechar_ = std::make_unique<QSocketNotifier>(visualizador_.descritor(), QSocketNotifier::Read);
         QObject::connect(aFechar_.get(), &QSocketNotifier::activated, &contexto_, [this] { fechado(); });
+        prazoFecho_.setRemainingTime(PRAZO_FECHO_MS);
         fecho_.start(PRAZO_FECHO_MS);
     }
 
@@ -426,7 +454,10 @@ private:
         if (lote_) arranca(false);
         if (!aFechar_) return;
         pollfd p{visualizador_.descritor(), POLLIN, 0};
-        if (poll(&p, 1, fecho_.remainingTime() > 0 ? fecho_.remainingTime() : 0) <= 0) visualizador_.termina();
+        if (poll(&p, 1, int(prazoFecho_.remainingTime())) <= 0) {
+            visualizador_.termina();
+            semResposta_ = true;
+        }
         fechado();
     }
 
@@ -434,6 +465,9 @@ private:
     {
         const Inicio i = std::move(*pendente_);
         pendente_.reset();
+        if (i.lote.marble && semResposta_ && janelaAnterior_) guardaJanelaMarble(*janelaAnterior_);
+        semResposta_ = false;
+        janelaAnterior_.reset();
         if (i.lote.marble) preparaJanelaMarble();
         // The viewer is a program of its own: it stays when this one ends.
         QProcess p;
@@ -512,6 +546,9 @@ private:
     std::optional<Inicio> pendente_;
     std::unique_ptr<QSocketNotifier> aFechar_; // the viewer before, asked to close, ending
     QTimer fecho_;                             // the time it is given
+    QDeadlineTimer prazoFecho_;
+    std::optional<QRect> janelaAnterior_; // where the operator left it
+    bool semResposta_ = false;            // ended before it could keep it
     std::unique_ptr<x11::GuardaTeclado> guarda_;
 };
 

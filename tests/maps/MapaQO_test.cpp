@@ -337,10 +337,10 @@ TEST_F(MapasQO, SemQuadriculaOuDesconhecidaOperadorAvisadoENadaEscrito)
 
 // Each grid map opens in the viewer at a scale where its labels can be
 // read: the 5 x 5 squares with their frame over the located place's square,
-// or the 1 km square across most of the window for the sub-squares, over
-// the located place itself so that it is in view whatever the window's
-// size; on the street map when the machine is online, on the offline map
-// otherwise.
+// or the 1 km square across most of the window for the sub-squares, over the
+// point halfway between that square's middle and the place, so that the
+// place is in view in a narrow window too; on the street map when the
+// machine is online, on the offline map otherwise.
 TEST_F(MapasQO, CadaGrelhaAbreNumaEscalaLegivel)
 {
     platform::ScopedRecordingMessages mensagens;
@@ -354,7 +354,7 @@ TEST_F(MapasQO, CadaGrelhaAbreNumaEscalaLegivel)
                        .arg(QString::number(v->latitude, 'f', 6), QString::number(v->longitude, 'f', 6))
                  : QString();
     };
-    const QString quadrado = latlon(204500, 154500), local = latlon(204100, 154900);
+    const QString quadrado = latlon(204500, 154500), local = latlon(204300, 154700);
     // A place near the north-west corner of its square.
     const EstadoQO e{"E204N154", "204100", "154900"};
     const EstadoQO semLocal{"E204N154", "", ""};

@@ -3,8 +3,8 @@
 // openbox window manager on a display of its own. While it lives, the
 // programs started from the test find it through DISPLAY, and their per-user
 // folders (settings, data, cache) are temporary ones; at the end every
-// program that shows a window on it is ended, then the window manager and
-// the screen, and the folders are removed.
+// program started from the test meanwhile is ended, then the window manager
+// and the screen, and the folders are removed.
 #include "support/VariavelAmbiente.h"
 
 #include <xcb/xcb.h>
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <unistd.h>
 
 namespace vorn::teste {
 
@@ -106,18 +107,19 @@ public:
 
     ~EcraVirtual()
     {
-        // The programs on this screen were started by the test, if not by it
-        // directly: each window's process is ended.
-        if (x_ && !xcb_connection_has_error(x_)) {
-            std::vector<qint64> processos;
-            for (xcb_window_t w : janelas())
-                if (const auto p = pid(w); p && !std::count(processos.begin(), processos.end(), *p))
-                    processos.push_back(*p);
-            for (qint64 p : processos) ::kill(pid_t(p), SIGTERM);
-            const QDeadlineTimer limite(30000);
+        // The programs started from the test while it lived, if not by it
+        // directly, known by the settings folder of their environment, which
+        // is this screen's own: each is ended.
+        // Asked to end, then made to (a helper process of theirs may not
+        // listen), until none is left.
+        const QByteArray marca = "XDG_CONFIG_HOME=" + QFile::encodeName(pasta_.filePath("xdg_config_home"));
+        for (int vez = 0; pasta_.isValid() && vez < 10; ++vez) {
+            const std::vector<qint64> processos = doTeste(marca);
+            if (processos.empty()) break;
+            for (qint64 p : processos) ::kill(pid_t(p), vez == 0 ? SIGTERM : SIGKILL);
+            const QDeadlineTimer limite(vez == 0 ? 20000 : 5000);
             for (qint64 p : processos)
-                while (QFile::exists(QStringLiteral("/proc/%1").arg(p)) && !aindaZombie(p) && !limite.hasExpired())
-                    QThread::msleep(20);
+                while (aCorrer(p) && !limite.hasExpired()) QThread::msleep(20);
         }
         if (x_) xcb_disconnect(x_);
         for (QProcess* p : {&gestor_, &servidor_}) {
@@ -298,13 +300,29 @@ public:
     }
 
 private:
-    static bool aindaZombie(qint64 p)
+    // Running: neither ended nor left as a zombie.
+    static bool aCorrer(qint64 p)
     {
         QFile f(QStringLiteral("/proc/%1/stat").arg(p));
         if (!f.open(QIODevice::ReadOnly)) return false;
         const QByteArray s = f.readAll();
         const qsizetype fim = s.lastIndexOf(')');
-        return fim > 0 && s.size() > fim + 2 && s.at(fim + 2) == 'Z';
+        return fim > 0 && s.size() > fim + 2 && s.at(fim + 2) != 'Z';
+    }
+
+    // The running processes whose environment holds `marca`.
+    static std::vector<qint64> doTeste(const QByteArray& marca)
+    {
+        std::vector<qint64> processos;
+        for (const QString& p : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool numero = false;
+            const qint64 pid = p.toLongLong(&numero);
+            if (!numero || pid == ::getpid() || !aCorrer(pid)) continue;
+            QFile ambiente(QStringLiteral("/proc/%1/environ").arg(pid));
+            if (ambiente.open(QIODevice::ReadOnly) && ambiente.readAll().split('\0').contains(marca))
+                processos.push_back(pid);
+        }
+        return processos;
     }
 
 public:

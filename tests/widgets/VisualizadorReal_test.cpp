@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -374,7 +375,8 @@ TEST_F(VisualizadorReal, CadaQuadriculaTemONomeDentroDeSi)
 // The viewer keeps where and how large the operator put its window: the
 // viewer started before is asked to close as its close button does, saves
 // its window as it goes, and the next one opens in the same place with the
-// same size. The first one opens where the program put it.
+// same size; one too busy to close in time is ended, and its window kept for
+// it. The first one opens where the program put it.
 TEST_F(VisualizadorReal, AJanelaFicaOndeEComoOOperadorADeixou)
 {
     const QString mapa = home.filePath(QStringLiteral("temp.kml"));
@@ -415,5 +417,19 @@ TEST_F(VisualizadorReal, AJanelaFicaOndeEComoOOperadorADeixou)
     ASSERT_TRUE(primeiro);
     EXPECT_TRUE(esperaQue([&] { return !QFile::exists(QStringLiteral("/proc/%1").arg(*primeiro)); }))
         << "the viewer before is still open";
+
+    // A viewer too busy to close in time is ended, and its window kept for it.
+    const QRect outro(40, 90, 900, 700);
+    ecra->moveRedimensiona(segunda, outro);
+    ASSERT_TRUE(esperaQue([&] { return ecra->area(segunda).size() == outro.size(); }));
+    const QRect molduraOcupada = ecra->moldura(segunda), areaOcupada = ecra->area(segunda);
+    const std::optional<qint64> ocupado = visualizador();
+    ASSERT_TRUE(ocupado);
+    ::kill(pid_t(*ocupado), SIGSTOP);
+    const auto continua = qScopeGuard([&] { ::kill(pid_t(*ocupado), SIGCONT); });
+    const xcb_window_t terceira = abre(mapa, vista);
+    ASSERT_NE(terceira, XCB_WINDOW_NONE);
+    EXPECT_TRUE(esperaQue([&] { return ecra->area(terceira) == areaOcupada; }));
+    EXPECT_EQ(ecra->moldura(terceira), molduraOcupada);
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
 }

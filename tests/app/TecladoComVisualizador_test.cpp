@@ -1,0 +1,167 @@
+// The keyboard stays with the operator while the map viewer comes up beside
+// the program, large enough for the maps: the program's main window and the
+// real viewer, marble-qt, on
+// a virtual screen with a window manager, the operator's typing sent through
+// the screen as a keyboard's is. Skipped where Xvfb, openbox, marble-qt or
+// xdotool are not installed (scripts/install-deps installs them).
+#include "ProgramaTeste.h"
+#include "app/Deteccoes.h"
+#include "support/EcraVirtual.h"
+#include "widgets/ShellDesktop.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QTreeWidget>
+
+using namespace vorn;
+using namespace vorn::app;
+using vorn::teste::EcraVirtual;
+
+namespace {
+
+// Set in the program's own process: the file where it says how far it is.
+constexpr char JANELA[] = "VORN_TESTE_JANELA";
+
+QString leEstado(const QString& ficheiro)
+{
+    QFile f(ficheiro);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+void escreveEstado(const QString& ficheiro, const QString& texto)
+{
+    QSaveFile f(ficheiro);
+    if (f.open(QIODevice::WriteOnly) && f.write(texto.toUtf8()) >= 0) f.commit();
+}
+
+} // namespace
+
+// The program, in a process of its own on the virtual screen: the demo
+// program folder started up to the main window, on "Postos Vigia" with the
+// keyboard in "Código", its maps going to the real viewer. It says in the
+// file named by VORN_TESTE_JANELA when it is ready and how many detections
+// it holds, until the file "<that>.fim" appears.
+TEST(TecladoComVisualizador, JanelaDoPrograma)
+{
+    const QString estado = qEnvironmentVariable(JANELA);
+    if (estado.isEmpty()) GTEST_SKIP() << "the program's window of TecladoComVisualizador.*, in a process of its own";
+    TempHome pasta;
+    ASSERT_TRUE(pasta.isValid());
+    ASSERT_NO_FATAL_FAILURE(copiaPastaDemo(pasta.path()));
+    auto programa = std::make_unique<Programa>();
+    const auto fim = qScopeGuard([&programa] {
+        programa.reset();
+        platform::closeAllDatabases();
+    });
+    programa->terminaPrograma = [] {};
+    {
+        Arranque a(*programa);
+        a.setTempoMinimoMs(0);
+        a.setTerminaAplicacao([](int) {});
+        a.carrega();
+        QTRY_VERIFY_WITH_TIMEOUT(a.desfecho() != Arranque::Desfecho::EmCurso, 120000);
+        ASSERT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal);
+    }
+    auto* w = programa->instancia<CartLocalizacaoOcorrencias_light>();
+    ASSERT_NE(w, nullptr);
+    w->OptPvigia->click();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w, 120000));
+    w->CmbPvigia->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(w->CmbPvigia->hasFocus(), 60000);
+    escreveEstado(estado, QStringLiteral("pronto\ndeteccoes=0\n"));
+    const QDeadlineTimer limite(600000);
+    while (!QFile::exists(estado + QStringLiteral(".fim")) && !limite.hasExpired()) {
+        QTest::qWait(50);
+        escreveEstado(estado, QStringLiteral("pronto\ndeteccoes=%1\n").arg(numeroDeteccoes(w->LVDeteccoes)));
+    }
+}
+
+// A detection added by typing opens its map in the viewer; the operator goes
+// on typing the next detection, and it reaches the program, not the viewer.
+TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
+{
+    if (!qEnvironmentVariableIsEmpty(JANELA)) GTEST_SKIP() << "the program's own process";
+    for (const char* p : {"marble-qt", "xdotool"})
+        if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
+            GTEST_SKIP() << p << " is not installed (scripts/install-deps installs it)";
+    EcraVirtual ecra;
+    if (!ecra.pronto()) GTEST_SKIP() << ecra.porqueNao();
+
+    const QString estado = QDir(ecra.pasta()).filePath(QStringLiteral("estado"));
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QString::fromLatin1(JANELA), estado);
+    QProcess programa;
+    programa.setProcessEnvironment(ambiente);
+    programa.setProgram(QCoreApplication::applicationFilePath());
+    programa.setArguments({QStringLiteral("--gtest_filter=TecladoComVisualizador.JanelaDoPrograma")});
+    programa.setProcessChannelMode(QProcess::ForwardedChannels);
+    programa.start();
+    ASSERT_TRUE(programa.waitForStarted());
+    const auto fim = qScopeGuard([&] {
+        QFile(estado + QStringLiteral(".fim")).open(QIODevice::WriteOnly);
+        if (!programa.waitForFinished(60000)) {
+            programa.kill();
+            programa.waitForFinished();
+        }
+    });
+    const auto espera = [&](const std::function<bool()>& condicao, int esperaMs) {
+        const QDeadlineTimer limite(esperaMs);
+        while (!condicao()) {
+            if (limite.hasExpired() || programa.state() == QProcess::NotRunning) return false;
+            QThread::msleep(50);
+        }
+        return true;
+    };
+    const auto deteccoes = [&](int n) {
+        return [&, n] { return leEstado(estado).contains(QStringLiteral("deteccoes=%1\n").arg(n)); };
+    };
+    ASSERT_TRUE(espera([&] { return leEstado(estado).startsWith(QStringLiteral("pronto")); }, 300000))
+        << "the program's main window never came up";
+    // Typed as the operator types: the post, Enter, the bearing, Enter on the
+    // bearing and Enter on "Adicionar".
+    const auto escreve = [](const QString& posto, const QString& rumo) {
+        const QStringList passos[] = {{"type", "--delay", "40", posto},
+                                      {"key", "Return"},
+                                      {"type", "--delay", "40", rumo},
+                                      {"key", "--delay", "200", "Return", "Return"}};
+        for (const QStringList& passo : passos) EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), passo), 0);
+    };
+    const auto dePrograma = [&](xcb_window_t w) { return ecra.pid(w) == programa.processId(); };
+
+    escreve(QStringLiteral("PV01-01"), QStringLiteral("108.2"));
+    ASSERT_TRUE(espera(deteccoes(1), 120000)) << leEstado(estado).toStdString();
+    // The single sight line's map comes up in the viewer beside the program.
+    xcb_window_t visualizador = XCB_WINDOW_NONE;
+    ASSERT_TRUE(espera(
+        [&] {
+            for (xcb_window_t w : ecra.janelas())
+                if (!dePrograma(w) && ecra.pid(w) && !ecra.janelasDe(*ecra.pid(w)).empty()) visualizador = w;
+            return visualizador != XCB_WINDOW_NONE;
+        },
+        180000))
+        << "the viewer never showed the map";
+    // The first viewer opens large enough for the maps, as tall as the screen.
+    const QRect moldura = ecra.moldura(visualizador);
+    EXPECT_GE(moldura.width(), std::min(widgets::LARGURA_VISUALIZADOR, ecra.tamanho().width()));
+    EXPECT_GE(moldura.height(), ecra.tamanho().height() * 9 / 10);
+    // Once the window manager has done with the new window.
+    xcb_window_t activa = ecra.activa();
+    int igual = 0;
+    ASSERT_TRUE(espera(
+        [&] {
+            const xcb_window_t agora = ecra.activa();
+            igual = agora == activa ? igual + 1 : 0;
+            activa = agora;
+            return igual >= 20;
+        },
+        60000));
+    EXPECT_TRUE(dePrograma(activa)) << "the viewer has the keyboard";
+
+    escreve(QStringLiteral("PV01-03"), QStringLiteral("73.8"));
+    EXPECT_TRUE(espera(deteccoes(2), 60000)) << "the second detection never reached the program: "
+                                             << leEstado(estado).toStdString();
+}
