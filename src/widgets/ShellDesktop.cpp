@@ -557,21 +557,13 @@ private:
 QRect janelaInicialVisualizador(const QRect& livre, const QRect& programa)
 {
     const int largura = std::min(livre.width(), LARGURA_VISUALIZADOR);
-    QRect r(livre.topLeft(), QSize(largura, livre.height()));
     const QRect p = programa.intersected(livre);
-    if (p.isEmpty()) {
-        r.moveRight(livre.right());
-        return r;
-    }
-    const int aDireita = livre.right() - p.right(), aEsquerda = p.left() - livre.left();
-    if (aDireita >= aEsquerda) {
-        r.setLeft(std::min(p.right() + 1, livre.right() + 1 - largura));
-        r.setRight(livre.right());
-    } else {
-        r.setRight(std::max(p.left() - 1, livre.left() - 1 + largura));
-        r.setLeft(livre.left());
-    }
-    return r;
+    const int aDireita = p.isEmpty() ? 0 : livre.right() - p.right(), aEsquerda = p.isEmpty() ? 0 : p.left() - livre.left();
+    if (aDireita >= largura) return QRect(QPoint(p.right() + 1, livre.top()), livre.bottomRight());
+    if (aEsquerda >= largura) return QRect(livre.topLeft(), QPoint(p.left() - 1, livre.bottom()));
+    // At the right edge: the program's window, where it is over the viewer,
+    // is over its side panel rather than its map.
+    return QRect(QPoint(livre.right() + 1 - largura, livre.top()), livre.bottomRight());
 }
 
 std::unique_ptr<Shell> criaShellDesktop() { return std::make_unique<DesktopShell>(); }

@@ -24,11 +24,12 @@ namespace vorn::widgets {
 inline const QString REGISTO_VISUALIZADOR = QStringLiteral("visualizador.txt");
 
 // The map viewer's window the first time, as the place and size of its frame
-// in the screen's free area `livre`: beside the program's window `programa`
-// (its frame; empty when unknown), on the side with more room, as tall as the
-// free area and at least LARGURA_VISUALIZADOR wide, or as wide as the free
-// area when that is narrower; over the program's window where the room beside
-// it is narrower (the program stays on top).
+// in the screen's free area `livre`: as tall as the free area, and beside the
+// program's window `programa` (its frame; empty when unknown) where there is
+// room for LARGURA_VISUALIZADOR pixels, the right side first; else that wide
+// (or as wide as the free area, when narrower) at the right edge, where the
+// program's window, which stays on top, covers the viewer's side panel
+// rather than its map.
 inline constexpr int LARGURA_VISUALIZADOR = 1050;
 QRect janelaInicialVisualizador(const QRect& livre, const QRect& programa);
 

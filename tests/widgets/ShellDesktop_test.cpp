@@ -552,9 +552,10 @@ TEST(Shell, TheViewerGetsAWindowOnlyUntilItKeepsItsOwn)
     }
 }
 
-// The viewer's first window, beside the program's window on the side with
-// more room, as tall as the free area and wide enough for the maps; over
-// the program's window only where the room beside it is narrower.
+// The viewer's first window, as tall as the free area and wide enough for
+// the maps: beside the program's window where there is room, the right side
+// first; else at the right edge, the program's window over its side panel
+// rather than its map.
 TEST(Shell, TheViewersFirstWindowIsBesideTheProgram)
 {
     const QRect larga(0, 0, 1920, 1040), estreita(0, 30, 1024, 738);
@@ -563,10 +564,11 @@ TEST(Shell, TheViewersFirstWindowIsBesideTheProgram)
         QRect livre, programa, janela;
     };
     const Caso casos[] = {
-        {"program at the left", larga, {0, 0, 250, 600}, {250, 0, 1670, 1040}},
-        {"program at the right", larga, {1670, 200, 250, 600}, {0, 0, 1670, 1040}},
-        {"program in the middle: over it, on the right", larga, {835, 100, 250, 600}, {870, 0, 1050, 1040}},
-        {"room on the left only just larger", larga, {900, 100, 250, 600}, {0, 0, 1050, 1040}},
+        {"room on both sides: the right", larga, {300, 0, 250, 600}, {550, 0, 1370, 1040}},
+        {"program at the right: the left", larga, {1670, 200, 250, 600}, {0, 0, 1670, 1040}},
+        {"room on the left only", larga, {1100, 100, 250, 600}, {0, 0, 1100, 1040}},
+        {"program in the middle: at the right edge", larga, {835, 100, 250, 600}, {870, 0, 1050, 1040}},
+        {"more room on the left, but not enough", larga, {900, 100, 250, 600}, {870, 0, 1050, 1040}},
         {"no program window", larga, {}, {870, 0, 1050, 1040}},
         {"program on another screen", larga, {2000, 0, 250, 600}, {870, 0, 1050, 1040}},
         {"narrow screen: all its width", estreita, {0, 30, 250, 600}, {0, 30, 1024, 738}},
