@@ -269,8 +269,7 @@ struct GuardaTeclado::Estado {
     }
 };
 
-GuardaTeclado::GuardaTeclado()
-    : e_(std::make_unique<Estado>())
+GuardaTeclado::GuardaTeclado() : e_(std::make_unique<Estado>())
 {
     if (!e_->x.valida()) return;
     e_->activa = e_->x.atomo("_NET_ACTIVE_WINDOW");

@@ -204,16 +204,15 @@ void preparaJanelaMarble()
     const QWindow* programa = QGuiApplication::focusWindow();
     const QScreen* ecra = programa ? programa->screen() : QGuiApplication::primaryScreen();
     if (!ecra) return;
-    const QRect moldura = janelaInicialVisualizador(ecra->availableGeometry(),
-                                                    programa ? programa->frameGeometry() : QRect());
+    const QRect moldura =
+        janelaInicialVisualizador(ecra->availableGeometry(), programa ? programa->frameGeometry() : QRect());
     const QMargins m = programa ? programa->frameMargins() : QMargins();
-    const QByteArray grupo =
-        QStringLiteral("[MainWindow]\npos=@Point(%1 %2)\nsize=@Size(%3 %4)\n")
-            .arg(moldura.x())
-            .arg(moldura.y())
-            .arg(std::max(1, moldura.width() - m.left() - m.right()))
-            .arg(std::max(1, moldura.height() - m.top() - m.bottom()))
-            .toUtf8();
+    const QByteArray grupo = QStringLiteral("[MainWindow]\npos=@Point(%1 %2)\nsize=@Size(%3 %4)\n")
+                                 .arg(moldura.x())
+                                 .arg(moldura.y())
+                                 .arg(std::max(1, moldura.width() - m.left() - m.right()))
+                                 .arg(std::max(1, moldura.height() - m.top() - m.bottom()))
+                                 .toUtf8();
     if (!QDir().mkpath(QFileInfo(f).path()) || !f.open(QIODevice::Append)) return;
     f.write((texto.isEmpty() || texto.endsWith('\n') ? QByteArray() : QByteArray("\n")) + grupo);
 }
@@ -232,9 +231,12 @@ void guardaJanelaMarble(const QRect& janela)
     qsizetype grupo = -1;
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const QByteArray l = linhas[i].trimmed();
-        if (l.startsWith('[')) grupo = l == "[MainWindow]" ? i : -1;
-        else if (grupo >= 0 && l.startsWith("pos=")) linhas[i] = pos;
-        else if (grupo >= 0 && l.startsWith("size=")) linhas[i] = size;
+        if (l.startsWith('['))
+            grupo = l == "[MainWindow]" ? i : -1;
+        else if (grupo >= 0 && l.startsWith("pos="))
+            linhas[i] = pos;
+        else if (grupo >= 0 && l.startsWith("size="))
+            linhas[i] = size;
     }
     QSaveFile novo(definicoesMarble());
     if (novo.open(QIODevice::WriteOnly) && novo.write(linhas.join('\n')) >= 0) novo.commit();
@@ -489,8 +491,9 @@ private:
         qint64 pid = 0;
         if (!p.startDetached(&pid)) {
             if (!i.lote.calado && !avisosSuspensos())
-                avisaFalhaAbrir(i.lote.ficheiros.first(),
-                                QStringLiteral("o visualizador de mapas \"%1\" não pôde ser iniciado").arg(i.lote.programa));
+                avisaFalhaAbrir(
+                    i.lote.ficheiros.first(),
+                    QStringLiteral("o visualizador de mapas \"%1\" não pôde ser iniciado").arg(i.lote.programa));
             return;
         }
         guarda->vigia(pid, PRAZO_TECLADO_MS);
@@ -558,7 +561,8 @@ QRect janelaInicialVisualizador(const QRect& livre, const QRect& programa)
 {
     const int largura = std::min(livre.width(), LARGURA_VISUALIZADOR);
     const QRect p = programa.intersected(livre);
-    const int aDireita = p.isEmpty() ? 0 : livre.right() - p.right(), aEsquerda = p.isEmpty() ? 0 : p.left() - livre.left();
+    const int aDireita = p.isEmpty() ? 0 : livre.right() - p.right(),
+              aEsquerda = p.isEmpty() ? 0 : p.left() - livre.left();
     if (aDireita >= largura) return QRect(QPoint(p.right() + 1, livre.top()), livre.bottomRight());
     if (aEsquerda >= largura) return QRect(livre.topLeft(), QPoint(p.left() - 1, livre.bottom()));
     // At the right edge: the program's window, where it is over the viewer,

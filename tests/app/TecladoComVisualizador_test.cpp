@@ -162,6 +162,6 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
     EXPECT_TRUE(dePrograma(activa)) << "the viewer has the keyboard";
 
     escreve(QStringLiteral("PV01-03"), QStringLiteral("73.8"));
-    EXPECT_TRUE(espera(deteccoes(2), 60000)) << "the second detection never reached the program: "
-                                             << leEstado(estado).toStdString();
+    EXPECT_TRUE(espera(deteccoes(2), 60000))
+        << "the second detection never reached the program: " << leEstado(estado).toStdString();
 }

@@ -34,8 +34,7 @@ namespace vorn::teste {
 
 class EcraVirtual {
 public:
-    explicit EcraVirtual(QSize tamanho = {1680, 1050})
-        : tamanho_(tamanho)
+    explicit EcraVirtual(QSize tamanho = {1680, 1050}) : tamanho_(tamanho)
     {
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));

@@ -512,8 +512,8 @@ TEST(Shell, TheViewerGetsAWindowOnlyUntilItKeepsItsOwn)
         {"no settings yet", {}, true},
         {"settings without a window", "[Favorites]\ninitialized=true\n", true},
         {"no line break at the end", "[Favorites]\ninitialized=true", true},
-        {"a window of its own", "[Favorites]\ninitialized=true\n\n[MainWindow]\npos=@Point(10 20)\nsize=@Size(700 500)\n",
-         false},
+        {"a window of its own",
+         "[Favorites]\ninitialized=true\n\n[MainWindow]\npos=@Point(10 20)\nsize=@Size(700 500)\n", false},
     };
     const QRect livre = QGuiApplication::primaryScreen()->availableGeometry();
     for (const Caso& c : casos) {
@@ -534,8 +534,10 @@ TEST(Shell, TheViewerGetsAWindowOnlyUntilItKeepsItsOwn)
             EXPECT_FALSE(a.recebido(QStringLiteral("marble-qt")).isEmpty());
             QFile f(a.definicoesMarble());
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-            if (mapa == 1) EXPECT_EQ(f.readAll(), depois) << "the window given again";
-            else depois = f.readAll();
+            if (mapa == 1)
+                EXPECT_EQ(f.readAll(), depois) << "the window given again";
+            else
+                depois = f.readAll();
         }
         if (!c.recebe) {
             EXPECT_EQ(depois, c.antes);
@@ -547,8 +549,8 @@ TEST(Shell, TheViewerGetsAWindowOnlyUntilItKeepsItsOwn)
         EXPECT_EQ(lido.value("Favorites/initialized").toBool(), !c.antes.isEmpty());
         const QRect janela(lido.value("MainWindow/pos").toPoint(), lido.value("MainWindow/size").toSize());
         EXPECT_FALSE(janela.isEmpty());
-        EXPECT_TRUE(livre.contains(janela)) << janela.x() << "," << janela.y() << " " << janela.width() << "x"
-                                            << janela.height();
+        EXPECT_TRUE(livre.contains(janela))
+            << janela.x() << "," << janela.y() << " " << janela.width() << "x" << janela.height();
     }
 }
 

@@ -44,8 +44,8 @@ public:
         if (!m.hasMatch()) return std::nullopt;
         const double x = m.captured(1).toInt() * 1000.0, y = m.captured(2).toInt() * 1000.0;
         QSqlRecord r;
-        const std::pair<const char*, QVariant> campos[] = {{"qo", codigo},          {"XMIN", x},       {"XMAX", x + 1000},
-                                                           {"YMIN", y},             {"YMAX", y + 1000}, {"X_c", x + 500},
+        const std::pair<const char*, QVariant> campos[] = {{"qo", codigo},  {"XMIN", x},        {"XMAX", x + 1000},
+                                                           {"YMIN", y},     {"YMAX", y + 1000}, {"X_c", x + 500},
                                                            {"Y_c", y + 500}};
         for (const auto& [nome, valor] : campos) {
             QSqlField f(QString::fromLatin1(nome), valor.metaType());
@@ -327,7 +327,7 @@ TEST_F(VisualizadorReal, CadaQuadriculaTemONomeDentroDeSi)
     f.close();
 
     GrelhaEmMemoria grelha;
-    const maps::LigacoesWeb bases{"https://previsao.test", "https://vento.test",    "https://mapas.test/mapa.asp",
+    const maps::LigacoesWeb bases{"https://previsao.test",  "https://vento.test",    "https://mapas.test/mapa.asp",
                                   "https://florestas.test", "https://embebido.test", "icones"};
     // The place in the middle of its square, so that the sub-squares of the
     // square are all in sight.
@@ -335,8 +335,8 @@ TEST_F(VisualizadorReal, CadaQuadriculaTemONomeDentroDeSi)
     struct Caso {
         const char* nome;
         std::function<maps::MapaEscrito(const QString&)> escreve;
-        double km;      // the side of a square
-        int quadrados;  // in sight
+        double km;     // the side of a square
+        int quadrados; // in sight
     };
     const Caso casos[] = {
         {"QO", [&](const QString& c) { return maps::documentoQO(estado, grelha, c, 2026, bases); }, 1, 25},
