@@ -201,7 +201,10 @@ void preparaJanelaMarble()
     f.close();
     for (const QByteArray& linha : texto.split('\n'))
         if (linha.trimmed() == "[MainWindow]") return;
+    // The program's window the operator works in, else one it shows.
     const QWindow* programa = QGuiApplication::focusWindow();
+    for (const QWindow* w : QGuiApplication::topLevelWindows())
+        if (!programa && w->isVisible() && w->type() == Qt::Window) programa = w;
     const QScreen* ecra = programa ? programa->screen() : QGuiApplication::primaryScreen();
     if (!ecra) return;
     const QRect moldura =
@@ -223,23 +226,39 @@ void preparaJanelaMarble()
 void guardaJanelaMarble(const QRect& janela)
 {
     QFile f(definicoesMarble());
-    if (!f.open(QIODevice::ReadOnly)) return;
-    QList<QByteArray> linhas = f.readAll().split('\n');
+    QByteArray texto;
+    if (f.open(QIODevice::ReadOnly)) texto = f.readAll();
     f.close();
-    const QByteArray pos = QStringLiteral("pos=@Point(%1 %2)").arg(janela.x()).arg(janela.y()).toUtf8();
-    const QByteArray size = QStringLiteral("size=@Size(%1 %2)").arg(janela.width()).arg(janela.height()).toUtf8();
-    qsizetype grupo = -1;
+    QList<QByteArray> linhas = texto.split('\n');
+    QList<QByteArray> chaves{QStringLiteral("pos=@Point(%1 %2)").arg(janela.x()).arg(janela.y()).toUtf8(),
+                             QStringLiteral("size=@Size(%1 %2)").arg(janela.width()).arg(janela.height()).toUtf8()};
+    qsizetype onde = -1; // the group's first line
+    bool noGrupo = false;
     for (qsizetype i = 0; i < linhas.size(); ++i) {
         const QByteArray l = linhas[i].trimmed();
-        if (l.startsWith('['))
-            grupo = l == "[MainWindow]" ? i : -1;
-        else if (grupo >= 0 && l.startsWith("pos="))
-            linhas[i] = pos;
-        else if (grupo >= 0 && l.startsWith("size="))
-            linhas[i] = size;
+        if (l.startsWith('[')) {
+            noGrupo = l == "[MainWindow]";
+            if (noGrupo && onde < 0) onde = i;
+            continue;
+        }
+        for (qsizetype k = 0; noGrupo && k < chaves.size(); ++k) {
+            if (!l.startsWith(chaves[k].left(chaves[k].indexOf('=') + 1))) continue;
+            linhas[i] = chaves.takeAt(k);
+            break;
+        }
     }
+    // The keys it lacks, in its group, or in a group of their own.
+    if (onde < 0) {
+        if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+        linhas << "[MainWindow]"
+               << "";
+        onde = linhas.size() - 2;
+    }
+    for (const QByteArray& c : chaves) linhas.insert(++onde, c);
     QSaveFile novo(definicoesMarble());
-    if (novo.open(QIODevice::WriteOnly) && novo.write(linhas.join('\n')) >= 0) novo.commit();
+    if (QDir().mkpath(QFileInfo(novo.fileName()).path()) && novo.open(QIODevice::WriteOnly)
+        && novo.write(linhas.join('\n')) >= 0)
+        novo.commit();
 }
 
 // NetworkManager's answer within this time, or the machine counts as offline.
