@@ -182,6 +182,7 @@ struct GuardaTeclado::Estado {
     Ligacao x;
     xcb_atom_t activa = XCB_ATOM_NONE, netWmPid = XCB_ATOM_NONE;
     xcb_window_t anterior = XCB_WINDOW_NONE; // the last active window not the viewer's
+    bool activaDoVisualizador = false;       // the last active window is the viewer's
     int parar = -1;                          // written to stop the watch
     std::thread vigia;
 
@@ -235,11 +236,14 @@ struct GuardaTeclado::Estado {
             const std::vector<std::uint32_t> v = x.valores(x.raiz, activa);
             const xcb_window_t a = v.empty() ? xcb_window_t(XCB_WINDOW_NONE) : v.front();
             if (a == XCB_WINDOW_NONE) break;
-            if (x.pid(a, netWmPid) != pid) {
+            const bool doVisualizador = x.pid(a, netWmPid) == pid, vindoDoVisualizador = activaDoVisualizador;
+            activaDoVisualizador = doVisualizador;
+            if (!doVisualizador) {
                 anterior = a;
                 break;
             }
-            if (!tratadas.insert(a).second) break;
+            // A window the operator opens from the viewer, working in it, is theirs.
+            if (!tratadas.insert(a).second || vindoDoVisualizador) break;
             // A window not seen mapped is appearing now: the manager maps it
             // before it makes it active.
             const auto mapeada = mapeadas.find(a);

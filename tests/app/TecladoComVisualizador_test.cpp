@@ -148,20 +148,55 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
     const QRect moldura = ecra.moldura(visualizador);
     EXPECT_GE(moldura.width(), std::min(widgets::LARGURA_VISUALIZADOR, ecra.tamanho().width()));
     EXPECT_GE(moldura.height(), ecra.tamanho().height() * 9 / 10);
-    // Once the window manager has done with the new window.
-    xcb_window_t activa = ecra.activa();
-    int igual = 0;
-    ASSERT_TRUE(espera(
+    // The keyboard with the program, and staying there.
+    int seguidas = 0;
+    EXPECT_TRUE(espera(
         [&] {
-            const xcb_window_t agora = ecra.activa();
-            igual = agora == activa ? igual + 1 : 0;
-            activa = agora;
-            return igual >= 20;
+            seguidas = dePrograma(ecra.activa()) ? seguidas + 1 : 0;
+            return seguidas >= 10;
         },
-        60000));
-    EXPECT_TRUE(dePrograma(activa)) << "the viewer has the keyboard";
+        60000))
+        << "the viewer has the keyboard";
 
     escreve(QStringLiteral("PV01-03"), QStringLiteral("73.8"));
-    EXPECT_TRUE(espera(deteccoes(2), 60000))
+    ASSERT_TRUE(espera(deteccoes(2), 60000))
         << "the second detection never reached the program: " << leEstado(estado).toStdString();
+
+    // The place the two lines locate comes up in a new viewer; the operator
+    // clicks it and opens a box of its own with its keys: the viewer keeps
+    // the keyboard.
+    const std::optional<qint64> primeiro = ecra.pid(visualizador);
+    xcb_window_t novo = XCB_WINDOW_NONE;
+    ASSERT_TRUE(espera(
+        [&] {
+            for (xcb_window_t w : ecra.janelas())
+                if (const auto p = ecra.pid(w); p && !dePrograma(w) && p != primeiro && !ecra.janelasDe(*p).empty())
+                    novo = w;
+            return novo != XCB_WINDOW_NONE && dePrograma(ecra.activa());
+        },
+        180000))
+        << "the located place's map never came up, or took the keyboard";
+    const QRect mapa = ecra.moldura(novo);
+    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {"mousemove", QString::number(mapa.right() - 150), QString::number(mapa.center().y()),
+                                 "click", "1"}),
+              0);
+    seguidas = 0;
+    EXPECT_TRUE(espera(
+        [&] {
+            seguidas = ecra.activa() == novo ? seguidas + 1 : 0;
+            return seguidas >= 10;
+        },
+        60000))
+        << "the viewer the operator clicked lost the keyboard";
+    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+o"}), 0);
+    seguidas = 0;
+    EXPECT_TRUE(espera(
+        [&] {
+            const xcb_window_t a = ecra.activa();
+            seguidas = a != novo && ecra.pid(a) == ecra.pid(novo) ? seguidas + 1 : 0;
+            return seguidas >= 10;
+        },
+        60000))
+        << "the viewer's own box did not keep the keyboard";
 }

@@ -291,7 +291,7 @@ public:
             QThread::msleep(250);
             const QImage agora = captura(area(w));
             iguais = !agora.isNull() && agora == antes ? iguais + 1 : 0;
-            if (iguais >= 3 && pronta(agora)) return agora;
+            if (iguais >= 6 && pronta(agora)) return agora;
             antes = agora;
         }
         ultima_ = antes;

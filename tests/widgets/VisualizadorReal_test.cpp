@@ -66,8 +66,10 @@ public:
         : W(imagem.width()), H(imagem.height()), lado_(lado), linha_(size_t(W) * H), area_(size_t(W) * H, -1)
     {
         std::vector<char> escuro(size_t(W) * H), parede(size_t(W) * H);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) escuro[i(x, y)] = qGray(imagem.pixel(x, y)) < 140;
+        for (int y = 0; y < H; ++y) {
+            const auto* linha = reinterpret_cast<const QRgb*>(imagem.constScanLine(y));
+            for (int x = 0; x < W; ++x) escuro[i(x, y)] = qGray(linha[x]) < 140;
+        }
         std::vector<int> visto(size_t(W) * H, 0);
         std::vector<QPoint> pilha, traco;
         for (int y = 0; y < H; ++y)
@@ -161,10 +163,20 @@ Grelha leGrelha(const QImage& mapa, const QImage& semNomes, int lado)
     Grelha g;
     if (mapa.isNull() || semNomes.size() != mapa.size()) return g;
     const Areas a(semNomes, lado);
-    const auto nome = [&](QPoint p) {
-        const QRgb x = mapa.pixel(p), y = semNomes.pixel(p);
-        return std::abs(qRed(x) - qRed(y)) + std::abs(qGreen(x) - qGreen(y)) + std::abs(qBlue(x) - qBlue(y)) > 60;
-    };
+    // A label's text is dark and its halo light, where the map is neither.
+    std::vector<char> ehNome(size_t(a.W) * a.H);
+    for (int y = 0; y < a.H; ++y) {
+        const auto* com = reinterpret_cast<const QRgb*>(mapa.constScanLine(y));
+        const auto* sem = reinterpret_cast<const QRgb*>(semNomes.constScanLine(y));
+        for (int x = 0; x < a.W; ++x) {
+            const int cinzento = qGray(com[x]);
+            ehNome[a.i(x, y)] = (cinzento < 110 || cinzento > 215)
+                                && std::abs(qRed(com[x]) - qRed(sem[x])) + std::abs(qGreen(com[x]) - qGreen(sem[x]))
+                                           + std::abs(qBlue(com[x]) - qBlue(sem[x]))
+                                       > 60;
+        }
+    }
+    const auto nome = [&](QPoint p) { return ehNome[a.i(p.x(), p.y())] != 0; };
     // The cells where the labels are: the viewer's panels and marks aside.
     QRect nomes;
     for (int y = 0; y < a.H; ++y)
@@ -356,18 +368,19 @@ TEST_F(VisualizadorReal, CadaQuadriculaTemONomeDentroDeSi)
         // The viewer draws about 280 / distance pixels a km.
         const int lado = int(std::lround(280 / r.vista->distanciaKm * c.km));
         const auto [comNomes, semNomes] = mostraComESemNomes(r, ficheiro, lado, c.quadrados);
-        if (comNomes.isNull() || semNomes.isNull()) ecra->ultima_.save("/tmp/exp/capt/ultima.png");
+        // The grabs, for a look, where the run names a folder for them.
+        if (const QString pasta = qEnvironmentVariable("VORN_CAPTURAS"); !pasta.isEmpty()) {
+            comNomes.save(QDir(pasta).filePath(QStringLiteral("%1-com-nomes.png").arg(c.nome)));
+            semNomes.save(QDir(pasta).filePath(QStringLiteral("%1-sem-nomes.png").arg(c.nome)));
+            if (comNomes.isNull() || semNomes.isNull())
+                ecra->ultima_.save(QDir(pasta).filePath(QStringLiteral("%1-ultima.png").arg(c.nome)));
+        }
         ASSERT_FALSE(comNomes.isNull()) << "the map was never drawn whole";
         ASSERT_FALSE(semNomes.isNull()) << "the map without names was never drawn whole";
         const Grelha g = leGrelha(comNomes, semNomes, lado);
         EXPECT_EQ(g.celulas, c.quadrados);
         EXPECT_EQ(g.comUmNome, g.celulas);
         EXPECT_EQ(g.nomesAtravessam, 0);
-        // The grabs, for a look, where the run names a folder for them.
-        if (const QString pasta = qEnvironmentVariable("VORN_CAPTURAS"); !pasta.isEmpty()) {
-            comNomes.save(QDir(pasta).filePath(QStringLiteral("%1-com-nomes.png").arg(c.nome)));
-            semNomes.save(QDir(pasta).filePath(QStringLiteral("%1-sem-nomes.png").arg(c.nome)));
-        }
     }
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
 }
