@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QScopeGuard>
@@ -31,6 +32,14 @@ QString leEstado(const QString& ficheiro)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
+// A number of the program's state ("nome=N"); -1 before it is written.
+int valorDoEstado(const QString& ficheiro, const QString& nome)
+{
+    for (const QString& linha : leEstado(ficheiro).split(QLatin1Char('\n')))
+        if (linha.startsWith(nome + QLatin1Char('='))) return linha.mid(nome.size() + 1).toInt();
+    return -1;
+}
+
 void escreveEstado(const QString& ficheiro, const QString& texto)
 {
     QSaveFile f(ficheiro);
@@ -42,8 +51,9 @@ void escreveEstado(const QString& ficheiro, const QString& texto)
 // The program, in a process of its own on the virtual screen: the demo
 // program folder started up to the main window, on "Postos Vigia" with the
 // keyboard in "Código", its maps going to the real viewer. It says in the
-// file named by VORN_TESTE_JANELA when it is ready and how many detections
-// it holds, until the file "<that>.fim" appears.
+// file named by VORN_TESTE_JANELA when it is ready, how many detections it
+// holds, how many times one of its windows got the keyboard and how many
+// turns of its events it has run, until the file "<that>.fim" appears.
 TEST(TecladoComVisualizador, JanelaDoPrograma)
 {
     const QString estado = qEnvironmentVariable(JANELA);
@@ -72,11 +82,18 @@ TEST(TecladoComVisualizador, JanelaDoPrograma)
     ASSERT_TRUE(QTest::qWaitForWindowActive(w, 120000));
     w->CmbPvigia->setFocus();
     QTRY_VERIFY_WITH_TIMEOUT(w->CmbPvigia->hasFocus(), 60000);
-    escreveEstado(estado, QStringLiteral("pronto\ndeteccoes=0\n"));
+    int activacoes = 0;
+    QObject::connect(qobject_cast<QGuiApplication*>(QCoreApplication::instance()), &QGuiApplication::focusWindowChanged,
+                     w, [&activacoes](QWindow* janela) {
+                         if (janela) ++activacoes;
+                     });
     const QDeadlineTimer limite(600000);
-    while (!QFile::exists(estado + QStringLiteral(".fim")) && !limite.hasExpired()) {
+    for (int vez = 0; !QFile::exists(estado + QStringLiteral(".fim")) && !limite.hasExpired(); ++vez) {
+        escreveEstado(estado, QStringLiteral("pronto\ndeteccoes=%1\nactivacoes=%2\nvez=%3\n")
+                                  .arg(numeroDeteccoes(w->LVDeteccoes))
+                                  .arg(activacoes)
+                                  .arg(vez));
         QTest::qWait(50);
-        escreveEstado(estado, QStringLiteral("pronto\ndeteccoes=%1\n").arg(numeroDeteccoes(w->LVDeteccoes)));
     }
 }
 
@@ -163,8 +180,8 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
         << "the second detection never reached the program: " << leEstado(estado).toStdString();
 
     // The place the two lines locate comes up in a new viewer; the operator
-    // clicks it and opens a box of its own with its keys: the viewer keeps
-    // the keyboard.
+    // clicks it and opens a box of its own with its keys: the box gets the
+    // keyboard and the program never takes it back meanwhile.
     const std::optional<qint64> primeiro = ecra.pid(visualizador);
     xcb_window_t novo = XCB_WINDOW_NONE;
     ASSERT_TRUE(espera(
@@ -177,9 +194,8 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
         180000))
         << "the located place's map never came up, or took the keyboard";
     const QRect mapa = ecra.moldura(novo);
-    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                                {"mousemove", QString::number(mapa.right() - 150), QString::number(mapa.center().y()),
-                                 "click", "1"}),
+    EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", QString::number(mapa.right() - 150),
+                                                            QString::number(mapa.center().y()), "click", "1"}),
               0);
     seguidas = 0;
     EXPECT_TRUE(espera(
@@ -189,6 +205,13 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
         },
         60000))
         << "the viewer the operator clicked lost the keyboard";
+    // Once the program has seen the click: its events run twice after it.
+    const auto vistoPeloPrograma = [&] {
+        const int vez = valorDoEstado(estado, QStringLiteral("vez"));
+        EXPECT_TRUE(espera([&] { return valorDoEstado(estado, QStringLiteral("vez")) >= vez + 2; }, 60000));
+        return valorDoEstado(estado, QStringLiteral("activacoes"));
+    };
+    const int activacoes = vistoPeloPrograma();
     EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+o"}), 0);
     seguidas = 0;
     EXPECT_TRUE(espera(
@@ -199,4 +222,5 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
         },
         60000))
         << "the viewer's own box did not keep the keyboard";
+    EXPECT_EQ(vistoPeloPrograma(), activacoes) << "the program took the keyboard from the viewer's own box";
 }
