@@ -6,7 +6,7 @@
 set(VORN_CAMADAS platform geo sightings maps place navigation resources widgets app)
 
 # Libraries from outside that only the widget kit and the folders after it use.
-set(VORN_SO_JANELAS Qt6::Widgets Qt6::DBus)
+set(VORN_SO_JANELAS Qt6::Widgets Qt6::DBus PkgConfig::XCB)
 
 # vorn_verifica_ligacoes(CAMADA LIB...): stops the configuration when layer
 # CAMADA links a layer that is not below it, or a widget library below the kit.

@@ -20,9 +20,11 @@ endfunction()
 # its main (tests/support/main.cpp): a core one, a graphical one without
 # widgets (the default) or a widget one. The tests of the stems named after
 # SERVIDOR_PG run with the test PostgreSQL server that the fixture
-# servidor_pg starts (tests/CMakeLists.txt).
+# servidor_pg starts (tests/CMakeLists.txt). The tests of the stems named
+# after VISUALIZADOR start the real map viewer on a virtual screen, and are
+# given 6 minutes each.
 function(vorn_test dir)
-  cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG" ${ARGN})
+  cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG;VISUALIZADOR" ${ARGN})
   if(NOT ARG_QT)
     set(ARG_QT grafico)
   endif()
@@ -43,6 +45,9 @@ function(vorn_test dir)
       set(propriedades ENVIRONMENT "VORN_PG_ESTADO=${VORN_PG_ESTADO}" FIXTURES_REQUIRED servidor_pg)
     else()
       set(propriedades ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    endif()
+    if(stem IN_LIST ARG_VISUALIZADOR)
+      list(APPEND propriedades TIMEOUT 360)
     endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST

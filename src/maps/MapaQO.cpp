@@ -165,6 +165,17 @@ void estilosQuadricula(DocumentoKml& doc, const LigacoesWeb& bases)
         doc.linha(QStringLiteral("      </LabelStyle>"));
         doc.linha(QStringLiteral("</Style>"));
     }
+    // The squares' outlines: drawn as the viewer draws a line of no style,
+    // and without their name at a vertex, where it would read as the name of
+    // the square beside; their label placemarks name them, inside.
+    doc.linha(QStringLiteral("<Style id=\"quadricula\">"));
+    doc.linha(QStringLiteral("   <LineStyle>"));
+    doc.linha(QStringLiteral("      <color>ff000000</color>"));
+    doc.linha(QStringLiteral("   </LineStyle>"));
+    doc.linha(QStringLiteral("   <LabelStyle>"));
+    doc.linha(QStringLiteral("      <scale>0</scale>"));
+    doc.linha(QStringLiteral("   </LabelStyle>"));
+    doc.linha(QStringLiteral("</Style>"));
 }
 
 void marcadorQuadricula(DocumentoKml& doc, const Quadricula& q, const EstadoQO& e, int ano, const LigacoesWeb& bases)
@@ -180,6 +191,7 @@ void marcadorQuadricula(DocumentoKml& doc, const Quadricula& q, const EstadoQO& 
     escreveLigacoesBalaoQuadricula(doc, lonW, lat, q.px, q.py, e.txtX, e.txtY, ano, bases);
     doc.parte("  ]]></description>");
     doc.fimLinha();
+    doc.linha("<styleUrl>#quadricula</styleUrl>");
     doc.linha("<LineString>");
     doc.linha("<tessellate>1</tessellate>");
     doc.linha("<coordinates>");

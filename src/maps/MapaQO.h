@@ -74,7 +74,8 @@ std::int32_t metrosInteiros(const QuadriculaQO& q, const QString& coluna);
 std::optional<QuadriculaQO> quadriculaActual(const EstadoQO& estado, FonteQO& fonte, QString& recusa);
 
 // The label styles "limpinho" and "limpinho90" (the latter with a tilt), in
-// that order: an invisible icon from the icon server, a small label.
+// that order: an invisible icon from the icon server, a small label; then
+// "quadricula", the squares' outline: a black line that shows no label.
 void estilosQuadricula(DocumentoKml& doc, const LigacoesWeb& bases);
 
 // What a square placemark shows.
@@ -87,8 +88,9 @@ struct Quadricula {
     double W = 0, E = 0, S = 0, N = 0; // ring: west, east, south, north edges
 };
 
-// The square's outline (clockwise from the south-west corner) with its
-// balloon; the fire-list link carries the located place of `estado`.
+// The square's outline (clockwise from the south-west corner, style
+// "quadricula") with its balloon; the fire-list link carries the located
+// place of `estado`.
 void marcadorQuadricula(DocumentoKml& doc, const Quadricula& q, const EstadoQO& estado, int ano,
                         const LigacoesWeb& bases);
 

@@ -4,6 +4,8 @@
 #include "platform/Database.h"
 #include "platform/NumText.h"
 
+#include <cmath>
+
 namespace vorn::maps {
 
 MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colunas, int linhas, const QString& caminho,
@@ -47,7 +49,14 @@ MapaEscrito documentoSubQuadriculas(const EstadoQO& e, FonteQO& fonte, int colun
         }
         doc.rodapeKml(true);
     });
-    r.vista = vistaSobre(Xc, Yc, KM_VISTA_SUBQO);
+    // Halfway between the square's middle and the located place: the place
+    // at most 250 m from the middle of the view, in sight in a window as
+    // narrow as 350 pixels (a view over the square's middle can leave it
+    // out), and most of its square with it. Over the square without a place.
+    bool xOk = false, yOk = false;
+    const double x = e.txtX.trimmed().toDouble(&xOk), y = e.txtY.trimmed().toDouble(&yOk);
+    const bool local = xOk && yOk && std::isfinite(x) && std::isfinite(y) && x > 0 && y > 0;
+    r.vista = local ? vistaSobre((x + Xc) / 2, (y + Yc) / 2, KM_VISTA_SUBQO) : vistaSobre(Xc, Yc, KM_VISTA_SUBQO);
     return r;
 }
 

@@ -18,7 +18,9 @@ inline constexpr double KM_VISTA_SUBQO = 0.4;
 // south to north. Each balloon's maps-page and fire-frequency links carry the
 // centre of the 1 km square that holds the sub-square. Refused (nothing
 // written) when TxtQO names no square; throws platform::DbError from the
-// lookup and for a square whose X_c, Y_c, XMIN or YMIN is damaged.
+// lookup and for a square whose X_c, Y_c, XMIN or YMIN is damaged. The view
+// is over the point halfway between the square's centre and the located
+// place (txtX, txtY), or over the square's centre when those are not a place.
 MapaEscrito documentoSubQuadriculas(const EstadoQO& estado, FonteQO& fonte, int colunas, int linhas,
                                     const QString& caminho, int ano, const LigacoesWeb& bases);
 

@@ -1,7 +1,9 @@
 #include "widgets/ShellDesktop.h"
 
+#include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
+#include "widgets/JanelasX11.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -9,19 +11,25 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <functional>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/pidfd.h>
 #include <unistd.h>
@@ -57,9 +65,32 @@ QString porqueDoAmbiente(int codigo, QProcess::ExitStatus estado, bool mapa)
     }
 }
 
+// The start of a process, in clock ticks after the boot: with the boot, it
+// tells the process apart from any other that gets its number later.
+std::optional<quint64> inicioDoProcesso(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray stat = f.readAll();
+    // After the name, which may hold blanks and brackets: state is field 3,
+    // the start field 22.
+    const QList<QByteArray> campos = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (campos.size() < 20) return std::nullopt;
+    bool ok = false;
+    const quint64 inicio = campos.at(19).toULongLong(&ok);
+    return ok ? std::optional<quint64>(inicio) : std::nullopt;
+}
+
+QByteArray arranqueActual()
+{
+    QFile f(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
 // The viewer that the program started last, held by a process descriptor:
 // closing it can reach no other process, whatever number the system gives
-// out later.
+// out later. It is recorded in the program folder, so that a later run
+// closes it too, once it has checked that the process is still that viewer.
 class Visualizador {
 public:
     Visualizador() = default;
@@ -71,22 +102,164 @@ public:
     {
         larga();
         fd_ = pidfd_open(static_cast<pid_t>(pid), 0);
-    }
-    // Closes its window (a viewer that has already ended is left as it is).
-    void fecha()
-    {
-        if (fd_ >= 0) pidfd_send_signal(fd_, SIGTERM, nullptr, 0);
-        larga();
+        pid_ = pid;
+        const std::optional<quint64> inicio = inicioDoProcesso(pid);
+        const QByteArray arranque = arranqueActual();
+        if (fd_ < 0 || !inicio || arranque.isEmpty()) return;
+        QSaveFile registo(caminhoRegisto());
+        const QByteArray texto = "pid=" + QByteArray::number(pid) + "\ninicio=" + QByteArray::number(*inicio)
+                                 + "\narranque=" + arranque + "\n";
+        if (registo.open(QIODevice::WriteOnly) && registo.write(texto) == texto.size()) registo.commit();
     }
 
-private:
+    // The viewer to close before the next one starts: the one held, else
+    // the one an earlier run recorded while its process is still that one.
+    bool anterior()
+    {
+        if (fd_ >= 0) return true;
+        QFile f(caminhoRegisto());
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        qint64 pid = 0;
+        std::optional<quint64> inicio;
+        QByteArray arranque;
+        for (const QByteArray& linha : f.readAll().split('\n')) {
+            const qsizetype igual = linha.indexOf('=');
+            const QByteArray chave = linha.left(igual), valor = linha.mid(igual + 1).trimmed();
+            bool ok = false;
+            if (chave == "pid") {
+                pid = valor.toLongLong();
+            } else if (chave == "inicio") {
+                const quint64 i = valor.toULongLong(&ok);
+                if (ok) inicio = i;
+            } else if (chave == "arranque") {
+                arranque = valor;
+            }
+        }
+        if (pid <= 0 || !inicio || arranque.isEmpty() || arranque != arranqueActual()) return false;
+        // Held first, then checked: once held, the number cannot pass to
+        // another process unseen.
+        const int fd = pidfd_open(static_cast<pid_t>(pid), 0);
+        if (fd < 0) return false;
+        if (inicioDoProcesso(pid) != inicio) {
+            ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        pid_ = pid;
+        return true;
+    }
+
+    qint64 pid() const { return pid_; }
+    int descritor() const { return fd_; }
+    bool aCorrer() const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        return fd_ >= 0 && poll(&p, 1, 0) == 0;
+    }
+    // Ends it at once (a viewer that has already ended is left as it is).
+    void termina()
+    {
+        if (fd_ >= 0) pidfd_send_signal(fd_, SIGTERM, nullptr, 0);
+    }
     void larga()
     {
         if (fd_ >= 0) ::close(fd_);
         fd_ = -1;
+        pid_ = 0;
     }
+
+private:
+    static QString caminhoRegisto() { return QDir(programFolder()).filePath(REGISTO_VISUALIZADOR); }
+
     int fd_ = -1;
+    qint64 pid_ = 0;
 };
+
+// A viewer asked to close saves where and how large the operator left its
+// window; one that has not ended in this time (busy, or a box of its own
+// open) is ended at once, and its window kept for it.
+constexpr int PRAZO_FECHO_MS = 10000;
+// How long after its start a viewer's windows are kept from taking the
+// keyboard as they appear.
+constexpr int PRAZO_TECLADO_MS = 120000;
+
+// marble-qt's settings, where it keeps its window's place and size.
+QString definicoesMarble()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+           + QStringLiteral("/KDE/Marble Virtual Globe.conf");
+}
+
+// marble-qt opens at 640 x 557 with half of it taken by its side panel
+// until its window has a place and size of its own: the first time, it is
+// given one large enough for the maps, beside the program's window.
+void preparaJanelaMarble()
+{
+    QFile f(definicoesMarble());
+    QByteArray texto;
+    if (f.open(QIODevice::ReadOnly)) texto = f.readAll();
+    f.close();
+    for (const QByteArray& linha : texto.split('\n'))
+        if (linha.trimmed() == "[MainWindow]") return;
+    // The program's window the operator works in, else one it shows.
+    const QWindow* programa = QGuiApplication::focusWindow();
+    for (const QWindow* w : QGuiApplication::topLevelWindows())
+        if (!programa && w->isVisible() && w->type() == Qt::Window) programa = w;
+    const QScreen* ecra = programa ? programa->screen() : QGuiApplication::primaryScreen();
+    if (!ecra) return;
+    const QRect moldura =
+        janelaInicialVisualizador(ecra->availableGeometry(), programa ? programa->frameGeometry() : QRect());
+    const QMargins m = programa ? programa->frameMargins() : QMargins();
+    const QByteArray grupo = QStringLiteral("[MainWindow]\npos=@Point(%1 %2)\nsize=@Size(%3 %4)\n")
+                                 .arg(moldura.x())
+                                 .arg(moldura.y())
+                                 .arg(std::max(1, moldura.width() - m.left() - m.right()))
+                                 .arg(std::max(1, moldura.height() - m.top() - m.bottom()))
+                                 .toUtf8();
+    if (!QDir().mkpath(QFileInfo(f).path()) || !f.open(QIODevice::Append)) return;
+    f.write((texto.isEmpty() || texto.endsWith('\n') ? QByteArray() : QByteArray("\n")) + grupo);
+}
+
+// Keeps in marble-qt's settings the window of a viewer that was ended before
+// it could keep it itself: the place of its frame and the size of its client
+// area, every other setting as it was.
+void guardaJanelaMarble(const QRect& janela)
+{
+    QFile f(definicoesMarble());
+    QByteArray texto;
+    if (f.open(QIODevice::ReadOnly)) texto = f.readAll();
+    f.close();
+    QList<QByteArray> linhas = texto.split('\n');
+    QList<QByteArray> chaves{QStringLiteral("pos=@Point(%1 %2)").arg(janela.x()).arg(janela.y()).toUtf8(),
+                             QStringLiteral("size=@Size(%1 %2)").arg(janela.width()).arg(janela.height()).toUtf8()};
+    qsizetype onde = -1; // the group's first line
+    bool noGrupo = false;
+    for (qsizetype i = 0; i < linhas.size(); ++i) {
+        const QByteArray l = linhas[i].trimmed();
+        if (l.startsWith('[')) {
+            noGrupo = l == "[MainWindow]";
+            if (noGrupo && onde < 0) onde = i;
+            continue;
+        }
+        for (qsizetype k = 0; noGrupo && k < chaves.size(); ++k) {
+            if (!l.startsWith(chaves[k].left(chaves[k].indexOf('=') + 1))) continue;
+            linhas[i] = chaves.takeAt(k);
+            break;
+        }
+    }
+    // The keys it lacks, in its group, or in a group of their own.
+    if (onde < 0) {
+        if (!linhas.isEmpty() && linhas.last().isEmpty()) linhas.removeLast();
+        linhas << "[MainWindow]"
+               << "";
+        onde = linhas.size() - 2;
+    }
+    for (const QByteArray& c : chaves) linhas.insert(++onde, c);
+    QSaveFile novo(definicoesMarble());
+    if (QDir().mkpath(QFileInfo(novo.fileName()).path()) && novo.open(QIODevice::WriteOnly)
+        && novo.write(linhas.join('\n')) >= 0)
+        novo.commit();
+}
 
 // NetworkManager's answer within this time, or the machine counts as offline.
 constexpr int ESPERA_LIGACAO_MS = 300;
@@ -170,16 +343,15 @@ public:
         // Maps still waiting for the end of their action go to the viewer
         // before the program ends.
         if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, &contexto_, [this] {
-                qDeleteAll(contexto_.findChildren<QDBusPendingCallWatcher*>());
-                if (lote_) arranca(false);
-            });
+            QObject::connect(app, &QCoreApplication::aboutToQuit, &contexto_, [this] { terminaJa(); });
+        fecho_.setSingleShot(true);
+        QObject::connect(&fecho_, &QTimer::timeout, &contexto_, [this] {
+            visualizador_.termina();
+            semResposta_ = true;
+            fechado();
+        });
     }
-    ~DesktopShell() override
-    {
-        qDeleteAll(contexto_.findChildren<QDBusPendingCallWatcher*>());
-        if (lote_) arranca(false);
-    }
+    ~DesktopShell() override { terminaJa(); }
 
     bool open(const QString& target) override
     {
@@ -249,21 +421,79 @@ private:
         bool calado = false;            // its failures are not told
     };
 
-    // Closes the viewer started before and starts the one of the waiting maps.
+    // The waiting maps go to a new viewer once the one started before has
+    // been closed.
     void arranca(bool comLigacao)
     {
         if (!lote_) return;
-        const Lote l = std::move(*lote_);
+        Lote l = std::move(*lote_);
         lote_.reset();
         ++lotes_;
         QStringList argumentos = l.ficheiros;
         if (l.marble)
             argumentos = argumentosVisualizador(comLigacao ? MAPA_COM_LIGACAO : mapaSemLigacao(), l.ficheiros, l.vista);
-        visualizador_.fecha();
+        // A newer action's maps replace those still waiting for the close.
+        pendente_ = Inicio{std::move(l), std::move(argumentos)};
+        if (!aFechar_) fechaAnterior();
+    }
+
+    // Asks the viewer started before to close as its close button does, so
+    // that it keeps where and how large the operator put its window; one that
+    // shows no such window, or has not ended in time, is ended at once.
+    void fechaAnterior()
+    {
+        if (!visualizador_.anterior() || !visualizador_.aCorrer()) {
+            fechado();
+            return;
+        }
+        janelaAnterior_ = x11::janelaDe(visualizador_.pid());
+        if (!x11::pedeFecho(visualizador_.pid())) {
+            visualizador_.termina();
+            semResposta_ = true;
+            fechado();
+            return;
+        }
+        aFechar_ = std::make_unique<QSocketNotifier>(visualizador_.descritor(), QSocketNotifier::Read);
+        QObject::connect(aFechar_.get(), &QSocketNotifier::activated, &contexto_, [this] { fechado(); });
+        prazoFecho_.setRemainingTime(PRAZO_FECHO_MS);
+        fecho_.start(PRAZO_FECHO_MS);
+    }
+
+    void fechado()
+    {
+        fecho_.stop();
+        aFechar_.reset();
+        visualizador_.larga();
+        if (pendente_) inicia();
+    }
+
+    // Before the program ends: the waiting maps go to the viewer now, the one
+    // started before waited for a moment at most.
+    void terminaJa()
+    {
+        qDeleteAll(contexto_.findChildren<QDBusPendingCallWatcher*>());
+        if (lote_) arranca(false);
+        if (!aFechar_) return;
+        pollfd p{visualizador_.descritor(), POLLIN, 0};
+        if (poll(&p, 1, int(prazoFecho_.remainingTime())) <= 0) {
+            visualizador_.termina();
+            semResposta_ = true;
+        }
+        fechado();
+    }
+
+    void inicia()
+    {
+        const Inicio i = std::move(*pendente_);
+        pendente_.reset();
+        if (i.lote.marble && semResposta_ && janelaAnterior_) guardaJanelaMarble(*janelaAnterior_);
+        semResposta_ = false;
+        janelaAnterior_.reset();
+        if (i.lote.marble) preparaJanelaMarble();
         // The viewer is a program of its own: it stays when this one ends.
         QProcess p;
-        p.setProgram(l.programa);
-        p.setArguments(argumentos);
+        p.setProgram(i.lote.programa);
+        p.setArguments(i.argumentos);
         p.setStandardInputFile(QProcess::nullDevice());
         p.setStandardOutputFile(QProcess::nullDevice());
         p.setStandardErrorFile(QProcess::nullDevice());
@@ -272,13 +502,21 @@ private:
         if (geteuid() == 0 && !ambiente.contains(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")))
             ambiente.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox"));
         p.setProcessEnvironment(ambiente);
+        // The maps come as the side effect of an action in the program (a
+        // detection added, a place located, the route changed) as often as on
+        // a button of their own: the viewer never takes the keyboard from
+        // the operator, who clicks it when it is wanted.
+        auto guarda = std::make_unique<x11::GuardaTeclado>();
         qint64 pid = 0;
         if (!p.startDetached(&pid)) {
-            if (!l.calado && !avisosSuspensos())
-                avisaFalhaAbrir(l.ficheiros.first(),
-                                QStringLiteral("o visualizador de mapas \"%1\" não pôde ser iniciado").arg(l.programa));
+            if (!i.lote.calado && !avisosSuspensos())
+                avisaFalhaAbrir(
+                    i.lote.ficheiros.first(),
+                    QStringLiteral("o visualizador de mapas \"%1\" não pôde ser iniciado").arg(i.lote.programa));
             return;
         }
+        guarda->vigia(pid, PRAZO_TECLADO_MS);
+        guarda_ = std::move(guarda);
         visualizador_.passaA(pid);
     }
 
@@ -316,14 +554,40 @@ private:
         return false;
     }
 
+    // The viewer's command line, waiting for the one before to close.
+    struct Inicio {
+        Lote lote;
+        QStringList argumentos;
+    };
+
     QString falha_;
     QObject contexto_; // what waits for the end of an action
     std::optional<Lote> lote_;
     int lotes_ = 0; // the waiting maps' number: a later one makes earlier waits void
     Visualizador visualizador_;
+    std::optional<Inicio> pendente_;
+    std::unique_ptr<QSocketNotifier> aFechar_; // the viewer before, asked to close, ending
+    QTimer fecho_;                             // the time it is given
+    QDeadlineTimer prazoFecho_;
+    std::optional<QRect> janelaAnterior_; // where the operator left it
+    bool semResposta_ = false;            // ended before it could keep it
+    std::unique_ptr<x11::GuardaTeclado> guarda_;
 };
 
 } // namespace
+
+QRect janelaInicialVisualizador(const QRect& livre, const QRect& programa)
+{
+    const int largura = std::min(livre.width(), LARGURA_VISUALIZADOR);
+    const QRect p = programa.intersected(livre);
+    const int aDireita = p.isEmpty() ? 0 : livre.right() - p.right(),
+              aEsquerda = p.isEmpty() ? 0 : p.left() - livre.left();
+    if (aDireita >= largura) return QRect(QPoint(p.right() + 1, livre.top()), livre.bottomRight());
+    if (aEsquerda >= largura) return QRect(livre.topLeft(), QPoint(p.left() - 1, livre.bottom()));
+    // At the right edge: the program's window, where it is over the viewer,
+    // is over its side panel rather than its map.
+    return QRect(QPoint(livre.right() + 1 - largura, livre.top()), livre.bottomRight());
+}
 
 std::unique_ptr<Shell> criaShellDesktop() { return std::make_unique<DesktopShell>(); }
 

@@ -5,11 +5,33 @@
 // NetworkManager on the system bus, on the street map when the machine is
 // online; anything else to the desktop's opener, whose failure is told when
 // it ends.
+//
+// The viewer the program started before is asked to close as its close
+// button does, so that it keeps where and how large the operator put its
+// window, and the next one opens there; marble-qt, the first time, opens
+// beside the program's window, large enough for the maps. A viewer coming
+// up never takes the keyboard from the operator. The viewer started last is
+// recorded in the program folder ("visualizador.txt": its process number,
+// start and boot), so that a later run closes it too, and no other process.
 #include "platform/Shell.h"
 
+#include <QRect>
+#include <QString>
 #include <memory>
 
 namespace vorn::widgets {
+
+inline const QString REGISTO_VISUALIZADOR = QStringLiteral("visualizador.txt");
+
+// The map viewer's window the first time, as the place and size of its frame
+// in the screen's free area `livre`: as tall as the free area, and beside the
+// program's window `programa` (its frame; empty when unknown) where there is
+// room for LARGURA_VISUALIZADOR pixels, the right side first; else that wide
+// (or as wide as the free area, when narrower) at the right edge, where the
+// program's window, which stays on top, covers the viewer's side panel
+// rather than its map.
+inline constexpr int LARGURA_VISUALIZADOR = 1050;
+QRect janelaInicialVisualizador(const QRect& livre, const QRect& programa);
 
 // Made once the application object exists (it sends the waiting maps to the
 // viewer before the program ends).

@@ -253,22 +253,22 @@ TEST_F(MapasQO, SubQuadriculasDoBlocoCadaUmaComOCentroDoSeuQuadrado)
 
 TEST_F(MapasQO, SubQuadriculasByteABytePorCadaBloco)
 {
-    // The files of the writer as it was first built, by their SHA-256: every
-    // byte of each block is kept.
+    // The files of the writer as it was first built, with the squares'
+    // outline style added, by their SHA-256: every byte of each block is kept.
     struct Caso {
         const char* TxtQO;
         int colunas, linhas;
         const char* sha256;
     };
     const Caso casos[] = {
-        {"E204N154", SUBQO_COLUNAS, SUBQO_LINHAS, "99ea632cc735c304231a3b92b16226cca4a67de83ac4c49af178564859a500a8"},
+        {"E204N154", SUBQO_COLUNAS, SUBQO_LINHAS, "694efb5bd42dd67b7b317a3503164024b464e1466e246d577d83af78b43a73d0"},
         {"E204N154", SUBQONMP_COLUNAS, SUBQONMP_LINHAS,
-         "6ffd09f5f7fb0c32ff3859835cdda2b1705e03e9308a691b44b0d883cb5243c4"},
+         "f64e0603055f2ab410240d48dcaedb1e45960b16cb4530d8b6bd835659c88e28"},
         {"E202N152", SUBQONMP_COLUNAS, SUBQONMP_LINHAS,
-         "55bb0926a6c2837ff5c09b4aad9508e70758dc1718d8b879795f35e37480d54a"},
+         "5c2e0785206095f64976a4f2972c738cc394e30dac72c120e2651b15050bb3f6"},
         {"DESLOC", SUBQONMP_COLUNAS, SUBQONMP_LINHAS,
-         "613f143c6225ae82b3fa681aa131e44894444df657a4406583918009f5b4fdbc"},
-        {"0", SUBQO_COLUNAS, SUBQO_LINHAS, "c8e56c86621c99bf97b6e9aa3db8703e4b896ad30fae35bff2cc26b46107fc4c"},
+         "2234d460ecd30cf97d8a8e0db94125914ef3f0e89b2bae696955eeac5732952d"},
+        {"0", SUBQO_COLUNAS, SUBQO_LINHAS, "6a332d276b55d1cfa430a7bc9327ced0f03f6e924290c5974cb62a3c4d25a728"},
     };
     for (const Caso& c : casos) {
         ASSERT_EQ(sub(c.TxtQO, c.colunas, c.linhas).resultado, ResultadoMapa::Escrito) << c.TxtQO;
@@ -335,39 +335,50 @@ TEST_F(MapasQO, SemQuadriculaOuDesconhecidaOperadorAvisadoENadaEscrito)
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 
-// Each grid map opens in the viewer over the located place's square, at a
-// scale where its labels can be read: the 5 x 5 squares with their frame,
-// or the 1 km square across most of the window for the sub-squares; on the
-// street map when the machine is online, on the offline map otherwise.
+// Each grid map opens in the viewer at a scale where its labels can be
+// read: the 5 x 5 squares with their frame over the located place's square,
+// or the 1 km square across most of the window for the sub-squares, over the
+// point halfway between that square's middle and the place, so that the
+// place is in view in a narrow window too; on the street map when the
+// machine is online, on the offline map otherwise.
 TEST_F(MapasQO, CadaGrelhaAbreNumaEscalaLegivel)
 {
     platform::ScopedRecordingMessages mensagens;
     platform::ScopedRecordingShell shell;
     TempHome home;
     ASSERT_TRUE(home.isValid());
-    const std::optional<platform::VistaMapa> centro = vistaSobre(204500, 154500, 1);
-    ASSERT_TRUE(centro);
-    const QString latlon =
-        QStringLiteral("--latlon=%1,%2")
-            .arg(QString::number(centro->latitude, 'f', 6), QString::number(centro->longitude, 'f', 6));
-    const EstadoQO e{"E204N154", "204500", "154500"};
+    const auto latlon = [](double x, double y) {
+        const std::optional<platform::VistaMapa> v = vistaSobre(x, y, 1);
+        EXPECT_TRUE(v);
+        return v ? QStringLiteral("--latlon=%1,%2")
+                       .arg(QString::number(v->latitude, 'f', 6), QString::number(v->longitude, 'f', 6))
+                 : QString();
+    };
+    const QString quadrado = latlon(204500, 154500), local = latlon(204300, 154700);
+    // A place near the north-west corner of its square.
+    const EstadoQO e{"E204N154", "204100", "154900"};
+    const EstadoQO semLocal{"E204N154", "", ""};
     struct Caso {
         const char* nome;
         std::function<MapaEscrito()> mapa;
         QString ficheiro;
+        QString centro;
         QString distancia;
     };
     const Caso casos[] = {
-        {"QO", [&] { return mapaQO(e, *fonte, BASES); }, "tempQO.kml", "--distance=2.5"},
-        {"SubQO", [&] { return mostraSubQuadriculasKml(e, *fonte, 10, 10, BASES); }, "tempsubQO.kml", "--distance=0.4"},
-        {"SubQONMP", [&] { return mostraSubQuadriculasKml(e, *fonte, 30, 20, BASES); }, "tempsubQO.kml",
+        {"QO", [&] { return mapaQO(e, *fonte, BASES); }, "tempQO.kml", quadrado, "--distance=2.5"},
+        {"SubQO", [&] { return mostraSubQuadriculasKml(e, *fonte, 10, 10, BASES); }, "tempsubQO.kml", local,
          "--distance=0.4"},
+        {"SubQONMP", [&] { return mostraSubQuadriculasKml(e, *fonte, 30, 20, BASES); }, "tempsubQO.kml", local,
+         "--distance=0.4"},
+        {"SubQO without a place", [&] { return mostraSubQuadriculasKml(semLocal, *fonte, 10, 10, BASES); },
+         "tempsubQO.kml", quadrado, "--distance=0.4"},
     };
     for (const bool comLigacao : {false, true}) {
         shell->comLigacao = comLigacao;
         for (const Caso& c : casos) {
             ASSERT_EQ(c.mapa().resultado, ResultadoMapa::Escrito) << c.nome;
-            EXPECT_EQ(shell->linhas.last(), (QStringList{"--map=" + platform::mapaDoVisualizador(comLigacao), latlon,
+            EXPECT_EQ(shell->linhas.last(), (QStringList{"--map=" + platform::mapaDoVisualizador(comLigacao), c.centro,
                                                          c.distancia, QDir(home.path()).filePath(c.ficheiro)}))
                 << c.nome << (comLigacao ? " online" : " offline");
         }

@@ -13,10 +13,15 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -31,6 +36,7 @@
 
 using namespace vorn::platform;
 using vorn::widgets::criaShellDesktop;
+using vorn::widgets::janelaInicialVisualizador;
 
 using vorn::teste::VariavelAmbiente;
 
@@ -38,13 +44,15 @@ namespace {
 
 // A program folder of its own with a map file in it, PATH set to a folder
 // of stand-in programs only (the real viewers stay out), the per-user data
-// folder a temporary one and no system bus (no network manager: offline);
-// all put back at the end.
+// and settings folders temporary ones, no X display and no system bus (no
+// network manager: offline); all put back at the end.
 class Ambiente {
 public:
     Ambiente()
         : caminho_("PATH", QFile::encodeName(programas.path())),
           dados_("XDG_DATA_HOME", QFile::encodeName(dados.path())),
+          definicoes_("XDG_CONFIG_HOME", QFile::encodeName(dados.filePath(QStringLiteral("definicoes")))),
+          ecra_("DISPLAY", QByteArray()),
           bus_("DBUS_SYSTEM_BUS_ADDRESS", QFile::encodeName(QStringLiteral("unix:path=") + dados.filePath("sem-bus")))
     {
         EXPECT_TRUE(programas.isValid());
@@ -132,8 +140,21 @@ public:
     QTemporaryDir programas;
     QTemporaryDir dados;
 
+    // marble-qt's settings, where it keeps its window.
+    QString definicoesMarble() const
+    {
+        return dados.filePath(QStringLiteral("definicoes/KDE/Marble Virtual Globe.conf"));
+    }
+
+    // The viewer the program recorded last, as it recorded it.
+    QByteArray registo() const
+    {
+        QFile f(home.filePath(vorn::widgets::REGISTO_VISUALIZADOR));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
 private:
-    VariavelAmbiente caminho_, dados_, bus_;
+    VariavelAmbiente caminho_, dados_, definicoes_, ecra_, bus_;
 };
 
 // Whether a process is still running (not ended, not left as a zombie).
@@ -410,6 +431,151 @@ TEST(Shell, MapActionsLeaveOneViewer)
     EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
     for (qint64 p : pids)
         if (aCorrer(p)) kill(static_cast<pid_t>(p), SIGTERM);
+}
+
+// A viewer left open by an earlier run of the program is closed when the
+// next map opens, known by what that run recorded in the program folder. A
+// record that names a process that is not that viewer any more (its number
+// now another process's, a record of another boot, a damaged one) closes
+// nothing: no other process is ever signalled.
+TEST(Shell, AViewerOfAnEarlierRunIsClosedAndNoOtherProcess)
+{
+    Ambiente a;
+    a.visualizadorQueFica(QStringLiteral("marble-qt"));
+    ScopedRecordingMessages rec;
+    const VistaMapa perto{38.5, -8.25, 15};
+    // One run of the program: a map, then the program ends.
+    const auto umaExecucao = [&](int viewers) {
+        auto anterior = setShell(criaShellDesktop());
+        EXPECT_TRUE(openMapOrTell(a.mapa(), perto));
+        const QList<qint64> pids = a.execucoes(QStringLiteral("marble-qt"), viewers);
+        setShell(std::move(anterior));
+        return pids;
+    };
+    QList<qint64> pids = umaExecucao(1);
+    ASSERT_EQ(pids.size(), 1);
+    ASSERT_TRUE(aCorrer(pids[0]));
+    pids = umaExecucao(2);
+    ASSERT_EQ(pids.size(), 2) << "the next run's viewer never started";
+    EXPECT_EQ(aindaAbertos(pids, 1), QList<qint64>{pids[1]}) << "the earlier run's viewer is still open";
+
+    QProcess outro;
+    outro.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
+    ASSERT_TRUE(outro.waitForStarted());
+    const auto fim = qScopeGuard([&outro] {
+        outro.kill();
+        outro.waitForFinished();
+    });
+    const QByteArray registo = a.registo();
+    ASSERT_TRUE(registo.contains("pid=" + QByteArray::number(pids[1]) + "\n"));
+    QByteArray outroNumero = registo, outroArranque = registo;
+    outroNumero.replace("pid=" + QByteArray::number(pids[1]), "pid=" + QByteArray::number(outro.processId()));
+    outroArranque.replace("arranque=", "arranque=0");
+    struct Caso {
+        const char* nome;
+        QByteArray registo;
+    };
+    const Caso casos[] = {
+        {"its number now another process's", outroNumero},
+        {"a record of another boot", outroArranque},
+        {"a damaged record", "pid=" + QByteArray::number(outro.processId()) + "\ninicio=x\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        const qsizetype antes = pids.size();
+        QFile f(a.home.filePath(vorn::widgets::REGISTO_VISUALIZADOR));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.registo);
+        f.close();
+        pids = umaExecucao(int(antes) + 1);
+        ASSERT_EQ(pids.size(), antes + 1);
+        EXPECT_EQ(outro.state(), QProcess::Running);
+        EXPECT_TRUE(aCorrer(pids[antes - 1])) << "a viewer the record does not name was closed";
+    }
+    EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+    for (qint64 p : pids)
+        if (aCorrer(p)) kill(static_cast<pid_t>(p), SIGTERM);
+}
+
+// marble-qt opens at 640 x 557, half of it taken by its side panel, until it
+// has kept a window of its own: the first time, its settings are given a
+// window in the free area of the screen; a window it has kept (where the
+// operator left it) is left as it is, and so is every other setting.
+TEST(Shell, TheViewerGetsAWindowOnlyUntilItKeepsItsOwn)
+{
+    struct Caso {
+        const char* nome;
+        QByteArray antes; // marble-qt's settings before the first map
+        bool recebe;
+    };
+    const Caso casos[] = {
+        {"no settings yet", {}, true},
+        {"settings without a window", "[Favorites]\ninitialized=true\n", true},
+        {"no line break at the end", "[Favorites]\ninitialized=true", true},
+        {"a window of its own",
+         "[Favorites]\ninitialized=true\n\n[MainWindow]\npos=@Point(10 20)\nsize=@Size(700 500)\n", false},
+    };
+    const QRect livre = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Ambiente a;
+        a.programa(QStringLiteral("marble-qt"));
+        if (!c.antes.isEmpty()) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(a.definicoesMarble()).path()));
+            QFile f(a.definicoesMarble());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.antes);
+        }
+        QByteArray depois;
+        for (int mapa = 0; mapa < 2; ++mapa) {
+            auto anterior = setShell(criaShellDesktop());
+            EXPECT_TRUE(openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 15}));
+            setShell(std::move(anterior)); // the waiting map goes to the viewer now
+            EXPECT_FALSE(a.recebido(QStringLiteral("marble-qt")).isEmpty());
+            QFile f(a.definicoesMarble());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            if (mapa == 1)
+                EXPECT_EQ(f.readAll(), depois) << "the window given again";
+            else
+                depois = f.readAll();
+        }
+        if (!c.recebe) {
+            EXPECT_EQ(depois, c.antes);
+            continue;
+        }
+        EXPECT_TRUE(depois.startsWith(c.antes));
+        EXPECT_EQ(depois.count("[MainWindow]"), 1);
+        QSettings lido(a.definicoesMarble(), QSettings::IniFormat);
+        EXPECT_EQ(lido.value("Favorites/initialized").toBool(), !c.antes.isEmpty());
+        const QRect janela(lido.value("MainWindow/pos").toPoint(), lido.value("MainWindow/size").toSize());
+        EXPECT_FALSE(janela.isEmpty());
+        EXPECT_TRUE(livre.contains(janela))
+            << janela.x() << "," << janela.y() << " " << janela.width() << "x" << janela.height();
+    }
+}
+
+// The viewer's first window, as tall as the free area and wide enough for
+// the maps: beside the program's window where there is room, the right side
+// first; else at the right edge, the program's window over its side panel
+// rather than its map.
+TEST(Shell, TheViewersFirstWindowIsBesideTheProgram)
+{
+    const QRect larga(0, 0, 1920, 1040), estreita(0, 30, 1024, 738);
+    struct Caso {
+        const char* nome;
+        QRect livre, programa, janela;
+    };
+    const Caso casos[] = {
+        {"room on both sides: the right", larga, {300, 0, 250, 600}, {550, 0, 1370, 1040}},
+        {"program at the right: the left", larga, {1670, 200, 250, 600}, {0, 0, 1670, 1040}},
+        {"room on the left only", larga, {1100, 100, 250, 600}, {0, 0, 1100, 1040}},
+        {"program in the middle: at the right edge", larga, {835, 100, 250, 600}, {870, 0, 1050, 1040}},
+        {"more room on the left, but not enough", larga, {900, 100, 250, 600}, {870, 0, 1050, 1040}},
+        {"no program window", larga, {}, {870, 0, 1050, 1040}},
+        {"program on another screen", larga, {2000, 0, 250, 600}, {870, 0, 1050, 1040}},
+        {"narrow screen: all its width", estreita, {0, 30, 250, 600}, {0, 30, 1024, 738}},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(janelaInicialVisualizador(c.livre, c.programa), c.janela) << c.nome;
 }
 
 // Offline, the viewer opens on a copy of its relief map whose zoom goes as
