@@ -62,7 +62,8 @@ struct NoPar {
     qint64 id;
     QString texto;
 };
-std::vector<NoPar> pesquisaPar(const QSqlDatabase& bd, qint64 de, qint64 ate, const QString& letras, bool meio)
+std::vector<NoPar> pesquisaPar(const QSqlDatabase& bd, qint64 de, qint64 ate, const QString& letras, bool meio,
+                               bool varrimento)
 {
     QString like = meio ? QStringLiteral("%") : QString();
     for (const QChar c : letras) {
@@ -80,11 +81,12 @@ std::vector<NoPar> pesquisaPar(const QSqlDatabase& bd, qint64 de, qint64 ate, co
     QHash<QString, int> porNome;
     sqlite3* db = platform::sqliteHandle(bd);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT c.rowid, c.id, c.nome, c.\"descrição\", f.desig FROM continente c "
-                       "LEFT JOIN freguesias f ON f.DDCCFF = c.Ine "
-                       "WHERE c.Ine >= ? AND c.Ine < ? AND c.nome LIKE ? ESCAPE '\\'",
-                       -1, &st, nullptr);
+    // Through the index on Ine, or by a scan of the table in stored order.
+    const QByteArray sql = QByteArray("SELECT c.rowid, c.id, c.nome, c.\"descrição\", f.desig FROM continente c ")
+                           + (varrimento ? "NOT INDEXED " : "")
+                           + "LEFT JOIN freguesias f ON f.DDCCFF = c.Ine "
+                             "WHERE c.Ine >= ? AND c.Ine < ? AND c.nome LIKE ? ESCAPE '\\'";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
     sqlite3_bind_int64(st, 1, de);
     sqlite3_bind_int64(st, 2, ate);
     const QByteArray padrao = like.toUtf8();
@@ -231,15 +233,18 @@ int main(int argc, char** argv)
         QString letras;
         bool meio;
         double objectivo;
-        std::vector<double> pesquisa{}, soConsulta{}, par{}, parConsulta{};
+        std::vector<double> pesquisa{}, soConsulta{}, parIndice{}, parVarrimento{}, arvorePar{};
         int nos = 0;
+        // The peer: its best statement, and that with its tree.
+        double parMelhor() const { return std::min(mediana(parIndice), mediana(parVarrimento)); }
+        double par() const { return parMelhor() + mediana(arvorePar); }
     };
     Caso casos[] = {
-        {"all, \"Meio\"", QString(), true, 30, {}, {}, {}, {}, 0},
-        {"all, \"Ini.\"", QString(), false, 30, {}, {}, {}, {}, 0},
-        {"\"ão d\", \"Meio\"", QStringLiteral("ão d"), true, 30, {}, {}, {}, {}, 0},
-        {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30, {}, {}, {}, {}, 0},
-        {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10, {}, {}, {}, {}, 0},
+        {"all, \"Meio\"", QString(), true, 30},
+        {"all, \"Ini.\"", QString(), false, 30},
+        {"\"ão d\", \"Meio\"", QStringLiteral("ão d"), true, 30},
+        {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30},
+        {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10},
     };
     constexpr int voltas = 9;
     double primeiraPesquisa = 0, primeiraPar = 0;
@@ -299,20 +304,27 @@ int main(int argc, char** argv)
                         return 1;
                     }
 
-                // The peer: the statement and the order, then its tree.
+                // The peer: the statement (through the index, and by a scan)
+                // and the order, then its tree.
                 t.restart();
-                const std::vector<NoPar> p = pesquisaPar(bd, de, ate, c.letras, c.meio);
-                c.parConsulta.push_back(t.nsecsElapsed() / 1e6);
+                const std::vector<NoPar> p = pesquisaPar(bd, de, ate, c.letras, c.meio, false);
+                c.parIndice.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
+                const std::vector<NoPar> pv = pesquisaPar(bd, de, ate, c.letras, c.meio, true);
+                c.parVarrimento.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
                 encheArvorePar(arvorePar, p, w->ImageList1.value(8), w->ImageList1.value(9));
                 qapp.processEvents();
-                c.par.push_back(t.nsecsElapsed() / 1e6);
-                if (i == 0 && &c == &casos[0]) primeiraPar = c.par.back();
-                bool iguais = p.size() == r.nos.size();
+                c.arvorePar.push_back(t.nsecsElapsed() / 1e6);
+                if (i == 0 && &c == &casos[0])
+                    primeiraPar = std::min(c.parIndice.back(), c.parVarrimento.back()) + c.arvorePar.back();
+                bool iguais = p.size() == r.nos.size() && pv.size() == r.nos.size();
                 for (std::size_t k = 0; iguais && k < p.size(); ++k)
-                    iguais = p[k].id == r.nos[k].id && p[k].texto == r.nos[k].texto;
+                    iguais = p[k].id == r.nos[k].id && p[k].texto == r.nos[k].texto && pv[k].id == p[k].id
+                             && pv[k].texto == p[k].texto;
                 if (!iguais) {
-                    std::fprintf(stderr, "%s: the peer's %zu rows differ from the search's %zu\n", c.nome, p.size(),
-                                 r.nos.size());
+                    std::fprintf(stderr, "%s: the peer's %zu and %zu rows differ from the search's %zu\n", c.nome,
+                                 p.size(), pv.size(), r.nos.size());
                     return 1;
                 }
                 if (i == 0 && c.nos > 0) {
@@ -368,15 +380,17 @@ int main(int argc, char** argv)
     std::printf("toponyms x%d; district %s: %d toponyms; \"Pesquisar\" into TVLocais (tree shown), median of %d "
                 "(first call in brackets), beside the peer's plain statement ordered in C++:\n",
                 fator, qPrintable(distrito), toponimos, voltas);
-    std::printf("  %-22s %7s %16s %9s | %16s %9s | %9s %9s %6s\n", "letters", "nodes", "ours ms", "search", "peer ms",
-                "statement", "ours/peer", "search/st", "goal");
+    std::printf("  %-22s %7s %16s %8s | %9s %9s %9s %9s | %9s %9s %6s\n", "letters", "nodes", "ours ms", "search",
+                "by index", "by scan", "its tree", "peer", "ours/peer", "search/st", "goal");
     for (const Caso& c : casos)
-        std::printf("  %-22s %7d %7.1f (%6.1f) %9.1f | %7.1f (%6.1f) %9.1f | %9.2f %9.2f %6.0f\n", c.nome, c.nos,
-                    mediana(c.pesquisa), c.pesquisa.front(), mediana(c.soConsulta), mediana(c.par), c.par.front(),
-                    mediana(c.parConsulta), mediana(c.pesquisa) / mediana(c.par),
-                    mediana(c.soConsulta) / mediana(c.parConsulta), c.objectivo);
-    std::printf("  (ours: the click to the tree filled; search: the search called by itself, its texts written; peer: "
-                "its statement, order and texts, then its tree; statement: without the tree)\n");
+        std::printf("  %-22s %7d %7.1f (%6.1f) %8.1f | %9.1f %9.1f %9.1f %9.1f | %9.2f %9.2f %6.0f\n", c.nome, c.nos,
+                    mediana(c.pesquisa), c.pesquisa.front(), mediana(c.soConsulta), mediana(c.parIndice),
+                    mediana(c.parVarrimento), mediana(c.arvorePar), c.par(), mediana(c.pesquisa) / c.par(),
+                    mediana(c.soConsulta) / c.parMelhor(), c.objectivo);
+    std::printf("  (ours: the click to the tree filled; search: the search called by itself, its texts written; the "
+                "peer's statement through the index on Ine or by a scan, each with its order and texts; its tree; "
+                "peer: its best statement and its tree; ours/peer: the click against that; search/st: the search "
+                "against the best statement)\n");
     std::printf("first search of the process (the toponym table read): %.1f ms; the peer's first: %.1f ms\n",
                 primeiraPesquisa, primeiraPar);
     std::printf("panel fill of one click:            median %.2f ms  (goal < 5 ms)\n", mediana(clique));
