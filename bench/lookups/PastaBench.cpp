@@ -116,6 +116,7 @@ std::vector<Abertura> aberturas()
 
 std::optional<Abertura> esperaAbertura(std::size_t n, int limiteMs)
 {
+    if (n == 0) return std::nullopt;
     QElapsedTimer t;
     t.start();
     for (;;) {

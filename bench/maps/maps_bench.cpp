@@ -124,8 +124,9 @@ int main(int argc, char** argv)
     w->Option1->setChecked(true);
     w->Text2->setText(QString::number(qint64(cx)));
     w->Text1->setText(QString::number(qint64(cy)));
+    const std::size_t antes = bench::aberturas().size();
     w->Calcular->click();
-    if (w->TxtQO->text() != codigo || !bench::esperaAbertura(bench::aberturas().size())) {
+    if (w->TxtQO->text() != codigo || !bench::esperaAbertura(antes + 1)) {
         std::fprintf(stderr, "the place was not located in square %s (%s)\n", qPrintable(codigo),
                      qPrintable(w->TxtQO->text()));
         return 1;
@@ -185,6 +186,10 @@ int main(int argc, char** argv)
         pegaQO.push_back(a.pega);
         cliqueSub.push_back(b.visualizador);
         pegaSub.push_back(b.pega);
+    }
+    // The documents alone, away from the clicks (each viewer started
+    // copies the program on the way, and its pages are written to again).
+    for (int i = 0; i < voltas; ++i) {
         tQO.push_back(mede([&] { qo(); }));
         tSub.push_back(mede([&] { sub(); }));
         tConversoes.push_back(mede(conversoes));

@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,15 @@ QFileDevice::FileError substituiFicheiro(const QString& caminho, QByteArrayView 
         return desiste(erroDeEscrita(e));
     }
     if (::close(fd) != 0) return desiste(erroDeEscrita(errno));
+    // An existing file is swapped with the new one in one step and then
+    // removed: renamed over it, the file system would start writing the new
+    // one to the disk there and then (ext4 does, to keep the old content
+    // until the new one is on the disk).
+    if (existe && S_ISREG(antigo.st_mode)
+        && ::renameat2(AT_FDCWD, aoLado.constData(), AT_FDCWD, destino.constData(), RENAME_EXCHANGE) == 0) {
+        ::unlink(aoLado.constData());
+        return QFileDevice::NoError;
+    }
     if (::rename(aoLado.constData(), destino.constData()) != 0) return desiste(QFileDevice::RenameError);
     return QFileDevice::NoError;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // A file that the program writes again at every action (a map, the last
 // search): the new content goes into a file beside it, under a name of its
-// own, which is then renamed over it, so that a reader sees the old file or
-// the new one, never a part. Nothing is flushed to the disk: the operator
+// own, which then takes the old file's place in one step (the old file
+// swapped out and removed, or renamed over where the file system cannot
+// swap), so that a reader sees the old file or the new one, never a part.
+// Nothing is flushed to the disk, nor sent to it on the way: the operator
 // never waits for it, and after a power cut the next action writes the file
 // again.
 #include <QByteArrayView>
