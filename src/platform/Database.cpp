@@ -16,6 +16,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -548,9 +549,21 @@ QVariant valorDaColuna(sqlite3_stmt* st, int i)
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     case SQLITE_NULL: return QVariant();
-    default:
+    default: {
+        // Well-formed UTF-8 reads as the engine's own UTF-16 of it, without
+        // the engine converting and copying it; the engine reads the rest
+        // (it puts U+FFFD for what is not a character, U+FFFE and U+FFFF
+        // among them).
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString texto = utf8.decode(
+            QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
+        if (!utf8.hasError()
+            && std::none_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() >= 0xFFFE; }))
+            return QVariant(std::move(texto));
         return QVariant(
             QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2));
+    }
     }
 }
 
