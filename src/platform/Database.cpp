@@ -16,7 +16,6 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QStandardPaths>
-#include <QStringDecoder>
 
 #include <sqlite3.h>
 
@@ -541,6 +540,44 @@ void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     if (rc != SQLITE_DONE) throw erro();
 }
 
+namespace {
+
+// UTF-8 of characters only, each in its shortest form: no surrogate, no
+// U+FFFE or U+FFFF, nothing beyond U+10FFFF, nothing cut short.
+bool utf8BemFormado(const char* texto, int n)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(texto);
+    int i = 0;
+    while (i < n) {
+        if (u[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const auto continuacao = [&](int k) { return i + k < n && (u[i + k] & 0xC0) == 0x80; };
+        const unsigned char a = u[i];
+        if (a >= 0xC2 && a <= 0xDF) {
+            if (!continuacao(1)) return false;
+            i += 2;
+        } else if (a >= 0xE0 && a <= 0xEF) {
+            if (!continuacao(1) || !continuacao(2)) return false;
+            const unsigned char b = u[i + 1];
+            if ((a == 0xE0 && b < 0xA0) || (a == 0xED && b >= 0xA0)) return false; // too long, a surrogate
+            if (a == 0xEF && b == 0xBF && u[i + 2] >= 0xBE) return false;          // U+FFFE, U+FFFF
+            i += 3;
+        } else if (a >= 0xF0 && a <= 0xF4) {
+            if (!continuacao(1) || !continuacao(2) || !continuacao(3)) return false;
+            const unsigned char b = u[i + 1];
+            if ((a == 0xF0 && b < 0x90) || (a == 0xF4 && b >= 0x90)) return false; // too long, beyond U+10FFFF
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QVariant valorDaColuna(sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
@@ -552,15 +589,10 @@ QVariant valorDaColuna(sqlite3_stmt* st, int i)
     default: {
         // Well-formed UTF-8 reads as the engine's own UTF-16 of it, without
         // the engine converting and copying it; the engine reads the rest
-        // (it puts U+FFFD for what is not a character, U+FFFE and U+FFFF
-        // among them).
-        QStringDecoder utf8(QStringDecoder::Utf8,
-                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        QString texto = utf8.decode(
-            QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(st, i)), sqlite3_column_bytes(st, i)));
-        if (!utf8.hasError()
-            && std::none_of(texto.cbegin(), texto.cend(), [](QChar c) { return c.unicode() >= 0xFFFE; }))
-            return QVariant(std::move(texto));
+        // (it puts U+FFFD for what is not a character).
+        const auto* u = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const int n = sqlite3_column_bytes(st, i);
+        if (utf8BemFormado(u, n)) return QVariant(QString::fromUtf8(u, n));
         return QVariant(
             QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2));
     }

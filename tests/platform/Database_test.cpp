@@ -233,6 +233,9 @@ TEST_F(DatabaseTest, TextReadWithTheEnginesCallsIsTheTextQtReads)
         "\xED\xA0\x80 metade",
         "n\xEF\xBF\xBEo \xEF\xBF\xBF",
         "\xF8\x88\x80\x80\x80 e \xFF",
+        "limites \xC2\x80 \xEF\xBF\xBD \xEE\x80\x80 \xF4\x8F\xBF\xBF",
+        "longos \xC1\xBF \xE0\x80\x80 \xF0\x80\x80\x80",
+        "al\xC3\xA9m \xF4\x90\x80\x80",
     };
     QSqlDatabase db = createDatabase(path("t.sqlite"));
     exec(db, "CREATE TABLE t (nome TEXT)");
