@@ -302,6 +302,7 @@ public:
     explicit RotaSeleccionada(navegacao::IdPonto p) : p_(p) {}
     int numeroPontos() override { return bench::PONTOS_ROTA; }
     std::optional<navegacao::IdPonto> seleccionado() override { return p_; }
+    void rotaMudou() override {}
 
 private:
     navegacao::IdPonto p_;
@@ -447,7 +448,7 @@ int main(int argc, char** argv)
             const std::size_t antes = bench::aberturas().size();
             double mostrada = -1;
             const double t0 = bench::agoraMs();
-            ultima = navegacao::actualizaRota(bases, false, indicativo, 0, 0, {}, {}, {}, {}, {},
+            ultima = navegacao::actualizaRota(bases, false, indicativo, 0, 0, {}, {}, {}, {}, {}, nullptr,
                                               [&](const platform::Lista& l) {
                                                   widgets::mostraLista(&lvRotas, l);
                                                   widgets::pintaJa();

@@ -73,8 +73,9 @@ struct BlocoLatin1 {
 };
 
 // Qt's case folding of each Latin-1 letter: one to three letters, and
-// whether they are Latin-1 too. Folding has no context, so a text of
-// Latin-1 letters folds letter by letter.
+// whether they are Latin-1 too. Folding has no context and a text of
+// Latin-1 letters is composed as it stands (platform::dobraTexto leaves it
+// so), so such a text folds letter by letter.
 struct DobraLatin1 {
     std::array<std::array<char16_t, 3>, 256> letras{};
     std::array<std::uint8_t, 256> tamanho{};
@@ -103,7 +104,7 @@ C* escreveDobrado(Vista nome, C* p)
 {
     if constexpr (!std::is_same_v<Vista, QLatin1StringView>) {
         if (!abaixoDe(nome, 0x100)) {
-            const QString d = nome.toString().toCaseFolded();
+            const QString d = platform::dobraTexto(nome.toString());
             for (const QChar c : d) *p++ = C(c.unicode());
             return p;
         }
@@ -388,7 +389,7 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                                juntaNome(nome);
                                tamanho = std::uint32_t(nome.size());
                                if (!soAscii(nome)) {
-                                   const QString dobrado = nome.toCaseFolded();
+                                   const QString dobrado = platform::dobraTexto(nome);
                                    tamanho = std::uint32_t(dobrado.size());
                                    dobradosEmLatin1 = dobradosEmLatin1 && soLatin1(dobrado);
                                }
@@ -398,11 +399,10 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                            totalDobrados += tamanho;
                            ondeDobrado.push_back(tamanho);
                            if (l.comNome && tipo != SQLITE_TEXT)
-                               dobradoDoMotor_.insert(
-                                   std::uint32_t(i),
-                                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
-                                                     sqlite3_column_bytes(st, 2))
-                                       .toCaseFolded());
+                               dobradoDoMotor_.insert(std::uint32_t(i),
+                                                      platform::dobraTexto(QString::fromUtf8(
+                                                          reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
+                                                          sqlite3_column_bytes(st, 2))));
                            // A kind met before as the same stored text is found by its bytes.
                            const QByteArray bytesTipo = bytesDoTexto(st, 4);
                            const auto porBytes =

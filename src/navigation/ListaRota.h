@@ -43,10 +43,11 @@ bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh);
 // viewer; `mostra`, when given, receives the list just before (the operator
 // sees the list without waiting for the map). A route that cannot be read is
 // told to the operator: the list gets its headers and no row, and no map is
-// written.
+// written. `mostrados` takes each listed waypoint as the list shows it, row by
+// row.
 platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x, double y,
                               const QString& nome, const QString& tipo, const QString& lat, const QString& lon,
-                              const QVariant& aeronave = QVariant(),
+                              const QVariant& aeronave = QVariant(), std::vector<IdPonto>* mostrados = nullptr,
                               const std::function<void(const platform::Lista&)>& mostra = {});
 
 } // namespace vorn::navegacao
