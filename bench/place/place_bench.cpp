@@ -45,6 +45,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <vector>
@@ -420,6 +421,10 @@ int main(int argc, char** argv)
     for (int r = 0; r < leituras; ++r)
         for (std::size_t k = 0; k < std::size(fatores); ++k) {
             const QString nome = QStringLiteral("vorn-bench-frio-%1-%2").arg(r).arg(k);
+            // The memory that the reads before freed goes back to the system,
+            // as a new process has none: a smaller table would otherwise be
+            // read into pages already there, a larger one into new pages.
+            malloc_trim(0);
             {
                 const QSqlDatabase propria = platform::abreLigacaoDaThread(bases[k], nome);
                 QElapsedTimer t;
@@ -431,6 +436,7 @@ int main(int argc, char** argv)
             {
                 const QSqlDatabase propria = platform::abreLigacaoDaThread(bases[k], nome);
                 QSqlQuery(propria).exec(QStringLiteral("PRAGMA cache_size = -256"));
+                malloc_trim(0);
                 QElapsedTimer t;
                 t.start();
                 place::aqueceLocalizacao(propria);
