@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -659,10 +660,12 @@ QVariant valorDaColuna(sqlite3_stmt* st, int i)
     default: {
         // Well-formed UTF-8 reads as the engine's own UTF-16 of it, without
         // the engine converting and copying it; the engine reads the rest
-        // (it puts U+FFFD for what is not a character).
+        // (it puts U+FFFD for what is not a character), and a text that
+        // begins with a byte-order mark, which Qt's decoding would drop.
         const auto* u = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
         const int n = sqlite3_column_bytes(st, i);
-        if (utf8BemFormado(u, n)) return QVariant(QString::fromUtf8(u, n));
+        const bool comMarca = n >= 3 && std::memcmp(u, "\xEF\xBB\xBF", 3) == 0;
+        if (!comMarca && utf8BemFormado(u, n)) return QVariant(QString::fromUtf8(u, n));
         return QVariant(
             QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2));
     }

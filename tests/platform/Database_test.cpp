@@ -273,7 +273,8 @@ TEST_F(DatabaseTest, TextReadWithTheEnginesCallsIsTheTextQtReads)
         "",
         "\xC3\x89vora, S\xC3\xA3o Jo\xC3\xA3o",
         "\xE2\x82\xAC e \xF0\x9F\x98\x80",
-        "\xEF\xBB\xBFcom marca",
+        "\xEF\xBB\xBF"
+        "com marca",
         QByteArray("antes\0depois", 12),
         "cortado \xC3",
         "longo \xC0\xAF demais",
