@@ -3,12 +3,17 @@
 #include "GeraBase.h"
 #include "platform/Database.h"
 #include "platform/Schema.h"
+#include "platform/Settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
@@ -26,19 +31,33 @@ void semAvisosDeTamanho()
     });
 }
 
-QString preparaPasta(int argc, char** argv, const QString& padrao, const QString& nomeCPD, int fatorToponimos)
+namespace {
+QString pastaDe(int argc, char** argv, const QString& padrao, int fatorToponimos)
 {
-    const QString nome = fatorToponimos > 1 ? padrao + QStringLiteral("-x%1").arg(fatorToponimos) : padrao;
-    const QString pasta = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath(nome);
-    qputenv("VORN_HOME", QFile::encodeName(pasta));
+    const QString sufixo = fatorToponimos > 1 ? QStringLiteral("-x%1").arg(fatorToponimos) : QString();
+    return (argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath(padrao)) + sufixo;
+}
+} // namespace
+
+QString baseSintetica(int argc, char** argv, const QString& padrao, int fatorToponimos)
+{
+    const QString pasta = pastaDe(argc, argv, padrao, fatorToponimos);
     QDir().mkpath(QDir(pasta).filePath(QStringLiteral("bd")));
     const QString topo = QDir(pasta).filePath(QStringLiteral("bd/portugal2002.sqlite"));
-    const QString local = QDir(pasta).filePath(QStringLiteral("VORN_Files.sqlite"));
     if (!QFileInfo::exists(topo)) {
         std::printf("generating the synthetic database in %s ...\n", qPrintable(topo));
         std::fflush(stdout);
         geraBaseSintetica(topo, fatorToponimos);
     }
+    return topo;
+}
+
+QString preparaPasta(int argc, char** argv, const QString& padrao, const QString& nomeCPD, int fatorToponimos)
+{
+    const QString pasta = pastaDe(argc, argv, padrao, fatorToponimos);
+    qputenv("VORN_HOME", QFile::encodeName(pasta));
+    baseSintetica(argc, argv, padrao, fatorToponimos);
+    const QString local = QDir(pasta).filePath(QStringLiteral("VORN_Files.sqlite"));
     QFile::remove(local);
     {
         QSqlDatabase db = platform::createDatabase(local);
@@ -62,6 +81,51 @@ double mediana(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double agoraMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+namespace {
+QString ficheiroAberturas() { return QDir(platform::programFolder()).filePath(QStringLiteral("aberturas.txt")); }
+} // namespace
+
+void visualizadorNulo()
+{
+    platform::setInstallSetting(QString::fromLatin1(platform::chave::visualizadorMapas),
+                                QStringLiteral(VORN_BENCH_VISUALIZADOR));
+    QFile::remove(ficheiroAberturas());
+    qputenv("VORN_BENCH_ABERTURAS", QFile::encodeName(ficheiroAberturas()));
+}
+
+std::vector<Abertura> aberturas()
+{
+    std::vector<Abertura> r;
+    QFile f(ficheiroAberturas());
+    if (!f.open(QIODevice::ReadOnly)) return r;
+    for (const QByteArray& linha : f.readAll().split('\n')) {
+        const QStringList campos = QString::fromLocal8Bit(linha).split(QLatin1Char('\t'));
+        bool ok = false;
+        const double ms = campos.front().toDouble(&ok);
+        if (ok) r.push_back({ms, campos.mid(1)});
+    }
+    return r;
+}
+
+std::optional<Abertura> esperaAbertura(std::size_t n, int limiteMs)
+{
+    if (n == 0) return std::nullopt;
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        QCoreApplication::processEvents();
+        const std::vector<Abertura> a = aberturas();
+        if (a.size() >= n) return a[n - 1];
+        if (t.elapsed() > limiteMs) return std::nullopt;
+        QThread::usleep(200);
+    }
 }
 
 } // namespace vorn::bench

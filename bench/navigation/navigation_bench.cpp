@@ -125,5 +125,5 @@ int main(int argc, char** argv)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g = app::Globais();
     platform::closeAllDatabases();
-    return 0;
+    return mapas == 1 && linhasRota == bench::PONTOS_ROTA && !abertura.empty() ? 0 : 1;
 }

@@ -1,15 +1,18 @@
 // One refresh of the active occurrences against a local PostgreSQL server
-// holding 50 000 occurrences of which 500, then 5 000, are active forest
-// fires (the "Tipos IF" list), each count in a database of its own: the read
-// off the interface thread through QODBC and psqlODBC, the rows' positions
-// converted and the list control filled.
+// holding 50 000 occurrences of which 500, 1 250, 5 000 and 25 000 are active
+// forest fires (the "Tipos IF" list), each count in a database of its own:
+// the read off the interface thread through QODBC and psqlODBC, the rows'
+// positions converted and the list control filled.
 // The refresh keeps the district's connection between refreshes; the first
 // one, which opens it, is shown apart. Beside it a peer that does the same
 // work through libpq on a kept connection: by the same method (the server's
 // time, then the query with the limit bound) and by its best one (one
-// statement, the limit computed by the server). The rows are compared.
-// Usage: bench_ocorrencias [active rows ...] (500 and 5000 when none are
-// given; the server is started and stopped here).
+// statement, the limit computed by the server). Each round runs ours and
+// then the peer, and the ratio of the two is taken round by round: the
+// figure is the median of those paired ratios. The rows are compared, and
+// the run fails when they differ or nothing was timed.
+// Usage: bench_ocorrencias [active rows ...] (500, 1250, 5000 and 25000 when
+// none are given; the server is started and stopped here).
 #include "GeraRecursos.h"
 
 #include "geo/Coordenadas.h"
@@ -290,8 +293,9 @@ std::set<QStringList> conjunto(const platform::Lista& l)
 // The figures of one count of active rows.
 struct Resultado {
     int activas = 0;
-    std::size_t linhas = 0;
+    std::size_t linhas = 0, voltas = 0;
     double nosso = 0, primeiro = 0, leitura = 0, mesmo = 0, mesmoLista = 0, melhor = 0;
+    double razao = 0; // the median of ours over libpq's same method, round by round
     bool iguais = false;
 };
 
@@ -314,7 +318,7 @@ int main(int argc, char** argv)
         }
         contagens.push_back(n);
     }
-    if (contagens.empty()) contagens = {500, 5000};
+    if (contagens.empty()) contagens = {500, 1250, 5000, 25000};
 
     std::printf("starting a PostgreSQL server; %d occurrences in each database ...\n", OCORRENCIAS);
     std::fflush(stdout);
@@ -327,7 +331,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("\nsummary, median of %d refreshes (ms): ours, list control filled, beside libpq's same method\n",
+    std::printf("\nsummary, median of %d paired rounds (ms): ours, list control filled, then libpq's same method; "
+                "ours/libpq is the median of the rounds' ratios\n",
                 VOLTAS);
     std::printf("%8s %10s %10s %8s %6s %10s %10s %6s\n", "active", "ours", "libpq", "ours/", "goal", "libpq", "first",
                 "same");
@@ -335,11 +340,10 @@ int main(int argc, char** argv)
                 "rows");
     bool todos = true;
     for (const Resultado& r : resultados) {
-        const double razao = r.nosso / r.mesmoLista;
-        std::printf("%8d %10.2f %10.2f %8.2f %6.2f %10.2f %10.2f %6s%s\n", r.activas, r.nosso, r.mesmoLista, razao,
+        std::printf("%8d %10.2f %10.2f %8.2f %6.2f %10.2f %10.2f %6s%s\n", r.activas, r.nosso, r.mesmoLista, r.razao,
                     OBJECTIVO, r.melhor, r.primeiro, r.iguais ? "yes" : "NO",
-                    razao <= OBJECTIVO ? "" : "  over the goal");
-        todos = todos && r.iguais;
+                    r.razao <= OBJECTIVO ? "" : "  over the goal");
+        todos = todos && r.iguais && r.voltas > 0;
     }
     return todos ? 0 : 1;
 }
@@ -378,7 +382,7 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
         espera.quit();
     });
 
-    std::vector<double> nosso, leitura, mesmo, mesmoLista, melhor;
+    std::vector<double> nosso, leitura, mesmo, mesmoLista, melhor, razoes;
     double primeiro = 0;
     platform::Lista listaLeitura, listaMesmo, listaMelhor;
     for (int volta = 0; volta <= VOLTAS; ++volta) { // the first round warms up
@@ -405,6 +409,7 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
             continue;
         }
         nosso.push_back(msNosso);
+        razoes.push_back(msNosso / msMesmoLista);
         leitura.push_back(msLeitura);
         mesmo.push_back(msMesmo);
         mesmoLista.push_back(msMesmoLista);
@@ -421,6 +426,8 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
     res.mesmo = mediana(mesmo);
     res.mesmoLista = mediana(mesmoLista);
     res.melhor = mediana(melhor);
+    res.razao = mediana(razoes);
+    res.voltas = razoes.size();
     res.iguais = conjunto(ultima) == conjunto(listaMesmo) && conjunto(ultima) == conjunto(listaMelhor)
                  && conjunto(ultima) == conjunto(listaLeitura) && int(res.linhas) == activas;
     int semPosicao = 0;
@@ -437,8 +444,9 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
     std::printf("%-66s %8.2f\n", "  the same with the list control filled", res.mesmoLista);
     std::printf("%-66s %8.2f %6zu\n", "peer libpq, best: one statement, list control filled", res.melhor,
                 listaMelhor.linhas.size());
-    std::printf("ours over libpq's same method, both with the list control filled: %.2f (goal <= %.1f)\n",
-                res.nosso / res.mesmoLista, OBJECTIVO);
+    std::printf("ours over libpq's same method, both with the list control filled, median of the %zu rounds' "
+                "ratios: %.2f (goal <= %.1f)\n",
+                res.voltas, res.razao, OBJECTIVO);
     std::printf("same rows in all: %s; rows without a position: %d; messages: %zu\n", res.iguais ? "yes" : "NO",
                 semPosicao, msgs->entries.size());
     std::fflush(stdout);

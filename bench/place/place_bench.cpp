@@ -1,14 +1,19 @@
 // Times, on the full-scale synthetic database and through the main window:
 // "Pesquisar" listing every toponym of the largest district into TVLocais,
 // and the panel fill of one click on a toponym. Beside each search, the
-// peer: the same rows by one statement of the engine (its index on Ine, the
-// names matched by jetlike, ordered by the collation) into a tree of one
-// widget item per row. The program's peak memory is read after the
-// window's timed rounds, before the benchmark holds rows of its own: the
-// search called by itself (timed, its rows checked against the tree's) and
-// the peer's rows and tree come in a second set of rounds, which repeats
-// the window's searches untimed.
+// peer: the best plain statement that gives the same rows (the engine's
+// index on Ine, the letters matched by the engine's own LIKE, none of the
+// program's SQL functions), the rows then ordered in C++ by the names' base
+// letters, their folded text and stored order, into a tree of one widget
+// item per row; the ratio of ours to it. The program's peak memory is read
+// after the window's timed rounds, before the benchmark holds rows of its
+// own: the search called by itself (timed, its rows checked against the
+// tree's) and the peer's rows and tree come in a second set of rounds, which
+// repeats the window's searches untimed. Last, the toponym table read cold
+// (on a connection of its own, as a process's first search reads it) and
+// the whole read-ahead of the splash, at 1, 2 and 4 times the toponyms.
 //   bench_place [folder] [--toponimos=N]   (N times the toponyms; 1, 2, 4)
+// Exits non-zero when the peer's rows differ from the search's.
 #include "PastaBench.h"
 #include "app/Arranque.h"
 #include "app/Globais.h"
@@ -16,6 +21,8 @@
 #include "app/PainelJanela.h"
 #include "app/Programa.h"
 #include "geo/LimitesAdmin.h"
+#include "geo/TabelaToponimos.h"
+#include "place/Localizacao.h"
 #include "place/PesquisaToponimia.h"
 #include "platform/Database.h"
 #include "platform/Messages.h"
@@ -26,6 +33,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -37,6 +45,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <vector>
 
@@ -46,28 +56,77 @@ using bench::mediana;
 
 namespace {
 
-// The search by the peer's method: one statement, then the texts as the
-// program writes them.
+// The peer's search: the rows of the range whose name holds the letters,
+// by one plain statement, then ordered in C++ (the names' base letters,
+// their folded text, stored order) and written as the program writes them.
 struct NoPar {
     qint64 id;
     QString texto;
 };
-std::vector<NoPar> pesquisaPar(const QSqlDatabase& bd, qint64 de, qint64 ate, const QString& padrao)
+std::vector<NoPar> pesquisaPar(const QSqlDatabase& bd, qint64 de, qint64 ate, const QString& letras, bool meio,
+                               bool varrimento)
 {
-    std::vector<NoPar> r;
-    QSqlQuery q = platform::query(bd,
-                                  QStringLiteral("SELECT c.id, c.nome, c.\"descrição\", f.desig FROM continente c "
-                                                 "LEFT JOIN freguesias f ON f.DDCCFF = c.Ine "
-                                                 "WHERE c.Ine >= ? AND c.Ine < ? AND jetlike(?, c.nome) "
-                                                 "ORDER BY c.nome COLLATE TEXTO, c.rowid"),
-                                  {de, ate, padrao});
-    while (q.next()) {
-        const QString descricao = q.value(2).isNull() ? QString() : q.value(2).toString();
-        r.push_back({q.value(0).toLongLong(),
-                     q.value(3).isNull() ? q.value(1).toString() + QStringLiteral(" / ") + descricao
-                                         : q.value(1).toString() + QStringLiteral(" / ") + q.value(3).toString()
-                                               + QLatin1Char('(') + descricao + QLatin1Char(')')});
+    QString like = meio ? QStringLiteral("%") : QString();
+    for (const QChar c : letras) {
+        if (c == u'\\' || c == u'%' || c == u'_') like += u'\\';
+        like += c;
     }
+    like += u'%';
+    struct Linha {
+        qint64 rowid, id;
+        QString nome, texto;
+        int chave; // its name's base letters and folded text, in `chaves`
+    };
+    std::vector<Linha> linhas;
+    std::vector<std::pair<QString, QString>> chaves;
+    QHash<QString, int> porNome;
+    sqlite3* db = platform::sqliteHandle(bd);
+    sqlite3_stmt* st = nullptr;
+    // Through the index on Ine, or by a scan of the table in stored order.
+    const QByteArray sql = QByteArray("SELECT c.rowid, c.id, c.nome, c.\"descrição\", f.desig FROM continente c ")
+                           + (varrimento ? "NOT INDEXED " : "")
+                           + "LEFT JOIN freguesias f ON f.DDCCFF = c.Ine "
+                             "WHERE c.Ine >= ? AND c.Ine < ? AND c.nome LIKE ? ESCAPE '\\'";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, de);
+    sqlite3_bind_int64(st, 2, ate);
+    const QByteArray padrao = like.toUtf8();
+    sqlite3_bind_text(st, 3, padrao.constData(), int(padrao.size()), SQLITE_STATIC);
+    const auto texto = [&](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                 sqlite3_column_bytes(st, c));
+    };
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        const QString nome = texto(2), descricao = texto(3);
+        auto it = porNome.constFind(nome);
+        if (it == porNome.cend()) {
+            const QString dobrado = nome.toCaseFolded();
+            QString base;
+            for (const QChar c : dobrado.normalized(QString::NormalizationForm_D))
+                if (c.category() != QChar::Mark_NonSpacing) base += c;
+            it = porNome.insert(nome, int(chaves.size()));
+            chaves.emplace_back(base, dobrado);
+        }
+        linhas.push_back(
+            {sqlite3_column_int64(st, 0), sqlite3_column_int64(st, 1), nome,
+             sqlite3_column_type(st, 4) == SQLITE_NULL
+                 ? nome + QStringLiteral(" / ") + descricao
+                 : nome + QStringLiteral(" / ") + texto(4) + QLatin1Char('(') + descricao + QLatin1Char(')'),
+             *it});
+    }
+    sqlite3_finalize(st);
+    std::sort(linhas.begin(), linhas.end(), [&](const Linha& a, const Linha& b) {
+        if (a.chave != b.chave) {
+            const auto& [ba, da] = chaves[std::size_t(a.chave)];
+            const auto& [bb, db] = chaves[std::size_t(b.chave)];
+            if (const int c = ba.compare(bb)) return c < 0;
+            if (const int c = da.compare(db)) return c < 0;
+        }
+        return a.rowid < b.rowid;
+    });
+    std::vector<NoPar> r;
+    r.reserve(linhas.size());
+    for (Linha& l : linhas) r.push_back({l.id, std::move(l.texto)});
     return r;
 }
 
@@ -175,15 +234,18 @@ int main(int argc, char** argv)
         QString letras;
         bool meio;
         double objectivo;
-        std::vector<double> pesquisa{}, soConsulta{}, par{}, parConsulta{};
+        std::vector<double> pesquisa{}, soConsulta{}, parIndice{}, parVarrimento{}, arvorePar{};
         int nos = 0;
+        // The peer: its best statement, and that with its tree.
+        double parMelhor() const { return std::min(mediana(parIndice), mediana(parVarrimento)); }
+        double par() const { return parMelhor() + mediana(arvorePar); }
     };
     Caso casos[] = {
-        {"all, \"Meio\"", QString(), true, 30, {}, {}, {}, {}, 0},
-        {"all, \"Ini.\"", QString(), false, 30, {}, {}, {}, {}, 0},
-        {"\"ão d\", \"Meio\"", QStringLiteral("ão d"), true, 30, {}, {}, {}, {}, 0},
-        {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30, {}, {}, {}, {}, 0},
-        {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10, {}, {}, {}, {}, 0},
+        {"all, \"Meio\"", QString(), true, 30},
+        {"all, \"Ini.\"", QString(), false, 30},
+        {"\"ão d\", \"Meio\"", QStringLiteral("ão d"), true, 30},
+        {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30},
+        {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10},
     };
     constexpr int voltas = 9;
     double primeiraPesquisa = 0, primeiraPar = 0;
@@ -243,22 +305,27 @@ int main(int argc, char** argv)
                         return 1;
                     }
 
-                // The peer: the statement, then its tree.
+                // The peer: the statement (through the index, and by a scan)
+                // and the order, then its tree.
                 t.restart();
-                const std::vector<NoPar> p = pesquisaPar(bd, de, ate,
-                                                         c.meio ? QStringLiteral("*") + c.letras + QStringLiteral("*")
-                                                                : c.letras + QStringLiteral("*"));
-                c.parConsulta.push_back(t.nsecsElapsed() / 1e6);
+                const std::vector<NoPar> p = pesquisaPar(bd, de, ate, c.letras, c.meio, false);
+                c.parIndice.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
+                const std::vector<NoPar> pv = pesquisaPar(bd, de, ate, c.letras, c.meio, true);
+                c.parVarrimento.push_back(t.nsecsElapsed() / 1e6);
+                t.restart();
                 encheArvorePar(arvorePar, p, w->ImageList1.value(8), w->ImageList1.value(9));
                 qapp.processEvents();
-                c.par.push_back(t.nsecsElapsed() / 1e6);
-                if (i == 0 && &c == &casos[0]) primeiraPar = c.par.back();
-                bool iguais = p.size() == r.nos.size();
+                c.arvorePar.push_back(t.nsecsElapsed() / 1e6);
+                if (i == 0 && &c == &casos[0])
+                    primeiraPar = std::min(c.parIndice.back(), c.parVarrimento.back()) + c.arvorePar.back();
+                bool iguais = p.size() == r.nos.size() && pv.size() == r.nos.size();
                 for (std::size_t k = 0; iguais && k < p.size(); ++k)
-                    iguais = p[k].id == r.nos[k].id && p[k].texto == r.nos[k].texto;
+                    iguais = p[k].id == r.nos[k].id && p[k].texto == r.nos[k].texto && pv[k].id == p[k].id
+                             && pv[k].texto == p[k].texto;
                 if (!iguais) {
-                    std::fprintf(stderr, "%s: the peer's %zu rows differ from the search's %zu\n", c.nome, p.size(),
-                                 r.nos.size());
+                    std::fprintf(stderr, "%s: the peer's %zu and %zu rows differ from the search's %zu\n", c.nome,
+                                 p.size(), pv.size(), r.nos.size());
                     return 1;
                 }
                 if (i == 0 && c.nos > 0) {
@@ -312,14 +379,19 @@ int main(int argc, char** argv)
     }
 
     std::printf("toponyms x%d; district %s: %d toponyms; \"Pesquisar\" into TVLocais (tree shown), median of %d "
-                "(first call in brackets):\n",
+                "(first call in brackets), beside the peer's plain statement ordered in C++:\n",
                 fator, qPrintable(distrito), toponimos, voltas);
-    std::printf("  %-22s %7s %16s %14s | %16s %12s %6s\n", "letters", "nodes", "ms", "query+texts ms", "peer ms",
-                "peer query", "goal");
+    std::printf("  %-22s %7s %16s %8s | %9s %9s %9s %9s | %9s %9s %6s\n", "letters", "nodes", "ours ms", "search",
+                "by index", "by scan", "its tree", "peer", "ours/peer", "search/st", "goal");
     for (const Caso& c : casos)
-        std::printf("  %-22s %7d %7.1f (%6.1f) %14.1f | %7.1f (%6.1f) %12.1f %6.0f\n", c.nome, c.nos,
-                    mediana(c.pesquisa), c.pesquisa.front(), mediana(c.soConsulta), mediana(c.par), c.par.front(),
-                    mediana(c.parConsulta), c.objectivo);
+        std::printf("  %-22s %7d %7.1f (%6.1f) %8.1f | %9.1f %9.1f %9.1f %9.1f | %9.2f %9.2f %6.0f\n", c.nome, c.nos,
+                    mediana(c.pesquisa), c.pesquisa.front(), mediana(c.soConsulta), mediana(c.parIndice),
+                    mediana(c.parVarrimento), mediana(c.arvorePar), c.par(), mediana(c.pesquisa) / c.par(),
+                    mediana(c.soConsulta) / c.parMelhor(), c.objectivo);
+    std::printf("  (ours: the click to the tree filled; search: the search called by itself, its texts written; the "
+                "peer's statement through the index on Ine or by a scan, each with its order and texts; its tree; "
+                "peer: its best statement and its tree; ours/peer: the click against that; search/st: the search "
+                "against the best statement)\n");
     std::printf("first search of the process (the toponym table read): %.1f ms; the peer's first: %.1f ms\n",
                 primeiraPesquisa, primeiraPar);
     std::printf("panel fill of one click:            median %.2f ms  (goal < 5 ms)\n", mediana(clique));
@@ -333,5 +405,59 @@ int main(int argc, char** argv)
                 picoNosso, uso.ru_maxrss / 1024.0);
 
     programa.descarregaTodas();
+    platform::closeAllDatabases();
+
+    // The toponym table read cold, as a process's first search reads it,
+    // and the whole read-ahead of the splash (on a connection of its own
+    // with a small page cache), at 1, 2 and 4 times the toponyms; the sizes
+    // take turns, so that each meets the same machine state.
+    const int fatores[] = {1, 2, 4};
+    QString bases[std::size(fatores)];
+    for (std::size_t k = 0; k < std::size(fatores); ++k)
+        bases[k] = bench::baseSintetica(argc, argv, QStringLiteral("vorn-bench-place"), fatores[k]);
+    std::vector<double> tabela[std::size(fatores)], aquecimento[std::size(fatores)];
+    std::size_t linhas[std::size(fatores)] = {};
+    constexpr int leituras = 5;
+    for (int r = 0; r < leituras; ++r)
+        for (std::size_t k = 0; k < std::size(fatores); ++k) {
+            const QString nome = QStringLiteral("vorn-bench-frio-%1-%2").arg(r).arg(k);
+            // The memory that the reads before freed goes back to the system,
+            // as a new process has none: a smaller table would otherwise be
+            // read into pages already there, a larger one into new pages.
+            malloc_trim(0);
+            {
+                const QSqlDatabase propria = platform::abreLigacaoDaThread(bases[k], nome);
+                QElapsedTimer t;
+                t.start();
+                linhas[k] = TabelaToponimos::de(propria)->linhas();
+                tabela[k].push_back(t.nsecsElapsed() / 1e6);
+            }
+            platform::fechaLigacaoDaThread(nome);
+            {
+                const QSqlDatabase propria = platform::abreLigacaoDaThread(bases[k], nome);
+                QSqlQuery(propria).exec(QStringLiteral("PRAGMA cache_size = -256"));
+                malloc_trim(0);
+                QElapsedTimer t;
+                t.start();
+                place::aqueceLocalizacao(propria);
+                aquecimento[k].push_back(t.nsecsElapsed() / 1e6);
+            }
+            platform::fechaLigacaoDaThread(nome);
+        }
+    std::printf("the toponym table read cold and the splash's whole read-ahead, median of %d (ms):\n", leituras);
+    std::printf("  %9s %8s %10s %8s %12s %8s\n", "toponyms", "rows", "table", "growth", "read-ahead", "growth");
+    bool linear = true;
+    for (std::size_t k = 0; k < std::size(fatores); ++k) {
+        const bool primeiro = k == 0;
+        const double crescimento = primeiro ? 0 : mediana(tabela[k]) / mediana(tabela[k - 1]);
+        linear = linear && (primeiro || crescimento <= 2.1);
+        std::printf("  %8dx %8zu %10.1f %8s %12.1f %8s\n", fatores[k], linhas[k], mediana(tabela[k]),
+                    primeiro ? "" : qPrintable(QStringLiteral("x%1").arg(crescimento, 0, 'f', 2)),
+                    mediana(aquecimento[k]),
+                    primeiro ? ""
+                             : qPrintable(QStringLiteral("x%1").arg(
+                                 mediana(aquecimento[k]) / mediana(aquecimento[k - 1]), 0, 'f', 2)));
+    }
+    std::printf("  growth of the table for each doubling: goal at most x2.1: %s\n", linear ? "met" : "MISSED");
     return 0;
 }

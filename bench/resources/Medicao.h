@@ -1,17 +1,13 @@
 #pragma once
 // Timing helpers of the resource and navigation benchmarks.
+#include "PastaBench.h"
+
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <vector>
 
 namespace vorn::bench {
-
-inline double mediana(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
 
 // Milliseconds that `f` takes.
 template <class F>

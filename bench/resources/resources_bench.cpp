@@ -1,15 +1,21 @@
 // Resource lists and the route refresh on full-scale synthetic tables:
 //  - each nearest list computed (the model any window shows) and then filled
 //    into a list control, from points spread over the land, at the full size
-//    and at ten times the airstrips and water points; beside it the same rows
-//    from a peer that reads only the positions through SQLite's C interface,
-//    ranks them in C++ (its best method: a partial sort where only the
-//    nearest are kept) and then reads the texts of the rows it keeps, the
-//    rows and their texts compared;
-//  - one refresh of a 30-waypoint route with the legs timed for an aircraft
-//    and the route map written; beside it the same refresh looking the
-//    aircraft up again for every leg.
+//    and at ten times the airstrips and water points; the program's first
+//    call (which reads what it keeps) beside its later ones. Beside it a peer
+//    that keeps in memory what the program keeps (the rows of the airstrips
+//    and scooping points, the positions of the water points, whose texts it
+//    reads for the rows it lists; the aircraft are read at every call, as the
+//    program reads them) and ranks them plainly (a sort of every row, a
+//    partial sort where only the nearest are kept); the rows and their texts
+//    compared;
+//  - one refresh of a 30-waypoint route with the legs timed for an aircraft,
+//    through the program's real shell (the viewer is vorn-bench-visualizador,
+//    which notes when it started and opens no window): to the list painted,
+//    to the route map written and handed over, to the viewer started; beside
+//    it the same refresh looking the aircraft up again for every leg.
 // Usage: bench_resources [folder] (the tables are generated there once).
+// Exits non-zero when a list differs from its peer's or a figure times nothing.
 #include "GeraRecursos.h"
 #include "Medicao.h"
 
@@ -24,7 +30,9 @@
 #include "resources/Aereos.h"
 #include "resources/Pistas.h"
 #include "resources/PontosAgua.h"
+#include "widgets/Janelas.h"
 #include "widgets/ListaVista.h"
+#include "widgets/ShellDesktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +44,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -52,9 +61,8 @@ namespace {
 constexpr int ORIGENS = 20;
 constexpr int VOLTAS = 5;
 
-// ---- The peer: the positions read through the C interface and ranked in
-// C++, then the texts of the kept rows fetched (by rowid, or in one pass
-// when it keeps most of the table).
+// ---- The peer: what the program keeps, kept in memory on its first call,
+// read through the C interface; every row ranked at each call.
 
 struct Posicao {
     qint64 rowid;
@@ -78,23 +86,6 @@ QString texto(sqlite3_stmt* s, int c)
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
 }
 
-// Columns: rowid, x, y and what `passa` reads.
-std::vector<Posicao> posicoes(sqlite3* db, const char* sql, double ox, double oy,
-                              const std::function<bool(sqlite3_stmt*)>& passa = {})
-{
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    std::vector<Posicao> v;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        if (passa && !passa(s)) continue;
-        Posicao p{sqlite3_column_int64(s, 0), numero(s, 1), numero(s, 2)};
-        if (p.x && p.y) p.d2 = (*p.x - ox) * (*p.x - ox) + (*p.y - oy) * (*p.y - oy);
-        v.push_back(p);
-    }
-    sqlite3_finalize(s);
-    return v;
-}
-
 bool antes(const Posicao& a, const Posicao& b)
 {
     const bool pa = a.x && a.y, pb = b.x && b.y;
@@ -103,120 +94,166 @@ bool antes(const Posicao& a, const Posicao& b)
     return a.rowid < b.rowid;
 }
 
-// The texts of the kept rows, in their order: `colunas` read from `tabela`.
-std::vector<QStringList> textos(sqlite3* db, const char* colunas, const char* tabela, const std::vector<Posicao>& v,
-                                std::size_t linhasTabela)
-{
-    const int n = int(QByteArray(colunas).count(',')) + 1;
-    std::vector<QStringList> r;
-    r.reserve(v.size());
-    sqlite3_stmt* s = nullptr;
-    if (v.size() * 4 < linhasTabela) {
-        const QByteArray sql = QByteArray("SELECT ") + colunas + " FROM " + tabela + " WHERE rowid = ?";
-        sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
-        for (const Posicao& p : v) {
-            sqlite3_bind_int64(s, 1, p.rowid);
-            QStringList t;
-            if (sqlite3_step(s) == SQLITE_ROW)
-                for (int c = 0; c < n; ++c) t << texto(s, c);
-            sqlite3_reset(s);
-            r.push_back(t);
-        }
-    } else {
-        const QByteArray sql = QByteArray("SELECT rowid, ") + colunas + " FROM " + tabela;
-        sqlite3_prepare_v2(db, sql.constData(), -1, &s, nullptr);
-        std::unordered_map<qint64, QStringList> porRowid;
-        porRowid.reserve(linhasTabela);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            QStringList t;
-            for (int c = 0; c < n; ++c) t << texto(s, c + 1);
-            porRowid.emplace(sqlite3_column_int64(s, 0), std::move(t));
-        }
-        for (const Posicao& p : v) r.push_back(porRowid[p.rowid]);
-    }
-    sqlite3_finalize(s);
-    return r;
-}
+// A row kept: its position and the texts of `colunas`.
+struct Guardada {
+    Posicao p;
+    QStringList textos;
+};
 
-// Each row as "key, cells" (tab-separated): the distance cells, where the
-// list puts them, before or after the texts read.
-QStringList linhas(const std::vector<Posicao>& v, const std::vector<QStringList>& t,
-                   const std::function<QStringList(const Posicao&, const QStringList&)>& celulas)
-{
-    QStringList r;
-    r.reserve(qsizetype(v.size()));
-    for (std::size_t i = 0; i < v.size(); ++i) r << celulas(v[i], t[i]).join(QLatin1Char('\t'));
-    return r;
-}
-
-QStringList parPistasProximas(sqlite3* db, std::size_t total, double ox, double oy)
-{
-    auto v = posicoes(db, "SELECT rowid, x, y FROM pistas_geral", ox, oy);
-    std::sort(v.begin(), v.end(), antes);
-    const auto t = textos(db, "\"codigo pista\", nome, \"tipo de pista\", x, y", "pistas_geral", v, total);
-    return linhas(v, t, [&](const Posicao& p, const QStringList& c) {
-        QStringList r{c[0], c[1], c[2]};
-        if (!p.x || !p.y) return r << QString() << QString();
-        return r << formatMask(std::sqrt(p.d2) / 1000, u"000.0") + QStringLiteral("km")
-                 << formatMask(CodigoPV::calculaRumo(*p.x, *p.y, ox, oy), u"000.0") + GRAU;
-    });
-}
-
-QStringList parPistasKm(sqlite3* db, std::size_t total, double ox, double oy)
-{
-    auto v = posicoes(db, "SELECT rowid, x, y FROM pistas_geral", ox, oy);
-    std::sort(v.begin(), v.end(), antes);
-    const auto t = textos(db, "\"codigo pista\", nome, \"tipo de pista\"", "pistas_geral", v, total);
-    return linhas(v, t, [](const Posicao& p, const QStringList& c) {
-        return QStringList{c[0], c[1], c[2], p.x && p.y ? numText(std::trunc(std::sqrt(p.d2) / 1000)) : QString()};
-    });
-}
-
-QStringList parScooping(sqlite3* db, std::size_t total, double ox, double oy)
-{
-    auto v = posicoes(db, "SELECT rowid, x, y FROM pscoop", ox, oy);
-    std::sort(v.begin(), v.end(), antes);
-    const auto t = textos(db, "ID, ID, nome, lat, lon, notas", "pscoop", v, total);
-    return linhas(v, t, [](const Posicao& p, const QStringList& c) {
-        return QStringList{c[0], p.x && p.y ? numText(std::trunc(std::sqrt(p.d2) / 1000)) : QString()} + c.mid(1);
-    });
-}
-
-QStringList parPagua(sqlite3* db, std::size_t total, double ox, double oy)
-{
-    auto v = posicoes(db, "SELECT rowid, x, y, AcessoHelis FROM pagua", ox, oy, [](sqlite3_stmt* s) {
-        return sqlite3_column_type(s, 3) != SQLITE_NULL
-               && QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))).toCaseFolded()
-                      == QLatin1String("sim");
-    });
-    const auto metros = [](const Posicao& p) { return p.x && p.y ? std::trunc(std::sqrt(p.d2)) : -1.0; };
-    const std::size_t n = std::min<std::size_t>(recursos::MAX_PONTOS_AGUA, v.size());
-    // The nearest, then the ties of the last of them among the rest.
-    std::partial_sort(v.begin(), v.begin() + std::ptrdiff_t(n), v.end(), antes);
-    std::size_t fim = n;
-    if (n > 0) {
-        const auto empatado = [&](const Posicao& p) { return metros(p) == metros(v[n - 1]); };
-        const auto meio = std::partition(v.begin() + std::ptrdiff_t(n), v.end(), empatado);
-        std::sort(v.begin() + std::ptrdiff_t(n), meio, antes);
-        fim = std::size_t(meio - v.begin());
-    }
-    v.resize(fim);
-    const auto t = textos(db, "id, nome, lat, lon", "pagua", v, total);
-    return linhas(v, t, [&](const Posicao& p, const QStringList& c) {
-        return QStringList{c[0], p.x && p.y ? numText(metros(p) / 1000) : QString()} + c.mid(1);
-    });
-}
-
-QStringList parAereos(sqlite3* db)
+// Columns: rowid, x, y, then `n` texts; rows that `passa` lets through.
+std::vector<Guardada> guarda(sqlite3* db, const char* sql, int n, const std::function<bool(sqlite3_stmt*)>& passa = {})
 {
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT codigo, codigo, indicativo, modelo FROM aereos ORDER BY rowid", -1, &s, nullptr);
-    QStringList r;
-    while (sqlite3_step(s) == SQLITE_ROW)
-        r << QStringList{texto(s, 0), texto(s, 1), texto(s, 2), texto(s, 3)}.join(QLatin1Char('\t'));
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    std::vector<Guardada> v;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        if (passa && !passa(s)) continue;
+        Guardada g{{sqlite3_column_int64(s, 0), numero(s, 1), numero(s, 2)}, {}};
+        for (int c = 0; c < n; ++c) g.textos << texto(s, 3 + c);
+        v.push_back(std::move(g));
+    }
     sqlite3_finalize(s);
+    return v;
+}
+
+// Every kept row, nearest first from the origin.
+std::vector<const Guardada*> ordena(const std::vector<Guardada>& linhas, double ox, double oy)
+{
+    std::vector<Posicao> p;
+    p.reserve(linhas.size());
+    for (const Guardada& g : linhas) {
+        Posicao q = g.p;
+        if (q.x && q.y) q.d2 = (*q.x - ox) * (*q.x - ox) + (*q.y - oy) * (*q.y - oy);
+        p.push_back(q);
+    }
+    std::vector<std::uint32_t> ordem(linhas.size());
+    for (std::uint32_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
+    std::sort(ordem.begin(), ordem.end(), [&](std::uint32_t a, std::uint32_t b) { return antes(p[a], p[b]); });
+    std::vector<const Guardada*> r;
+    r.reserve(ordem.size());
+    for (const std::uint32_t i : ordem) r.push_back(&linhas[i]);
     return r;
 }
+
+double d2De(const Posicao& p, double ox, double oy) { return (*p.x - ox) * (*p.x - ox) + (*p.y - oy) * (*p.y - oy); }
+
+// What the peer keeps for one file, read on the first call that needs it.
+class Par {
+public:
+    explicit Par(sqlite3* db) : db_(db) {}
+
+    QStringList pistasProximas(double ox, double oy)
+    {
+        QStringList r;
+        for (const Guardada* g : ordena(pistas(), ox, oy)) {
+            QStringList c{g->textos[0], g->textos[1], g->textos[2]};
+            if (g->p.x && g->p.y)
+                c << formatMask(std::sqrt(d2De(g->p, ox, oy)) / 1000, u"000.0") + QStringLiteral("km")
+                  << formatMask(CodigoPV::calculaRumo(*g->p.x, *g->p.y, ox, oy), u"000.0") + GRAU;
+            else
+                c << QString() << QString();
+            r << c.join(QLatin1Char('\t'));
+        }
+        return r;
+    }
+
+    QStringList pistasKm(double ox, double oy)
+    {
+        QStringList r;
+        for (const Guardada* g : ordena(pistas(), ox, oy))
+            r << QStringList{g->textos[0], g->textos[1], g->textos[2],
+                             g->p.x && g->p.y ? numText(std::trunc(std::sqrt(d2De(g->p, ox, oy)) / 1000)) : QString()}
+                     .join(QLatin1Char('\t'));
+        return r;
+    }
+
+    QStringList scooping(double ox, double oy)
+    {
+        if (!scooping_)
+            scooping_ = guarda(db_, "SELECT rowid, x, y, ID, nome, lat, lon, notas FROM pscoop ORDER BY rowid", 5);
+        QStringList r;
+        for (const Guardada* g : ordena(*scooping_, ox, oy))
+            r << (QStringList{g->textos[0],
+                              g->p.x && g->p.y ? numText(std::trunc(std::sqrt(d2De(g->p, ox, oy)) / 1000)) : QString(),
+                              g->textos[0]}
+                  + g->textos.mid(1))
+                     .join(QLatin1Char('\t'));
+        return r;
+    }
+
+    // The nearest 100 of the kept positions and the ties of the last, then
+    // the texts of those rows read by rowid.
+    QStringList agua(double ox, double oy)
+    {
+        if (!agua_) {
+            agua_ = guarda(db_, "SELECT rowid, x, y, AcessoHelis FROM pagua ORDER BY rowid", 0, [](sqlite3_stmt* s) {
+                return sqlite3_column_type(s, 3) != SQLITE_NULL
+                       && QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))).toCaseFolded()
+                              == QLatin1String("sim");
+            });
+            sqlite3_prepare_v2(db_, "SELECT id, nome, lat, lon FROM pagua WHERE rowid = ?", -1, &textosAgua_, nullptr);
+        }
+        std::vector<Posicao> v;
+        v.reserve(agua_->size());
+        for (const Guardada& g : *agua_) {
+            Posicao p = g.p;
+            if (p.x && p.y) p.d2 = d2De(p, ox, oy);
+            v.push_back(p);
+        }
+        const auto metros = [](const Posicao& p) { return p.x && p.y ? std::trunc(std::sqrt(p.d2)) : -1.0; };
+        const std::size_t n = std::min<std::size_t>(recursos::MAX_PONTOS_AGUA, v.size());
+        std::partial_sort(v.begin(), v.begin() + std::ptrdiff_t(n), v.end(), antes);
+        std::size_t fim = n;
+        if (n > 0) {
+            const auto empatado = [&](const Posicao& p) { return metros(p) == metros(v[n - 1]); };
+            const auto meio = std::partition(v.begin() + std::ptrdiff_t(n), v.end(), empatado);
+            std::sort(v.begin() + std::ptrdiff_t(n), meio, antes);
+            fim = std::size_t(meio - v.begin());
+        }
+        QStringList r;
+        for (std::size_t i = 0; i < fim; ++i) {
+            sqlite3_bind_int64(textosAgua_, 1, v[i].rowid);
+            QStringList c;
+            if (sqlite3_step(textosAgua_) == SQLITE_ROW)
+                c = QStringList{texto(textosAgua_, 0), v[i].x && v[i].y ? numText(metros(v[i]) / 1000) : QString(),
+                                texto(textosAgua_, 1), texto(textosAgua_, 2), texto(textosAgua_, 3)};
+            sqlite3_reset(textosAgua_);
+            r << c.join(QLatin1Char('\t'));
+        }
+        return r;
+    }
+
+    // Read at every call, as the program reads them.
+    QStringList aereos()
+    {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db_, "SELECT codigo, codigo, indicativo, modelo FROM aereos ORDER BY rowid", -1, &s,
+                           nullptr);
+        QStringList r;
+        while (sqlite3_step(s) == SQLITE_ROW)
+            r << QStringList{texto(s, 0), texto(s, 1), texto(s, 2), texto(s, 3)}.join(QLatin1Char('\t'));
+        sqlite3_finalize(s);
+        return r;
+    }
+
+    ~Par() { sqlite3_finalize(textosAgua_); }
+    Par(const Par&) = delete;
+    Par& operator=(const Par&) = delete;
+
+private:
+    const std::vector<Guardada>& pistas()
+    {
+        if (!pistas_)
+            pistas_ = guarda(
+                db_, "SELECT rowid, x, y, \"codigo pista\", nome, \"tipo de pista\" FROM pistas_geral ORDER BY rowid",
+                3);
+        return *pistas_;
+    }
+
+    sqlite3* db_;
+    std::optional<std::vector<Guardada>> pistas_, scooping_, agua_;
+    sqlite3_stmt* textosAgua_ = nullptr;
+};
 
 // Our rows in the same form.
 QStringList linhasDe(const Lista& l)
@@ -239,7 +276,7 @@ std::size_t linhasDaTabela(sqlite3* db, const char* tabela)
 struct Figura {
     const char* nome = "";
     std::vector<double> modelo, lista, par;
-    double primeira = 0; // the first list after opening
+    double primeira = 0, primeiraPar = 0; // the first call after opening, which reads what is kept
     std::size_t linhas = 0;
     bool iguais = true;
 };
@@ -284,80 +321,92 @@ std::pair<QString, QString> tabelas(const QString& pasta, int escala)
     return {topo, local};
 }
 
-// Every nearest list from the origins, beside the peer, at one size.
-void medeListas(const QString& topo, const QString& local, int escala)
+// Every nearest list from the origins, beside the peer, at one size; false
+// when a list differs from the peer's.
+bool medeListas(const QString& topo, const QString& local, int escala)
 {
     const QSqlDatabase bdTopo = platform::openDatabase(topo), bdLocal = platform::openDatabase(local);
     const platform::AbreBase abreTopo = [&] { return bdTopo; }, abreLocal = [&] { return bdLocal; };
-    sqlite3* par = nullptr;
-    sqlite3_open_v2(QFile::encodeName(topo).constData(), &par, SQLITE_OPEN_READONLY, nullptr);
-    const std::size_t nPistas = linhasDaTabela(par, "pistas_geral"), nAgua = linhasDaTabela(par, "pagua"),
-                      nScoop = linhasDaTabela(par, "pscoop");
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(topo).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::size_t nPistas = linhasDaTabela(db, "pistas_geral"), nAgua = linhasDaTabela(db, "pagua"),
+                      nScoop = linhasDaTabela(db, "pscoop");
+    bool iguais = true;
+    {
+        Par par(db);
+        QTreeWidget vista;
+        vista.resize(600, 400);
+        const navegacao::IdPonto meio = navegacao::Rota(bdLocal).pontos().at(bench::PONTOS_ROTA / 2 - 1).id();
+        RotaSeleccionada rota(meio);
+        const auto waypoint = navegacao::Rota(bdLocal).ponto(meio);
 
-    QTreeWidget vista;
-    vista.resize(600, 400);
-    const navegacao::IdPonto meio = navegacao::Rota(bdLocal).pontos().at(bench::PONTOS_ROTA / 2 - 1).id();
-    RotaSeleccionada rota(meio);
-    const auto waypoint = navegacao::Rota(bdLocal).ponto(meio);
-
-    const QByteArray nomes[] = {
-        QStringLiteral("listaPistasProximas (all %1 strips)").arg(nPistas).toUtf8(),
-        QStringLiteral("listaPistas by distance (%1)").arg(nPistas).toUtf8(),
-        QStringLiteral("listaPaguaHelis (100 of %1)").arg(nAgua).toUtf8(),
-        QStringLiteral("listaPScoopProximos (%1)").arg(nScoop).toUtf8(),
-        QByteArrayLiteral("listaAereos (all)"),
-    };
-    Figura figuras[std::size(nomes)];
-    for (std::size_t k = 0; k < std::size(nomes); ++k) figuras[k].nome = nomes[k].constData();
-    const auto origens = bench::pontosEmTerra(ORIGENS, 99);
-    for (int volta = 0; volta <= VOLTAS; ++volta) { // the first round warms up
-        for (const auto& origem : origens) {
-            const double x = origem.first, y = origem.second;
-            const std::function<Lista()> nossas[] = {
-                [&] { return recursos::listaPistasProximas(abreTopo, x, y, true, true, false, false); },
-                [&] {
-                    bool d = true;
-                    return recursos::listaPistas(abreTopo, abreLocal, rota, true, true, d, false);
-                },
-                [&] { return recursos::listaPaguaHelis(abreTopo, x, y); },
-                [&] { return recursos::listaPScoopProximos(abreTopo, x, y); },
-                [&] { return recursos::listaAereos(abreTopo, true, true); },
-            };
-            const std::function<QStringList()> pares[] = {
-                [&] { return parPistasProximas(par, nPistas, x, y); },
-                [&] { return parPistasKm(par, nPistas, *waypoint->x, *waypoint->y); },
-                [&] { return parPagua(par, nAgua, x, y); },
-                [&] { return parScooping(par, nScoop, x, y); },
-                [&] { return parAereos(par); },
-            };
-            for (std::size_t k = 0; k < std::size(figuras); ++k) {
-                Lista l;
-                const double m = tempo([&] { l = nossas[k](); });
-                const double f = tempo([&] { widgets::mostraLista(&vista, l); });
-                QStringList linhasPar;
-                const double p = tempo([&] { linhasPar = pares[k](); });
-                figuras[k].iguais = figuras[k].iguais && linhasPar == linhasDe(l);
-                if (volta == 0) {
-                    if (&origem == &origens.front()) figuras[k].primeira = m;
-                    continue;
+        const QByteArray nomes[] = {
+            QStringLiteral("listaPistasProximas (all %1 strips)").arg(nPistas).toUtf8(),
+            QStringLiteral("listaPistas by distance (%1)").arg(nPistas).toUtf8(),
+            QStringLiteral("listaPaguaHelis (100 of %1)").arg(nAgua).toUtf8(),
+            QStringLiteral("listaPScoopProximos (%1)").arg(nScoop).toUtf8(),
+            QByteArrayLiteral("listaAereos (all)"),
+        };
+        Figura figuras[std::size(nomes)];
+        for (std::size_t k = 0; k < std::size(nomes); ++k) figuras[k].nome = nomes[k].constData();
+        const auto origens = bench::pontosEmTerra(ORIGENS, 99);
+        for (int volta = 0; volta <= VOLTAS; ++volta) { // the first round warms up
+            for (const auto& origem : origens) {
+                const double x = origem.first, y = origem.second;
+                const std::function<Lista()> nossas[] = {
+                    [&] { return recursos::listaPistasProximas(abreTopo, x, y, true, true, false, false); },
+                    [&] {
+                        bool d = true;
+                        return recursos::listaPistas(abreTopo, abreLocal, rota, true, true, d, false);
+                    },
+                    [&] { return recursos::listaPaguaHelis(abreTopo, x, y); },
+                    [&] { return recursos::listaPScoopProximos(abreTopo, x, y); },
+                    [&] { return recursos::listaAereos(abreTopo, true, true); },
+                };
+                const std::function<QStringList()> pares[] = {
+                    [&] { return par.pistasProximas(x, y); },
+                    [&] { return par.pistasKm(*waypoint->x, *waypoint->y); },
+                    [&] { return par.agua(x, y); },
+                    [&] { return par.scooping(x, y); },
+                    [&] { return par.aereos(); },
+                };
+                for (std::size_t k = 0; k < std::size(figuras); ++k) {
+                    Lista l;
+                    const double m = tempo([&] { l = nossas[k](); });
+                    const double f = tempo([&] { widgets::mostraLista(&vista, l); });
+                    QStringList linhasPar;
+                    const double p = tempo([&] { linhasPar = pares[k](); });
+                    figuras[k].iguais = figuras[k].iguais && !l.linhas.empty() && linhasPar == linhasDe(l);
+                    if (volta == 0) {
+                        if (&origem == &origens.front()) {
+                            figuras[k].primeira = m;
+                            figuras[k].primeiraPar = p;
+                        }
+                        continue;
+                    }
+                    figuras[k].modelo.push_back(m);
+                    figuras[k].lista.push_back(m + f);
+                    figuras[k].par.push_back(p);
+                    figuras[k].linhas = l.linhas.size();
                 }
-                figuras[k].modelo.push_back(m);
-                figuras[k].lista.push_back(m + f);
-                figuras[k].par.push_back(p);
-                figuras[k].linhas = l.linhas.size();
             }
         }
+        std::printf("x%d: %d origins over the land, median of %d rounds (ms); the first call after opening (which "
+                    "reads what is kept) apart; goal: each list under 10 ms and no slower than the peer, which keeps "
+                    "in memory what the program keeps\n",
+                    escala, ORIGENS, VOLTAS);
+        std::printf("%-40s %9s %7s %10s | %9s %7s | %8s %6s %5s\n", "list", "1st call", "later", "+ control",
+                    "peer 1st", "later", "ours/peer", "rows", "same");
+        for (const Figura& f : figuras) {
+            std::printf("%-40s %9.2f %7.2f %10.2f | %9.2f %7.2f | %8.2f %6zu %5s\n", f.nome, f.primeira,
+                        mediana(f.modelo), mediana(f.lista), f.primeiraPar, mediana(f.par),
+                        mediana(f.modelo) / mediana(f.par), f.linhas, f.iguais ? "yes" : "NO");
+            iguais = iguais && f.iguais;
+        }
+        std::fflush(stdout);
     }
-    std::printf("x%d: %d origins over the land, median of %d rounds (ms); goal: each list under 10 ms and no slower "
-                "than the peer\n",
-                escala, ORIGENS, VOLTAS);
-    std::printf("%-40s %7s %10s %9s %22s %6s %6s\n", "list", "model", "+ control", "1st call", "peer positions+texts",
-                "rows", "same");
-    for (const Figura& f : figuras)
-        std::printf("%-40s %7.2f %10.2f %9.2f %22.2f %6zu %6s\n", f.nome, mediana(f.modelo), mediana(f.lista),
-                    f.primeira, mediana(f.par), f.linhas, f.iguais ? "yes" : "NO");
-    std::fflush(stdout);
-    sqlite3_close(par);
+    sqlite3_close(db);
+    return iguais;
 }
 
 } // namespace
@@ -373,33 +422,60 @@ int main(int argc, char** argv)
     const auto [topo, local] = tabelas(pasta, 1);
     const auto [topo10, local10] = tabelas(QDir(pasta).filePath("x10"), 10);
     platform::ScopedRecordingMessages msgs;
-    platform::ScopedRecordingShell shell;
-    medeListas(topo, local, 1);
-    medeListas(topo10, local10, 10);
+    std::optional<platform::ScopedRecordingShell> gravador(std::in_place);
+    bool iguais = medeListas(topo, local, 1);
+    iguais = medeListas(topo10, local10, 10) && iguais;
     const QSqlDatabase bdTopo = platform::openDatabase(topo), bdLocal = platform::openDatabase(local);
     const platform::AbreBase abreTopo = [&] { return bdTopo; }, abreLocal = [&] { return bdLocal; };
 
     const navegacao::BasesRota bases{abreLocal, abreTopo};
     const QString indicativo = bench::indicativoComVelocidade();
-    std::vector<double> refresh, comLista, porPerna;
+    std::vector<double> refresh, pintada, entregue, aberta, porPerna;
     Lista ultima;
-    QTreeWidget lvRotas;
-    lvRotas.resize(900, 300);
+    // The refresh as the route window does it, through the program's real
+    // shell: the list shown and painted, then the map written and handed
+    // over, the viewer started from the event loop.
+    gravador.reset();
+    platform::setShell(widgets::criaShellDesktop());
+    bench::visualizadorNulo();
+    const QString ficheiroMapa = QDir(pasta).filePath("temp.kml");
+    bool abriuMapa = true;
+    {
+        QTreeWidget lvRotas;
+        lvRotas.resize(900, 300);
+        lvRotas.show();
+        for (int i = 0; i < 31; ++i) {
+            const std::size_t antes = bench::aberturas().size();
+            double mostrada = -1;
+            const double t0 = bench::agoraMs();
+            ultima = navegacao::actualizaRota(bases, false, indicativo, 0, 0, {}, {}, {}, {}, {}, nullptr,
+                                              [&](const platform::Lista& l) {
+                                                  widgets::mostraLista(&lvRotas, l);
+                                                  widgets::pintaJa();
+                                                  mostrada = bench::agoraMs();
+                                              });
+            const double t1 = bench::agoraMs();
+            const std::optional<bench::Abertura> a = bench::esperaAbertura(antes + 1);
+            abriuMapa = abriuMapa && a && a->ficheiros == QStringList{ficheiroMapa};
+            if (i == 0 || !a || mostrada < 0) continue;
+            pintada.push_back(mostrada - t0);
+            entregue.push_back(t1 - t0);
+            aberta.push_back(a->ms - t0);
+        }
+    }
+    platform::setShell(nullptr);
+    gravador.emplace();
     for (int i = 0; i < 30; ++i) {
         const double r =
             tempo([&] { ultima = navegacao::actualizaRota(bases, false, indicativo, 0, 0, {}, {}, {}, {}); });
-        const double f = tempo([&] { widgets::mostraLista(&lvRotas, ultima); });
-        if (i > 0) {
-            refresh.push_back(r);
-            comLista.push_back(r + f);
-        }
+        if (i > 0) refresh.push_back(r);
     }
     for (int i = 0; i < 30; ++i) {
         const double p = tempo([&] { refrescaPorPerna(bases, indicativo); });
         if (i > 0) porPerna.push_back(p);
     }
     // The refresh's parts: the route read with its legs, and the map file
-    // written (the file is synced to the disk before it replaces the old one).
+    // written.
     std::vector<double> pernas, mapaEscrito;
     for (int i = 0; i < 30; ++i) {
         std::vector<navegacao::PontoRota> pontos;
@@ -412,21 +488,25 @@ int main(int argc, char** argv)
     }
     const bool tempos = !ultima.linhas.empty() && !ultima.linhas.front().subitens.last().isEmpty();
     const QByteArray mapa = [&] {
-        QFile f(QDir(pasta).filePath("temp.kml"));
+        QFile f(ficheiroMapa);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
 
-    std::printf("route refresh, %d waypoints, timed legs, map written (%lld bytes): median %.2f ms, "
-                "+ control %.2f ms (goal < 10 ms)%s\n",
-                bench::PONTOS_ROTA, static_cast<long long>(mapa.size()), mediana(refresh), mediana(comLista),
-                tempos ? "" : "  [NO TIMES]");
-    std::printf("  of which the route read and its legs: median %.2f ms; the map file written: median %.2f ms\n",
-                mediana(pernas), mediana(mapaEscrito));
-    std::printf("  the same looking the aircraft up again for every leg:            median %.2f ms\n",
-                mediana(porPerna));
+    std::printf("route refresh, %d waypoints, timed legs%s, through the program's shell (median of %zu):\n",
+                bench::PONTOS_ROTA, tempos ? "" : "  [NO TIMES]", entregue.size());
+    std::printf("  to the list painted:                                   median %.2f ms\n", mediana(pintada));
+    std::printf("  to the map written (%lld bytes) and handed to the shell: median %.2f ms  (goal < 10 ms)\n",
+                static_cast<long long>(mapa.size()), mediana(entregue));
+    std::printf("  to the map viewer started:                             median %.2f ms%s\n", mediana(aberta),
+                abriuMapa ? "" : "  [THE VIEWER DID NOT OPEN THE MAP]");
+    std::printf("  the refresh alone, no control: median %.2f ms; of which the route read and its legs: median "
+                "%.2f ms; the map file written: median %.2f ms\n",
+                mediana(refresh), mediana(pernas), mediana(mapaEscrito));
+    std::printf("  the same looking the aircraft up again for every leg:  median %.2f ms\n", mediana(porPerna));
     if (!msgs->entries.empty())
         std::printf("messages (rows without a position are told once per fill): %s\n",
                     qPrintable(msgs->entries.front().text.left(120)));
     platform::closeAllDatabases();
-    return 0;
+    if (!iguais) std::fprintf(stderr, "a list differs from its peer's\n");
+    return iguais && tempos && abriuMapa && !entregue.empty() ? 0 : 1;
 }

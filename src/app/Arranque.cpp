@@ -468,7 +468,9 @@ void Arranque::carrega()
 
     // While the splash waits out its minimum time, what the first click and
     // the first search would read is read ahead, off the interface's thread.
-    if (toponimiaAberta && g.bdToponimia.isOpen()) aquecimento_ = std::make_unique<place::Aquecimento>(g.bdToponimia);
+    if (toponimiaAberta && g.bdToponimia.isOpen())
+        aquecimento_ =
+            std::make_unique<place::Aquecimento>(g.bdToponimia, [this](int) { emit leituraAntecipadaEntregue(); });
 
     // The rest runs once the splash has been up long enough, without
     // holding up the event loop.

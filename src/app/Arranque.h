@@ -90,6 +90,9 @@ public:
 signals:
     // The start-up has ended (desfecho() says how).
     void terminado();
+    // What the first click and search read has been read ahead and handed
+    // over (or dropped): from now on they do not wait for it.
+    void leituraAntecipadaEntregue();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

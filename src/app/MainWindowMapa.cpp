@@ -13,6 +13,7 @@
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
+#include "widgets/Janelas.h"
 #include "widgets/ListHelpers.h"
 
 #include <QLineEdit>
@@ -73,6 +74,8 @@ maps::EstadoQO estadoQO(const CartLocalizacaoOcorrencias_light& w)
 
 void CartLocalizacaoOcorrencias_light::Command1_Click()
 {
+    // What the action before the map changed in the window is seen first.
+    widgets::pintaJa();
     CodigoPV::PostosVigiaBD postos = postosDaJanela(programa_.globais);
     try {
         maps::mapaPrincipal(estadoMapa(*this), postos, ligacoesWeb());

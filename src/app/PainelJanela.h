@@ -71,8 +71,9 @@ void limpaLocalizacao(Janela& j, bool incluiCma)
 }
 
 // Clears the panel and fills it for a point; with `comMapa` the window's
-// "Mapa" runs before the nearest CMA is looked up. Failures of the lookups
-// reach the caller (the panel keeps what was filled so far).
+// "Mapa" runs once the panel is filled (it paints the panel first). Failures
+// of the lookups reach the caller (the panel keeps what was filled so far,
+// and no map is written).
 template <class Janela>
 void preencheLocalizacao(Janela& j, double x, double y, const FontesLocal& fontes, bool comMapa)
 {
@@ -81,16 +82,13 @@ void preencheLocalizacao(Janela& j, double x, double y, const FontesLocal& fonte
     limpaLocalizacao(l, true);
     escrevePainel(j, l);
     try {
-        preencheLocalizacao(l, x, y, fontes, [&](const Localizacao& parcial) {
-            if (!comMapa) return;
-            escrevePainel(j, parcial);
-            j.Command1_Click();
-        });
+        preencheLocalizacao(l, x, y, fontes);
     } catch (...) {
         escrevePainel(j, l);
         throw;
     }
     escrevePainel(j, l);
+    if (comMapa) j.Command1_Click();
 }
 
 } // namespace vorn::place

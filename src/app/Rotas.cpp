@@ -209,19 +209,23 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
                           std::optional<qint64> linha)
 {
     const NovoPonto p = ponto.value_or(NovoPonto{});
-    widgets::mostraLista(LVRotas,
-                         navegacao::actualizaRota(programa_.globais.basesRota(), ponto.has_value(), indicativo, p.x,
-                                                  p.y, p.nome, p.tipo, p.lat, p.lon, aeronave_, &mostrados_));
-    const int n = LVRotas->topLevelItemCount();
-    QTreeWidgetItem* escolhida = nullptr;
-    for (int i = 0; i < n && linha && !escolhida; ++i)
-        if (widgets::linhaGuardada(LVRotas->topLevelItem(i)).toLongLong() == *linha)
-            escolhida = LVRotas->topLevelItem(i);
-    if (!escolhida && n > 0) escolhida = LVRotas->topLevelItem(std::clamp(lugar, 1, n) - 1);
-    if (escolhida) {
-        LVRotas->setCurrentItem(escolhida);
-        LVRotas->scrollToItem(escolhida);
-    }
+    // The list shown, its waypoint chosen and painted before the map is written.
+    navegacao::actualizaRota(programa_.globais.basesRota(), ponto.has_value(), indicativo, p.x, p.y, p.nome, p.tipo,
+                             p.lat, p.lon, aeronave_, &mostrados_, [&](const platform::Lista& l) {
+                                 widgets::mostraLista(LVRotas, l);
+                                 const int n = LVRotas->topLevelItemCount();
+                                 QTreeWidgetItem* escolhida = nullptr;
+                                 for (int i = 0; i < n && linha && !escolhida; ++i)
+                                     if (widgets::linhaGuardada(LVRotas->topLevelItem(i)).toLongLong() == *linha)
+                                         escolhida = LVRotas->topLevelItem(i);
+                                 if (!escolhida && n > 0)
+                                     escolhida = LVRotas->topLevelItem(std::clamp(lugar, 1, n) - 1);
+                                 if (escolhida) {
+                                     LVRotas->setCurrentItem(escolhida);
+                                     LVRotas->scrollToItem(escolhida);
+                                 }
+                                 widgets::pintaJa();
+                             });
 }
 
 std::optional<NovoPonto> rotas::resolvePonto(const PedidoPonto& pedido)

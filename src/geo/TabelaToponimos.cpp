@@ -5,7 +5,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
+#include <optional>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace vorn {
 
@@ -68,21 +72,137 @@ struct BlocoLatin1 {
     }
 };
 
+// Qt's case folding of each Latin-1 letter: one to three letters, and
+// whether they are Latin-1 too. Folding has no context and a text of
+// Latin-1 letters is composed as it stands (platform::dobraTexto leaves it
+// so), so such a text folds letter by letter.
+struct DobraLatin1 {
+    std::array<std::array<char16_t, 3>, 256> letras{};
+    std::array<std::uint8_t, 256> tamanho{};
+    std::array<bool, 256> emLatin1{};
+};
+
+const DobraLatin1& dobraLatin1()
+{
+    static const DobraLatin1 tabela = [] {
+        DobraLatin1 t;
+        for (char16_t c = 0; c < 256; ++c) {
+            const QString d = QString(QChar(c)).toCaseFolded();
+            t.tamanho[c] = std::uint8_t(std::min<qsizetype>(d.size(), 3));
+            for (std::size_t k = 0; k < t.tamanho[c]; ++k) t.letras[c][k] = d[qsizetype(k)].unicode();
+            t.emLatin1[c] = soLatin1(d);
+        }
+        return t;
+    }();
+    return tabela;
+}
+
 // Writes the name case folded at p, as C (char for Latin-1, else QChar);
 // returns the end of what was written.
 template <class C, class Vista>
 C* escreveDobrado(Vista nome, C* p)
 {
-    if (abaixoDe(nome, 0x80)) {
-        for (const auto c : nome) {
-            const char16_t u = codigo(c);
-            *p++ = C(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+    if constexpr (!std::is_same_v<Vista, QLatin1StringView>) {
+        if (!abaixoDe(nome, 0x100)) {
+            const QString d = platform::dobraTexto(nome.toString());
+            for (const QChar c : d) *p++ = C(c.unicode());
+            return p;
         }
-        return p;
     }
-    const QString d = platform::dobraTexto(nome.toString());
-    for (const QChar c : d) *p++ = C(c.unicode());
+    const DobraLatin1& t = dobraLatin1();
+    for (const auto c : nome) {
+        const char16_t u = codigo(c);
+        if (u < 0x80) {
+            *p++ = C(u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u);
+            continue;
+        }
+        for (std::size_t k = 0; k < t.tamanho[u]; ++k) *p++ = C(t.letras[u][k]);
+    }
     return p;
+}
+
+// Appends a column's text to `destino` as Latin-1 when every letter of it
+// is one (the same letters as its UTF-16 reading); false, with `destino` as
+// it was, otherwise.
+bool juntaLatin1(sqlite3_stmt* st, int c, QByteArray& destino)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(sqlite3_column_text(st, c));
+    const qsizetype n = sqlite3_column_bytes(st, c);
+    if (!u) return n == 0;
+    // Letters of two bytes are those up to U+00FF.
+    const auto dupla = [&](qsizetype i) {
+        return (u[i] == 0xC2 || u[i] == 0xC3) && i + 1 < n && (u[i + 1] & 0xC0) == 0x80;
+    };
+    qsizetype letras = 0;
+    for (qsizetype i = 0; i < n; ++i, ++letras) {
+        if (u[i] < 0x80) continue;
+        if (!dupla(i)) return false;
+        ++i;
+    }
+    const qsizetype antes = destino.size();
+    destino.resize(antes + letras);
+    char* d = destino.data() + antes;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (u[i] < 0x80) {
+            *d++ = char(u[i]);
+        } else {
+            *d++ = char((u[i] & 0x1F) << 6 | (u[i + 1] & 0x3F));
+            ++i;
+        }
+    }
+    return true;
+}
+
+// The length of a Latin-1 text case folded, and whether that is Latin-1 too.
+std::pair<std::uint32_t, bool> dobradoLatin1(QLatin1StringView texto)
+{
+    const DobraLatin1& t = dobraLatin1();
+    std::uint32_t n = 0;
+    bool latin1 = true;
+    for (const char c : texto) {
+        const auto u = static_cast<unsigned char>(c);
+        n += u < 0x80 ? 1 : t.tamanho[u];
+        latin1 = latin1 && (u < 0x80 || t.emLatin1[u]);
+    }
+    return {n, latin1};
+}
+
+// A column's text as the engine's UTF-8 bytes; empty for any other value.
+QByteArray bytesDoTexto(sqlite3_stmt* st, int c)
+{
+    if (sqlite3_column_type(st, c) != SQLITE_TEXT) return QByteArray();
+    return QByteArray::fromRawData(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                   sqlite3_column_bytes(st, c));
+}
+
+// A whole-number column as Qt's reading of it gives it.
+qint64 inteiroDaColuna(sqlite3_stmt* st, int c)
+{
+    if (sqlite3_column_type(st, c) == SQLITE_INTEGER) return sqlite3_column_int64(st, c);
+    return platform::valorDaColuna(st, c).toLongLong();
+}
+
+QLatin1StringView vistaDe(const char* p, std::uint32_t n) { return QLatin1StringView(p, n); }
+QStringView vistaDe(const QChar* p, std::uint32_t n) { return QStringView(p, n); }
+
+// Sorts the keys by their upper 32 bits, keys of equal upper bits kept in
+// the order they come: one pass over the keys for each 11 bits (none for a
+// digit that all keys share, none at all for keys already in order).
+void ordenaPelaParteAlta(std::vector<std::uint64_t>& chaves)
+{
+    if (std::is_sorted(chaves.begin(), chaves.end())) return;
+    constexpr int DIGITO = 11;
+    constexpr std::size_t BASE = std::size_t(1) << DIGITO;
+    std::vector<std::uint64_t> outras(chaves.size());
+    for (int desvio = 32; desvio < 64; desvio += DIGITO) {
+        std::array<std::uint32_t, BASE> onde{};
+        for (const std::uint64_t c : chaves) ++onde[(c >> desvio) & (BASE - 1)];
+        if (std::find(onde.begin(), onde.end(), std::uint32_t(chaves.size())) != onde.end()) continue;
+        std::uint32_t soma = 0;
+        for (std::uint32_t& o : onde) soma += std::exchange(o, soma);
+        for (const std::uint64_t c : chaves) outras[onde[(c >> desvio) & (BASE - 1)]++] = c;
+        chaves.swap(outras);
+    }
 }
 } // namespace
 
@@ -181,6 +301,13 @@ std::shared_ptr<const TabelaToponimos> TabelaToponimos::de(const QSqlDatabase& d
 void TabelaToponimos::carrega(const QSqlDatabase& db)
 {
     QHash<QString, std::uint32_t> descricoes;
+    QHash<QByteArray, std::uint32_t> descricoesPorBytes;
+    // The rows whose Ine is a whole number, each a key of its code (above)
+    // and its row (below), in stored order.
+    std::vector<std::uint64_t> chavesIne;
+    bool inesGrandes = false;
+    // Each row's folded length, then where its folded name goes.
+    std::vector<std::uint32_t> ondeDobrado;
     bool denso = true;
     qsizetype letrasPrevistas = 0;
     // Room for every row and name at once: grown row by row, the table would
@@ -193,7 +320,8 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                                const double letras = sqlite3_column_double(st, 1);
                                if (n > 0 && n < std::numeric_limits<std::uint32_t>::max()) {
                                    linhas_.reserve(std::size_t(n));
-                                   porIne_.reserve(std::size_t(n));
+                                   chavesIne.reserve(std::size_t(n));
+                                   ondeDobrado.reserve(std::size_t(n));
                                }
                                if (letras > 0 && letras < double(std::numeric_limits<std::int32_t>::max())) {
                                    letrasPrevistas = qsizetype(letras);
@@ -232,11 +360,12 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                            }
                            if (!denso) rowids_.push_back(rowid);
                            Linha l;
-                           l.id = pequeno(platform::valorDaColuna(st, 1).toLongLong(), idsGrandes_, i);
-                           l.ine = pequeno(platform::valorDaColuna(st, 3).toLongLong(), inesGrandes_, i);
+                           l.id = pequeno(inteiroDaColuna(st, 1), idsGrandes_, i);
+                           l.ine = pequeno(inteiroDaColuna(st, 3), inesGrandes_, i);
                            switch (sqlite3_column_type(st, 3)) {
                            case SQLITE_INTEGER:
-                               porIne_.push_back(std::uint32_t(i));
+                               chavesIne.push_back(std::uint64_t(std::uint32_t(l.ine) ^ 0x80000000u) << 32 | i);
+                               inesGrandes = inesGrandes || l.ine == GRANDE;
                                l.tipoIne = INE_INTEIRO;
                                break;
                            case SQLITE_FLOAT:
@@ -248,32 +377,57 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                            l.nome = std::uint32_t(nomesEmLatin1 ? nomesLatin1_.size() : nomes_.size());
                            const int tipo = sqlite3_column_type(st, 2);
                            l.comNome = tipo != SQLITE_NULL;
-                           const QString nome = platform::valorDaColuna(st, 2).toString();
-                           juntaNome(nome);
-                           std::uint32_t tamanho = std::uint32_t(nome.size());
-                           if (!soAscii(nome)) {
-                               const QString dobrado = platform::dobraTexto(nome);
-                               tamanho = std::uint32_t(dobrado.size());
-                               dobradosEmLatin1 = dobradosEmLatin1 && soLatin1(dobrado);
+                           std::uint32_t tamanho = 0;
+                           // A text of Latin-1 letters (most names) goes straight in.
+                           const qsizetype antes = nomesLatin1_.size();
+                           if (tipo == SQLITE_TEXT && nomesEmLatin1 && juntaLatin1(st, 2, nomesLatin1_)) {
+                               const auto [n, latin1] = dobradoLatin1(QLatin1StringView(nomesLatin1_).sliced(antes));
+                               tamanho = n;
+                               dobradosEmLatin1 = dobradosEmLatin1 && latin1;
+                           } else {
+                               const QString nome = platform::valorDaColuna(st, 2).toString();
+                               juntaNome(nome);
+                               tamanho = std::uint32_t(nome.size());
+                               if (!soAscii(nome)) {
+                                   const QString dobrado = platform::dobraTexto(nome);
+                                   tamanho = std::uint32_t(dobrado.size());
+                                   dobradosEmLatin1 = dobradosEmLatin1 && soLatin1(dobrado);
+                               }
                            }
                            l.tamanhoDobrado = std::uint16_t(std::min<std::uint32_t>(tamanho, TAMANHO_GRANDE));
                            if (tamanho >= TAMANHO_GRANDE) tamanhosGrandes_.insert(std::uint32_t(i), tamanho);
                            totalDobrados += tamanho;
+                           ondeDobrado.push_back(tamanho);
                            if (l.comNome && tipo != SQLITE_TEXT)
                                dobradoDoMotor_.insert(std::uint32_t(i),
                                                       platform::dobraTexto(QString::fromUtf8(
                                                           reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
                                                           sqlite3_column_bytes(st, 2))));
-                           const QVariant descricao = platform::valorDaColuna(st, 4);
-                           if (!descricao.isNull()) {
-                               const QString texto = descricao.toString();
+                           // A kind met before as the same stored text is found by its bytes.
+                           const QByteArray bytesTipo = bytesDoTexto(st, 4);
+                           const auto porBytes =
+                               bytesTipo.isNull() ? descricoesPorBytes.cend() : descricoesPorBytes.constFind(bytesTipo);
+                           std::optional<std::uint32_t> descricao;
+                           // Copied now: reading the text as UTF-16 frees these bytes.
+                           const QByteArray chaveTipo = porBytes == descricoesPorBytes.cend() && !bytesTipo.isNull()
+                                                            ? QByteArray(bytesTipo.constData(), bytesTipo.size())
+                                                            : QByteArray();
+                           if (porBytes != descricoesPorBytes.cend()) {
+                               descricao = *porBytes;
+                           } else if (const QVariant valor = platform::valorDaColuna(st, 4); !valor.isNull()) {
+                               const QString texto = valor.toString();
                                auto it = descricoes.constFind(texto);
                                if (it == descricoes.cend()) {
                                    it = descricoes.insert(texto, std::uint32_t(descricoes_.size()));
                                    descricoes_.push_back(texto);
                                }
-                               l.descricao = std::uint16_t(std::min<std::uint32_t>(*it, DESCRICAO_GRANDE));
-                               if (*it >= DESCRICAO_GRANDE) descricoesGrandes_.insert(std::uint32_t(i), *it);
+                               descricao = *it;
+                               if (!chaveTipo.isNull()) descricoesPorBytes.insert(chaveTipo, *it);
+                           }
+                           if (descricao) {
+                               l.descricao = std::uint16_t(std::min<std::uint32_t>(*descricao, DESCRICAO_GRANDE));
+                               if (*descricao >= DESCRICAO_GRANDE)
+                                   descricoesGrandes_.insert(std::uint32_t(i), *descricao);
                            }
                            linhas_.push_back(l);
                        });
@@ -284,82 +438,93 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
     linhas_.shrink_to_fit();
     rowids_.shrink_to_fit();
     // By Ine, among equal codes in stored order; the folded names laid out
-    // in that order, then the other rows' in stored order.
-    std::stable_sort(porIne_.begin(), porIne_.end(),
-                     [this](std::uint32_t a, std::uint32_t b) { return ine(a) < ine(b); });
-    porIne_.shrink_to_fit();
-    {
-        const auto dispoe = [&](auto* inicio) {
-            auto* p = inicio;
-            const auto poe = [&](std::size_t i) {
-                linhas_[i].dobrado = std::uint32_t(p - inicio);
-                const auto [de, tamanho] = trechoNome(i);
-                p = nomesEmLatin1 ? escreveDobrado(QLatin1StringView(nomesLatin1_).mid(de, tamanho), p)
-                                  : escreveDobrado(QStringView(nomes_).mid(de, tamanho), p);
-            };
-            std::vector<bool> postas(linhas_.size());
-            for (const std::uint32_t i : porIne_) {
-                postas[i] = true;
-                poe(i);
-            }
-            for (std::size_t i = 0; i < linhas_.size(); ++i)
-                if (!postas[i]) poe(i);
-        };
-        if (dobradosEmLatin1) {
-            dobradosLatin1_ = QByteArray(totalDobrados, Qt::Uninitialized);
-            dispoe(dobradosLatin1_.data());
-        } else {
-            dobrados_ = QString(totalDobrados, Qt::Uninitialized);
-            dispoe(dobrados_.data());
-        }
+    // in that order, then the other rows' in stored order, and ranked.
+    // A code beyond 32 bits (kept beside its row) is compared as it stands.
+    if (!inesGrandes) ordenaPelaParteAlta(chavesIne);
+    porIne_.reserve(chavesIne.size());
+    for (const std::uint64_t c : chavesIne) porIne_.push_back(std::uint32_t(c));
+    chavesIne = {};
+    if (inesGrandes)
+        std::stable_sort(porIne_.begin(), porIne_.end(),
+                         [this](std::uint32_t a, std::uint32_t b) { return ine(a) < ine(b); });
+    if (dobradosEmLatin1) {
+        dobradosLatin1_ = QByteArray(totalDobrados, Qt::Uninitialized);
+        if (nomesEmLatin1)
+            dispoe(dobradosLatin1_.data(), nomesLatin1_.constData(), ondeDobrado);
+        else
+            dispoe(dobradosLatin1_.data(), nomes_.constData(), ondeDobrado);
+    } else {
+        dobrados_ = QString(totalDobrados, Qt::Uninitialized);
+        if (nomesEmLatin1)
+            dispoe(dobrados_.data(), nomesLatin1_.constData(), ondeDobrado);
+        else
+            dispoe(dobrados_.data(), nomes_.constData(), ondeDobrado);
     }
+}
 
-    // Every distinct name ranked once in the database's order: a search then
-    // sorts its rows by rank and stored order.
-    if (dobrados_.isEmpty())
-        ordena([this](std::size_t i) {
-            return QLatin1StringView(dobradosLatin1_).mid(linhas_[i].dobrado, tamanhoDobrado(i));
-        });
-    else
-        ordena([this](std::size_t i) { return QStringView(dobrados_).mid(linhas_[i].dobrado, tamanhoDobrado(i)); });
+template <class C, class Letra>
+void TabelaToponimos::dispoe(C* inicio, const Letra* nomes, std::vector<std::uint32_t>& onde)
+{
+    // Each row's place: porIne_'s rows one after the other, then the others
+    // in stored order.
+    std::uint32_t lugar = 0;
+    for (const std::uint32_t i : porIne_) lugar += std::exchange(onde[i], lugar);
+    for (std::size_t i = 0; i < linhas_.size(); ++i)
+        if (linhas_[i].tipoIne != INE_INTEIRO) lugar += std::exchange(onde[i], lugar);
+    // The rows taken in stored order, as their names lie: each folded name
+    // written at its place and numbered among the distinct ones, which are
+    // kept apart, where they are found again without reaching into the
+    // whole text.
+    using Texto = std::conditional_t<std::is_same_v<C, char>, QByteArray, QString>;
+    QHash<Texto, std::uint32_t> distintos;
+    std::vector<Texto> primeiros;
+    for (std::size_t i = 0; i < linhas_.size(); ++i) {
+        Linha& l = linhas_[i];
+        const auto [de, tamanho] = trechoNome(i);
+        C* const p = inicio + onde[i];
+        C* const fim = escreveDobrado(vistaDe(nomes + de, tamanho), p);
+        l.dobrado = onde[i];
+        auto it = distintos.constFind(Texto::fromRawData(p, fim - p));
+        if (it == distintos.cend()) {
+            primeiros.emplace_back(p, fim - p);
+            it = distintos.insert(primeiros.back(), std::uint32_t(primeiros.size() - 1));
+        }
+        l.ordem = *it;
+    }
+    onde = {};
+    distintos = {};
+    using Vista = std::conditional_t<std::is_same_v<C, char>, QLatin1StringView, QStringView>;
+    std::vector<Vista> vistas;
+    vistas.reserve(primeiros.size());
+    for (const Texto& t : primeiros) vistas.emplace_back(t);
+    ordena(vistas);
 }
 
 template <class Vista>
-void TabelaToponimos::ordena(Vista dobradoDe)
+void TabelaToponimos::ordena(const std::vector<Vista>& distintos)
 {
-    QHash<decltype(dobradoDe(0)), std::uint32_t> distintos;
-    std::vector<std::uint32_t> primeiraLinha;
-    for (std::size_t i = 0; i < linhas_.size(); ++i) {
-        const auto it = distintos.constFind(dobradoDe(i));
-        if (it != distintos.cend()) {
-            linhas_[i].ordem = *it;
-        } else {
-            linhas_[i].ordem = std::uint32_t(primeiraLinha.size());
-            distintos.insert(dobradoDe(i), linhas_[i].ordem);
-            primeiraLinha.push_back(std::uint32_t(i));
-        }
-    }
-    // The names' base letters one after the other: base k ends at fimBase[k].
+    // Every distinct name ranked once in the database's order: a search then
+    // sorts its rows by rank and stored order. The names' base letters one
+    // after the other: base k ends at fimBase[k].
     QString bases;
-    std::vector<std::uint32_t> fimBase(primeiraLinha.size());
+    std::vector<std::uint32_t> fimBase(distintos.size());
     {
         QString espaco;
-        for (std::size_t k = 0; k < primeiraLinha.size(); ++k) {
-            const QString dobrado = dobradoDe(primeiraLinha[k]).toString();
+        for (std::size_t k = 0; k < distintos.size(); ++k) {
+            const QString dobrado = distintos[k].toString();
             bases += letrasBase(dobrado, espaco);
             fimBase[k] = std::uint32_t(bases.size());
         }
     }
-    distintos = {};
     const auto base = [&](std::uint32_t k) {
         const std::uint32_t de = k == 0 ? 0 : fimBase[k - 1];
         return QStringView(bases).mid(de, fimBase[k] - de);
     };
-    std::vector<std::uint32_t> porOrdem(primeiraLinha.size());
+    std::vector<std::uint32_t> porOrdem(distintos.size());
     for (std::uint32_t k = 0; k < porOrdem.size(); ++k) porOrdem[k] = k;
     std::sort(porOrdem.begin(), porOrdem.end(), [&](std::uint32_t a, std::uint32_t b) {
         if (const int c = base(a).compare(base(b))) return c < 0;
-        return dobradoDe(primeiraLinha[a]).compare(dobradoDe(primeiraLinha[b])) < 0;
+        return distintos[a].compare(distintos[b]) < 0;
     });
     std::vector<std::uint32_t> posto(porOrdem.size());
     for (std::uint32_t k = 0; k < porOrdem.size(); ++k) posto[porOrdem[k]] = k;

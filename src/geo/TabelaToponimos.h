@@ -106,9 +106,15 @@ private:
     std::pair<std::uint32_t, std::uint32_t> trechoNome(std::size_t i) const;
     // Whether the pattern matches the row's name as jetlike does.
     bool casa(std::size_t i, const platform::PadraoJet& padrao) const;
-    // Ranks the rows' names in the database's order; dobradoDe(i) views row i's folded name.
+    // Lays the rows' folded names out from `inicio` (porIne_'s rows, then
+    // the others) from their names at `nomes`, and ranks them; `onde` holds
+    // each row's folded length (and is used up).
+    template <class C, class Letra>
+    void dispoe(C* inicio, const Letra* nomes, std::vector<std::uint32_t>& onde);
+    // Ranks the distinct folded names in the database's order; a row's
+    // ordem, its distinct name's number, becomes that rank.
     template <class Vista>
-    void ordena(Vista dobradoDe);
+    void ordena(const std::vector<Vista>& distintos);
 
     std::vector<Linha> linhas_;
     std::vector<qint64> rowids_; // empty while the rows are numbered 1, 2, 3 ...

@@ -5,9 +5,9 @@
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 #include "platform/Shell.h"
+#include "platform/SubstituiFicheiro.h"
 
 #include <QDir>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -26,9 +26,9 @@ bool permitidoEmXml(char32_t c)
 
 // Why a map file could not be written, in the operator's words (the
 // system's own texts are not Portuguese).
-QString descricaoFalha(const QSaveFile& f)
+QString descricaoFalha(QFileDevice::FileError erro)
 {
-    switch (f.error()) {
+    switch (erro) {
     case QFileDevice::PermissionsError: return QStringLiteral("sem permissão de escrita");
     case QFileDevice::ResourceError: return QStringLiteral("sem espaço em disco ou sem recursos do sistema");
     case QFileDevice::WriteError: return QStringLiteral("a escrita do ficheiro falhou");
@@ -244,13 +244,12 @@ bool DocumentoKml::fecha()
     aberto_ = false;
     const QByteArray conteudo = std::exchange(conteudo_, QByteArray());
     if (falhou_) return false;
-    // Written beside the file and renamed over it; where the folder lets no
-    // new file be made, the existing file is rewritten in place.
-    QSaveFile ficheiro(caminho_);
-    ficheiro.setDirectWriteFallback(true);
-    if (!ficheiro.open(QIODevice::WriteOnly) || ficheiro.write(conteudo) != conteudo.size() || !ficheiro.commit()) {
-        erro_ = descricaoFalha(ficheiro);
-        ficheiro.cancelWriting();
+    // Written beside the file and renamed over it, not flushed to the disk
+    // (the next map writes it again); where the folder lets no new file be
+    // made, the existing file is rewritten in place.
+    const QFileDevice::FileError erro = platform::substituiFicheiro(caminho_, conteudo, true);
+    if (erro != QFileDevice::NoError) {
+        erro_ = descricaoFalha(erro);
         falhou_ = true;
         return false;
     }

@@ -57,8 +57,9 @@ public:
     // The WGS84 position of a point of the map (longitude positive west);
     // a point without one makes the whole document fail (erro() says which).
     bool pontoWGS84(double x, double y, double& lonW, double& lat);
-    // Writes the file out, replacing the old one whole (rewritten in place
-    // in a folder where only the file itself may be written); false, with
+    // Writes the file out, replacing the old one whole, without flushing it
+    // to the disk (rewritten in place in a folder where only the file itself
+    // may be written); false, with
     // erro() set in Portuguese, when a point had no WGS84 position or the
     // file could not be written.
     bool fecha();

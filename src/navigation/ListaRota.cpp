@@ -10,7 +10,7 @@ namespace vorn::navegacao {
 
 namespace {
 
-void mostra(const QString& texto) { platform::messages().show(texto, platform::MsgKind::Plain); }
+void avisa(const QString& texto) { platform::messages().show(texto, platform::MsgKind::Plain); }
 
 // The aircraft's speed, none (with a message where the data is at fault)
 // when the legs cannot be timed.
@@ -22,12 +22,12 @@ std::optional<double> velocidade(const platform::AbreBase& toponimia, const QStr
         const Velocidade v = velocidadeTrabalho(toponimia(), indicativo, aeronave);
         if (v.estado == Velocidade::Estado::Valida && temposEscreviveis(pontos, v.kmh)) return v.kmh;
         if (v.estado == Velocidade::Estado::Valida || v.estado == Velocidade::Estado::Invalida)
-            mostra(QStringLiteral("O modelo \"%1\" da aeronave \"%2\" não tem uma velocidade de trabalho válida "
-                                  "(um número maior que zero que dê um tempo de voo a cada perna): as pernas ficam "
-                                  "sem tempo.")
-                       .arg(v.modelo, indicativo));
+            avisa(QStringLiteral("O modelo \"%1\" da aeronave \"%2\" não tem uma velocidade de trabalho válida "
+                                 "(um número maior que zero que dê um tempo de voo a cada perna): as pernas ficam "
+                                 "sem tempo.")
+                      .arg(v.modelo, indicativo));
     } catch (const std::exception& e) {
-        mostra(platform::textoFalha(e));
+        avisa(platform::textoFalha(e));
     }
     return std::nullopt;
 }
@@ -85,7 +85,8 @@ bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh)
 
 platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x, double y,
                               const QString& nome, const QString& tipo, const QString& lat, const QString& lon,
-                              const QVariant& aeronave, std::vector<IdPonto>* mostrados)
+                              const QVariant& aeronave, std::vector<IdPonto>* mostrados,
+                              const std::function<void(const platform::Lista&)>& mostra)
 {
     platform::Hourglass ampulheta;
     if (mostrados) mostrados->clear();
@@ -98,18 +99,21 @@ platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QS
             try {
                 rota.acrescenta({nome, tipo, lat, lon, x, y});
             } catch (const platform::DbError& e) {
-                mostra(e.texto());
+                avisa(e.texto());
             }
             lida = rota.le();
         }
     } catch (const std::exception& e) {
-        mostra(platform::textoFalha(e));
-        return listaRota({}, std::nullopt);
+        avisa(platform::textoFalha(e));
+        platform::Lista vazia = listaRota({}, std::nullopt);
+        if (mostra) mostra(vazia);
+        return vazia;
     }
     platform::Lista l = listaRota(lida.pontos, velocidade(bases.toponimia, indicativo, aeronave, lida.pontos));
     if (mostrados)
         for (const PontoRota& p : lida.pontos) mostrados->push_back(p.id());
     avisaDanos(lida);
+    if (mostra) mostra(l);
     escreveKmlRotas(lida.pontos);
     return l;
 }

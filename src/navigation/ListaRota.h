@@ -5,6 +5,7 @@
 #include "navigation/Rota.h"
 #include "platform/Lista.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -39,11 +40,14 @@ bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh);
 // times nothing; an aircraft whose speed gives no time to every leg is told
 // to the operator). Rows left out of the route and waypoints without a
 // position are told. It ends by writing the route map and handing it to the
-// viewer. A route that cannot be read is told to the operator: the list gets
-// its headers and no row, and no map is written. `mostrados` takes each
-// listed waypoint as the list shows it, row by row.
+// viewer; `mostra`, when given, receives the list just before (the operator
+// sees the list without waiting for the map). A route that cannot be read is
+// told to the operator: the list gets its headers and no row, and no map is
+// written. `mostrados` takes each listed waypoint as the list shows it, row by
+// row.
 platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x, double y,
                               const QString& nome, const QString& tipo, const QString& lat, const QString& lon,
-                              const QVariant& aeronave = QVariant(), std::vector<IdPonto>* mostrados = nullptr);
+                              const QVariant& aeronave = QVariant(), std::vector<IdPonto>* mostrados = nullptr,
+                              const std::function<void(const platform::Lista&)>& mostra = {});
 
 } // namespace vorn::navegacao

@@ -198,8 +198,7 @@ Administrativo administrativo(const QSqlDatabase& bd, std::int32_t ine)
 
 } // namespace
 
-void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& f,
-                         const std::function<void(const Localizacao&)>& antesDoCma)
+void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& f)
 {
     QString d, c, fr;
     std::int32_t ine = 0, bombeiros = 0;
@@ -222,7 +221,6 @@ void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& 
     l.txtNucleoFlorestal = a.nucleo;
     l.txtRegiaoAgraria = a.regiao;
     Locator::quadriculaAfocelcaDoPonto(f.bd, camada(f.afocelca), x, y, l.TxtAfocelpa);
-    if (antesDoCma) antesDoCma(l);
     cmaDoPainel(l, f, x, y);
 }
 

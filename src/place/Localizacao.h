@@ -33,12 +33,10 @@ struct FontesLocal {
 };
 
 // Fills every field for a Gauss-Militar point (parish and nearest toponym
-// from the point). `antesDoCma`, when given, runs once everything but the
-// nearest CMA is filled (the map of "Calcular >>"). A failing lookup throws
-// (platform::DbError, OverflowError) with the fields filled so far; the
-// nearest-CMA step reports its own failures and goes on.
-void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& fontes,
-                         const std::function<void(const Localizacao&)>& antesDoCma = {});
+// from the point). A failing lookup throws (platform::DbError,
+// OverflowError) with the fields filled so far; the nearest-CMA step reports
+// its own failures and goes on.
+void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& fontes);
 
 // Fills every field from a toponym row: its stored position, parish code
 // and name. Each step that fails is handed to `falha` and the next one runs;

@@ -1,10 +1,10 @@
 #include "place/UltimaPesquisa.h"
 
 #include "platform/Messages.h"
+#include "platform/SubstituiFicheiro.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringList>
 
@@ -49,13 +49,8 @@ bool gravaUltimaPesquisa(const QString& pasta, const QString& distrito, const QS
         QFile antigo(caminho);
         if (antigo.open(QIODevice::ReadOnly) && antigo.size() == bytes.size() && antigo.readAll() == bytes) return true;
     }
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly)) return false;
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
-        return false;
-    }
-    return f.commit();
+    // Not flushed to the disk: the next search writes it again.
+    return platform::substituiFicheiro(caminho, bytes) == QFileDevice::NoError;
 }
 
 UltimaPesquisa lerUltimaPesquisa(const QString& pasta)

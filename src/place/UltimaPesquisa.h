@@ -8,7 +8,8 @@ inline const QString FICHEIRO_ULTIMA_PESQUISA = QStringLiteral("VORNgest.txt");
 
 // Writes the four lines (district-command name and code, district, council),
 // each ending CR LF, in UTF-8. The file is replaced whole only once written,
-// so a failed write keeps the earlier search. Failures are silent: false.
+// so a failed write keeps the earlier search, and is not flushed to the disk
+// (the operator does not wait for it). Failures are silent: false.
 bool gravaUltimaPesquisa(const QString& pasta, const QString& distrito, const QString& concelho, const QString& nome,
                          const QString& codigo);
 

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -610,6 +611,44 @@ void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     if (rc != SQLITE_DONE) throw erro();
 }
 
+namespace {
+
+// UTF-8 of characters only, each in its shortest form: no surrogate, no
+// U+FFFE or U+FFFF, nothing beyond U+10FFFF, nothing cut short.
+bool utf8BemFormado(const char* texto, int n)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(texto);
+    int i = 0;
+    while (i < n) {
+        if (u[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const auto continuacao = [&](int k) { return i + k < n && (u[i + k] & 0xC0) == 0x80; };
+        const unsigned char a = u[i];
+        if (a >= 0xC2 && a <= 0xDF) {
+            if (!continuacao(1)) return false;
+            i += 2;
+        } else if (a >= 0xE0 && a <= 0xEF) {
+            if (!continuacao(1) || !continuacao(2)) return false;
+            const unsigned char b = u[i + 1];
+            if ((a == 0xE0 && b < 0xA0) || (a == 0xED && b >= 0xA0)) return false; // too long, a surrogate
+            if (a == 0xEF && b == 0xBF && u[i + 2] >= 0xBE) return false;          // U+FFFE, U+FFFF
+            i += 3;
+        } else if (a >= 0xF0 && a <= 0xF4) {
+            if (!continuacao(1) || !continuacao(2) || !continuacao(3)) return false;
+            const unsigned char b = u[i + 1];
+            if ((a == 0xF0 && b < 0x90) || (a == 0xF4 && b >= 0x90)) return false; // too long, beyond U+10FFFF
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QVariant valorDaColuna(sqlite3_stmt* st, int i)
 {
     switch (sqlite3_column_type(st, i)) {
@@ -618,9 +657,18 @@ QVariant valorDaColuna(sqlite3_stmt* st, int i)
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     case SQLITE_NULL: return QVariant();
-    default:
+    default: {
+        // Well-formed UTF-8 reads as the engine's own UTF-16 of it, without
+        // the engine converting and copying it; the engine reads the rest
+        // (it puts U+FFFD for what is not a character), and a text that
+        // begins with a byte-order mark, which Qt's decoding would drop.
+        const auto* u = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+        const int n = sqlite3_column_bytes(st, i);
+        const bool comMarca = n >= 3 && std::memcmp(u, "\xEF\xBB\xBF", 3) == 0;
+        if (!comMarca && utf8BemFormado(u, n)) return QVariant(QString::fromUtf8(u, n));
         return QVariant(
             QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2));
+    }
     }
 }
 

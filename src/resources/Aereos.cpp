@@ -2,8 +2,6 @@
 
 #include "platform/Database.h"
 
-#include <QSqlQuery>
-
 namespace vorn::recursos {
 
 Lista listaAereos(const AbreBase& toponimia, bool avioes, bool helicopteros)
@@ -12,17 +10,20 @@ Lista listaAereos(const AbreBase& toponimia, bool avioes, bool helicopteros)
         QString filtro =
             condicaoTipos(QStringLiteral("tipo"), QStringLiteral("a"), QStringLiteral("h"), avioes, helicopteros);
         if (!filtro.isEmpty()) filtro.prepend(QStringLiteral("WHERE "));
-        QSqlQuery q = platform::query(
-            toponimia(),
-            QStringLiteral("SELECT codigo, indicativo, modelo, rowid FROM aereos %1 ORDER BY rowid").arg(filtro));
         Lista l;
         l.efeito = Efeito::SemLinhas;
-        while (q.next())
-            l.linhas.push_back({q.value(0),
-                                textoCelula(q.value(0)),
-                                {textoCelula(q.value(1)), textoCelula(q.value(2))},
-                                {},
-                                q.value(3)});
+        platform::percorre(
+            toponimia(),
+            QStringLiteral("SELECT codigo, indicativo, modelo, rowid FROM aereos %1 ORDER BY rowid").arg(filtro), {},
+            [&](sqlite3_stmt* st) {
+                const QVariant codigo = platform::valorDaColuna(st, 0);
+                l.linhas.push_back(
+                    {codigo,
+                     textoCelula(codigo),
+                     {textoCelula(platform::valorDaColuna(st, 1)), textoCelula(platform::valorDaColuna(st, 2))},
+                     {},
+                     platform::valorDaColuna(st, 3)});
+            });
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
             l.colunas = {{QStringLiteral("ID"), Largura::parte(0.15)},

@@ -1,5 +1,8 @@
 #include "widgets/Janelas.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+
 #include <algorithm>
 
 namespace vorn::widgets {
@@ -62,6 +65,13 @@ void Janelas::descarregaTodas()
     auto copia = std::move(registo_);
     registo_.clear();
     for (auto& [tipo, w] : copia) destroi(w.data());
+}
+
+void pintaJa()
+{
+    // A window's changes wait, as one request to the window, for the event
+    // loop to paint them; that request is handled now.
+    if (QCoreApplication::instance()) QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 } // namespace vorn::widgets

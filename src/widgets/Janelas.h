@@ -100,4 +100,10 @@ private:
     QObject contexto_;                         // declared last: the registry's connections go first
 };
 
+// Paints now what the windows hold unpainted (the event loop would paint it
+// once the action ends), so that the operator sees an action's result
+// before the slower work that follows it in the same action (a map written,
+// the viewer started).
+void pintaJa();
+
 } // namespace vorn::widgets

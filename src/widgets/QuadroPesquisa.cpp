@@ -7,6 +7,7 @@
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "widgets/Controlos.h"
+#include "widgets/Janelas.h"
 #include "widgets/ListHelpers.h"
 
 #include <QCheckBox>
@@ -148,23 +149,28 @@ void preencheConcelhos(const QuadroPesquisa& q)
 
 void pesquisaLocais(const QuadroPesquisa& q, const QString& cpdNome, const QString& cpdCodigo)
 {
-    place::gravaUltimaPesquisa(platform::programFolder(), q.ComDistrito->currentText(), q.ComConcelho->currentText(),
-                               cpdNome, cpdCodigo);
-
     platform::Hourglass ampulheta;
     place::ResultadoLista r;
     const place::PedidoPesquisa pedido{q.ComDistrito->currentText(), q.ComConcelho->currentText(),
                                        q.CKConcelho->checkState() == Qt::Checked, q.letras->text(),
                                        q.OptmeioPalavra->isChecked()};
+    // The tree is painted before the last search is written: the operator
+    // does not wait for the file.
+    const auto gravaUltima = [&] {
+        pintaJa();
+        place::gravaUltimaPesquisa(platform::programFolder(), pedido.distrito, pedido.concelho, cpdNome, cpdCodigo);
+    };
     try {
         r = place::listaToponimos(q.toponimia(), pedido);
     } catch (const std::exception& e) {
         // A failed search leaves no stale results behind.
         if (ModeloLocais* m = modeloLocais(q.TVLocais)) m->limpa();
+        gravaUltima();
         mostraFalhaPesquisa(e);
         return;
     }
     mostraResultados(q.TVLocais, std::move(r), q.ImageList1->value(8), q.ImageList1->value(9));
+    gravaUltima();
 }
 
 int tagDoNo(const QModelIndex& no) { return no.isValid() ? no.data(PAPEL_TAG).toInt() : 0; }

@@ -113,10 +113,11 @@ void ligaQuadroPesquisa(QObject* dono, const QuadroPesquisa& q, std::function<vo
 // of them for an unknown district); no council leaves it as it was.
 void preencheConcelhos(const QuadroPesquisa& q);
 
-// "Pesquisar": writes the last search (with the district of the occurrence
-// servers, `cpdNome` and `cpdCodigo`), then lists the toponyms of the
-// council (or district) whose names hold the letters under a root node, or
-// the nothing-found node alone. A failed search empties the tree and is told.
+// "Pesquisar": lists the toponyms of the council (or district) whose names
+// hold the letters under a root node, or the nothing-found node alone, and
+// once the tree is painted writes the last search (with the district of the
+// occurrence servers, `cpdNome` and `cpdCodigo`). A failed search empties
+// the tree and is told.
 void pesquisaLocais(const QuadroPesquisa& q, const QString& cpdNome, const QString& cpdCodigo);
 
 // The node's Tag (0 for none) and Key.

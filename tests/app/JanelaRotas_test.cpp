@@ -31,6 +31,7 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -445,6 +446,37 @@ TEST_F(JanelaRotas, TheRouteEditedFromItsButtons)
         const bool mudou = p.resposta && (p.mensagem.isEmpty() || p.mensagem.startsWith("Tem a certeza"));
         EXPECT_EQ(shell->opened.size(), mudou ? 1 : 0) << p.nome;
     }
+}
+
+// The operator reads the route list first: a refresh paints it before the
+// route map is written and handed to the viewer.
+TEST_F(JanelaRotas, TheRouteListIsPaintedBeforeItsMap)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(r));
+    r->Command3->click();
+    QCoreApplication::processEvents();
+    QFile::remove(mapa());
+    shell->opened.clear();
+    struct Pintura {
+        int linhas;
+        bool mapaEscrito;
+        qsizetype abertos;
+    };
+    std::vector<Pintura> vistas;
+    app::testes::Pinturas pinturas(r->LVRotas->viewport(), [&] {
+        vistas.push_back({r->LVRotas->topLevelItemCount(), QFile::exists(mapa()), shell->opened.size()});
+    });
+    r->Command3->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(r->LVRotas->topLevelItemCount(), 2);
+    ASSERT_EQ(shell->opened, QStringList{mapa()});
+    const auto cheia = std::find_if(vistas.begin(), vistas.end(), [](const Pintura& p) { return p.linhas == 2; });
+    ASSERT_NE(cheia, vistas.end());
+    EXPECT_FALSE(cheia->mapaEscrito);
+    EXPECT_EQ(cheia->abertos, 0);
 }
 
 TEST_F(JanelaRotas, AClickOnAWaypointMeasuresTheAirstripsAndScoopingPointsFromIt)

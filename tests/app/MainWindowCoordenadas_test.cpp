@@ -20,9 +20,11 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::app;
@@ -272,6 +274,33 @@ TEST_F(JanelaCoordenadas, GaussMilitarPreenchePainelEAbreMapa)
     EXPECT_NEAR(w->txtX->text().toDouble(), 218800, 35);
     EXPECT_NEAR(w->txtY->text().toDouble(), 189000, 35);
     EXPECT_EQ(shell->opened.size(), 2);
+}
+
+// The operator reads the panel first: "Calcular >>" paints it whole before
+// the map is written and handed to the viewer.
+TEST_F(JanelaCoordenadas, PainelPintadoAntesDoMapa)
+{
+    w->Text2->setText("218800");
+    w->Text1->setText("189000");
+    QCoreApplication::processEvents();
+    QFile::remove(mapa());
+    struct Pintura {
+        QString cma;
+        bool mapaEscrito;
+        qsizetype abertos;
+    };
+    std::vector<Pintura> vistas;
+    testes::Pinturas pinturas(w->txtcmaprox, [&] {
+        vistas.push_back({w->txtcmaprox->text(), QFile::exists(mapa()), shell->opened.size()});
+    });
+    QTest::mouseClick(w->Calcular, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shell->opened, QStringList{mapa()});
+    const auto cheio = std::find_if(vistas.begin(), vistas.end(), [](const Pintura& p) { return !p.cma.isEmpty(); });
+    ASSERT_NE(cheio, vistas.end());
+    EXPECT_EQ(cheio->cma, w->txtcmaprox->text());
+    EXPECT_FALSE(cheio->mapaEscrito);
+    EXPECT_EQ(cheio->abertos, 0);
 }
 
 TEST_F(JanelaCoordenadas, QuadriculaQOEGrausDecimais)

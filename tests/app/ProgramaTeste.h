@@ -12,8 +12,11 @@
 #include "support/PastaDemo.h"
 #include "support/TempHome.h"
 
+#include <QEvent>
 #include <QString>
 #include <QTest>
+#include <QWidget>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -28,6 +31,26 @@ inline void escreve(QWidget* alvo, const QString& texto)
         QTest::sendKeyEvent(QTest::Release, alvo, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
+
+// Runs `registo` at each painting of `alvo` while it lives (for a list or a
+// tree, pass its viewport): what the operator sees is read as it is painted.
+class Pinturas : public QObject {
+public:
+    Pinturas(QWidget* alvo, std::function<void()> registo) : registo_(std::move(registo))
+    {
+        alvo->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) registo_();
+        return false;
+    }
+
+private:
+    std::function<void()> registo_;
+};
 
 // An empty temporary folder as the program folder and a run of the program
 // whose end does nothing. At the end the run goes (its windows, its layers

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::app;
@@ -145,6 +146,30 @@ TEST_F(PedidoTipico, PesquisaCliqueNoLocalEMapa)
     EXPECT_NEAR(lido.marcadores[0].vertices.at(0).first, -lonW, 1e-9);
     EXPECT_NEAR(lido.marcadores[0].vertices.at(0).second, lat, 1e-9);
     EXPECT_TRUE(lido.saida.contains("https://vento.example.org/")) << "links from vorn.ini";
+}
+
+// The operator reads the tree first: "Pesquisar" paints it before the last
+// search is written.
+TEST_F(PedidoTipico, ArvorePintadaAntesDeGuardarAPesquisa)
+{
+    escolheDistritoEConcelho("év", QStringLiteral("Évora"));
+    QCoreApplication::processEvents();
+    const QString ultima = pasta->filePath("VORNgest.txt");
+    QFile::remove(ultima);
+    struct Pintura {
+        int nos;
+        bool guardada;
+    };
+    std::vector<Pintura> vistas;
+    testes::Pinturas pinturas(w->TVLocais->viewport(), [&] {
+        vistas.push_back({w->TVLocais->model()->rowCount(), QFile::exists(ultima)});
+    });
+    pesquisa(QStringLiteral("ÉVORA"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QFile::exists(ultima));
+    const auto cheia = std::find_if(vistas.begin(), vistas.end(), [](const Pintura& p) { return p.nos > 0; });
+    ASSERT_NE(cheia, vistas.end());
+    EXPECT_FALSE(cheia->guardada);
 }
 
 TEST_F(PedidoTipico, RaizLimpaEDuploCliqueMapeia)

@@ -49,8 +49,13 @@ bool emLatin1(QAnyStringView v)
 // matches are the statement's and the ranks follow the database's order.
 TEST_F(TabelaToponimosTest, NomesDobradosECasamentosEmLatin1EEmUTF16)
 {
+    // Every Latin-1 letter but "µ" (which folds beyond it), capitals and all.
+    QString latin1 = QStringLiteral("AZaz");
+    for (char16_t c = 0xA0; c <= 0xFF; ++c)
+        if (c != 0xB5) latin1 += QChar(c);
     const std::vector<QString> comuns{
-        "Évora", "évora", "EVORA", "Straße", "strasse", "Ñandu", "ÿ", "São João", "Vila", "", "Nova", "ÆSIR", "ab", "b",
+        "Évora", "évora", "EVORA", "Straße", "strasse", "Ñandu", "ÿ",    "São João",
+        "Vila",  "",      "Nova",  "ÆSIR",   "ab",      "b",     latin1,
     };
     struct Forma {
         const char* nome;

@@ -6,6 +6,7 @@
 #include "platform/NumText.h"
 #include "platform/Schema.h"
 #include "platform/Shell.h"
+#include "support/Sincronizacoes.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -274,6 +275,20 @@ TEST_F(MapaEscritoTeste, DocumentoPequenoIgualAoEsperado)
     EXPECT_LT(segundo.size(), esperado.size());
     EXPECT_TRUE(segundo.endsWith("</kml>\r\n"));
     EXPECT_TRUE(segundo.contains("\r\n    <name></name>\r\n"));
+}
+
+// The operator never waits for the disk: a map is written whole without a
+// flush (the next map writes it again).
+TEST_F(MapaEscritoTeste, EscritoSemEsperarPeloDisco)
+{
+    EstadoMapa e = estadoBase();
+    e.OptCoordenadas = true;
+    MapaEscrito r;
+    const int sincronizacoes = vorn::testes::sincronizacoes([&] { r = escreve(e); });
+    if (sincronizacoes < 0) GTEST_SKIP() << "this system cannot catch the flushes";
+    EXPECT_EQ(sincronizacoes, 0);
+    EXPECT_EQ(r.resultado, ResultadoMapa::Escrito);
+    EXPECT_EQ(conteudo(caminho()), conteudo(QStringLiteral(VORN_SOURCE_DIR "/tests/maps/expected/coordenadas.kml")));
 }
 
 TEST_F(MapaEscritoTeste, FalhaAoEscreverDitaAoOperadorEMapaAnteriorIntacto)

@@ -56,12 +56,7 @@ TEST_F(Painel, PontoDentroEForaDeTodosOsPoligonos)
     for (const Caso& c : casos) {
         Localizacao l;
         limpaLocalizacao(l, true);
-        int mapas = 0;
-        preencheLocalizacao(l, c.x, c.y, fontes, [&](const Localizacao& parcial) {
-            ++mapas;
-            EXPECT_TRUE(parcial.txtcmaprox.isEmpty()); // the map comes before the nearest CMA
-        });
-        EXPECT_EQ(mapas, 1);
+        preencheLocalizacao(l, c.x, c.y, fontes);
         const std::vector<QString> obtido{
             l.txtDistrito, l.txtConcelho,  l.txtFreguesia,     l.txtLocal,  l.txtINE,
             l.txtNut,      l.txtLat,       l.txtLon,           l.txtX,      l.txtY,

@@ -1,4 +1,5 @@
 #include "place/UltimaPesquisa.h"
+#include "support/Sincronizacoes.h"
 
 #include <QDir>
 #include <QFile>
@@ -50,6 +51,21 @@ TEST(UltimaPesquisa, GravaQuatroLinhasELeAsDuasUltimas)
     ASSERT_TRUE(gravaUltimaPesquisa(dir.path(), "Faro", "Loulé", "x", "08"));
     EXPECT_NE(inode(), antes);
     EXPECT_EQ(lerUltimaPesquisa(dir.path()).concelho, QStringLiteral("Loulé"));
+}
+
+// The operator never waits for the disk: the file is replaced without a
+// flush.
+TEST(UltimaPesquisa, GravadaSemEsperarPeloDisco)
+{
+    QTemporaryDir dir;
+    escreve(dir.path(), "anterior");
+    bool gravada = false;
+    const int sincronizacoes =
+        vorn::testes::sincronizacoes([&] { gravada = gravaUltimaPesquisa(dir.path(), "Faro", "Loulé", "x", "08"); });
+    if (sincronizacoes < 0) GTEST_SKIP() << "this system cannot catch the flushes";
+    EXPECT_EQ(sincronizacoes, 0);
+    EXPECT_TRUE(gravada);
+    EXPECT_EQ(le(dir.path()), QByteArray("x\r\n08\r\nFaro\r\nLoul\xC3\xA9\r\n"));
 }
 
 TEST(UltimaPesquisa, FicheirosEstranhosLidosSemFalhar)

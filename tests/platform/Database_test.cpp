@@ -263,6 +263,53 @@ TEST_F(DatabaseTest, OrderByPutsAccentedLettersWithTheirBaseLetter)
     EXPECT_EQ(q.value(0).toInt(), 5);
 }
 
+// A text read with the engine's own calls is the text a query through Qt
+// reads, whatever bytes the file holds: well-formed UTF-8 of every length,
+// a byte-order mark, a NUL, and what is not UTF-8 (cut short, too long, a
+// surrogate, a non-character, bytes that never start a letter).
+TEST_F(DatabaseTest, TextReadWithTheEnginesCallsIsTheTextQtReads)
+{
+    const QByteArray textos[] = {
+        "",
+        "\xC3\x89vora, S\xC3\xA3o Jo\xC3\xA3o",
+        "\xE2\x82\xAC e \xF0\x9F\x98\x80",
+        "\xEF\xBB\xBF"
+        "com marca",
+        QByteArray("antes\0depois", 12),
+        "cortado \xC3",
+        "longo \xC0\xAF demais",
+        "\xED\xA0\x80 metade",
+        "n\xEF\xBF\xBEo \xEF\xBF\xBF",
+        "\xF8\x88\x80\x80\x80 e \xFF",
+        "limites \xC2\x80 \xEF\xBF\xBD \xEE\x80\x80 \xF4\x8F\xBF\xBF",
+        "longos \xC1\xBF \xE0\x80\x80 \xF0\x80\x80\x80",
+        "al\xC3\xA9m \xF4\x90\x80\x80",
+    };
+    QSqlDatabase db = createDatabase(path("t.sqlite"));
+    exec(db, "CREATE TABLE t (nome TEXT)");
+    sqlite3_stmt* insere = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(sqliteHandle(db), "INSERT INTO t (nome) VALUES (?)", -1, &insere, nullptr), SQLITE_OK);
+    for (const QByteArray& t : textos) {
+        sqlite3_bind_text(insere, 1, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(insere), SQLITE_DONE);
+        sqlite3_reset(insere);
+    }
+    sqlite3_finalize(insere);
+    QStringList lidos;
+    percorre(db, "SELECT nome FROM t ORDER BY rowid", {}, [&](sqlite3_stmt* st) {
+        const QVariant v = valorDaColuna(st, 0);
+        EXPECT_EQ(v.typeId(), QMetaType::QString);
+        lidos << v.toString();
+    });
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec("SELECT nome FROM t ORDER BY rowid"));
+    for (int i = 0; q.next(); ++i) {
+        ASSERT_LT(i, lidos.size());
+        EXPECT_EQ(lidos[i], q.value(0).toString()) << textos[i].toHex().toStdString();
+    }
+    EXPECT_EQ(lidos.size(), qsizetype(std::size(textos)));
+}
+
 TEST_F(DatabaseTest, SamePathGivesTheOneOpenConnection)
 {
     createDatabase(path("a.sqlite"));
