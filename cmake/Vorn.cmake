@@ -21,6 +21,11 @@ endfunction()
 # widgets (the default) or a widget one. The tests of the stems named after
 # SERVIDOR_PG run with the test PostgreSQL server that the fixture
 # servidor_pg starts (tests/CMakeLists.txt).
+# Each case's CTest timeout, in seconds: the slowest case takes about 30 s
+# under the sanitizers on a quiet machine, and five times as long with a
+# fifth of a core (a machine loaded to four times its cores).
+set(VORN_TEST_TIMEOUT 300)
+
 function(vorn_test dir)
   cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG" ${ARGN})
   if(NOT ARG_QT)
@@ -37,6 +42,9 @@ function(vorn_test dir)
     target_link_libraries(${target} PRIVATE vorn_testsupport_${ARG_QT} ${ARG_DEPS})
     target_compile_definitions(${target} PRIVATE
       VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # Every case runs in a process of its own: a fixed-address executable
+    # starts without relocating its own pointers first.
+    target_link_options(${target} PRIVATE -no-pie)
     if(stem IN_LIST ARG_SERVIDOR_PG)
       # One environment entry only: a list value does not reach CTest whole
       # through the discovery (main() sets the offscreen platform itself).
@@ -47,7 +55,7 @@ function(vorn_test dir)
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES ${propriedades})
+      PROPERTIES ${propriedades} TIMEOUT ${VORN_TEST_TIMEOUT})
   endforeach()
 endfunction()
 
