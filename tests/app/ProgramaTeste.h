@@ -20,6 +20,10 @@
 
 namespace vorn::app::testes {
 
+// How long a test waits at most for what the program does by itself (a
+// start-up, a read in the background): a bound on a hang, not on speed.
+inline constexpr int ESPERA_MS = 120000;
+
 // Types text key by key, accented letters too.
 inline void escreve(QWidget* alvo, const QString& texto)
 {
@@ -58,7 +62,8 @@ protected:
 };
 
 // The demo program folder, started up (no minimum time) to the main window,
-// which is active. Messages and opened files are recorded.
+// which is active. Messages and opened files are recorded. The splash lives
+// on as in the program, so what it read ahead is used.
 class JanelaDemo : public PastaPrograma {
 protected:
     void SetUp() override
@@ -66,20 +71,32 @@ protected:
         PastaPrograma::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_NO_FATAL_FAILURE(copiaPastaDemo(pasta->path()));
-        Arranque a(*programa);
+        arranque = std::make_unique<Arranque>(*programa);
+        Arranque& a = *arranque;
         a.setTempoMinimoMs(0);
         a.setTerminaAplicacao([](int) {});
         a.carrega();
-        QTRY_VERIFY_WITH_TIMEOUT(a.desfecho() != Arranque::Desfecho::EmCurso, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&a] { return a.desfecho() != Arranque::Desfecho::EmCurso; }, ESPERA_MS));
         ASSERT_EQ(a.desfecho(), Arranque::Desfecho::JanelaPrincipal) << mensagens->texts().join("\n").toStdString();
         w = programa->instancia<CartLocalizacaoOcorrencias_light>();
         ASSERT_NE(w, nullptr);
         w->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w, ESPERA_MS));
+        // A first use of the toponymy connection takes over what the start-up
+        // read ahead: the case's own writes never wait for that reading.
+        platform::guardadoDaLigacao<int>(globais().bdToponimia, QStringLiteral("testes:leituraAntecipada"), {},
+                                         [] { return std::make_shared<const int>(0); });
+    }
+
+    void TearDown() override
+    {
+        arranque.reset();
+        PastaPrograma::TearDown();
     }
 
     platform::ScopedRecordingMessages mensagens;
     platform::ScopedRecordingShell shell;
+    std::unique_ptr<Arranque> arranque;
     CartLocalizacaoOcorrencias_light* w = nullptr;
 };
 
