@@ -464,9 +464,13 @@ TEST(PesquisaNaBaseDemo, MesmasLinhasETextosQueAInstrucaoDaBase)
         }
         QSqlQuery q = vorn::platform::query(db, sql + QStringLiteral(" FROM continente c"), padroes);
         while (q.next()) {
-            const QString nome = q.value(3).toString(), descricao = q.value(4).isNull() ? QString() : q.value(4).toString();
+            const QString nome = q.value(3).toString(),
+                          descricao = q.value(4).isNull() ? QString() : q.value(4).toString();
             ASSERT_TRUE(lugarDoNome.contains(nome)) << nome.toStdString();
-            Linha l{lugarDoNome.value(nome), q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+            Linha l{lugarDoNome.value(nome),
+                    q.value(0).toLongLong(),
+                    q.value(1).toLongLong(),
+                    q.value(2).toLongLong(),
                     q.value(6).toBool() ? nome + " / " + q.value(5).toString() + "(" + descricao + ")"
                                         : nome + " / " + descricao,
                     {}};

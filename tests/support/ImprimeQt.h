@@ -6,5 +6,8 @@
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-inline void PrintTo(QLatin1StringView s, std::ostream* os) { *os << '"' << std::string_view(s.data(), std::size_t(s.size())) << '"'; }
+inline void PrintTo(QLatin1StringView s, std::ostream* os)
+{
+    *os << '"' << std::string_view(s.data(), std::size_t(s.size())) << '"';
+}
 QT_END_NAMESPACE
