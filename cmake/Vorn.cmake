@@ -13,21 +13,26 @@ function(vorn_module name)
   target_link_libraries(vorn_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vorn_test(DIR DEPS ... [QT nucleo|grafico|janelas] [SERVIDOR_PG stem...]):
+# vorn_test(DIR DEPS ... [QT nucleo|grafico|janelas] [SERVIDOR_PG stem...]
+#           [CORRIDA_PARTILHADA stem:Suite...]):
 # one GoogleTest executable DIR_<stem> for every <stem>_test.cpp in the
 # calling folder (other .cpp files there are shared fixtures linked into
 # each), each test registered with CTest. QT is the application object of
 # its main (tests/support/main.cpp): a core one, a graphical one without
 # widgets (the default) or a widget one. The tests of the stems named after
 # SERVIDOR_PG run with the test PostgreSQL server that the fixture
-# servidor_pg starts (tests/CMakeLists.txt).
+# servidor_pg starts (tests/CMakeLists.txt). The cases of each suite named
+# after CORRIDA_PARTILHADA (with the stem of its file) are one CTest test that
+# runs them in one process, so that they share what their fixture makes once.
 # Each case's CTest timeout, in seconds: the slowest case takes about 30 s
 # under the sanitizers on a quiet machine, and five times as long with a
 # fifth of a core (a machine loaded to four times its cores).
 set(VORN_TEST_TIMEOUT 300)
+# A suite run in one process (CORRIDA_PARTILHADA) takes up to about 60 s.
+set(VORN_TEST_TIMEOUT_PARTILHADA 600)
 
 function(vorn_test dir)
-  cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG" ${ARGN})
+  cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG;CORRIDA_PARTILHADA" ${ARGN})
   if(NOT ARG_QT)
     set(ARG_QT grafico)
   endif()
@@ -48,14 +53,34 @@ function(vorn_test dir)
     if(stem IN_LIST ARG_SERVIDOR_PG)
       # One environment entry only: a list value does not reach CTest whole
       # through the discovery (main() sets the offscreen platform itself).
-      set(propriedades ENVIRONMENT "VORN_PG_ESTADO=${VORN_PG_ESTADO}" FIXTURES_REQUIRED servidor_pg)
+      set(ambiente "VORN_PG_ESTADO=${VORN_PG_ESTADO}")
+      set(servidor FIXTURES_REQUIRED servidor_pg)
     else()
-      set(propriedades ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+      set(ambiente "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+      set(servidor)
+    endif()
+    set(juntas)
+    foreach(par ${ARG_CORRIDA_PARTILHADA})
+      string(REPLACE ":" ";" par "${par}")
+      list(GET par 0 stemDaSuite)
+      list(GET par 1 suite)
+      if(stemDaSuite STREQUAL stem)
+        list(APPEND juntas "${suite}.*")
+        add_test(NAME ${suite} COMMAND ${target} --gtest_filter=${suite}.*)
+        set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${ambiente}" ${servidor}
+                             TIMEOUT ${VORN_TEST_TIMEOUT_PARTILHADA})
+      endif()
+    endforeach()
+    set(filtro "*")
+    if(juntas)
+      list(JOIN juntas ":" filtro)
+      set(filtro "-${filtro}")
     endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES ${propriedades} TIMEOUT ${VORN_TEST_TIMEOUT})
+      TEST_FILTER "${filtro}"
+      PROPERTIES ENVIRONMENT "${ambiente}" ${servidor} TIMEOUT ${VORN_TEST_TIMEOUT})
   endforeach()
 endfunction()
 
