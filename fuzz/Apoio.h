@@ -57,9 +57,10 @@ public:
     QString pasta() const { return pasta_->path(); }
     platform::RecordingMessages& mensagens() { return *mensagens_.operator->(); }
     platform::RecordingShell& shell() { return *shell_.operator->(); }
+    // Each input starts as a first refresh: no damaged rows told before.
     void limpa()
     {
-        mensagens().entries.clear();
+        mensagens() = platform::RecordingMessages();
         shell().opened.clear();
         shell().vistas.clear();
         shell().linhas.clear();

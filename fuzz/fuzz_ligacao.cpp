@@ -150,9 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             exige(s.maquina == utf8(maquina) && s.instancia == utf8(instancia) && portaLida == porta,
                   "o servidor, a instância e a porta chegam como escritos", d);
             const auto confere = [&](const char* chave, std::optional<QString> esperado, bool vazioConta) {
-                if (esperado && (vazioConta || !esperado->isEmpty()))
+                if (esperado && (vazioConta || !esperado->isEmpty())) {
                     exige(lidos.count(chave) && lidos[chave] == utf8(*esperado), chave, d);
-                else
+                    exige(esperado->size() <= MAX_VALOR_LOGIN, "o FreeTDS põe o valor inteiro no login", d);
+                } else
                     exige(!lidos.count(chave), chave, d);
             };
             confere("DATABASE", ultimo(*partes, {"Initial Catalog", "Database"}), false);
@@ -161,11 +162,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // A driver message with the password standing in it is never shown.
+    // A driver message with the password in it is never shown: standing
+    // apart, joined to other letters, or in another case.
     if (partes)
         if (const auto senha = ultimo(*partes, {"Password", "PWD"}); senha && !senha->isEmpty()) {
-            const QString m = QStringLiteral("Login failed: ") + *senha + QStringLiteral(" .");
-            exige(semSegredos(m, ligacao) != m, "a senha nunca se mostra", m);
+            QStringList mensagens = {QStringLiteral("Login failed: ") + *senha + QStringLiteral(" ."),
+                                     QStringLiteral("Login failed: x") + *senha + QStringLiteral("x")};
+            const QString maiusculas = senha->toUpper();
+            if (maiusculas.compare(*senha, Qt::CaseInsensitive) == 0)
+                mensagens << QStringLiteral("LOGIN FAILED: ") + maiusculas;
+            for (const QString& m : mensagens) exige(semSegredos(m, ligacao) != m, "a senha nunca se mostra", m);
         }
 
     valorSozinho(ligacao);

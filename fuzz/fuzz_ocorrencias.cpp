@@ -2,7 +2,10 @@
 // councils, places and the WGS84 position texts, of any type), as the
 // refresh lists them and the map draws them. A row is listed either with a
 // position that the conversions take back to where the server put it, or
-// without one and named in the notice; whole numbers keep every digit; the
+// without one and named in the notice (a plain text of a place on the
+// mainland always has its position, one plainly wrong, with a sign, of the
+// other hemisphere or with minutes of 60, never); whole numbers keep every
+// digit; the
 // map of any list is well-formed XML and holds exactly the rows with a
 // position, each text read back as the server sent it.
 #include "Apoio.h"
@@ -17,6 +20,7 @@
 #include <QRegularExpression>
 #include <QVariant>
 
+#include <array>
 #include <cmath>
 
 using namespace vorn;
@@ -45,21 +49,42 @@ Valor valor(const QString& campo)
     return {QVariant(campo), QMetaType::fromType<QString>()};
 }
 
-// The angle of a server text read on its own: letter, degrees, minutes and
-// seconds; none when it is not in that form.
+// The degrees, minutes and seconds of a server text read on its own, as the
+// coordinate entry reads them: the pieces after the letter (or from the
+// start), "º" and the first "'", each up to its closing mark, each read by
+// its leading number; none when a mark is missing or out of order.
+std::optional<std::array<double, 3>> gms(const QString& t, QChar letra)
+{
+    const QString u = t.toUpper();
+    const qsizetype pL = u.indexOf(letra) + 1, pG = u.indexOf(GRAU) + 1, pM = u.indexOf(QLatin1Char('\'')) + 1,
+                    pS = u.indexOf(QStringLiteral("''")) + 1;
+    std::array<double, 3> r{};
+    const std::pair<qsizetype, qsizetype> pecas[] = {{pL, pG - pL}, {pG, pM - pG}, {pM, pS - pM}};
+    for (int i = 0; i < 3; ++i) {
+        const auto [inicio, n] = pecas[i];
+        if (n < 0) return std::nullopt;
+        r[std::size_t(i)] = inicio >= u.size() ? 0 : leadingNumber(QStringView(u).mid(inicio, n));
+    }
+    return r;
+}
+
 std::optional<double> angulo(const QString& t, QChar letra)
 {
-    QString s = t;
-    s.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (s.isEmpty() || s[0].toUpper() != letra || !s.endsWith(QStringLiteral("''"))) return std::nullopt;
-    s = s.mid(1, s.size() - 3);
-    const qsizetype g = s.indexOf(GRAU), m = s.indexOf(QLatin1Char('\''));
-    if (g < 0 || m < g) return std::nullopt;
-    bool a = false, b = false, c = false;
-    const double graus = s.left(g).toDouble(&a), minutos = s.mid(g + 1, m - g - 1).toDouble(&b),
-                 segundos = s.mid(m + 1).toDouble(&c);
-    if (!a || !b || !c) return std::nullopt;
-    return graus + minutos / 60 + segundos / 3600;
+    const auto a = gms(t, letra);
+    if (!a) return std::nullopt;
+    return (*a)[0] + (*a)[1] / 60 + (*a)[2] / 3600;
+}
+
+// A text written plainly: its own letter or none first, then only the
+// digits 0 to 9, ".", ",", the marks and blanks, tabs and line feeds.
+bool simples(const QString& t, QChar letra)
+{
+    const auto forma = [](QChar l) {
+        return QRegularExpression(QStringLiteral("^[ \\t\\n]*(?:%1)?[0-9.,' \\t\\n%2]*$").arg(l, GRAU),
+                                  QRegularExpression::CaseInsensitiveOption);
+    };
+    static const QRegularExpression n = forma(u'N'), w = forma(u'W');
+    return (letra == u'N' ? n : w).match(t).hasMatch();
 }
 
 // Whole numbers read as text keep every digit: the digits without their
@@ -115,12 +140,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             double lonW = 0, la = 0;
             exige(Coordenadas::GaussMilitarParaWGS84(*o.x, *o.y, lonW, la), "uma posição com lugar em WGS84", d2);
             const auto latLida = angulo(lat.toString(), u'N'), lonLida = angulo(lon.toString(), u'W');
-            exige(latLida && lonLida, "só se lê uma posição na forma dos servidores", d2);
+            exige(latLida && lonLida, "só se lê uma posição que a entrada de coordenadas lê", d2);
+            const auto partes = [](const QString& t, QChar letra, double graus) {
+                const auto a = gms(t, letra);
+                return a && (*a)[0] < graus && (*a)[1] < 60 && (*a)[2] < 60;
+            };
+            exige(partes(lat.toString(), u'N', 90) && partes(lon.toString(), u'W', 180),
+                  "graus no seu intervalo, minutos e segundos abaixo de 60", d2);
+            const QString ambos = lat.toString() + lon.toString();
+            exige(!ambos.contains(QLatin1Char('-')) && !ambos.contains(QLatin1Char('+')), "nenhum sinal", d2);
+            const QString la2 = lat.toString().trimmed().toUpper(), lo2 = lon.toString().trimmed().toUpper();
+            exige(!la2.startsWith(QLatin1Char('S')) && !la2.endsWith(QLatin1Char('S'))
+                      && !lo2.startsWith(QLatin1Char('E')) && !lo2.endsWith(QLatin1Char('E')),
+                  "nem sul nem este", d2);
             // Back where the server put it, within the metres cut.
             const double metrosLat = (la - *latLida) * 111320,
                          metrosLon = (lonW - *lonLida) * 111320 * std::cos(*latLida * PI / 180);
             exige(std::hypot(metrosLat, metrosLon) < 5, "a posição volta ao ponto do servidor",
                   d2 + QStringLiteral(" -> %1 %2").arg(la, 0, 'g', 12).arg(lonW, 0, 'g', 12));
+        }
+        // A plain text of a place on the mainland is read.
+        if (!lat.isNull() && !lon.isNull() && simples(lat.toString(), u'N') && simples(lon.toString(), u'W')) {
+            const auto la = gms(lat.toString(), u'N'), lo = gms(lon.toString(), u'W');
+            if (la && lo && (*la)[1] < 60 && (*la)[2] < 60 && (*lo)[1] < 60 && (*lo)[2] < 60) {
+                const double graus = (*la)[0] + (*la)[1] / 60 + (*la)[2] / 3600,
+                             oeste = (*lo)[0] + (*lo)[1] / 60 + (*lo)[2] / 3600;
+                if (graus > 37 && graus < 42 && oeste > 6.3 && oeste < 9.4)
+                    exige(o.x.has_value(), "uma posição do continente escrita a direito é lida",
+                          lat.toString() + QLatin1Char(' ') + lon.toString());
+            }
         }
         leitura.ocorrencias.push_back(o);
     }

@@ -96,9 +96,12 @@ bool casaReferencia(const std::vector<Peca>& p, std::size_t i, QStringView t)
     return !t.isEmpty() && casaUma(p[i], t[0]) && casaReferencia(p, i + 1, t.mid(1));
 }
 
+// Case folded and canonically composed, by Qt's own normalization.
+QString dobra(const QString& s) { return s.toCaseFolded().normalized(QString::NormalizationForm_C); }
+
 bool casa(const QString& padrao, const QString& texto)
 {
-    return casaReferencia(pecas(padrao.toCaseFolded()), 0, texto.toCaseFolded());
+    return casaReferencia(pecas(dobra(padrao)), 0, dobra(texto));
 }
 
 // The order an operator reads: letter case ignored, accents after the
@@ -113,9 +116,9 @@ QString semAcentos(const QString& s)
 
 int ordem(const QString& a, const QString& b)
 {
-    if (a.toCaseFolded() == b.toCaseFolded()) return 0;
+    if (dobra(a) == dobra(b)) return 0;
     if (const int c = semAcentos(a).compare(semAcentos(b))) return c < 0 ? -1 : 1;
-    return a.toCaseFolded().compare(b.toCaseFolded()) < 0 ? -1 : 1;
+    return dobra(a).compare(dobra(b)) < 0 ? -1 : 1;
 }
 
 int sinal(int v) { return (v > 0) - (v < 0); }
@@ -155,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         while (longo.size() < 32767) longo += letras.isEmpty() ? QStringLiteral("[") : letras;
         while (!texto.isEmpty() && texto.size() < 4000) texto += texto;
         const platform::PadraoJet p(longo.left(32767));
-        (void)p.casaDobrado(texto.toCaseFolded());
+        (void)p.casaDobrado(platform::dobraTexto(texto));
         (void)platform::comparaTexto(longo, texto);
     }
 
@@ -164,10 +167,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         letras.size() <= 10 && std::all_of(nomes.begin(), nomes.end(), [](const QString& n) { return n.size() <= 14; });
     const platform::PadraoJet compilado(padrao), soLetras(letras);
     for (const QString& n : nomes) {
-        const bool m = compilado.casaDobrado(n.toCaseFolded());
+        const bool m = compilado.casaDobrado(platform::dobraTexto(n));
         if (curtos) {
             exige(m == casa(padrao, n), "o padrão responde como a regra", padrao + QLatin1String(" / ") + n);
-            exige(soLetras.casaDobrado(n.toCaseFolded()) == casa(letras, n), "o padrão responde como a regra",
+            exige(soLetras.casaDobrado(platform::dobraTexto(n)) == casa(letras, n), "o padrão responde como a regra",
                   letras + QLatin1String(" / ") + n);
         }
         QSqlQuery q = platform::query(db, QStringLiteral("SELECT jetlike(?, ?)"), {padrao, n});
@@ -199,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const place::ResultadoPesquisa r = place::pesquisaToponimos(db, pedido);
     std::vector<qsizetype> esperados;
     for (qsizetype i = 0; i < nomes.size(); ++i)
-        if (compilado.casaDobrado(nomes[i].toCaseFolded())) esperados.push_back(i);
+        if (compilado.casaDobrado(platform::dobraTexto(nomes[i]))) esperados.push_back(i);
     std::stable_sort(esperados.begin(), esperados.end(),
                      [&](qsizetype a, qsizetype b) { return ordem(nomes[a], nomes[b]) < 0; });
     QString d;

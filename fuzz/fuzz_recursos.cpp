@@ -133,6 +133,7 @@ public:
     std::optional<navegacao::IdPonto> escolhido;
     int numeroPontos() override { return pontos; }
     std::optional<navegacao::IdPonto> seleccionado() override { return escolhido; }
+    void rotaMudou() override {}
 };
 
 // A column of text affinity keeps an infinity stored into it as the text

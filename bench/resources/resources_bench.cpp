@@ -265,6 +265,7 @@ public:
     explicit RotaSeleccionada(navegacao::IdPonto p) : p_(p) {}
     int numeroPontos() override { return bench::PONTOS_ROTA; }
     std::optional<navegacao::IdPonto> seleccionado() override { return p_; }
+    void rotaMudou() override {}
 
 private:
     navegacao::IdPonto p_;

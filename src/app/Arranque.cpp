@@ -6,6 +6,7 @@
 #include "geo/LimitesAdmin.h"
 #include "place/Aquecimento.h"
 #include "place/ReparaTabelas.h"
+#include "platform/AccessImport.h"
 #include "platform/Configuracao.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
@@ -34,6 +35,7 @@
 #include <QVersionNumber>
 
 #include <algorithm>
+#include <optional>
 
 namespace vorn::app {
 
@@ -82,6 +84,35 @@ struct Camada {
     const char* tabela;
     const char* id;
     const char* mensagem;
+};
+
+// While it lives, an Access file imported on this thread is told on the
+// status line, and the splash is kept painted while the import runs.
+class AvisoNoEstado {
+public:
+    explicit AvisoNoEstado(QLabel* estado)
+    {
+        platform::setAvisoImportacao(
+            {[this, estado](const QString& access) {
+                 const QString texto =
+                     QStringLiteral("A importar o ficheiro Access \"%1\"...Aguarde!").arg(QFileInfo(access).fileName());
+                 if (estado->text() != texto) {
+                     if (anterior_.isNull()) anterior_ = estado->text();
+                     estado->setText(texto);
+                 }
+                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+             },
+             [this, estado] {
+                 if (!anterior_.isNull()) estado->setText(anterior_);
+                 anterior_ = QString();
+             }});
+    }
+    ~AvisoNoEstado() { platform::setAvisoImportacao({}); }
+    AvisoNoEstado(const AvisoNoEstado&) = delete;
+    AvisoNoEstado& operator=(const AvisoNoEstado&) = delete;
+
+private:
+    QString anterior_;
 };
 
 } // namespace
@@ -254,6 +285,8 @@ void Arranque::carrega()
             return;
         }
     }
+    // The databases below may be Access files, imported on first open.
+    std::optional<AvisoNoEstado> avisoImportacao(std::in_place, LabelStatus);
     try {
         g.bdConfiguracao = platform::openDatabase(QDir(pasta).filePath(ficheiroLocal));
         platform::query(g.bdConfiguracao, QStringLiteral("select nome, caminho from fileloc limit 1"));
@@ -431,6 +464,7 @@ void Arranque::carrega()
 
     // Administrative tables.
     if (toponimiaAberta) place::reparaTabelasAdministrativas(g.bdToponimia);
+    avisoImportacao.reset();
 
     // While the splash waits out its minimum time, what the first click and
     // the first search would read is read ahead, off the interface's thread.

@@ -87,10 +87,12 @@ std::optional<CodigoPV::PostoVigia> lePosto(Globais& g, const QString& indicativ
     return CodigoPV::PostosVigiaBD(g.reabrePostos()).procura(indicativo);
 }
 
-QString msgPostosSemPosicao(const QStringList& postos)
+// Told when those posts change, not at every analysis.
+void avisaPostosSemPosicao(const QStringList& postos)
 {
-    return QStringLiteral("Postos de vigia sem posição na base de dados, deixados de fora: %1 !...")
-        .arg(postos.join(QStringLiteral(", ")));
+    const QString aviso = QStringLiteral("Postos de vigia sem posição na base de dados, deixados de fora: %1 !...");
+    if (messages().rowsChanged(aviso, postos) && !postos.isEmpty())
+        messages().show(aviso.arg(postos.join(QStringLiteral(", "))), MsgKind::Plain);
 }
 
 // The bearing and the km from the cached post to the place, into TxtRumo and txtDist.
@@ -489,7 +491,7 @@ void analisa(Janela& j, Analise qual)
             QStringList semPosicao;
             for (const CodigoPV::PostoVigia& p : postos)
                 if (!p.posicao()) semPosicao << p.indicativo;
-            if (!semPosicao.isEmpty()) messages().show(msgPostosSemPosicao(semPosicao), MsgKind::Plain);
+            avisaPostosSemPosicao(semPosicao);
             sightings::MelhoresPV r = sightings::melhoresPV(d, postos, j.CmbPvigia->currentText());
             preencheLista(j, colunas, std::move(r.linhas));
             if (r.despejo) sightings::despejoTabelaRumos(QStringLiteral("lixo3.txt"), *r.despejo);

@@ -18,6 +18,7 @@ public:
     {
         return programa_.carrega<navegacao::rotas>()->seleccionado();
     }
+    void rotaMudou() override { programa_.carrega<navegacao::rotas>()->rotaMudou(); }
 
 private:
     Programa& programa_;

@@ -182,7 +182,21 @@ std::optional<IdPonto> rotas::seleccionado()
     const int ordem = widgets::tagDaLinha(s.first()).toInt(&ok);
     const qint64 linha = widgets::linhaGuardada(s.first()).toLongLong(&okLinha);
     if (!ok || !okLinha) return std::nullopt;
-    return IdPonto{linha, ordem};
+    const int i = LVRotas->indexOfTopLevelItem(s.first());
+    if (i >= 0 && std::size_t(i) < mostrados_.size() && mostrados_[std::size_t(i)].linha == linha
+        && mostrados_[std::size_t(i)].ordem == ordem)
+        return mostrados_[std::size_t(i)];
+    // Not among the rows shown (a list filled otherwise): its row and number.
+    IdPonto p;
+    p.linha = linha;
+    p.ordem = ordem;
+    return p;
+}
+
+void rotas::rotaMudou()
+{
+    platform::messages().show(MSG_ROTA_MUDOU, platform::MsgKind::Plain);
+    actualizaRota(std::nullopt, QString(), 1);
 }
 
 std::optional<int> rotas::ordemSeleccionada()
@@ -195,8 +209,9 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
                           std::optional<qint64> linha)
 {
     const NovoPonto p = ponto.value_or(NovoPonto{});
-    widgets::mostraLista(LVRotas, navegacao::actualizaRota(programa_.globais.basesRota(), ponto.has_value(), indicativo,
-                                                           p.x, p.y, p.nome, p.tipo, p.lat, p.lon, aeronave_));
+    widgets::mostraLista(LVRotas,
+                         navegacao::actualizaRota(programa_.globais.basesRota(), ponto.has_value(), indicativo, p.x,
+                                                  p.y, p.nome, p.tipo, p.lat, p.lon, aeronave_, &mostrados_));
     const int n = LVRotas->topLevelItemCount();
     QTreeWidgetItem* escolhida = nullptr;
     for (int i = 0; i < n && linha && !escolhida; ++i)

@@ -17,6 +17,7 @@
 #include <QList>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -68,6 +69,9 @@ public:
     // The route list as other windows read it.
     int numeroPontos() override;
     std::optional<IdPonto> seleccionado() override;
+    // Tells the operator that the route changed since it was shown
+    // (MSG_ROTA_MUDOU) and shows it again.
+    void rotaMudou() override;
     // The order number (the tag) of the selected waypoint.
     std::optional<int> ordemSeleccionada();
 
@@ -260,6 +264,8 @@ private:
     // The row of table aereos last chosen in LvAero (its rowid): the
     // aircraft that times the legs while panel 5 holds its call-sign.
     QVariant aeronave_;
+    // The waypoints as LVRotas shows them, row by row.
+    std::vector<IdPonto> mostrados_;
     ComboCDOS* cdos_ = nullptr;
     bool aPorNoTopo_ = false;
     QList<QLabel*> paineis_;

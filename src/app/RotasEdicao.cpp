@@ -41,7 +41,7 @@ void rotas::eliminaPonto()
     } catch (const std::exception& e) {
         return platform::mostraFalha(e);
     }
-    if (r == Rota::Edicao::SemPonto) mostra(QStringLiteral("Seleccione o registo a eliminar!..."));
+    if (r == Rota::Edicao::SemPonto) return rotaMudou();
     // The waypoint that took its place stays chosen.
     actualizaRota(std::nullopt, QString(), lugar);
 }
@@ -74,8 +74,7 @@ void rotas::movePonto(bool subir)
     case Rota::Edicao::NoFim: return mostra(QStringLiteral("Este ponto não pode descer"), platform::MsgKind::Info);
     case Rota::Edicao::SemPonto:
         // The list was behind the table: shown again as it is.
-        mostra(QStringLiteral("O ponto seleccionado já não está na rota!..."));
-        return actualizaRota(std::nullopt, QString(), 1);
+        return rotaMudou();
     case Rota::Edicao::Feita: break;
     }
     // The moved waypoint stays chosen, to move it on.
@@ -88,7 +87,7 @@ void rotas::desenhaRaioPonto(std::int32_t raioKm)
     if (!ponto) return mostra(QStringLiteral("Tem de seleccionar uma linha da lista para calcular o raio!..."));
     platform::Hourglass ampulheta;
     app::Globais& g = programa_.globais;
-    navegacao::desenhaRaioPonto(g.bdConfiguracao, *ponto, raioKm, [&g](double x, double y) {
+    const maps::MapaEscrito r = navegacao::desenhaRaioPonto(g.bdConfiguracao, *ponto, raioKm, [&g](double x, double y) {
         if (!g.limitesFreguesias)
             throw platform::DbError(platform::dberro::ObjectoNaoDefinido,
                                     QStringLiteral("A camada das freguesias não está carregada."));
@@ -98,6 +97,9 @@ void rotas::desenhaRaioPonto(std::int32_t raioKm)
                                   f.ine, bombeiros);
         return f;
     });
+    // Refused as the route changed (told): shown again as it is.
+    if (r.resultado == maps::ResultadoMapa::Recusado && r.erro == MSG_ROTA_MUDOU)
+        actualizaRota(std::nullopt, QString(), 1);
 }
 
 } // namespace vorn::navegacao

@@ -172,7 +172,10 @@ std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()
             platform::mostraFalha(e);
             return std::nullopt;
         }
-        if (!p) return std::nullopt;
+        if (!p) {
+            rotaMudou();
+            return std::nullopt;
+        }
         if (!p->temPosicao()) {
             platform::messages().show(
                 QStringLiteral("O ponto %1 da rota não tem coordenadas x, y!...").arg(ponto->ordem),

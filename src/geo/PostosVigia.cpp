@@ -104,8 +104,10 @@ QSqlDatabase PostosVigiaBD::bd()
 
 std::optional<PostoVigia> PostosVigiaBD::procura(const QString& indicativo)
 {
-    QSqlQuery q = platform::query(
-        bd(), QString::fromLatin1(SELECCAO).arg(QStringLiteral("WHERE indicativo = ? COLLATE TEXTO")), {indicativo});
+    QSqlQuery q = platform::query(bd(),
+                                  QString::fromLatin1(SELECCAO).arg(
+                                      QStringLiteral("WHERE ") + platform::igualTexto(QStringLiteral("indicativo"))),
+                                  {indicativo});
     if (!q.next()) return std::nullopt;
     const PostoVigia p = Colunas(q, true).posto(q);
     if (const auto falta = p.faltaPosicao(); falta && semNumero(*falta)) throw *falta;

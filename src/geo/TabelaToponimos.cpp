@@ -80,7 +80,7 @@ C* escreveDobrado(Vista nome, C* p)
         }
         return p;
     }
-    const QString d = nome.toString().toCaseFolded();
+    const QString d = platform::dobraTexto(nome.toString());
     for (const QChar c : d) *p++ = C(c.unicode());
     return p;
 }
@@ -252,7 +252,7 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                            juntaNome(nome);
                            std::uint32_t tamanho = std::uint32_t(nome.size());
                            if (!soAscii(nome)) {
-                               const QString dobrado = nome.toCaseFolded();
+                               const QString dobrado = platform::dobraTexto(nome);
                                tamanho = std::uint32_t(dobrado.size());
                                dobradosEmLatin1 = dobradosEmLatin1 && soLatin1(dobrado);
                            }
@@ -260,11 +260,10 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                            if (tamanho >= TAMANHO_GRANDE) tamanhosGrandes_.insert(std::uint32_t(i), tamanho);
                            totalDobrados += tamanho;
                            if (l.comNome && tipo != SQLITE_TEXT)
-                               dobradoDoMotor_.insert(
-                                   std::uint32_t(i),
-                                   QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
-                                                     sqlite3_column_bytes(st, 2))
-                                       .toCaseFolded());
+                               dobradoDoMotor_.insert(std::uint32_t(i),
+                                                      platform::dobraTexto(QString::fromUtf8(
+                                                          reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
+                                                          sqlite3_column_bytes(st, 2))));
                            const QVariant descricao = platform::valorDaColuna(st, 4);
                            if (!descricao.isNull()) {
                                const QString texto = descricao.toString();

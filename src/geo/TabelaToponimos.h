@@ -1,7 +1,8 @@
 #pragma once
 // Table continente kept in memory while the file does not change: for each
 // row (stored order) its id, parish code, name and kind as a query through
-// Qt gives them, the name case folded, and the name's rank in the database's
+// Qt gives them, the name folded as the program compares text
+// (platform::dobraTexto: case folded, NFC), and the name's rank in the database's
 // order of names. The toponymy search and the nearest toponym's text read it.
 #include <QAnyStringView>
 #include <QByteArray>

@@ -6,6 +6,9 @@
 #include "platform/Settings.h"
 
 #include <QRegularExpression>
+#include <QtGlobal>
+
+#include <mutex>
 
 namespace vorn::navegacao {
 
@@ -245,12 +248,23 @@ LigacaoOdbc ligacaoOdbc(const QString& ligacao)
     };
     if (!junta("SERVER", servidor, chaveDe({"Data Source", "Server"}))) return r;
     if (!porta.isEmpty()) s << QStringLiteral("PORT=") + porta;
-    if (const auto v = valorDe(*partes, {"Initial Catalog", "Database"}); v && !v->isEmpty())
-        if (!junta("DATABASE", *v, chaveDe({"Initial Catalog", "Database"}))) return r;
-    if (const auto v = valorDe(*partes, {"User ID", "UID", "User"}); v && !v->isEmpty())
-        if (!junta("UID", *v, chaveDe({"User ID", "UID", "User"}))) return r;
+    // FreeTDS puts no more of a login value in the login packet.
+    const auto cabe = [&](const QString& valor, const QString& origem) {
+        if (valor.size() <= MAX_VALOR_LOGIN) return true;
+        r.erro = QStringLiteral("o valor de %1 tem mais de %2 caracteres (contados em UTF-16), e o FreeTDS só "
+                                "entrega %2 ao servidor")
+                     .arg(origem)
+                     .arg(MAX_VALOR_LOGIN);
+        return false;
+    };
+    const std::initializer_list<const char*> catalogo = {"Initial Catalog", "Database"},
+                                             utilizador = {"User ID", "UID", "User"};
+    if (const auto v = valorDe(*partes, catalogo); v && !v->isEmpty())
+        if (!cabe(*v, chaveDe(catalogo)) || !junta("DATABASE", *v, chaveDe(catalogo))) return r;
+    if (const auto v = valorDe(*partes, utilizador); v && !v->isEmpty())
+        if (!cabe(*v, chaveDe(utilizador)) || !junta("UID", *v, chaveDe(utilizador))) return r;
     if (const auto v = valorDe(*partes, CHAVES_SENHA))
-        if (!junta("PWD", *v, chaveDe(CHAVES_SENHA))) return r;
+        if (!cabe(*v, chaveDe(CHAVES_SENHA)) || !junta("PWD", *v, chaveDe(CHAVES_SENHA))) return r;
     // The last key is plain, so that every braced value has its ";" after it.
     s << QStringLiteral("TDS_Version=") + QLatin1String(VERSAO_TDS) << QStringLiteral("ClientCharset=UTF-8");
     const QString odbc = s.join(QLatin1Char(';'));
@@ -275,19 +289,11 @@ std::optional<QString> nomeBaseDadosQODBC(const QString& odbc)
 
 namespace {
 
-// Whether `segredo` shows in `texto` standing apart: not just a piece of a
-// longer word of the message ("p" in "expired").
+// Whether `segredo` shows anywhere in `texto`, in any case: a driver may
+// join it to other words or change its case.
 bool aVista(const QString& texto, const QString& segredo)
 {
-    if (segredo.isEmpty()) return false;
-    const auto palavra = [](QChar c) { return c.isLetterOrNumber(); };
-    for (qsizetype i = texto.indexOf(segredo); i >= 0; i = texto.indexOf(segredo, i + 1)) {
-        const qsizetype fim = i + segredo.size();
-        const bool colado = (palavra(segredo.front()) && i > 0 && palavra(texto[i - 1]))
-                            || (palavra(segredo.back()) && fim < texto.size() && palavra(texto[fim]));
-        if (!colado) return true;
-    }
-    return false;
+    return !segredo.isEmpty() && texto.contains(segredo, Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -298,9 +304,9 @@ QString semSegredos(const QString& texto, const QString& ligacao)
                                                QRegularExpression::CaseInsensitiveOption);
     bool mostra = !texto.contains(chaveSenha);
     if (mostra && !ligacao.trimmed().isEmpty()) {
-        mostra = !texto.contains(ligacao.trimmed());
+        mostra = !aVista(texto, ligacao.trimmed());
         const QString odbc = ligacaoOdbc(ligacao).odbc;
-        if (mostra && !odbc.isEmpty()) mostra = !texto.contains(odbc);
+        if (mostra && !odbc.isEmpty()) mostra = !aVista(texto, odbc);
         if (const auto partes = partesLigacao(ligacao))
             for (const ParLigacao& p : *partes)
                 if (mostra && chaveE(p, CHAVES_SENHA)) {
@@ -312,6 +318,38 @@ QString semSegredos(const QString& texto, const QString& ligacao)
     }
     return mostra ? texto
                   : QStringLiteral("(a mensagem do controlador não é mostrada: podia conter a senha da ligação)");
+}
+
+namespace {
+
+std::mutex segredosM;
+QStringList ligacoesGuardadas;
+QtMessageHandler saidaAnterior = nullptr;
+
+const char TAPADA[] = "(uma mensagem não é mostrada: podia conter a senha de uma ligação)";
+
+void filtraSegredos(QtMsgType tipo, const QMessageLogContext& contexto, const QString& mensagem)
+{
+    bool tapa = false;
+    {
+        std::lock_guard<std::mutex> l(segredosM);
+        for (const QString& ligacao : std::as_const(ligacoesGuardadas))
+            if ((tapa = semSegredos(mensagem, ligacao) != mensagem)) break;
+    }
+    saidaAnterior(tipo, contexto, tapa ? QString::fromUtf8(TAPADA) : mensagem);
+}
+
+} // namespace
+
+void guardaSegredos(const QString& ligacao)
+{
+    if (ligacao.trimmed().isEmpty()) return;
+    {
+        std::lock_guard<std::mutex> l(segredosM);
+        if (!ligacoesGuardadas.contains(ligacao)) ligacoesGuardadas << ligacao;
+    }
+    static std::once_flag instalado;
+    std::call_once(instalado, [] { saidaAnterior = qInstallMessageHandler(filtraSegredos); });
 }
 
 // ---- The current district

@@ -66,6 +66,10 @@ std::optional<QString> valorFreeTDS(const QString& valor);
 // the login timeout.
 inline constexpr char VERSAO_TDS[] = "7.3";
 
+// UTF-16 code units of a user, password or catalog that FreeTDS hands over
+// to the server whole (it cuts a longer one).
+inline constexpr int MAX_VALOR_LOGIN = 128;
+
 struct LigacaoOdbc {
     QString odbc; // the string for the ODBC driver manager; empty on failure
     QString erro; // why it cannot be used, in Portuguese, without any value
@@ -81,7 +85,8 @@ struct LigacaoOdbc {
 // version and ClientCharset=UTF-8; its other keys are not used. Fails on an
 // empty string, an unclosed quote, a missing or empty data source, a server
 // name that FreeTDS would split again (a "," left in it), a port that is not
-// 1 to 65535, a value that FreeTDS cannot be given whole, and a string that
+// 1 to 65535, a value that FreeTDS cannot be given whole (a user, password
+// or catalog longer than MAX_VALOR_LOGIN included), and a string that
 // Qt's ODBC driver would not hand over as it is (nomeBaseDadosQODBC).
 LigacaoOdbc ligacaoOdbc(const QString& ligacao);
 
@@ -94,10 +99,16 @@ LigacaoOdbc ligacaoOdbc(const QString& ligacao);
 std::optional<QString> nomeBaseDadosQODBC(const QString& odbc);
 
 // A driver's message for the operator: its words as they stand, or, when it
-// could show a password of `ligacao` (the password standing apart from the
-// words around it, or a "PWD=" or "Password=" key echoed) or repeats the
-// connection string, a fixed text in its place.
+// could show a password of `ligacao` (the password anywhere in it, in any
+// case, or a "PWD=" or "Password=" key echoed) or repeats the connection
+// string, a fixed text in its place.
 QString semSegredos(const QString& texto, const QString& ligacao);
+
+// From now on, every message of Qt (its warnings on the error output, such
+// as a failed statement's driver text) that semSegredos would not show as
+// it is for `ligacao` is written as a fixed text in its place. Kept for the
+// rest of the run.
+void guardaSegredos(const QString& ligacao);
 
 // ---- The current district (cpdCodigo, cpdNome, ligacaoOcorrencias)
 

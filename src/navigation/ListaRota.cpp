@@ -85,9 +85,10 @@ bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh)
 
 platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x, double y,
                               const QString& nome, const QString& tipo, const QString& lat, const QString& lon,
-                              const QVariant& aeronave)
+                              const QVariant& aeronave, std::vector<IdPonto>* mostrados)
 {
     platform::Hourglass ampulheta;
+    if (mostrados) mostrados->clear();
     LeituraRota lida;
     try {
         Rota rota(bases.local());
@@ -106,6 +107,8 @@ platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QS
         return listaRota({}, std::nullopt);
     }
     platform::Lista l = listaRota(lida.pontos, velocidade(bases.toponimia, indicativo, aeronave, lida.pontos));
+    if (mostrados)
+        for (const PontoRota& p : lida.pontos) mostrados->push_back(p.id());
     avisaDanos(lida);
     escreveKmlRotas(lida.pontos);
     return l;

@@ -40,9 +40,10 @@ bool temposEscreviveis(const std::vector<PontoRota>& pontos, double kmh);
 // to the operator). Rows left out of the route and waypoints without a
 // position are told. It ends by writing the route map and handing it to the
 // viewer. A route that cannot be read is told to the operator: the list gets
-// its headers and no row, and no map is written.
+// its headers and no row, and no map is written. `mostrados` takes each
+// listed waypoint as the list shows it, row by row.
 platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QString& indicativo, double x, double y,
                               const QString& nome, const QString& tipo, const QString& lat, const QString& lon,
-                              const QVariant& aeronave = QVariant());
+                              const QVariant& aeronave = QVariant(), std::vector<IdPonto>* mostrados = nullptr);
 
 } // namespace vorn::navegacao

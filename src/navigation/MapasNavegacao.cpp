@@ -75,7 +75,7 @@ maps::MapaEscrito desenhaRaioPonto(const QSqlDatabase& local, const IdPonto& pon
             platform::mostraFalha(e);
             return {};
         }
-        if (!p) return {};
+        if (!p) return {maps::ResultadoMapa::Recusado, maps::CasoMapa::Nenhum, MSG_ROTA_MUDOU, {}};
         if (!p->temPosicao())
             return {maps::ResultadoMapa::Recusado,
                     maps::CasoMapa::Nenhum,

@@ -32,8 +32,8 @@ struct FreguesiaPonto {
 void documentoRaioPonto(maps::DocumentoKml& kml, const PontoRota& p, const FreguesiaPonto& f, std::int32_t raioKm);
 
 // The radius map around waypoint `ponto` of table rotas in `local`, its
-// parish looked up by `freguesia`. Its row no longer there with that
-// number: nothing written, nothing told. Refused, nothing written: a radius out of range, a
+// parish looked up by `freguesia`. Refused, nothing written: a radius out of
+// range, a waypoint whose row no longer holds it (MSG_ROTA_MUDOU), a
 // waypoint without a position. A read of the route that fails is told
 // ("number - description") and nothing is written; a parish lookup that
 // fails is told the same way and the map is still written, its district,

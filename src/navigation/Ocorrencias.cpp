@@ -20,6 +20,7 @@
 #include <QSqlResult>
 #include <QThread>
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -130,30 +131,29 @@ platform::Lista listaVazia()
     return l;
 }
 
-// A WGS84 text of the server: the hemisphere letter (either case), then
-// degrees "º", minutes "'" and seconds "''", each a number without sign
-// (digits 0 to 9, "." and decimals), blanks let pass around the pieces:
-// only the digits that the number reader reads and the blanks, tabs and line
-// feeds that it skips (another digit or space, such as U+00A0, would make
-// it read a piece as 0).
-const QRegularExpression& textoGMS()
+// Whether a WGS84 text of the server, in upper case, is plainly of the
+// other side than `letra` (N or W): it begins with another letter, or ends
+// with the other hemisphere's (S or E), which the reading would not take.
+bool doOutroLado(const QString& texto, QChar letra)
 {
-    static const QRegularExpression r = [] {
-        const QString b = QStringLiteral("[ \\t\\n]*"), numero = QStringLiteral("([0-9]+(?:\\.[0-9]*)?|\\.[0-9]+)");
-        return QRegularExpression(
-            QStringLiteral("^%1([A-Za-z])%1%2%1%3%1%2%1'%1%2%1''%1$").arg(b, numero, QString(GRAU)));
-    }();
-    return r;
+    const QString t = texto.trimmed();
+    if (t.isEmpty()) return false;
+    if (t.front().isLetter() && t.front() != letra) return true;
+    return t.back() == (letra == QLatin1Char('N') ? QLatin1Char('S') : QLatin1Char('E'));
 }
 
-// Whether `texto` is a position on the side of `letra` (N or W) with its
-// minutes and seconds below 60 and its degrees below `graus`.
-bool legivel(const QString& texto, QChar letra, double graus)
+// The text with every space written as a blank and every digit as 0 to 9:
+// the number reader skips only blanks, tabs and line feeds and reads only
+// those digits.
+QString simples(const QString& texto)
 {
-    const QRegularExpressionMatch m = textoGMS().match(texto);
-    if (!m.hasMatch() || m.captured(1).toUpper() != letra) return false;
-    const double g = m.captured(2).toDouble(), mi = m.captured(3).toDouble(), se = m.captured(4).toDouble();
-    return g < graus && mi < 60 && se < 60;
+    QList<uint> t = texto.toUcs4();
+    for (uint& c : t)
+        if (QChar::isSpace(c))
+            c = ' ';
+        else if (QChar::isDigit(c))
+            c = uint('0' + QChar::digitValue(c));
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(t.constData()), t.size());
 }
 
 // A whole number as a text of digits with its sign, leading zeros dropped.
@@ -239,11 +239,27 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
     if (latitude.isNull() || longitude.isNull()) return std::nullopt;
     const QString lat = latitude.toString().toUpper();
     const QString lon = longitude.toString().toUpper();
-    if (!legivel(lat, QLatin1Char('N'), 90) || !legivel(lon, QLatin1Char('W'), 180)) return std::nullopt;
+    const auto comSinal = [](const QString& t) { return t.contains(QLatin1Char('-')) || t.contains(QLatin1Char('+')); };
+    // Without its marks the reading takes nothing from a text: an empty one,
+    // or a number alone, would read as 0.
+    const auto semMarcas = [](const QString& t) { return !t.contains(GRAU) || !t.contains(QLatin1String("''")); };
+    if (doOutroLado(lat, QLatin1Char('N')) || doOutroLado(lon, QLatin1Char('W')) || comSinal(lat) || comSinal(lon)
+        || semMarcas(lat) || semMarcas(lon))
+        return std::nullopt;
     double g[6] = {};
     double x = 0, y = 0;
     if (Coordenadas::textoWGS84ParaGaussMilitar(lat, lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y)
         != Coordenadas::ResultadoTexto::Ok)
+        return std::nullopt;
+    // A number written after another space, or in other digits, would be
+    // read as 0: the text does not hold what it shows.
+    double s[6] = {};
+    double xs = 0, ys = 0;
+    if (Coordenadas::textoWGS84ParaGaussMilitar(simples(lat), simples(lon), s[0], s[1], s[2], s[3], s[4], s[5], xs, ys)
+            != Coordenadas::ResultadoTexto::Ok
+        || !std::equal(std::begin(g), std::end(g), std::begin(s)))
+        return std::nullopt;
+    if (!(g[0] < 90) || !(g[3] < 180) || !(g[1] < 60) || !(g[2] < 60) || !(g[4] < 60) || !(g[5] < 60))
         return std::nullopt;
     // The point must lead back to where the server put it (within the
     // metres cut), or the list would show a place that is not the one sent.
@@ -258,6 +274,64 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
 }
 
 // ---- Reading a server
+
+namespace {
+
+// The value of `chave` in the data source `dsn` of the driver manager's
+// files, as the driver reads it.
+QString doPerfil(const QString& dsn, const char* chave)
+{
+    char valor[1024] = {};
+    const QByteArray seccao = dsn.toUtf8();
+    if (SQLGetPrivateProfileString(seccao.constData(), chave, "", valor, int(sizeof valor), "odbc.ini") <= 0)
+        return QString();
+    return QString::fromUtf8(valor).trimmed();
+}
+
+// Where the driver goes for the ODBC string `odbc`: the machine of its
+// SERVER (before an instance name, or before a port after ",") or its
+// ADDRESS, and the port of either or of its PORT; those of its data source
+// (DSN) where the string does not give them. The machine of a server named
+// in the driver's own files (Servername) is not known.
+DestinoLigacao destinoDe(const QString& odbc)
+{
+    const std::optional<std::vector<ParLigacao>> partes = partesLigacao(odbc);
+    if (!partes) return {};
+    QString maquina, dsn;
+    int porta = 0;
+    bool portaDada = false;
+    const auto servidor = [&](const QString& v) {
+        maquina = v;
+        if (const qsizetype barra = v.indexOf(QLatin1Char('\\')); barra >= 0) {
+            maquina = v.left(barra);
+        } else if (const qsizetype virgula = v.indexOf(QLatin1Char(',')); virgula >= 0) {
+            maquina = v.left(virgula);
+            porta = v.mid(virgula + 1).toInt();
+        }
+    };
+    for (const ParLigacao& p : *partes) {
+        const QString chave = p.chave.toUpper(), v = p.valor.trimmed();
+        if (chave == QLatin1String("SERVER"))
+            servidor(v);
+        else if (chave == QLatin1String("ADDRESS"))
+            maquina = v;
+        else if (chave == QLatin1String("PORT"))
+            porta = v.toInt(), portaDada = true;
+        else if (chave == QLatin1String("DSN"))
+            dsn = v;
+    }
+    if (maquina.isEmpty() && !dsn.isEmpty() && doPerfil(dsn, "Servername").isEmpty()) {
+        const int dada = porta;
+        servidor(doPerfil(dsn, "Server"));
+        if (const QString endereco = doPerfil(dsn, "Address"); !endereco.isEmpty()) maquina = endereco;
+        if (const QString p = doPerfil(dsn, "Port"); !p.isEmpty()) porta = p.toInt();
+        if (portaDada) porta = dada;
+    }
+    return DestinoLigacao::de(maquina.trimmed().toStdString(),
+                              porta > 0 && porta <= 65535 ? std::uint16_t(porta) : std::uint16_t(0));
+}
+
+} // namespace
 
 LigacaoServidor::~LigacaoServidor() { fecha(); }
 
@@ -283,18 +357,23 @@ bool LigacaoServidor::abre(const QString& ligacao, const QString& odbc, const Pr
     // Checked by ligacaoOdbc: Qt's driver hands it over as it is.
     db.setDatabaseName(nomeBaseDadosQODBC(odbc).value_or(odbc));
     db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(prazos.ligacao));
-    // The driver's login timeout bounds the login; the watcher, what the
-    // layers run after it before open() returns.
+    // The driver's login timeout starts again at every byte the server
+    // sends: the watcher ends the whole opening (connection, login and what
+    // the layers run after it) at its bound.
+    DestinoLigacao destino = destinoDe(odbc);
     const Relogio::time_point inicio = Relogio::now();
-    prazo_.abrindo();
-    prazo_.arma(fim);
+    const Relogio::time_point limite = std::min(inicio + std::chrono::seconds(prazos.ligacao), fim);
+    prazo_.abrindo(std::move(destino));
+    prazo_.arma(limite);
     const bool aberta = db.open();
     const bool expirou = prazo_.desarma();
     prazo_.abriu();
     if (aberta && !expirou) return true;
+    // A failure at the bound is the driver's own timeout, or what the cut left.
+    const bool semTempo = expirou || Relogio::now() >= limite;
     r.estado = LeituraOcorrencias::Estado::Inacessivel;
-    r.semResposta = expirou;
-    r.erro = expirou ? semResposta(fim - inicio) : textoErro(db.lastError(), ligacao);
+    r.semResposta = semTempo;
+    r.erro = semTempo ? semResposta(limite - inicio) : textoErro(db.lastError(), ligacao);
     db = QSqlDatabase();
     fecha();
     return false;
@@ -549,6 +628,8 @@ LeituraOcorrencias LigacaoServidor::le(const QString& ligacao, bool fogos, bool 
     using Estado = LeituraOcorrencias::Estado;
     const Relogio::time_point fim = Relogio::now() + std::chrono::seconds(prazos.ligacao + prazos.consulta);
     LeituraOcorrencias r;
+    // Qt writes a failed statement's driver text to the error output.
+    guardaSegredos(ligacao);
     const LigacaoOdbc odbc = ligacaoOdbc(ligacao);
     if (odbc.odbc.isEmpty()) {
         fecha();
@@ -600,6 +681,21 @@ platform::Lista listaOcorrencias(const std::vector<Ocorrencia>& ocorrencias)
     return l;
 }
 
+namespace {
+
+const QString AVISO_SEM_POSICAO = QStringLiteral(
+    "Ocorrências com a posição WGS84 ilegível, listadas sem x e y (não podem ir para a rota nem para o mapa): %1.");
+
+QStringList ocorrenciasSemPosicao(const LeituraOcorrencias& leitura)
+{
+    QStringList r;
+    for (const Ocorrencia& o : leitura.ocorrencias)
+        if (!o.x || !o.y) r << nomeOcorrencia(o.numero, o.concelho, o.local);
+    return r;
+}
+
+} // namespace
+
 QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo)
 {
     using Estado = LeituraOcorrencias::Estado;
@@ -613,13 +709,9 @@ QString mensagemLeitura(const LeituraOcorrencias& leitura, const QString& codigo
     case Estado::ConsultaFalhou:
         return QStringLiteral("A consulta ao %1 falhou!...\n%2").arg(servidor, leitura.erro).trimmed();
     }
-    QStringList semPosicao;
-    for (const Ocorrencia& o : leitura.ocorrencias)
-        if (!o.x || !o.y) semPosicao << nomeOcorrencia(o.numero, o.concelho, o.local);
+    const QStringList semPosicao = ocorrenciasSemPosicao(leitura);
     if (semPosicao.isEmpty()) return QString();
-    return QStringLiteral("Ocorrências com a posição WGS84 ilegível, listadas sem x e y (não podem ir para a rota "
-                          "nem para o mapa): %1.")
-        .arg(platform::listaDeNomes(semPosicao));
+    return AVISO_SEM_POSICAO.arg(platform::listaDeNomes(semPosicao));
 }
 
 // ---- The refresh off the interface thread
@@ -725,6 +817,11 @@ void ListaOcorrenciasActivas::acaba(const LeituraOcorrencias& leitura, const Ped
     // Done before the list is handed over, so that its receiver may refresh again.
     emit terminou(leitura.estado == LeituraOcorrencias::Estado::Lida ? listaOcorrencias(leitura.ocorrencias)
                                                                      : listaVazia());
+    // Rows without a position are told when they change, not at every refresh.
+    if (leitura.estado == LeituraOcorrencias::Estado::Lida
+        && !platform::messages().rowsChanged(AVISO_SEM_POSICAO,
+                                             QStringList{pedido.codigo} + ocorrenciasSemPosicao(leitura)))
+        return;
     const QString mensagem = mensagemLeitura(leitura, pedido.codigo);
     if (!mensagem.isEmpty()) mostra(mensagem);
 }
@@ -759,9 +856,9 @@ bool mostraOcorrenciasKml(const std::vector<platform::Linha>& linhas)
         else
             deFora << nomeOcorrencia(l.texto, subitem(l, 1), subitem(l, 2));
     }
-    if (!deFora.isEmpty())
-        mostra(QStringLiteral("Ocorrências sem posição que se possa pôr no mapa, deixadas de fora: %1.")
-                   .arg(platform::listaDeNomes(deFora)));
+    const QString aviso = QStringLiteral("Ocorrências sem posição que se possa pôr no mapa, deixadas de fora: %1.");
+    if (platform::messages().rowsChanged(aviso, deFora) && !deFora.isEmpty())
+        mostra(aviso.arg(platform::listaDeNomes(deFora)));
     std::vector<std::pair<double, double>> pontos;
     for (const auto& p : noMapa) pontos.push_back(p.second);
     const maps::MapaEscrito r = maps::accaoMapa(FICHEIRO, [&](const QString& caminho, int) {

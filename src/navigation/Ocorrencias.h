@@ -16,10 +16,10 @@ class QThread;
 
 namespace vorn::navegacao {
 
-// Seconds that a server has to take the connection and the login, and to
-// answer everything after it (the driver's own set-up statements, the
-// clock, the query and its rows). A read ends within their sum, whatever
-// the server does.
+// Seconds that the opening of a connection gets (the connection, the login
+// and the driver's own set-up statements, whatever the server sends
+// meanwhile), and that everything after it gets (the clock, the query and
+// its rows). A read ends within their sum, whatever the server does.
 inline constexpr int PRAZO_LIGACAO = 10;
 inline constexpr int PRAZO_CONSULTA = 60;
 
@@ -50,13 +50,18 @@ struct Ocorrencia {
 };
 
 // The Gauss-Militar point of an occurrence's WGS84 texts ("N39º40'12.5''",
-// "W8º7'59.182''": the letter N or W in either case, numbers without sign,
-// blanks let pass around the pieces); none for a Null or empty text, one
-// without its letter or its "º", "'" or "''" marks, one of the other
-// hemisphere (S, E), with a sign, with minutes or seconds of 60 or more or
-// with degrees beyond 90 or 180, or one whose conversion fails or does not
-// lead back to it (the Gauss-Militar point's WGS84 position more than 3 m
-// away: far from the mainland the projection no longer holds).
+// "W8º7'59.182''"), read as the coordinate entry reads them: the letter in
+// either case, or none (north and west), each number up to where the number
+// reader stops ("12,5" reads 12), what follows the seconds not read. None
+// for a Null text, one without its "º" or "''" (from which the reading
+// takes nothing) or that the reading refuses (a mark out of order), one
+// plainly wrong: of the other hemisphere (S, E, before or after
+// the numbers) or beginning with another letter, with a sign, with degrees
+// of 90 or 180 and beyond or minutes or seconds of 60 or more, with a number
+// that the reader would not take at all (after a space other than a blank,
+// tab or line feed, or in other digits), or whose point does not lead back
+// to it (its WGS84 position more than 3 m away: far from the mainland the
+// projection no longer holds).
 std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude);
 
 // A value read from a server as the list shows it: Null empty, a whole
@@ -93,11 +98,11 @@ public:
 
     // Reads the active occurrences from the server of `ligacao` (see
     // ligacaoOdbc), the ten-day limit taken from the server's own clock.
-    // The opening of a connection has prazos.ligacao for the login and, with
-    // what comes after it, the read ends within prazos.ligacao +
-    // prazos.consulta, the statements taking prazos.consulta at most: a
-    // server that does not answer by then ends it as ConsultaFalhou or
-    // Inacessivel with semResposta. The connection of the last read is used
+    // The opening of a connection ends within prazos.ligacao, however slowly
+    // the server keeps answering, and the statements after it within
+    // prazos.consulta; the read ends within their sum: a server that has not
+    // answered by then ends it as Inacessivel (while opening) or
+    // ConsultaFalhou with semResposta. The connection of the last read is used
     // again for the same `ligacao` (opened anew, within the same bound, when
     // the server has dropped it); a failed read closes it. Never throws.
     LeituraOcorrencias le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos = {});
@@ -139,7 +144,8 @@ struct PedidoOcorrencias {
 // listaOcorrenciasActivas: the refresh of LvFogos, read on a thread of its
 // own (keeping the district's connection between refreshes) with the
 // hourglass shown. One read runs at a time, and the last refresh asked for
-// always runs, once.
+// always runs, once. Its rows without a position are told when they differ
+// from those told last, not at every refresh.
 class ListaOcorrenciasActivas : public QObject {
     Q_OBJECT
 public:
@@ -179,9 +185,9 @@ private:
 
 // The map of the listed occurrences ("Mostrar"): one placemark per row, in
 // the list's order, named after its council, every text escaped; a row
-// without x and y is left out. Written to "temp.kml" and handed to the
-// viewer (a list without rows gives a map without placemarks). False when
-// it was not written.
+// without x and y is left out (named in a notice when those rows change).
+// Written to "temp.kml" and handed to the viewer (a list without rows gives
+// a map without placemarks). False when it was not written.
 bool mostraOcorrenciasKml(const std::vector<platform::Linha>& linhas);
 
 } // namespace vorn::navegacao

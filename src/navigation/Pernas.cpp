@@ -55,8 +55,8 @@ std::optional<double> tempoVoo(double metros, double kmh)
 Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indicativo, const QVariant& aeronave)
 {
     Velocidade v;
-    const QString sql = QStringLiteral("SELECT modelo FROM aereos WHERE indicativo = ? COLLATE TEXTO %1 "
-                                       "ORDER BY rowid LIMIT 1");
+    const QString sql = QStringLiteral("SELECT modelo FROM aereos WHERE %1 %2 ORDER BY rowid LIMIT 1")
+                            .arg(platform::igualTexto(QStringLiteral("indicativo")));
     QSqlQuery a;
     bool achada = false;
     if (aeronave.isValid() && !aeronave.isNull()) {
@@ -71,8 +71,8 @@ Velocidade velocidadeTrabalho(const QSqlDatabase& toponimia, const QString& indi
     v.modelo = a.value(0).toString();
     QSqlQuery m =
         platform::query(toponimia,
-                        QStringLiteral("SELECT vtrabalho FROM aercaracteristicas WHERE modelo = ? COLLATE TEXTO "
-                                       "ORDER BY rowid LIMIT 1"),
+                        QStringLiteral("SELECT vtrabalho FROM aercaracteristicas WHERE %1 ORDER BY rowid LIMIT 1")
+                            .arg(platform::igualTexto(QStringLiteral("modelo"))),
                         {a.value(0)});
     if (!m.next()) return v;
     const QVariant kmh = m.value(0);
@@ -88,9 +88,9 @@ std::optional<QString> indicativoDaAeronave(const QSqlDatabase& toponimia, const
 {
     const bool porLinha = linha.isValid() && !linha.isNull();
     QSqlQuery q = platform::query(toponimia,
-                                  QStringLiteral("SELECT indicativo FROM aereos WHERE codigo = ? COLLATE TEXTO %1 "
-                                                 "ORDER BY rowid LIMIT 1")
-                                      .arg(porLinha ? QStringLiteral("AND rowid = ?") : QString()),
+                                  QStringLiteral("SELECT indicativo FROM aereos WHERE %1 %2 ORDER BY rowid LIMIT 1")
+                                      .arg(platform::igualTexto(QStringLiteral("codigo")),
+                                           porLinha ? QStringLiteral("AND rowid = ?") : QString()),
                                   porLinha ? QVariantList{codigo, linha} : QVariantList{codigo});
     if (!q.next()) return std::nullopt;
     return q.value(0).toString();

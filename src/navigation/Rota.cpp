@@ -148,7 +148,9 @@ std::optional<PontoRota> Rota::ponto(const IdPonto& id) const
 {
     QSqlQuery q = platform::query(bd_, COLUNAS + QStringLiteral(" WHERE rowid = ?"), {id.linha});
     if (!q.next() || ordemValida(q.value(1)) != id.ordem) return std::nullopt;
-    return lePonto(q, id.ordem);
+    PontoRota p = lePonto(q, id.ordem);
+    if (p.id() != id) return std::nullopt;
+    return p;
 }
 
 int Rota::acrescenta(const NovoPonto& p)
@@ -176,6 +178,7 @@ Rota::Edicao Rota::edita(const IdPonto& id,
                          const std::function<Edicao(std::vector<qint64>&, std::size_t, std::size_t)>& muda)
 {
     platform::Transaction tx(bd_);
+    if (!ponto(id)) return Edicao::SemPonto;
     const std::vector<LinhaRota> antes = linhasDaRota(bd_);
     const auto it = std::find_if(antes.begin(), antes.end(),
                                  [&](const LinhaRota& l) { return l.linha == id.linha && l.ordem == id.ordem; });
@@ -231,12 +234,12 @@ void avisaDanos(const LeituraRota& rota)
     for (const PontoDanificado& d : rota.danificados)
         foraDaRota
             << QStringLiteral("%1 (ordem %2)").arg(d.nome.isEmpty() ? QStringLiteral("sem nome") : d.nome, d.ordem);
-    if (!foraDaRota.isEmpty())
-        platform::messages().show(
-            QStringLiteral("Pontos da rota cujo número de ordem não é um número inteiro de 32 bits, fora da lista e do "
-                           "mapa até à próxima alteração da rota, que os numera a seguir aos outros: %1.")
-                .arg(platform::listaDeNomes(foraDaRota)),
-            platform::MsgKind::Plain);
+    // Each notice is told when the rows it names change, not at every refresh.
+    const QString avisoOrdem =
+        QStringLiteral("Pontos da rota cujo número de ordem não é um número inteiro de 32 bits, fora da lista e do "
+                       "mapa até à próxima alteração da rota, que os numera a seguir aos outros: %1.");
+    if (platform::messages().rowsChanged(avisoOrdem, foraDaRota) && !foraDaRota.isEmpty())
+        platform::messages().show(avisoOrdem.arg(platform::listaDeNomes(foraDaRota)), platform::MsgKind::Plain);
 
     platform::AvisoNull semPosicao(QStringLiteral("pontos da rota sem coordenadas x, y, sem pernas nem lugar no mapa"));
     QStringList foraDoMapa;
@@ -249,12 +252,10 @@ void avisaDanos(const LeituraRota& rota)
             foraDoMapa << nome;
     }
     semPosicao.mostra();
-    if (!foraDoMapa.isEmpty())
-        platform::messages().show(
-            QStringLiteral("Pontos da rota cujas coordenadas x, y não são números finitos, sem pernas nem lugar no "
-                           "mapa: %1.")
-                .arg(platform::listaDeNomes(foraDoMapa)),
-            platform::MsgKind::Plain);
+    const QString avisoMapa = QStringLiteral(
+        "Pontos da rota cujas coordenadas x, y não são números finitos, sem pernas nem lugar no mapa: %1.");
+    if (platform::messages().rowsChanged(avisoMapa, foraDoMapa) && !foraDoMapa.isEmpty())
+        platform::messages().show(avisoMapa.arg(platform::listaDeNomes(foraDoMapa)), platform::MsgKind::Plain);
 }
 
 } // namespace vorn::navegacao

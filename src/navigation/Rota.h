@@ -19,13 +19,21 @@ namespace vorn::navegacao {
 inline constexpr int ORDEM_MAXIMA = 32767;
 
 // A waypoint as the route list shows it: the row of table rotas it was read
-// from (its rowid) and the order number it had then. Two rows of the same
-// number are two waypoints.
+// from (its rowid), and the order number, name and position it had then. An
+// action acts on the row only while it still holds all of them: another
+// program may rewrite the route (row ids start again) or VACUUM the table
+// (row ids renumbered). Two rows of the same number are two waypoints.
 struct IdPonto {
     qint64 linha = 0;
     int ordem = 0;
+    QString nome;               // as read (Null empty)
+    std::optional<double> x, y; // as read (none: no usable number)
     bool operator==(const IdPonto&) const = default;
 };
+
+// Told when the waypoint chosen no longer holds what the list shows.
+inline const QString MSG_ROTA_MUDOU =
+    QStringLiteral("A rota mudou desde que foi mostrada: foi lida de novo. Seleccione o ponto outra vez!...");
 
 struct PontoRota {
     qint64 linha = 0; // rowid
@@ -38,7 +46,7 @@ struct PontoRota {
     bool emWgs84 = false;              // the position has a place in WGS84
 
     bool temPosicao() const { return x && y; }
-    IdPonto id() const { return {linha, ordem}; }
+    IdPonto id() const { return {linha, ordem, nome, x, y}; }
 };
 
 // A row whose `ordem` is not a 32-bit whole number (Null, a text, a
@@ -72,8 +80,8 @@ public:
     LeituraRota le() const;
     // The waypoints alone.
     std::vector<PontoRota> pontos() const { return le().pontos; }
-    // The waypoint `id`: its row, while it still holds that number; none
-    // otherwise. Throws platform::DbError.
+    // The waypoint `id`: its row, while it still holds that number, name and
+    // position; none otherwise. Throws platform::DbError.
     std::optional<PontoRota> ponto(const IdPonto& id) const;
     // Appends after the last waypoint and gives its number: the route is
     // first numbered 1..n where it is not, so the new one is n + 1. A route
@@ -87,7 +95,7 @@ public:
     // platform::DbError.
     enum class Edicao {
         Feita,
-        SemPonto, // the waypoint is no longer in the table with that number
+        SemPonto, // the waypoint's row no longer holds it (Rota::ponto)
         NoInicio, // the first cannot move up
         NoFim,    // the last cannot move down
     };
@@ -112,7 +120,8 @@ private:
 
 // Tells the operator which rows were left out of the route and which
 // waypoints hold no usable position (they get no leg and no place on the
-// map): one notice for each kind of damage; nothing when there is none.
+// map): one notice for each kind of damage, told when the rows it names
+// differ from those it named last; nothing when there is none.
 void avisaDanos(const LeituraRota& rota);
 
 } // namespace vorn::navegacao

@@ -6,15 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace vorn::place {
 
 namespace {
-
-// Largest file read on a tick; a GPS log beyond this is not a track file.
-constexpr qint64 TAMANHO_MAXIMO = 64LL * 1024 * 1024;
 
 // Longest attribute value read as a coordinate.
 constexpr qsizetype VALOR_MAXIMO = 64;
@@ -138,13 +136,19 @@ PosicaoGPS lerUltimoPontoGpxTexto(QStringView t, const ProgressoGPS& progresso)
     return escolhido;
 }
 
-PosicaoGPS lerUltimoPontoGpx(const QString& caminho, const ProgressoGPS& progresso)
+QByteArray leFicheiroGps(const QString& caminho)
 {
     if (!ficheiroGpsExiste(caminho)) return {};
     QFile f(caminho);
     if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray dados = f.read(TAMANHO_MAXIMO);
-    return lerUltimoPontoGpxTexto(QString::fromUtf8(dados), progresso);
+    // QIODevice::read reserves all it is allowed: allowed what the file
+    // holds now (a file still growing is read again at the next tick).
+    return f.read(std::clamp<qint64>(f.size(), 0, TAMANHO_MAXIMO_GPS));
+}
+
+PosicaoGPS lerUltimoPontoGpx(const QString& caminho, const ProgressoGPS& progresso)
+{
+    return lerUltimoPontoGpxTexto(QString::fromUtf8(leFicheiroGps(caminho)), progresso);
 }
 
 bool ficheiroGpsExiste(const QString& caminho)

@@ -1,6 +1,7 @@
 #pragma once
 // Reading of the GPS file (GPX text) for the navigation aid: the point with the
 // latest time, and the hand-over texts for the WGS84 decimal-degrees entry.
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -27,7 +28,17 @@ using ProgressoGPS = std::function<void(int maximo, int valor)>;
 // over; of several points with the same latest time the first one wins.
 PosicaoGPS lerUltimoPontoGpxTexto(QStringView texto, const ProgressoGPS& progresso = {});
 
-// The same for a file; a file that is missing or cannot be read gives no point.
+// Largest part of a file that the reader takes (read at every tick): a GPS
+// log beyond it is no track file, and only its start is read.
+inline constexpr qint64 TAMANHO_MAXIMO_GPS = 64LL * 1024 * 1024;
+
+// The bytes of a GPS file as the reader takes them: what it holds, up to
+// TAMANHO_MAXIMO_GPS, in memory of that size; empty when the file is missing
+// or cannot be read.
+QByteArray leFicheiroGps(const QString& caminho);
+
+// The point of leFicheiroGps's bytes read as UTF-8; a file that is missing
+// or cannot be read gives no point.
 PosicaoGPS lerUltimoPontoGpx(const QString& caminho, const ProgressoGPS& progresso = {});
 
 // True when the path is not empty and names an existing file.

@@ -121,12 +121,11 @@ void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, d
     std::optional<platform::Hourglass> ampulheta(std::in_place);
     // Plane distance order; among equals the first stored row wins.
     const std::shared_ptr<const Centros> c = centros(db);
-    if (!c->semPosicao.isEmpty()) {
+    // Told when those centres change, not at every fill.
+    const QString aviso = QStringLiteral("CMA sem posição utilizável na base de dados, deixados de fora: %1 !...");
+    if (platform::messages().rowsChanged(aviso, c->semPosicao) && !c->semPosicao.isEmpty()) {
         ampulheta.reset();
-        platform::messages().show(
-            QStringLiteral("CMA sem posição utilizável na base de dados, deixados de fora: %1 !...")
-                .arg(c->semPosicao.join(QStringLiteral(", "))),
-            platform::MsgKind::Plain);
+        platform::messages().show(aviso.arg(c->semPosicao.join(QStringLiteral(", "))), platform::MsgKind::Plain);
     }
     const Centros::Centro* melhor = nullptr;
     double menor = 0;

@@ -54,7 +54,9 @@ void limpaLocalizacao(Localizacao& l, bool incluiCma);
 // Nearest aerial-means centre of a point: the name, the distance in km with
 // at most two decimals and the bearing from the centre to the point with at
 // most one decimal. With no centre in the table the name becomes empty and
-// the two numbers keep what the caller passed. Throws platform::DbError.
+// the two numbers keep what the caller passed. Centres without a usable
+// position are left out, named in a notice when they differ from those named
+// last. Throws platform::DbError.
 void cmaMaisProximo(const QSqlDatabase& db, double x, double y, QString& nome, double& distancia, double& rumo);
 
 // Takes now, for `db`, what the first fill and the first toponymy search

@@ -137,11 +137,12 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
 
 ResultadoLista listaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido)
 {
-    const QString codigo =
-        pedido.porConcelho ? primeiro(
-            db, QStringLiteral("SELECT DDCC FROM concelhos WHERE desig = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"),
-            pedido.concelho)
-                           : codigoDistrito(db, pedido.distrito);
+    const QString codigo = pedido.porConcelho
+                               ? primeiro(db,
+                                          QStringLiteral("SELECT DDCC FROM concelhos WHERE %1 ORDER BY rowid LIMIT 1")
+                                              .arg(platform::igualTexto(QStringLiteral("desig"))),
+                                          pedido.concelho)
+                               : codigoDistrito(db, pedido.distrito);
     const qint64 n = static_cast<qint64>(std::trunc(leadingNumber(codigo)));
     const qint64 passo = pedido.porConcelho ? 100 : 10000;
     const qint64 de = n * passo, ate = (n + 1) * passo;
@@ -180,7 +181,9 @@ ResultadoLista listaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedi
 
 QString codigoDistrito(const QSqlDatabase& db, const QString& nomeDistrito)
 {
-    return primeiro(db, QStringLiteral("SELECT DD FROM distritos WHERE desig = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"),
+    return primeiro(db,
+                    QStringLiteral("SELECT DD FROM distritos WHERE %1 ORDER BY rowid LIMIT 1")
+                        .arg(platform::igualTexto(QStringLiteral("desig"))),
                     nomeDistrito);
 }
 

@@ -7,23 +7,33 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QStandardPaths>
 #include <QStringDecoder>
-#include <QTemporaryFile>
+#include <QThread>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vorn::platform {
 
 namespace {
-
-constexpr int kProcessTimeoutMs = 30 * 60 * 1000;
 
 QString besideTwin(const QString& access)
 {
@@ -65,31 +75,287 @@ DbError unreadable(const QString& access, const QString& detail)
             .arg(access, detail.isEmpty() ? QStringLiteral(".") : QStringLiteral(" (") + detail + QLatin1Char(')')));
 }
 
-// Runs an mdbtools command (argument list, never a shell); gives its output.
-// The file is named by its absolute path, so that it never reads as an
-// option; `entrada` is written to the command's standard input.
-QByteArray runTool(const QString& program, const QStringList& args, const QString& access,
-                   const QString& outputFile = QString(), const QByteArray& entrada = QByteArray())
+// The bounds of the steps of an import: the program's own, or a test's.
+LimitesImportacao& limites()
+{
+    static LimitesImportacao l;
+    return l;
+}
+
+// The window told of imports, and its thread; set by that thread while
+// imports may run on others.
+struct Aviso {
+    QMutex mutex;
+    AvisoImportacao funcoes;
+    QThread* thread = nullptr;
+};
+
+Aviso& aviso()
+{
+    static Aviso a;
+    return a;
+}
+
+// The functions to tell, when this thread's imports are told.
+AvisoImportacao avisoAqui()
+{
+    Aviso& a = aviso();
+    const QMutexLocker trinco(&a.mutex);
+    return a.thread == QThread::currentThread() ? a.funcoes : AvisoImportacao{};
+}
+
+void avisaImportacao(const QString& access)
+{
+    if (const AvisoImportacao f = avisoAqui(); f.aImportar) f.aImportar(access);
+}
+
+// Tells the end of an import when it goes out of scope.
+struct FimImportacao {
+    ~FimImportacao()
+    {
+        if (const AvisoImportacao f = avisoAqui(); f.terminou) f.terminou();
+    }
+};
+
+DbError falhou(const QString& access, const QString& motivo)
+{
+    return DbError(dberro::ImportacaoFalhou,
+                   QStringLiteral("Não foi possível importar o ficheiro Access '%1': %2.").arg(access, motivo));
+}
+
+// The first lines of a step's error output (each once), as a message can
+// quote them.
+QString primeirasLinhas(const QByteArray& erros)
+{
+    QStringList linhas;
+    for (const QByteArray& l : erros.split('\n')) {
+        QString t = QString::fromUtf8(l).trimmed();
+        t.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        if (!t.isEmpty() && !linhas.contains(t)) linhas << t;
+        if (linhas.size() == 3) break;
+    }
+    QString texto = linhas.join(QStringLiteral(" / "));
+    if (texto.size() > 300) texto = texto.left(300) + QStringLiteral("...");
+    return texto;
+}
+
+// One mdbtools step: a program, its arguments and what it reads on its
+// standard input.
+struct Passo {
+    QString nome; // as a message names it
+    QString programa;
+    QStringList argumentos;
+    QByteArray entrada;
+    qint64 saidaMaxima = 0; // bytes of standard output
+};
+
+// A step's process: killed and waited for when it is left running.
+class Processo {
+public:
+    ~Processo()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int estado = 0;
+            while (::waitpid(pid_, &estado, 0) < 0 && errno == EINTR) {}
+        }
+        for (int fd : {saida_, erros_})
+            if (fd >= 0) ::close(fd);
+    }
+
+    pid_t pid_ = -1;
+    int saida_ = -1;
+    int erros_ = -1;
+};
+
+// The environment of a step: the program's, without the options that make
+// mdbtools write warnings of its own.
+QList<QByteArray> ambiente()
+{
+    QList<QByteArray> r;
+    for (char** e = environ; e && *e; ++e)
+        if (std::strncmp(*e, "MDBOPTS=", 8) != 0) r << QByteArray(*e);
+    return r;
+}
+
+// Runs a step (an argument list, never a shell) under its memory and time
+// bounds; hands its standard output to `aoLer` piece by piece. The Access
+// file is named by its absolute path, so that it never reads as an option.
+// Throws DbError when the step cannot run, passes a bound, fails or writes
+// anything on its error output. `erroSaida` is the error number of an exit
+// status other than 0.
+void corre(const QString& access, const Passo& passo, const std::function<void(QByteArrayView)>& aoLer, int erroSaida)
 {
     Q_ASSERT(QFileInfo(access).isAbsolute());
-    QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
-    if (!outputFile.isEmpty()) p.setStandardOutputFile(outputFile, QIODevice::Truncate);
-    p.start();
-    if (!p.waitForStarted())
-        throw DbError(dberro::ImportacaoFalhou,
-                      QStringLiteral("Não foi possível executar %1 para importar '%2'.").arg(program, access));
-    if (!entrada.isEmpty()) p.write(entrada);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(kProcessTimeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        throw DbError(dberro::ImportacaoFalhou, QStringLiteral("A importação de '%1' excedeu o tempo.").arg(access));
+    const LimitesImportacao l = limites();
+    const qint64 tamanho = QFileInfo(access).size();
+    const qint64 memoria = l.memoriaBase + l.memoriaPorByte * tamanho;
+    const qint64 tempoMs = l.tempoBaseMs + l.tempoMsPorMiB * tamanho / (1 << 20);
+    const qint64 errosMaximos = std::max<qint64>(l.errosGuardados, 1);
+
+    QString caminho = passo.programa;
+    if (!QFileInfo(caminho).isAbsolute()) caminho = QStandardPaths::findExecutable(caminho);
+    if (caminho.isEmpty() || !QFileInfo(caminho).isExecutable())
+        throw falhou(access, QStringLiteral("não foi possível executar %1").arg(passo.programa));
+
+    // Everything the child needs is made before it exists: after fork() it
+    // only calls what is safe there.
+    const QByteArray programa = QFile::encodeName(caminho);
+    QList<QByteArray> args{QFile::encodeName(QFileInfo(passo.programa).fileName())};
+    for (const QString& a : passo.argumentos) args << QFile::encodeName(a);
+    std::vector<char*> argv;
+    for (QByteArray& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    QList<QByteArray> env = ambiente();
+    std::vector<char*> envp;
+    for (QByteArray& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const rlimit limiteMemoria{rlim_t(memoria), rlim_t(memoria)};
+    const rlimit semCore{0, 0};
+
+    const auto naoArranca = [&] {
+        return falhou(access, QStringLiteral("não foi possível executar %1").arg(passo.programa));
+    };
+    int entrada[2], saida[2], erros[2];
+    if (::pipe2(entrada, O_CLOEXEC) != 0) throw naoArranca();
+    if (::pipe2(saida, O_CLOEXEC) != 0) {
+        ::close(entrada[0]);
+        ::close(entrada[1]);
+        throw naoArranca();
     }
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        throw unreadable(access, QString::fromUtf8(p.readAllStandardError()).trimmed());
-    return p.readAllStandardOutput();
+    if (::pipe2(erros, O_CLOEXEC) != 0) {
+        for (int fd : {entrada[0], entrada[1], saida[0], saida[1]}) ::close(fd);
+        throw naoArranca();
+    }
+    // The input is small: it waits in the pipe, which the child reads whole.
+    const bool entradaEscrita =
+        passo.entrada.size() < 4096
+        && ::write(entrada[1], passo.entrada.constData(), size_t(passo.entrada.size())) == passo.entrada.size();
+    ::close(entrada[1]);
+
+    Processo p;
+    p.saida_ = saida[0];
+    p.erros_ = erros[0];
+    if (entradaEscrita) p.pid_ = ::fork();
+    if (p.pid_ == 0) {
+        ::setrlimit(RLIMIT_DATA, &limiteMemoria);
+        ::setrlimit(RLIMIT_CORE, &semCore);
+        sigset_t nenhum;
+        sigemptyset(&nenhum);
+        ::sigprocmask(SIG_SETMASK, &nenhum, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
+        const int alvos[3] = {entrada[0], saida[1], erros[1]};
+        for (int i = 0; i < 3; ++i) {
+            if (alvos[i] == i)
+                ::fcntl(i, F_SETFD, 0);
+            else if (::dup2(alvos[i], i) < 0)
+                ::_exit(127);
+        }
+        ::close_range(3, ~0U, 0);
+        ::execve(programa.constData(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    for (int fd : {entrada[0], saida[1], erros[1]}) ::close(fd);
+    if (p.pid_ < 0) throw naoArranca();
+    ::fcntl(p.saida_, F_SETFL, O_NONBLOCK);
+    ::fcntl(p.erros_, F_SETFL, O_NONBLOCK);
+
+    // The time the step's own work takes: what the program spends with its
+    // output is not counted.
+    QElapsedTimer relogio;
+    relogio.start();
+    qint64 foraDoPasso = 0;
+    qint64 ultimoAviso = -1000;
+    QByteArray errosGuardados;
+    qint64 saidaTotal = 0;
+    std::vector<char> bloco(64 << 10);
+    const QString& nome = passo.nome;
+    const auto passou = [&](const QString& motivo) { throw falhou(access, motivo); };
+    const auto avisa = [&] {
+        if (relogio.elapsed() - ultimoAviso < 100) return;
+        const qint64 antes = relogio.elapsed();
+        avisaImportacao(access);
+        ultimoAviso = relogio.elapsed();
+        foraDoPasso += ultimoAviso - antes;
+    };
+    int estado = 0;
+    bool terminou = false;
+    while (!terminou) {
+        const qint64 resta = tempoMs - (relogio.elapsed() - foraDoPasso);
+        if (resta <= 0)
+            passou(QStringLiteral("%1 não terminou em %2 s").arg(nome, QString::number((tempoMs + 999) / 1000)));
+        pollfd fds[2];
+        nfds_t n = 0;
+        for (int fd : {p.saida_, p.erros_})
+            if (fd >= 0) fds[n++] = {fd, POLLIN, 0};
+        if (n == 0) {
+            // Both outputs closed: the step is ending.
+            const pid_t r = ::waitpid(p.pid_, &estado, WNOHANG);
+            if (r == p.pid_) {
+                p.pid_ = -1;
+                terminou = true;
+                continue;
+            }
+            ::poll(nullptr, 0, int(std::min<qint64>(resta, 10)));
+            avisa();
+            continue;
+        }
+        if (::poll(fds, n, int(std::min<qint64>(resta, 50))) < 0 && errno != EINTR)
+            passou(QStringLiteral("%1 não pôde ser acompanhado").arg(nome));
+        for (nfds_t i = 0; i < n; ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const ssize_t lidos = ::read(fds[i].fd, bloco.data(), bloco.size());
+            if (lidos < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+            if (lidos <= 0) {
+                ::close(fds[i].fd);
+                (fds[i].fd == p.saida_ ? p.saida_ : p.erros_) = -1;
+                continue;
+            }
+            if (fds[i].fd == p.erros_) {
+                if (errosGuardados.size() + lidos > errosMaximos) {
+                    errosGuardados.append(bloco.data(), qsizetype(errosMaximos - errosGuardados.size()));
+                    passou(
+                        QStringLiteral("%1 escreveu mais de %2 KiB de erros (%3)")
+                            .arg(nome, QString::number((errosMaximos + 1023) / 1024), primeirasLinhas(errosGuardados)));
+                }
+                errosGuardados.append(bloco.data(), qsizetype(lidos));
+            } else {
+                saidaTotal += lidos;
+                if (saidaTotal > passo.saidaMaxima)
+                    passou(QStringLiteral("%1 escreveu mais de %2 MiB")
+                               .arg(nome, QString::number((passo.saidaMaxima + (1 << 20) - 1) >> 20)));
+                const qint64 antes = relogio.elapsed();
+                aoLer(QByteArrayView(bloco.data(), qsizetype(lidos)));
+                foraDoPasso += relogio.elapsed() - antes;
+            }
+        }
+        avisa();
+    }
+
+    if (WIFSIGNALED(estado))
+        passou(QStringLiteral("%1 terminou com o sinal %2 (memória limitada a %3 MiB)%4")
+                   .arg(nome, QString::number(WTERMSIG(estado)), QString::number((memoria + (1 << 20) - 1) >> 20),
+                        errosGuardados.isEmpty() ? QString() : QStringLiteral(": ") + primeirasLinhas(errosGuardados)));
+    const int codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
+    if (codigo == 127 && errosGuardados.isEmpty()) throw naoArranca();
+    if (codigo != 0) {
+        const QString texto = primeirasLinhas(errosGuardados);
+        if (erroSaida == dberro::FormatoNaoReconhecido) throw unreadable(access, texto);
+        passou(texto.isEmpty() ? QStringLiteral("%1 terminou com o código %2").arg(nome, QString::number(codigo))
+                               : QStringLiteral("%1 falhou: %2").arg(nome, texto));
+    }
+    if (!errosGuardados.isEmpty())
+        passou(QStringLiteral("%1 reportou erros de leitura (%2)").arg(nome, primeirasLinhas(errosGuardados)));
+}
+
+// Runs a step whose whole output is wanted.
+QByteArray correLista(const QString& access, Passo passo)
+{
+    passo.saidaMaxima = (qint64(16) << 20) + QFileInfo(access).size();
+    QByteArray out;
+    corre(
+        access, passo, [&](QByteArrayView b) { out.append(b); }, dberro::FormatoNaoReconhecido);
+    return out;
 }
 
 // The table export, a process of its own: installed beside the program, or
@@ -183,29 +449,25 @@ QVariant valueOf(const QString& field, const QString& kind)
 
 void importInto(const QString& access, const QSqlDatabase& db)
 {
-    const QString schemaText = QString::fromUtf8(runTool(
-        QStringLiteral("mdb-schema"),
-        {QStringLiteral("--no-indexes"), QStringLiteral("--no-relations"), access, QStringLiteral("sqlite")}, access));
+    const QString schemaText = QString::fromUtf8(correLista(
+        access, {QStringLiteral("mdb-schema"),
+                 QStringLiteral("mdb-schema"),
+                 {QStringLiteral("--no-indexes"), QStringLiteral("--no-relations"), access, QStringLiteral("sqlite")},
+                 {}}));
     const QList<TableDef> defs = parseSchema(schemaText);
     const QStringList tables = accessTables(access);
+    if (tables.isEmpty()) throw falhou(access, QStringLiteral("o ficheiro não tem nenhuma tabela"));
 
     Transaction tx(db);
     for (const QString& table : tables) {
         const TableDef* def = nullptr;
         for (const TableDef& d : defs)
             if (d.name == table) def = &d;
-        if (!def)
-            throw DbError(dberro::ImportacaoFalhou,
-                          QStringLiteral("Estrutura da tabela '%1' ilegível em '%2'.").arg(table, access));
+        if (!def) throw falhou(access, QStringLiteral("a estrutura da tabela '%1' está ilegível").arg(table));
         QStringList cols;
         for (const Column& c : def->columns)
             cols << (quoteIdentifier(c.name) + QLatin1Char(' ') + declaredType(c.kind)).trimmed();
         exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table), cols.join(QStringLiteral(", "))));
-
-        QTemporaryFile saida(QDir::temp().filePath(QStringLiteral("vorn-export-XXXXXX.csv")));
-        if (!saida.open())
-            throw DbError(dberro::ImportacaoFalhou, QStringLiteral("Não foi possível criar um ficheiro temporário."));
-        runTool(exportador(), {access}, access, saida.fileName(), table.toUtf8());
 
         QStringList header;
         QList<QString> kinds;
@@ -230,18 +492,22 @@ void importInto(const QString& access, const QSqlDatabase& db)
                 return;
             }
             if (row.size() != header.size())
-                throw DbError(
-                    dberro::ImportacaoFalhou,
-                    QStringLiteral("Linha %1 da tabela '%2' ilegível em '%3'.").arg(linha - 1).arg(table, access));
+                throw falhou(access,
+                             QStringLiteral("a linha %1 da tabela '%2' está ilegível").arg(linha - 1).arg(table));
             for (int i = 0; i < row.size(); ++i) ins.bindValue(i, valueOf(row[i], kinds[i]));
             if (!ins.exec()) throw errorFrom(ins.lastError());
         });
+        // The export is read as it comes: no copy of it is kept.
         QStringDecoder utf8(QStringDecoder::Utf8);
-        while (!saida.atEnd()) {
-            const QByteArray bloco = saida.read(1 << 20);
-            parser.feed(QString(utf8.decode(bloco)));
-        }
-        parser.feed(QString(utf8.decode(QByteArray()))); // flush
+        Passo exporta{QStringLiteral("a exportação da tabela '%1'").arg(table),
+                      exportador(),
+                      {access},
+                      table.toUtf8(),
+                      (qint64(64) << 20) + 16 * QFileInfo(access).size()};
+        corre(
+            access, exporta, [&](QByteArrayView bloco) { parser.feed(QString(utf8.decode(bloco))); },
+            dberro::ImportacaoFalhou);
+        parser.feed(QString(utf8.decode(QByteArrayView()))); // flush
         parser.finish();
         ins.finish();
     }
@@ -336,8 +602,8 @@ QList<QStringList> parseExportCsv(const QString& text)
 QStringList accessTables(const QString& accessPath)
 {
     const QString access = QFileInfo(accessPath).absoluteFilePath();
-    const QString out =
-        QString::fromUtf8(runTool(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), access}, access));
+    const QString out = QString::fromUtf8(correLista(
+        access, {QStringLiteral("mdb-tables"), QStringLiteral("mdb-tables"), {QStringLiteral("-1"), access}, {}}));
     QStringList tables;
     for (const QString& line : out.split(QLatin1Char('\n'))) {
         const QString t = line.trimmed();
@@ -375,8 +641,22 @@ QString importIfNeeded(const QString& accessPath)
     return QFileInfo(twin).canonicalFilePath();
 }
 
+LimitesImportacao limitesImportacao() { return limites(); }
+
+void setLimitesImportacao(const LimitesImportacao& l) { limites() = l; }
+
+void setAvisoImportacao(AvisoImportacao a)
+{
+    Aviso& atual = aviso();
+    const QMutexLocker trinco(&atual.mutex);
+    atual.thread = a.aImportar || a.terminou ? QThread::currentThread() : nullptr;
+    atual.funcoes = std::move(a);
+}
+
 void importAccess(const QString& accessPath, const QString& sqlitePath)
 {
+    const FimImportacao fim;
+    avisaImportacao(QFileInfo(accessPath).absoluteFilePath());
     QDir().mkpath(QFileInfo(sqlitePath).absolutePath());
     const QString temp = sqlitePath + QStringLiteral(".importar-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(temp);

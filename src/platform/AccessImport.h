@@ -8,15 +8,43 @@
 // folder cannot be written, in the per-user cache folder. It is reused while
 // it is newer than the Access file. The import runs in one transaction into a
 // temporary file that replaces the twin only when complete, so a failed
-// import leaves no half-written twin. Text columns are declared
-// COLLATE NOCASE; binary columns are copied byte for byte; dates become
-// "yyyy-MM-dd HH:mm:ss" text.
+// import leaves the twin as it was. An import is whole or it fails: any error
+// output of a step, a step that fails or passes one of its bounds, a file
+// without tables, a table that gives fewer rows than its definition holds and
+// a long value that cannot be read whole all fail it. Text columns are
+// declared COLLATE NOCASE; binary columns are copied byte for byte; dates
+// become "yyyy-MM-dd HH:mm:ss" text.
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QtGlobal>
 #include <functional>
 
 namespace vorn::platform {
+
+// The bounds of each mdbtools step of an import: its data memory and its time
+// grow with the Access file's size; the error output kept is fixed (a step
+// that writes more has failed and is stopped).
+struct LimitesImportacao {
+    qint64 memoriaBase = qint64(512) << 20; // bytes
+    qint64 memoriaPorByte = 4;              // more, per byte of the file
+    qint64 tempoBaseMs = 60'000;
+    qint64 tempoMsPorMiB = 1'000; // more, per MiB of the file
+    qint64 errosGuardados = 64 << 10;
+};
+LimitesImportacao limitesImportacao();
+void setLimitesImportacao(const LimitesImportacao& limites);
+
+// What a window does while an Access file is imported on its thread:
+// `aImportar` at the start and at least every tenth of a second while a step
+// runs (to tell the operator and keep the window painted), `terminou` at the
+// end, whole or failed. Called only on the thread that set it; empty
+// functions to stop.
+struct AvisoImportacao {
+    std::function<void(const QString& access)> aImportar;
+    std::function<void()> terminou;
+};
+void setAvisoImportacao(AvisoImportacao aviso);
 
 // The SQLite file that stands for the Access file at `accessPath` (absolute),
 // whether or not it exists yet. Throws DbError 3024 when neither the Access

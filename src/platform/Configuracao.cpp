@@ -8,8 +8,10 @@ namespace vorn::platform {
 
 std::optional<QString> leConfiguracao(const QSqlDatabase& db, const QString& nome)
 {
-    QSqlQuery q = query(
-        db, QStringLiteral("SELECT caminho FROM fileloc WHERE nome = ? COLLATE TEXTO ORDER BY rowid LIMIT 1"), {nome});
+    QSqlQuery q = query(db,
+                        QStringLiteral("SELECT caminho FROM fileloc WHERE %1 ORDER BY rowid LIMIT 1")
+                            .arg(igualTexto(QStringLiteral("nome"))),
+                        {nome});
     if (!q.next()) return std::nullopt;
     const QVariant v = campo(q, QStringLiteral("caminho"));
     return v.isNull() ? QString() : v.toString();
@@ -20,7 +22,8 @@ bool gravaConfiguracao(const QSqlDatabase& db, const QString& nome, const QStrin
     // The row that is read: the first of the key in table order.
     return exec(db,
                 QStringLiteral("UPDATE fileloc SET caminho = ? WHERE rowid = (SELECT rowid FROM fileloc "
-                               "WHERE nome = ? COLLATE TEXTO ORDER BY rowid LIMIT 1)"),
+                               "WHERE %1 ORDER BY rowid LIMIT 1)")
+                    .arg(igualTexto(QStringLiteral("nome"))),
                 {valor, nome})
            > 0;
 }

@@ -42,13 +42,6 @@ DbError capacidadeExcedida() { return DbError(dberro::CapacidadeExcedida, QStrin
 
 namespace {
 
-// Text folded for comparisons: case folded, accents kept.
-QString folded(const QString& s) { return s.toCaseFolded(); }
-
-// Base letters only (accents dropped), case folded: the first sort key, so that
-// "Évora" sorts among the E's.
-QString baseLetters(const QString& s) { return semMarcas(s.toCaseFolded()); }
-
 // Appends the full canonical decomposition of `c`.
 void decompoe(char32_t c, std::vector<char32_t>& out)
 {
@@ -60,9 +53,8 @@ void decompoe(char32_t c, std::vector<char32_t>& out)
     for (char32_t p : d.toUcs4()) decompoe(p, out);
 }
 
-} // namespace
-
-QString semMarcas(QStringView texto)
+// The canonical decomposition (NFD) of a text, in time linear in the text.
+std::vector<char32_t> decomposicao(QStringView texto)
 {
     std::vector<char32_t> d;
     d.reserve(std::size_t(texto.size()));
@@ -77,18 +69,96 @@ QString semMarcas(QStringView texto)
             });
         i = j == i ? i + 1 : j;
     }
+    return d;
+}
+
+void junta(QString& out, char32_t c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        out += QChar(QChar::highSurrogate(c));
+        out += QChar(QChar::lowSurrogate(c));
+    } else {
+        out += QChar(char16_t(c));
+    }
+}
+
+// The primary composite of a starter and the character after it, or 0 when
+// there is none; each pair asked of Qt once per thread.
+char32_t composto(char32_t inicial, char32_t c)
+{
+    thread_local QHash<quint64, char32_t> pares;
+    const quint64 chave = (quint64(inicial) << 32) | c;
+    const auto it = pares.constFind(chave);
+    if (it != pares.cend()) return *it;
+    QString par;
+    junta(par, inicial);
+    junta(par, c);
+    const QList<uint> n = par.normalized(QString::NormalizationForm_C).toUcs4();
+    const char32_t r = n.size() == 1 ? char32_t(n.front()) : 0;
+    if (pares.size() < 65536) pares.insert(chave, r);
+    return r;
+}
+
+// The canonical composition (NFC) of a text in canonical order, in time
+// linear in the text (Qt's own normalization is quadratic in the characters
+// it decomposes).
+QString composicao(const std::vector<char32_t>& d)
+{
     QString out;
     out.reserve(qsizetype(d.size()));
-    for (char32_t c : d)
-        if (QChar::category(c) != QChar::Mark_NonSpacing) {
-            if (QChar::requiresSurrogates(c)) {
-                out += QChar(QChar::highSurrogate(c));
-                out += QChar(QChar::lowSurrogate(c));
-            } else {
-                out += QChar(char16_t(c));
-            }
+    std::vector<char32_t> r;
+    r.reserve(d.size());
+    std::size_t inicial = 0; // place in r of the last starter
+    bool temInicial = false;
+    int ultimaClasse = 0;
+    for (char32_t c : d) {
+        const int classe = QChar::combiningClass(c);
+        // A mark joins the last starter when nothing between blocks it.
+        const bool livre = temInicial && (r.size() == inicial + 1 || (ultimaClasse != 0 && ultimaClasse < classe));
+        if (const char32_t k = livre ? composto(r[inicial], c) : 0) {
+            r[inicial] = k;
+            continue;
         }
+        if (classe == 0) {
+            inicial = r.size();
+            temInicial = true;
+        }
+        ultimaClasse = classe;
+        r.push_back(c);
+    }
+    for (char32_t c : r) junta(out, c);
     return out;
+}
+
+QString folded(const QString& s) { return dobraTexto(s); }
+
+// Base letters only (accents dropped), case folded: the first sort key, so that
+// "Évora" sorts among the E's.
+QString baseLetters(const QString& s) { return semMarcas(s.toCaseFolded()); }
+
+} // namespace
+
+QString dobraTexto(const QString& texto)
+{
+    QString f = texto.toCaseFolded();
+    // Text below U+0300 holds no combining mark: it is composed as it stands.
+    if (std::any_of(f.cbegin(), f.cend(), [](QChar c) { return c.unicode() >= 0x300; }))
+        f = composicao(decomposicao(f));
+    return f;
+}
+
+QString semMarcas(QStringView texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (char32_t c : decomposicao(texto))
+        if (QChar::category(c) != QChar::Mark_NonSpacing) junta(out, c);
+    return out;
+}
+
+QString igualTexto(const QString& expressao)
+{
+    return QStringLiteral("CAST(%1 AS TEXT) = CAST(? AS TEXT) COLLATE TEXTO").arg(expressao);
 }
 
 int comparaTexto(const QString& a, const QString& b)
@@ -633,6 +703,11 @@ struct Escritas {
     // Moves with every statement run, row written, commit and rollback: while
     // it stays, nothing above can have moved.
     quint64 actividade = 0;
+    // Rows told, and the engine's count of changed rows, when the last
+    // transaction ended: a rollback with neither moved since undid nothing.
+    quint64 linhasNaTransaccao = 0;
+    qint64 totalNoFim = 0;
+    sqlite3* handle = nullptr;
     bool fechada = false; // the handle was closed (its address may come again)
     const char* ultimoNome = nullptr;
     quint64* ultimo = nullptr;
@@ -651,6 +726,7 @@ void aoEscrever(void* p, int, const char*, const char* tabela, sqlite3_int64)
     auto* e = static_cast<Escritas*>(p);
     ++e->actividade;
     ++e->vistas;
+    ++e->linhasNaTransaccao;
     // The engine names a table by its own text: the same pointer row after row.
     if (tabela != e->ultimoNome || !e->ultimo) {
         e->ultimo = &e->porTabela[minusculas(tabela)];
@@ -693,16 +769,28 @@ int aoAutorizar(void* p, int accao, const char*, const char*, const char*, const
     return SQLITE_OK;
 }
 
+// The end of a transaction: what it wrote is now counted.
+void fimDaTransaccao(Escritas& e)
+{
+    e.linhasNaTransaccao = 0;
+    e.totalNoFim = sqlite3_total_changes64(e.handle);
+    ++e.actividade;
+}
+
 void aoDesfazer(void* p)
 {
-    ++static_cast<Escritas*>(p)->geral;
-    ++static_cast<Escritas*>(p)->actividade;
+    // Rows undone may have been read back meanwhile; a transaction that
+    // wrote nothing (a refused change, a read) leaves everything as it was.
+    auto* e = static_cast<Escritas*>(p);
+    if (e->linhasNaTransaccao || sqlite3_total_changes64(e->handle) != e->totalNoFim) ++e->geral;
+    fimDaTransaccao(*e);
 }
 
 int aoConfirmar(void* p)
 {
-    ++static_cast<Escritas*>(p)->commits;
-    ++static_cast<Escritas*>(p)->actividade;
+    auto* e = static_cast<Escritas*>(p);
+    ++e->commits;
+    fimDaTransaccao(*e);
     return 0;
 }
 
@@ -719,6 +807,28 @@ unsigned versaoDados(sqlite3* h)
     unsigned v = 0;
     sqlite3_file_control(h, "main", SQLITE_FCNTL_DATA_VERSION, &v);
     return v;
+}
+
+// Learns from the file itself whether another connection has committed since
+// the last count. Outside a transaction the engine notices another
+// connection's commit only when it next reads the file, so its data version
+// is read now (one pragma; it changes nothing counted here). A file that
+// cannot be read counts as changed.
+void confereFicheiro(Escritas& e, sqlite3* h)
+{
+    if (sqlite3_txn_state(h, "main") == SQLITE_TXN_NONE) {
+        const quint64 actividade = e.actividade;
+        sqlite3_stmt* st = nullptr;
+        bool lido = sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK;
+        lido = lido && sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        e.actividade = actividade;
+        if (!lido) ++e.geral;
+    }
+    const unsigned dados = versaoDados(h);
+    if (dados != e.dados + e.commits) ++e.geral; // written by another connection
+    e.dados = dados;
+    e.commits = 0;
 }
 
 // Every new count of a handle differs from every earlier one, also for a
@@ -754,12 +864,13 @@ Escritas& escritasDe(sqlite3* h)
     // (a closed one's address reused) or a hook set by someone else.
     if (sqlite3_update_hook(h, aoEscrever, e) != e) {
         *e = Escritas{};
+        e->handle = h;
         e->geral = proximaGeracao.fetch_add(1 << 20);
         sqlite3_set_authorizer(h, aoAutorizar, e);
         sqlite3_rollback_hook(h, aoDesfazer, e);
         sqlite3_commit_hook(h, aoConfirmar, e);
         sqlite3_trace_v2(h, SQLITE_TRACE_STMT | SQLITE_TRACE_CLOSE, aoCorrer, e);
-        e->total = sqlite3_total_changes64(h);
+        e->total = e->totalNoFim = sqlite3_total_changes64(h);
         e->dados = versaoDados(h);
     }
     const qint64 total = sqlite3_total_changes64(h);
@@ -773,10 +884,7 @@ Escritas& escritasDe(sqlite3* h)
         ++e->geral;
         e->vistas = 0;
     }
-    const unsigned dados = versaoDados(h);
-    if (dados != e->dados + e->commits) ++e->geral; // written by another connection
-    e->dados = dados;
-    e->commits = 0;
+    confereFicheiro(*e, h);
     return *e;
 }
 
@@ -808,11 +916,14 @@ MarcaTabelas::MarcaTabelas(const QSqlDatabase& db, const QStringList& tabelas)
 
 bool MarcaTabelas::valida(const QSqlDatabase& db)
 {
-    // Nothing has run on the connection since it was last found valid.
-    const auto* marcadas = static_cast<const Escritas*>(escritasDaLigacao_);
+    // Nothing has run on the connection since it was last found valid: only
+    // another connection's commit can have changed the tables.
+    auto* marcadas = static_cast<Escritas*>(escritasDaLigacao_);
     if (marcadas && db.driver() == driver_ && !marcadas->fechada && marcadas->actividade == actividade_
-        && marcadas->geral == geral_)
-        return true;
+        && marcadas->geral == geral_) {
+        confereFicheiro(*marcadas, handle_);
+        return marcadas->geral == geral_;
+    }
     sqlite3* h = sqliteHandle(db);
     if (!h || h != handle_) return false;
     const Escritas& e = escritasDe(h);
@@ -1190,13 +1301,19 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
     return q.next();
 }
 
-// Savepoints, so that a transaction may run inside another one.
+// The outermost transaction takes the write lock when it begins: a lock that
+// a transaction asks for after it has read cannot be waited for (the engine
+// fails at once), while this one waits as long as any other statement. An
+// inner one is a savepoint of the outer.
 Transaction::Transaction(const QSqlDatabase& db) : db_(db)
 {
     static int seq = 0;
+    sqlite3* h = sqliteHandle(db_);
+    externa_ = h && sqlite3_get_autocommit(h);
     nome_ = QStringLiteral("vorn_tx_%1").arg(++seq);
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("SAVEPOINT ") + nome_)) throw errorFrom(q.lastError());
+    if (!q.exec(externa_ ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + nome_))
+        throw erroQt(q.lastError(), {ficheiroDe(h), {}});
     open_ = true;
 }
 
@@ -1204,15 +1321,20 @@ Transaction::~Transaction()
 {
     if (!open_) return;
     QSqlQuery q(db_);
-    q.exec(QStringLiteral("ROLLBACK TO ") + nome_);
-    q.exec(QStringLiteral("RELEASE ") + nome_);
+    if (externa_) {
+        q.exec(QStringLiteral("ROLLBACK"));
+    } else {
+        q.exec(QStringLiteral("ROLLBACK TO ") + nome_);
+        q.exec(QStringLiteral("RELEASE ") + nome_);
+    }
 }
 
 void Transaction::commit()
 {
     if (!open_) return;
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("RELEASE ") + nome_)) throw errorFrom(q.lastError());
+    if (!q.exec(externa_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + nome_))
+        throw erroQt(q.lastError(), {ficheiroDe(sqliteHandle(db_)), {}});
     open_ = false;
 }
 

@@ -16,6 +16,11 @@
 //   grouped or ordered, e.g. "WHERE nome = ? COLLATE TEXTO",
 //   "ORDER BY nome COLLATE TEXTO, rowid"; never in a table, index, view or
 //   trigger, which other programs could then not use.
+// - A value that other programs may have stored as a blob or a number is
+//   matched by its text: igualTexto("nome") gives
+//   "CAST(nome AS TEXT) = CAST(? AS TEXT) COLLATE TEXTO" (a blob's bytes
+//   read as text; TEXTO compares canonical compositions, NFC, so a name
+//   written with combining accents finds the same name written precomposed).
 // - For a pattern typed by the operator in Jet form ("*", "?", "#",
 //   "[a-z]", "[!x]") use the function jetlike(pattern, text), e.g.
 //   "WHERE jetlike(?, qo)"; it ignores case as TEXTO does.
@@ -78,8 +83,20 @@ DbError capacidadeExcedida();
 
 // Text order of the collation TEXTO, the order an operator reads: letter
 // case ignored, accented letters beside their base letter ("Évora" among
-// the E's). Negative, 0 or positive as a sorts before, with or after b.
+// the E's), a text the same as its canonical composition (NFC: "A" with a
+// combining acute is "Á"). Negative, 0 or positive as a sorts before, with
+// or after b.
 int comparaTexto(const QString& a, const QString& b);
+
+// The condition that an SQL expression (a column) equals the next bound
+// value as the program compares text, both read as text (a blob's bytes as
+// text, a number as its text): "CAST(e AS TEXT) = CAST(? AS TEXT) COLLATE
+// TEXTO".
+QString igualTexto(const QString& expressao);
+
+// A text as the program compares it: case folded, in canonical composition
+// (NFC), accents kept; in time linear in the text.
+QString dobraTexto(const QString& texto);
 
 // The letters of a text without their accents: its canonical decomposition
 // (NFD) without the non-spacing marks, in time linear in the text (Qt's own
@@ -87,7 +104,7 @@ int comparaTexto(const QString& a, const QString& b);
 QString semMarcas(QStringView texto);
 
 // A pattern in Jet form compiled once: casaDobrado(t) answers as
-// jetlike(pattern, text) does, for t = text.toCaseFolded().
+// jetlike(pattern, text) does, for t = dobraTexto(text).
 class PadraoJet {
 public:
     explicit PadraoJet(const QString& padrao);
@@ -196,9 +213,12 @@ DataVersion dataVersion(const QSqlDatabase& db);
 
 // What tells whether some tables of a connection's file may have changed
 // since it was taken: rows written through this connection to one of them
-// (writes to other tables do not count), a write by another connection (the
-// file's data version), a schema change, a rolled-back transaction, rows the
-// engine wrote without naming their table, or the connection reopened.
+// (writes to other tables do not count), a commit by another connection
+// (learned from the file itself at each check: its data version, read inside
+// the connection's transaction or by a pragma of its own; a file that cannot
+// be read counts as changed), a schema change, a rolled-back transaction
+// that wrote rows, rows the engine wrote without naming their table, or the
+// connection reopened.
 class MarcaTabelas {
 public:
     MarcaTabelas() = default;
@@ -213,7 +233,7 @@ private:
     QStringList tabelas_;
     sqlite3* handle_ = nullptr;
     const void* driver_ = nullptr;
-    const void* escritasDaLigacao_ = nullptr;
+    void* escritasDaLigacao_ = nullptr;
     quint64 geral_ = 0, escritas_ = 0;
     qint64 total_ = -1;      // the connection's changed rows when last found valid
     quint64 actividade_ = 0; // the connection's activity then
@@ -282,8 +302,11 @@ int acolheGuardados(const QSqlDatabase& db, std::vector<GuardadoSolto> itens, co
 // True when the table exists (any case).
 bool tableExists(const QSqlDatabase& db, const QString& table);
 
-// A transaction for a scope: rolled back unless commit() was called. May be
-// nested (an inner one is a savepoint of the outer).
+// A transaction for a scope: rolled back unless commit() was called. The
+// outermost takes the write lock when it begins (BEGIN IMMEDIATE), waiting
+// for another program's lock as every statement does; an inner one is a
+// savepoint of the outer. Failures (the lock not had in time, the commit
+// refused while another program reads) throw DbError naming the file.
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase& db);
@@ -295,6 +318,7 @@ public:
 private:
     QSqlDatabase db_;
     QString nome_;
+    bool externa_ = false; // the outermost, not a savepoint
     bool open_ = false;
 };
 

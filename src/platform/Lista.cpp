@@ -16,6 +16,12 @@ namespace {
 // Names shown in one notice.
 constexpr int NOMES_NO_AVISO = 10;
 
+// The notice made at `onde`, told apart from the others.
+QString avisoDe(const char* ficheiro, int linha, const QString& motivo)
+{
+    return QStringLiteral("%1:%2 %3").arg(QString::fromUtf8(ficheiro)).arg(linha).arg(motivo);
+}
+
 } // namespace
 
 int Largura::emTwips(int larguraLista) const { return fraccao ? int(larguraLista * valor) : int(valor); }
@@ -77,12 +83,18 @@ QString listaDeNomes(const QStringList& nomes)
     return lista;
 }
 
+AvisoNull::AvisoNull(QString motivo, const char* ficheiro, int linha)
+    : motivo_(std::move(motivo)), aviso_(avisoDe(ficheiro, linha, motivo_))
+{}
+
 QString AvisoNull::texto() const
 {
     return DbError(dberro::UsoInvalidoNull,
                    QStringLiteral("Utilização inválida de Null: %1: %2.").arg(motivo_, listaDeNomes(nomes_)))
         .texto();
 }
+
+AvisoNaoFinitos::AvisoNaoFinitos(const char* ficheiro, int linha) : aviso_(avisoDe(ficheiro, linha, QString())) {}
 
 void AvisoNaoFinitos::confere(const QString& nome, std::initializer_list<QVariant> valores)
 {
@@ -96,7 +108,7 @@ void AvisoNaoFinitos::confere(const QString& nome, const QVariantList& valores)
 
 void AvisoNaoFinitos::mostra() const
 {
-    if (!nomes_.isEmpty())
+    if (messages().rowsChanged(aviso_, nomes_) && !nomes_.isEmpty())
         messages().show(QStringLiteral("Linhas com valores que não são números finitos, mostrados em branco: %1.")
                             .arg(listaDeNomes(nomes_)),
                         MsgKind::Plain);
@@ -104,7 +116,7 @@ void AvisoNaoFinitos::mostra() const
 
 void AvisoNull::mostra() const
 {
-    if (!vazio()) messages().show(texto(), MsgKind::Plain);
+    if (messages().rowsChanged(aviso_, nomes_) && !vazio()) messages().show(texto(), MsgKind::Plain);
 }
 
 } // namespace vorn::platform

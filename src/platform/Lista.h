@@ -89,10 +89,12 @@ Lista preencheLista(const std::function<Lista()>& fill);
 QString listaDeNomes(const QStringList& nomes);
 
 // Rows of a fill that hold a Null where a value is needed (a position, a
-// name): named in one notice after the fill, not one box per row.
+// name): named in one notice after the fill, not one box per row. The
+// notice made at one place of the code is told again only when the rows it
+// names change (Messages::rowsChanged), not at every fill.
 class AvisoNull {
 public:
-    explicit AvisoNull(QString motivo) : motivo_(std::move(motivo)) {}
+    explicit AvisoNull(QString motivo, const char* ficheiro = __builtin_FILE(), int linha = __builtin_LINE());
     void junta(const QString& nome) { nomes_ << nome; }
     bool vazio() const { return nomes_.isEmpty(); }
     // "94 - Utilização inválida de Null: <motivo>: name, name." (the first
@@ -101,14 +103,15 @@ public:
     void mostra() const;
 
 private:
-    QString motivo_;
+    QString motivo_, aviso_;
     QStringList nomes_;
 };
 
 // Rows of a fill that show a value that is a number but not finite (shown
-// empty): named in one notice after the fill.
+// empty): named in one notice after the fill, told again as AvisoNull's.
 class AvisoNaoFinitos {
 public:
+    explicit AvisoNaoFinitos(const char* ficheiro = __builtin_FILE(), int linha = __builtin_LINE());
     // Names the row when any of `valores` is not finite.
     void confere(const QString& nome, std::initializer_list<QVariant> valores);
     void confere(const QString& nome, const QVariantList& valores);
@@ -118,6 +121,7 @@ public:
     void mostra() const;
 
 private:
+    QString aviso_;
     QStringList nomes_;
 };
 

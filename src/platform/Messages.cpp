@@ -30,6 +30,15 @@ std::unique_ptr<Messages>& current()
 
 } // namespace
 
+bool Messages::rowsChanged(const QString& notice, QStringList rows)
+{
+    rows.sort();
+    QStringList& told = rowsTold_[notice];
+    if (told == rows) return false;
+    told = std::move(rows);
+    return true;
+}
+
 Messages& messages() { return *current(); }
 
 std::unique_ptr<Messages> setMessages(std::unique_ptr<Messages> m)

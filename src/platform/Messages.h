@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes and the hourglass pointer go through this interface, so that
 // headless tests can see every text the operator would see.
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -20,6 +21,14 @@ public:
     virtual bool ask(const QString& text, const QString& title = QString()) = 0;
     virtual void hourglass(bool on) = 0;
     virtual bool hourglassOn() const = 0;
+
+    // A notice that names damaged rows is told when the rows it names
+    // change, not at every refresh: true when `rows` (in any order) differ
+    // from those that the notice `notice` named last, which they replace.
+    bool rowsChanged(const QString& notice, QStringList rows);
+
+private:
+    QHash<QString, QStringList> rowsTold_;
 };
 
 // The interface in use. The program installs the message boxes and the

@@ -1,9 +1,18 @@
 #pragma once
 // Installation settings: the INI file "vorn.ini" in the program folder
-// (QSettings), readable by its owner only. They hold the database password,
-// the district occurrence servers and the web link hosts. No value read here
-// is ever logged or shown.
+// (read and written as Ini.h says), readable by its owner only. They hold the
+// database password, the district occurrence servers and the web link hosts.
+// No value read here is ever logged or shown.
+//
+// The file is read and parsed once, and again only when it changed (its
+// size, times or inode; within two seconds of a change, by its content). A
+// version that holds refused values, that is in an encoding the program does
+// not read, or that cannot be opened is told once, naming the keys and lines
+// (never a value).
+#include <QList>
 #include <QString>
+
+#include <utility>
 
 namespace vorn::platform {
 
@@ -27,15 +36,21 @@ inline constexpr char visualizadorMapas[] = "visualizadorMapas";
 // programFolder()/vorn.ini
 QString settingsFile();
 
-// The value of a key, or `omissao` when absent.
+// The value of a key, or `omissao` when absent or refused.
 QString installSetting(const QString& key, const QString& omissao = QString());
-// Whether the key is present (with any value, empty too).
-// False (and told once) when the file holds a value that Qt's reader would
-// take for one of its binary forms ("@Variant(...)"): nothing of it is read.
-bool settingsFileReadable();
+// Whether the key is present (with any value, empty too) and not refused.
 bool hasInstallSetting(const QString& key);
-// Writes a key (installation tools, tests); the file is kept owner-only.
-void setInstallSetting(const QString& key, const QString& value);
+// Writes a key (installation tools, tests): its line's value is replaced, or
+// a line is added in its section; every other byte of the file is kept, and
+// the file is replaced at once, owner-only. False when the file cannot be
+// read or written.
+bool setInstallSetting(const QString& key, const QString& value);
+// Adds to the settings file `ficheiro` (created owner-only when missing) each
+// key of `valores` that it does not hold, refused ones counting as held; the
+// rest of the file is kept byte for byte, and a file that holds them all is
+// not written at all. False, with the reason in `erro` (Portuguese), when the
+// file cannot be read or written.
+bool acrescentaDefinicoes(const QString& ficheiro, const QList<std::pair<QString, QString>>& valores, QString& erro);
 
 // The database password (empty when the databases carry none). SQLite files
 // carry no password: it is held for the installation, never used in a query.

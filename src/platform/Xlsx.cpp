@@ -1,5 +1,6 @@
 #include "platform/Xlsx.h"
 
+#include "platform/Messages.h"
 #include "platform/NumText.h"
 
 #include <QDir>
@@ -38,9 +39,10 @@ bool hexa(QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')
 // writer escapes the other control characters; U+FFFE and U+FFFF, which
 // XML has no place for and the writer would put in as they stand, as
 // "_xFFFE_" and "_xFFFF_". The longest start of the text whose form fits a
-// cell.
-QString textoCelula(const QString& texto)
+// cell; `cortado` tells whether that is not the whole text.
+QString textoCelula(const QString& texto, bool& cortado)
 {
+    cortado = false;
     QString r;
     for (qsizetype i = 0; i < texto.size();) {
         QString peca;
@@ -56,11 +58,38 @@ QString textoCelula(const QString& texto)
             n = texto[i].isHighSurrogate() && i + 1 < texto.size() && texto[i + 1].isLowSurrogate() ? 2 : 1;
             peca = texto.mid(i, n);
         }
-        if (r.size() + peca.size() > MAX_TEXTO) break;
+        if (r.size() + peca.size() > MAX_TEXTO) {
+            cortado = true;
+            break;
+        }
         r += peca;
         i += n;
     }
     return r;
+}
+
+// The cell's name as a spreadsheet shows it ("B3").
+QString nomeCelula(lxw_row_t linha, lxw_col_t coluna)
+{
+    char nome[LXW_MAX_CELL_NAME_LENGTH];
+    lxw_rowcol_to_cell(nome, linha, coluna);
+    return QString::fromLatin1(nome);
+}
+
+// Told once a workbook is written, never for one that was not.
+void avisaCortados(int cortados, const QString& primeiro)
+{
+    if (cortados == 0) return;
+    messages().show(
+        cortados == 1
+            ? QStringLiteral("O texto da célula %1 passa os 32767 caracteres que uma célula do livro admite: foi "
+                             "cortado.")
+                  .arg(primeiro)
+            : QStringLiteral("Os textos de %1 células passam os 32767 caracteres que uma célula do livro admite: "
+                             "foram cortados (o primeiro na célula %2).")
+                  .arg(cortados)
+                  .arg(primeiro),
+        MsgKind::Warning);
 }
 
 } // namespace
@@ -137,6 +166,8 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha, const std::ve
         return desiste(
             erro(LXW_ERROR_INVALID_SHEETNAME_CHARACTER, QStringLiteral("Nome de folha inválido: \"%1\".").arg(folha)));
 
+    int cortados = 0;
+    QString primeiroCortado;
     for (std::size_t r = 0; r < linhas.size(); ++r) {
         const QStringList& linha = linhas[r];
         for (qsizetype c = 0; c < linha.size(); ++c) {
@@ -149,7 +180,9 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha, const std::ve
                 e = worksheet_write_number(ws, linhaCelula, colunaCelula, *numero, nullptr);
             } else {
                 // A cell holds at most 32767 characters: longer texts are cut.
-                const QByteArray utf8 = textoCelula(texto).toUtf8();
+                bool cortado = false;
+                const QByteArray utf8 = textoCelula(texto, cortado).toUtf8();
+                if (cortado && cortados++ == 0) primeiroCortado = nomeCelula(linhaCelula, colunaCelula);
                 e = worksheet_write_string(ws, linhaCelula, colunaCelula, utf8.constData(), nullptr);
             }
             if (e != LXW_NO_ERROR) return desiste(erro(e, QString::fromUtf8(lxw_strerror(e))));
@@ -167,6 +200,7 @@ XlsxErro escreveXlsx(const QString& caminho, const QString& folha, const std::ve
         || std::rename(nome.constData(), QFile::encodeName(caminho).constData()) != 0)
         return erro(LXW_ERROR_CREATING_XLSX_FILE,
                     QStringLiteral("Não foi possível gravar o livro \"%1\".").arg(caminho));
+    avisaCortados(cortados, primeiroCortado);
     return {};
 }
 

@@ -17,8 +17,10 @@ struct XlsxErro {
 // reads whole as a number in the program's "." form becomes a number cell
 // (numeroDaCelula); every other text, "=..." included, a text cell that a
 // spreadsheet reads back as it stands ("_x0041_" too), cut to the 32767
-// characters a cell holds. Empty texts leave the cell empty. The workbook is written inside a private
-// folder beside `caminho` first. Returns the failure, numero 0 on success.
+// characters a cell holds (once the workbook is written, one notice names
+// the first cell cut and how many were). Empty texts leave the cell empty.
+// The workbook is written inside a private folder beside `caminho` first.
+// Returns the failure, numero 0 on success.
 XlsxErro escreveXlsx(const QString& caminho, const QString& folha, const std::vector<QStringList>& linhas);
 
 // The number of a cell whose text is one number in the program's own form:

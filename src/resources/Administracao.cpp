@@ -19,7 +19,7 @@ namespace vorn::recursos {
 std::optional<double> coordenadaEditor(const QString& texto)
 {
     const std::optional<double> v = wholeNumber(texto);
-    if (!v || *v == 0 || *v != std::trunc(*v) || *v < INT32_MIN || *v > INT32_MAX) return std::nullopt;
+    if (!v || *v == 0 || !std::isfinite(*v)) return std::nullopt;
     return v;
 }
 
@@ -69,14 +69,32 @@ bool semRepeticoes(const QSqlDatabase& bd, const QString& tabela, const QString&
     return true;
 }
 
-std::optional<Posicao> posicaoEditor(const QString& x, const QString& y)
+namespace {
+
+// The value of a box as it is placed: as typed, or the whole metres read of
+// it (none beyond 32 bits).
+std::optional<double> lugar(const std::optional<double>& v, bool metrosInteiros)
+{
+    if (!v || !metrosInteiros) return v;
+    try {
+        return double(roundHalfEven32(*v));
+    } catch (const OverflowError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<Posicao> posicaoEditor(const QString& x, const QString& y, bool metrosInteiros)
 {
     // An x is judged on the northing of the grid's origin, y then with it.
     constexpr double Y_ORIGEM = 300000;
     const auto px = coordenadaEditor(x);
-    if (!px || !convertivelWgs84(*px, Y_ORIGEM)) return recusa(MSG_SEM_X), std::nullopt;
+    const auto lx = lugar(px, metrosInteiros);
+    if (!lx || !convertivelWgs84(*lx, Y_ORIGEM)) return recusa(MSG_SEM_X), std::nullopt;
     const auto py = coordenadaEditor(y);
-    if (!py || !convertivelWgs84(*px, *py)) return recusa(MSG_SEM_Y), std::nullopt;
+    const auto ly = lugar(py, metrosInteiros);
+    if (!ly || !convertivelWgs84(*lx, *ly)) return recusa(MSG_SEM_Y), std::nullopt;
     return Posicao{*px, *py};
 }
 
@@ -93,8 +111,8 @@ namespace {
 bool postoUnico(const QSqlDatabase& bd, const EditorPosto& e, const Posicao& p, const QVariant& id)
 {
     return semRepeticoes(bd, QStringLiteral("postos_vigia"), QStringLiteral("id"), id,
-                         {{QStringLiteral("indicativo = ? COLLATE TEXTO"), {e.indicativo}, MSG_INDICATIVO_REPETIDO},
-                          {QStringLiteral("designacao = ? COLLATE TEXTO"), {e.designacao}, MSG_DESIGNACAO_REPETIDA},
+                         {{platform::igualTexto(QStringLiteral("indicativo")), {e.indicativo}, MSG_INDICATIVO_REPETIDO},
+                          {platform::igualTexto(QStringLiteral("designacao")), {e.designacao}, MSG_DESIGNACAO_REPETIDA},
                           {QStringLiteral("xx = ? AND yy = ?"), {p.x, p.y}, MSG_COORDENADAS_POSTO_REPETIDAS}});
 }
 
@@ -103,7 +121,7 @@ std::optional<Posicao> camposPosto(const EditorPosto& e)
 {
     if (e.indicativo.isEmpty()) return recusa(MSG_SEM_INDICATIVO), std::nullopt;
     if (e.designacao.isEmpty()) return recusa(MSG_SEM_DESIGNACAO), std::nullopt;
-    return posicaoEditor(e.x, e.y);
+    return posicaoEditor(e.x, e.y, true);
 }
 
 // rowid of the first post with that id, and its indicativo (else the id).

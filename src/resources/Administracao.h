@@ -25,9 +25,8 @@ inline const QString MSG_SEM_X = QStringLiteral("Tem de seleccionar uma coordena
 inline const QString MSG_SEM_Y = QStringLiteral("Tem de seleccionar uma coordenada y!...");
 
 // A coordinate box: its number when the whole text (blanks around it aside)
-// is one whole number of metres other than 0 within 32 bits (the whole
-// metres that the triangulation reads); none for an empty text, blanks, 0,
-// "abc", "12abc", "1.5" or "1e308".
+// is one number other than 0, fractions included; none for an empty text,
+// blanks, 0, "abc", "12abc", "150000,5" or "1E400".
 std::optional<double> coordenadaEditor(const QString& texto);
 
 // True when the point (x, y) has a position in WGS84.
@@ -62,6 +61,9 @@ EditorPosto escolhePosto(const AbreBase& toponimia, const Linha& linha);
 // Checks (indicativo, designation, x, y, then no other post with the same
 // indicativo, designation or position) and adds the post; its id is set by
 // the table, or as the next after the highest where the table sets none.
+// x and y are stored as typed; they pass when the whole metres that the
+// triangulation reads of them (rounded half to even) are within 32 bits and
+// have a position in WGS84.
 bool adicionaPosto(const AbreBase& toponimia, const EditorPosto& e);
 // The picked post (refused without one, or when it is gone) rewritten after
 // the checks of the add, the post itself not counting as a duplicate.
@@ -107,12 +109,15 @@ EditorPista escolhePista(const AbreBase& toponimia, const QVariant& tag, const Q
 // Checks (code, name, x, y, then no other strip with the same code, name or
 // position) and adds the strip: kind "HELIPISTA" with that option chosen,
 // else "PISTA"; lat and lon from x and y, in the form the table holds them.
+// x and y are stored as typed (the table holds fractions); they pass when
+// the point has a position in WGS84.
 bool adicionaPista(const AbreBase& toponimia, const EditorPista& e);
 // The picked strip (`e.id` and `e.linha`; refused without one, or when it
 // is gone) rewritten after the checks of the add, the strip itself not counting as a
-// duplicate. With neither option chosen its kind stays as stored. lat and
-// lon follow a moved position (or are filled where empty). Once written,
-// `e.id` takes the code now stored.
+// duplicate. With neither option chosen its kind stays as stored. An x or y
+// box that still shows the stored value keeps it exactly; lat and lon follow
+// a moved position (or are filled where empty). Once written, `e.id` takes
+// the code now stored.
 bool editaPista(const AbreBase& toponimia, EditorPista& e);
 // The picked strip deleted once the operator confirms it.
 bool apagaPista(const AbreBase& toponimia, const EditorPista& e);

@@ -42,8 +42,9 @@ struct Posicao {
 
 // x and y of the editor, or none after the refusal of the first that fails
 // (each a coordinate box of coordenadaEditor, the point one that converts to
-// WGS84).
-std::optional<Posicao> posicaoEditor(const QString& x, const QString& y);
+// WGS84). With `metrosInteiros` (a post), the point judged is the whole
+// metres that the triangulation reads, each within 32 bits.
+std::optional<Posicao> posicaoEditor(const QString& x, const QString& y, bool metrosInteiros);
 
 // Yes / No to the operator; true for Yes.
 bool confirma(const QString& pergunta);

@@ -34,9 +34,10 @@ bool igual(const QVariant& guardado, double v)
     return !guardado.isNull() && ok && g == v;
 }
 
+// A stored text (a blob's bytes read as text) as the program compares text.
 bool mesmoTexto(const QVariant& guardado, const QString& texto)
 {
-    return !guardado.isNull() && guardado.toString().compare(texto, Qt::CaseInsensitive) == 0;
+    return !guardado.isNull() && platform::comparaTexto(guardado.toString(), texto) == 0;
 }
 
 // Refuses a strip that would repeat another's code, name or position. For a
@@ -46,9 +47,9 @@ bool pistaUnica(const QSqlDatabase& bd, const EditorPista& e, const Posicao& p, 
 {
     std::vector<Repeticao> r;
     if (!antes || !mesmoTexto(antes->codigo, e.codigo))
-        r.push_back({QStringLiteral("\"codigo pista\" = ? COLLATE TEXTO"), {e.codigo}, MSG_CODIGO_REPETIDO});
+        r.push_back({platform::igualTexto(QStringLiteral("\"codigo pista\"")), {e.codigo}, MSG_CODIGO_REPETIDO});
     if (!antes || !mesmoTexto(antes->nome, e.nome))
-        r.push_back({QStringLiteral("nome = ? COLLATE TEXTO"), {e.nome}, MSG_NOME_REPETIDO});
+        r.push_back({platform::igualTexto(QStringLiteral("nome")), {e.nome}, MSG_NOME_REPETIDO});
     if (!antes || !igual(antes->x, p.x) || !igual(antes->y, p.y))
         r.push_back({QStringLiteral("x = ? AND y = ?"), {p.x, p.y}, MSG_COORDENADAS_PISTA_REPETIDAS});
     return semRepeticoes(bd, QStringLiteral("pistas_geral"), QStringLiteral("rowid"),
@@ -59,15 +60,21 @@ std::optional<Posicao> camposPista(const EditorPista& e)
 {
     if (e.codigo.isEmpty()) return recusa(MSG_SEM_CODIGO), std::nullopt;
     if (e.nome.isEmpty()) return recusa(MSG_SEM_NOME), std::nullopt;
-    return posicaoEditor(e.x, e.y);
+    return posicaoEditor(e.x, e.y, false);
 }
 
-bool mesmoTipo(const QVariant& tipo, const QString& nome)
-{
-    return !tipo.isNull() && tipo.toString().compare(nome, Qt::CaseInsensitive) == 0;
-}
+bool mesmoTipo(const QVariant& tipo, const QString& nome) { return mesmoTexto(tipo, nome); }
 
 bool temLinha(const QVariant& linha) { return linha.isValid() && !linha.isNull(); }
+
+// The stored coordinate where the box still shows it (its text holds at most
+// 15 significant digits), else the typed one.
+double comoGuardada(const QString& caixa, const QVariant& guardado, double tecleada)
+{
+    bool ok = false;
+    const double g = guardado.toDouble(&ok);
+    return ok && !guardado.isNull() && caixa.trimmed() == textoCelula(guardado) ? g : tecleada;
+}
 
 // The strip of the code: its row `linha` while it has that code, else (no
 // row given) the first with the code.
@@ -76,9 +83,9 @@ std::optional<PistaGuardada> pistaDoCodigo(const QSqlDatabase& bd, const QString
     const bool porLinha = temLinha(linha);
     QSqlQuery q = platform::query(bd,
                                   QStringLiteral("SELECT rowid, \"codigo pista\", nome, \"tipo de pista\", cma, x, y, "
-                                                 "lat, lon FROM pistas_geral WHERE \"codigo pista\" = ? COLLATE TEXTO "
-                                                 "%1 ORDER BY rowid LIMIT 1")
-                                      .arg(porLinha ? QStringLiteral("AND rowid = ?") : QString()),
+                                                 "lat, lon FROM pistas_geral WHERE %1 %2 ORDER BY rowid LIMIT 1")
+                                      .arg(platform::igualTexto(QStringLiteral("\"codigo pista\"")),
+                                           porLinha ? QStringLiteral("AND rowid = ?") : QString()),
                                   porLinha ? QVariantList{codigo, linha} : QVariantList{codigo});
     if (!q.next()) return std::nullopt;
     return PistaGuardada{q.value(0).toLongLong(),
@@ -174,22 +181,23 @@ bool adicionaPista(const AbreBase& toponimia, const EditorPista& e)
 
 bool editaPista(const AbreBase& toponimia, EditorPista& e)
 {
-    const std::optional<Posicao> p = camposPista(e);
-    if (!p) return false;
+    const std::optional<Posicao> tecleada = camposPista(e);
+    if (!tecleada) return false;
     const bool escrita = operacao(toponimia, [&](const QSqlDatabase& bd) {
         const auto guardada = e.id.isEmpty() ? std::nullopt : pistaDoCodigo(bd, e.id, e.linha);
         if (!guardada) return recusa(MSG_PISTA_INEXISTENTE);
-        if (!pistaUnica(bd, e, *p, &*guardada)) return false;
+        const Posicao p{comoGuardada(e.x, guardada->x, tecleada->x), comoGuardada(e.y, guardada->y, tecleada->y)};
+        if (!pistaUnica(bd, e, p, &*guardada)) return false;
         const QVariant tipo = e.helipista ? QVariant(TIPO_HELIPISTA) : e.pista ? QVariant(TIPO_PISTA) : guardada->tipo;
         QVariant lat = guardada->lat, lon = guardada->lon;
-        const bool noMesmoSitio = igual(guardada->x, p->x) && igual(guardada->y, p->y);
+        const bool noMesmoSitio = igual(guardada->x, p.x) && igual(guardada->y, p.y);
         if (!noMesmoSitio || lat.isNull() || lon.isNull())
-            std::tie(lat, lon) = latLonDaPista(p->x, p->y, formaLatLon(bd));
+            std::tie(lat, lon) = latLonDaPista(p.x, p.y, formaLatLon(bd));
         platform::exec(
             bd,
             QStringLiteral("UPDATE pistas_geral SET \"codigo pista\" = ?, nome = ?, \"tipo de pista\" = ?, cma = ?, "
                            "x = ?, y = ?, lat = ?, lon = ? WHERE rowid = ?"),
-            {e.codigo, e.nome, tipo, e.cma ? 1 : 0, p->x, p->y, lat, lon, guardada->rowid});
+            {e.codigo, e.nome, tipo, e.cma ? 1 : 0, p.x, p.y, lat, lon, guardada->rowid});
         return true;
     });
     if (escrita) e.id = e.codigo;
@@ -209,9 +217,10 @@ bool apagaPista(const AbreBase& toponimia, const EditorPista& e)
     if (!confirma(QStringLiteral("Tem a certeza que quer eliminar a pista %1?").arg(nomeOuChave(guardada->nome, e.id))))
         return false;
     return operacao(toponimia, [&](const QSqlDatabase& bd) {
-        if (platform::exec(
-                bd, QStringLiteral("DELETE FROM pistas_geral WHERE rowid = ? AND \"codigo pista\" = ? COLLATE TEXTO"),
-                {guardada->rowid, e.id})
+        if (platform::exec(bd,
+                           QStringLiteral("DELETE FROM pistas_geral WHERE rowid = ? AND %1")
+                               .arg(platform::igualTexto(QStringLiteral("\"codigo pista\""))),
+                           {guardada->rowid, e.id})
             != 1)
             return recusa(MSG_PISTA_INEXISTENTE);
         return true;

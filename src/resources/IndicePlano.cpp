@@ -32,10 +32,6 @@ constexpr auto antes = [](const IndicePlano::Achado& a, const IndicePlano::Achad
     if (a.d2 && *a.d2 != *b.d2) return *a.d2 < *b.d2;
     return a.rowid < b.rowid;
 };
-// The same among rows that all have a distance.
-constexpr auto antesComDistancia = [](const IndicePlano::Achado& a, const IndicePlano::Achado& b) {
-    return *a.d2 != *b.d2 ? *a.d2 < *b.d2 : a.rowid < b.rowid;
-};
 
 long long celula(double v, double v0, double lado, long long n)
 {

@@ -146,7 +146,12 @@ std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local
 {
     const std::optional<navegacao::IdPonto> ponto = rota.seleccionado();
     if (!ponto) return std::nullopt;
-    QSqlQuery w = platform::query(local(), QStringLiteral("SELECT x, y FROM rotas WHERE rowid = ? AND ordem = ?"),
+    const QSqlDatabase bd = local();
+    if (!navegacao::Rota(bd).ponto(*ponto)) {
+        rota.rotaMudou();
+        return std::nullopt;
+    }
+    QSqlQuery w = platform::query(bd, QStringLiteral("SELECT x, y FROM rotas WHERE rowid = ? AND ordem = ?"),
                                   {ponto->linha, ponto->ordem});
     if (!w.next()) return std::nullopt;
     const double x = platform::campoNumero(w, QStringLiteral("x")), y = platform::campoNumero(w, QStringLiteral("y"));

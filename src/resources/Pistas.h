@@ -19,15 +19,18 @@ public:
     // Rows of the route list. Reading it may load the window that shows it,
     // whose load may fill an airstrip list in its turn.
     virtual int numeroPontos() = 0;
-    // The selected waypoint (its row of table rotas and its order number,
-    // the tag); none when no row is selected.
+    // The selected waypoint as the list shows it; none when no row is
+    // selected.
     virtual std::optional<navegacao::IdPonto> seleccionado() = 0;
+    // The selected waypoint's row no longer holds what the list shows: the
+    // operator is told (navegacao::MSG_ROTA_MUDOU) and the list read again.
+    virtual void rotaMudou() = 0;
 };
 
 // x and y of the selected waypoint in table rotas of `local`; none when no
-// row is selected or its row no longer holds its number. Throws
-// platform::DbError when x or y is Null (94), no number (13), or not finite
-// or beyond 1e12 (6).
+// row is selected, or when its row no longer holds it (rota.rotaMudou() is
+// then called). Throws platform::DbError when x or y is Null (94), no
+// number (13), or not finite or beyond 1e12 (6).
 std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local, EstadoRota& rota);
 
 // With `distancias` set and waypoints in the route: the strips of the filter
@@ -36,8 +39,8 @@ std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local
 // columns). With no waypoint `distancias` is cleared, and without it the
 // strips come by name (columns "Nome", "tipo de pista", "cma", half the list
 // each, cma as True or False; an empty result only removes the rows). No
-// selected waypoint, or its row no longer in table rotas of `local` with its
-// number: the list stays as it was. Tags are `codigo pista`; each row also
+// selected waypoint, or its row no longer holding it (pontoSeleccionado):
+// the list stays as it was. Tags are `codigo pista`; each row also
 // names its own row of the table, as codes may repeat.
 Lista listaPistas(const AbreBase& toponimia, const AbreBase& local, EstadoRota& rota, bool pistas, bool helipistas,
                   bool& distancias, bool soCma);

@@ -351,9 +351,10 @@ protected:
             zona = rotulo->rect();
         } else if (auto* lista = qobject_cast<QAbstractItemView*>(o->parent())) {
             const QModelIndex celula = lista->indexAt(ajuda->pos());
-            // A tooltip of the cell's own is shown as the list shows it.
-            if (!celula.isValid() || !celula.data(Qt::ToolTipRole).toString().isEmpty()) return false;
+            if (!celula.isValid()) return false;
             texto = textoCortado(lista, celula);
+            // A cell shown whole shows its own tooltip, as the list shows it.
+            if (texto.isEmpty() && !celula.data(Qt::ToolTipRole).toString().isEmpty()) return false;
             zona = lista->visualRect(celula);
         } else {
             return false;

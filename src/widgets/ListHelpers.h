@@ -80,8 +80,8 @@ void ordenaColunaLista(QTreeWidget* lista, int coluna);
 void ordenaColunaLista(QTreeView* lista, int coluna);
 
 // A list whose cells its columns cut: the operator reads a cut cell whole in
-// its tooltip (a cell with a tooltip of its own keeps that one), and widens a
-// column by dragging its header's edge. The widths stay as the list set them.
+// its tooltip (a cell shown whole keeps a tooltip of its own, such as its
+// row's summary), and widens a column by dragging its header's edge. The widths stay as the list set them.
 // Installing it again on the same list changes nothing.
 void dicasTextoCortado(QAbstractItemView* lista);
 // The same for a label that its box cuts.

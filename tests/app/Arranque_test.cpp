@@ -7,6 +7,7 @@
 #include "platform/Messages.h"
 #include "platform/Schema.h"
 #include "support/ShellSqlite.h"
+#include "support/TestData.h"
 #include "widgets/Janelas.h"
 
 #include <QApplication>
@@ -377,6 +378,50 @@ TEST_F(ArranqueTest, NoProgramFolderOrLocalDatabaseIsToldOnce)
         EXPECT_FALSE(msgs->busy);
         EXPECT_EQ(globais().limitesFreguesias, nullptr);
     }
+}
+
+namespace {
+
+// The texts a label shows when it is painted.
+class TextosPintados : public QObject {
+public:
+    explicit TextosPintados(QLabel* l) : label(l) { l->installEventFilter(this); }
+    QStringList textos;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && (textos.isEmpty() || textos.last() != label->text())) textos << label->text();
+        return false;
+    }
+
+private:
+    QLabel* label;
+};
+
+} // namespace
+
+// A local database that is an Access file is imported during the start-up:
+// while it runs the splash says so and is painted; afterwards its status line
+// is as before.
+TEST_F(ArranqueTest, AnAccessImportIsToldOnTheSplashWhileItRuns)
+{
+    VORN_REQUIRE_SHARED_DATA(amostra, "access/ASampleDatabase.accdb");
+    criaToponimia();
+    ASSERT_TRUE(QFile::copy(amostra, pasta->filePath("VORN_Files.mdb")));
+    platform::ScopedRecordingMessages msgs;
+    Arranque a(*programa);
+    TextosPintados pintados(a.LabelStatus);
+    arranca(a);
+
+    EXPECT_TRUE(pintados.textos.contains("A importar o ficheiro Access \"VORN_Files.mdb\"...Aguarde!"))
+        << pintados.textos.join(" | ").toStdString();
+    EXPECT_EQ(a.LabelStatus->text(), "A inicializar...Aguarde!");
+    // Imported; the sample has no settings table, which ends the start-up.
+    EXPECT_TRUE(QFileInfo::exists(local()));
+    ASSERT_EQ(msgs->entries.size(), 1u) << msgs->texts().join(" | ").toStdString();
+    EXPECT_TRUE(msgs->entries[0].text.startsWith("3078-A base de dados local \""))
+        << msgs->entries[0].text.toStdString();
 }
 
 // A radius row that cannot be added (another program holds the write lock):

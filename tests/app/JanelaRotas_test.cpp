@@ -11,6 +11,7 @@
 #include "navigation/PontoSeleccionado.h"
 #include "platform/Database.h"
 #include "platform/Settings.h"
+#include "support/ShellSqlite.h"
 #include "widgets/Janelas.h"
 #include "widgets/ListaVista.h"
 #include "widgets/Separadores.h"
@@ -519,6 +520,77 @@ TEST_F(JanelaRotas, ARepeatedOrderNumberActsOnTheRowChosen)
         } else {
             EXPECT_TRUE(mensagens->entries.empty()) << c.nome;
             EXPECT_EQ(r->LVRotas->currentItem()->text(1), "C") << "the moved waypoint stays chosen";
+        }
+    }
+}
+
+// Another program writes the route again under the list (its row ids start
+// over), or VACUUMs the table without its index while two rows share a
+// number: each action on the row shown as "2 - B" says that the route
+// changed and shows it again, and changes nothing; "Eliminar" never deletes C.
+TEST_F(JanelaRotas, AnActionOnARowThatAnotherProgramChangedSaysSoAndShowsTheRouteAgain)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    const QString ficheiro = globais().bdConfiguracao.databaseName();
+    struct Caso {
+        const char* nome;
+        std::vector<PontoEscrito> rota;
+        const char* outro;
+        QStringList depois; // the route as the other program leaves it
+    };
+    const Caso casos[] = {
+        {"written again",
+         {{1, "A", 218800, 189000}, {2, "B", 160000, 420000}, {3, "C", 260000, 120000}},
+         "DELETE FROM rotas;"
+         "INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) VALUES (1, 'A', 'Coordenadas', '', '', 218800, 189000),"
+         "(2, 'C', 'Coordenadas', '', '', 260000, 120000), (3, 'B', 'Coordenadas', '', '', 160000, 420000);",
+         {"A", "C", "B"}},
+        {"vacuumed",
+         {{1, "A", 218800, 189000}, {9, "X", 200000, 300000}, {2, "B", 160000, 420000}, {2, "C", 260000, 120000}},
+         "DROP INDEX ix_rotas_ordem; DELETE FROM rotas WHERE Nome = 'X'; VACUUM;",
+         {"A", "B", "C"}},
+    };
+    const std::pair<const char*, std::function<void()>> accoes[] = {
+        {"delete", [&] { r->Command13->click(); }},
+        {"up", [&] { r->Command6->click(); }},
+        {"down", [&] { r->Command7->click(); }},
+        {"radius map", [&] { r->CMDraio->click(); }},
+        {"water points", [&] { r->Command8->click(); }},
+        {"airstrips",
+         [&] {
+             r->SSTab1->setCurrentIndex(rotas::Pistas);
+             r->Check3_Click();
+         }},
+    };
+    mensagens->answer = true;
+    for (const Caso& c : casos) {
+        for (const auto& [accao, faz] : accoes) {
+            SCOPED_TRACE(std::string(c.nome) + ", " + accao);
+            platform::exec(globais().bdConfiguracao, "CREATE INDEX IF NOT EXISTS ix_rotas_ordem ON rotas (ordem)");
+            rotaNaBase(r, c.rota);
+            ASSERT_EQ(r->LVRotas->topLevelItem(1)->text(1), "B");
+            ASSERT_NO_FATAL_FAILURE(escolhe(r->LVRotas, 1));
+            ASSERT_EQ(shellSqlite(ficheiro, c.outro), "");
+            QSqlQuery q = platform::query(globais().bdConfiguracao, "SELECT rowid FROM rotas WHERE Nome = 'C'");
+            ASSERT_TRUE(q.next());
+            ASSERT_EQ(q.value(0).toLongLong(), r->seleccionado()->linha) << "C is now in B's row";
+            q = QSqlQuery();
+            mensagens->entries.clear();
+            faz();
+            QStringList esperadas{MSG_ROTA_MUDOU};
+            if (std::string(accao) == "delete")
+                esperadas.prepend("Tem a certeza que quer eliminar o ponto \"2 - B\" da lista?");
+            EXPECT_EQ(mensagens->texts(), esperadas);
+            QStringList naBase;
+            for (q = platform::query(globais().bdConfiguracao, "SELECT Nome FROM rotas ORDER BY ordem, rowid");
+                 q.next();)
+                naBase << q.value(0).toString();
+            EXPECT_EQ(naBase, c.depois);
+            QStringList naLista;
+            for (int i = 0; i < r->LVRotas->topLevelItemCount(); ++i) naLista << r->LVRotas->topLevelItem(i)->text(1);
+            EXPECT_EQ(naLista, c.depois) << "shown again";
         }
     }
 }

@@ -626,6 +626,24 @@ TEST_F(FramePostosBaseAlterada, PostsWithoutAPositionAreLeftOutOfTheRankingAndNa
     for (std::size_t i = 0; i < postos.size(); ++i)
         if (i != 2 && i != 3) esperados << postos[i].codigo;
     EXPECT_EQ(listados, esperados);
+
+    // Named again only when those posts change (a click narrows the window,
+    // the next ranks again).
+    mensagens->entries.clear();
+    const auto ordenaDeNovo = [&] {
+        QTest::mouseClick(w->CmdBestPV, Qt::LeftButton);
+        QTest::mouseClick(w->CmdBestPV, Qt::LeftButton);
+        ASSERT_EQ(lista()->rowCount(), int(esperados.size()));
+    };
+    ordenaDeNovo();
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+    mensagens->entries.clear();
+    executaSql(QStringLiteral("UPDATE postos_vigia SET yy = ? WHERE indicativo = ?"), {postos[3].yy, postos[3].codigo});
+    esperados.insert(2, postos[3].codigo);
+    ordenaDeNovo();
+    EXPECT_EQ(mensagens->texts(),
+              QStringList{QStringLiteral("Postos de vigia sem posição na base de dados, deixados de fora: %1 !...")
+                              .arg(postos[2].codigo)});
 }
 
 // Mended: a cell or a label that its box cuts is read whole in its tooltip;

@@ -34,6 +34,17 @@ protected:
         insere(topo, "aercaracteristicas", "modelo, vtrabalho", {modelo, vtrabalho});
     }
 
+    // The waypoint numbered `ordem` (the first of its number) as the route
+    // list shows it; row 0 when there is none.
+    navegacao::IdPonto pontoMostrado(int ordem)
+    {
+        for (const navegacao::PontoRota& p : navegacao::Rota(local).pontos())
+            if (p.ordem == ordem) return p.id();
+        navegacao::IdPonto nenhum;
+        nenhum.ordem = ordem;
+        return nenhum;
+    }
+
     // Refresh without appending.
     platform::Lista refresca(const QString& indicativo = QString())
     {

@@ -13,9 +13,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+
+#include <unistd.h>
 
 using namespace vorn;
 using namespace vorn::navegacao;
@@ -127,6 +131,23 @@ TEST(DistritosCDOS, ConnectionsTranslatedForFreeTDS)
         {"password with }; cannot be given", "Password=\"abc};PORT=41434;y={\";Data Source=h", {}, "Password"},
         {"user with }; cannot be given", "User ID=\"abc};APP=x\";Data Source=h", {}, "User ID"},
         {"catalog with }; cannot be given", "Initial Catalog=\"abc};\";Data Source=h", {}, "Initial Catalog"},
+        // FreeTDS hands over 128 UTF-16 code units of each, and cuts the rest.
+        {"128 characters of each",
+         "User ID=" + QString(128, u'u') + ";Password=" + QString(128, u'é') + ";Initial Catalog=" + QString(128, u'c')
+             + ";Data Source=h",
+         "DRIVER={FreeTDS};SERVER=h;DATABASE=" + QString(128, u'c') + ";UID=" + QString(128, u'u')
+             + ";PWD=" + QString(128, u'é') + fim,
+         {}},
+        {"a password of 129 characters", "Password=" + QString(129, u'p') + ";Data Source=h", {}, "Password"},
+        {"a user of 129 characters", "UID=" + QString(129, u'u') + ";Data Source=h", {}, "UID"},
+        {"a catalog of 129 characters",
+         "Initial Catalog=" + QString(129, u'c') + ";Data Source=h",
+         {},
+         "Initial Catalog"},
+        {"characters beyond 16 bits count twice",
+         "Password=" + QString::fromUcs4(U"\U0001D11E").repeated(65) + ";Data Source=h",
+         {},
+         "Password"},
         {"an ODBC string is kept",
          "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}",
          "Driver={FreeTDS};Server=h;Port=1433;UID=u;PWD={a;b}",
@@ -202,9 +223,14 @@ TEST(DistritosCDOS, DriverMessagesKeepTheirWordsAndNeverShowThePassword)
         bool intacta;
     };
     const Caso casos[] = {
-        // A password that is only a piece of the driver's words leaves them intact.
-        {"p", "[FreeTDS][SQL Server]Timeout expired", true},
-        {"ire", "Timeout expired", true},
+        // A password anywhere, inside a word or in another case, replaces
+        // the message whole, however short.
+        {"p", "[FreeTDS][SQL Server]Timeout expired", false},
+        {"ire", "Timeout expired", false},
+        {"Senha2024", "Login failed: passwordSenha2024", false},
+        {"Senha2024", "value XSenha2024X rejected", false},
+        {"Senha2024", "LOGIN FAILED: SENHA2024", false},
+        {"Évora;ção", "login 'ÉVORA;ÇÃO' refused", false},
         {"18456", "Login failed for user 'u'. (18456)", false},
         {"segredo", "Login failed for user 'u'.", true},
         {"segredo", "Login failed: 'segredo'", false},
@@ -220,13 +246,83 @@ TEST(DistritosCDOS, DriverMessagesKeepTheirWordsAndNeverShowThePassword)
         const QString r = semSegredos(m, l);
         EXPECT_EQ(r == m, c.intacta) << c.senha << " / " << c.mensagem << " -> " << r.toStdString();
         if (!c.intacta && std::strlen(c.senha) > 1) {
-            EXPECT_FALSE(r.contains(QString::fromUtf8(c.senha))) << r.toStdString();
+            EXPECT_FALSE(r.contains(QString::fromUtf8(c.senha), Qt::CaseInsensitive)) << r.toStdString();
         }
     }
     // The connection string echoed: the message goes whole.
     EXPECT_FALSE(semSegredos(QStringLiteral("bad: ") + ligacao, ligacao).contains(QStringLiteral("bad")));
     EXPECT_FALSE(
         semSegredos(QStringLiteral("bad: ") + ligacaoOdbc(ligacao).odbc, ligacao).contains(QStringLiteral("bad")));
+}
+
+// What a file descriptor of the process receives while it lives, read back
+// when it ends (the descriptor is then as it was).
+class Captura {
+public:
+    explicit Captura(int fd) : fd_(fd)
+    {
+        if (!ficheiro_.open()) return;
+        std::fflush(nullptr);
+        guardado_ = ::dup(fd_);
+        ::dup2(ficheiro_.handle(), fd_);
+    }
+    ~Captura() { termina(); }
+    Captura(const Captura&) = delete;
+    Captura& operator=(const Captura&) = delete;
+    QString termina()
+    {
+        if (guardado_ >= 0) {
+            std::fflush(nullptr);
+            ::dup2(guardado_, fd_);
+            ::close(guardado_);
+            guardado_ = -1;
+            ficheiro_.seek(0);
+            lido_ = QString::fromUtf8(ficheiro_.readAll());
+        }
+        return lido_;
+    }
+
+private:
+    int fd_;
+    int guardado_ = -1;
+    QTemporaryFile ficheiro_;
+    QString lido_;
+};
+
+// A failed query's driver text reaches the operator's message and Qt's own
+// warning on the error output: the password shows in neither, in any case
+// or joined to other words.
+TEST(DistritosCDOS, NoOutputOfAFailedReadShowsThePassword)
+{
+    const QString senha = QStringLiteral("Segredo;2024");
+    const QString erros[] = {
+        QStringLiteral("Incorrect syntax near 'Segredo;2024'."),
+        QStringLiteral("Invalid object name 'xSEGREDO;2024x'."),
+    };
+    for (const QString& erro : erros) {
+        SCOPED_TRACE(erro.toStdString());
+        testes::GuiaoTds guiao;
+        guiao.falhaEm = QStringLiteral("OCORRENCIA");
+        guiao.erro = erro;
+        testes::ServidorTds servidor(guiao);
+        ASSERT_NE(servidor.porta(), 0);
+        const QString l = QStringLiteral("Provider=SQLOLEDB.1;Password=\"%1\";User ID=leitor;Initial Catalog=PCGO;"
+                                         "Data Source=127.0.0.1,%2")
+                              .arg(senha)
+                              .arg(servidor.porta());
+        Captura erroPadrao(STDERR_FILENO);
+        const LeituraOcorrencias leitura = leOcorrencias(l, true, true, Prazos{2, 2});
+        const QString saida = erroPadrao.termina();
+        ASSERT_EQ(leitura.estado, LeituraOcorrencias::Estado::ConsultaFalhou) << leitura.erro.toStdString();
+        ASSERT_EQ(servidor.logins().size(), 1u);
+        EXPECT_EQ(servidor.logins()[0].senha, senha);
+        const QString mensagem = mensagemLeitura(leitura, QStringLiteral("07"));
+        EXPECT_TRUE(mensagem.startsWith(QStringLiteral("A consulta ao servidor"))) << mensagem.toStdString();
+        EXPECT_FALSE(mensagem.contains(senha, Qt::CaseInsensitive)) << mensagem.toStdString();
+        // Qt warned, without the driver's text.
+        EXPECT_TRUE(saida.contains(QStringLiteral("podia conter a senha"))) << saida.toStdString();
+        EXPECT_FALSE(saida.contains(senha, Qt::CaseInsensitive)) << saida.toStdString();
+    }
 }
 
 // Through unixODBC and FreeTDS to a stand-in server that decodes the login.
@@ -260,6 +356,8 @@ TEST(DistritosCDOS, ValuesReachTheServerExactlyAndAddNoKey)
         {"leitor", "x;DATABASE=master;APP=outra"},
         {"le;it}}or{", "s"},
         {QStringLiteral("utilizador é"), "{;}}"},
+        // The longest that arrives whole.
+        {QString(128, u'é'), QString::fromUcs4(U"\U0001D11E").repeated(64)},
     };
     for (const Caso& c : casos) {
         const QString l = QStringLiteral("Provider=SQLOLEDB.1;Password=%1;Persist Security Info=True;User ID=%2;"

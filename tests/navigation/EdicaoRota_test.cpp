@@ -3,6 +3,7 @@
 #include "BaseRota.h"
 
 #include "navigation/Rota.h"
+#include "platform/Schema.h"
 
 #include <QSqlQuery>
 
@@ -22,11 +23,16 @@ protected:
         for (int i = 1; i <= n; ++i) ponto(i, QStringLiteral("P%1").arg(i), 200000 + i, 300000);
     }
 
-    // The waypoint numbered `ordem` (its row; row 0 when there is none).
-    IdPonto id(int ordem)
+    // The waypoint numbered `ordem` as the list shows it.
+    IdPonto id(int ordem) { return pontoMostrado(ordem); }
+
+    // The names in stored order.
+    QStringList guardados()
     {
-        QSqlQuery q = platform::query(local, "SELECT rowid FROM rotas WHERE ordem = ?", {ordem});
-        return {q.next() ? q.value(0).toLongLong() : 0, ordem};
+        QSqlQuery q = platform::query(local, "SELECT Nome FROM rotas ORDER BY rowid");
+        QStringList r;
+        while (q.next()) r << q.value(0).toString();
+        return r;
     }
 
     // The names in route order; a gap or a repeat in the numbers fails.
@@ -163,6 +169,53 @@ TEST_F(EdicaoRota, DamagedNumbersAreNumberedAfterTheOthersByAChange)
     EXPECT_EQ(rota.desce(p[1].id()), Edicao::NoFim);
     EXPECT_EQ(rota.sobe(p[1].id()), Edicao::Feita);
     EXPECT_EQ(nomes(), (QStringList{"B", "A", "Texto", "Nulo"}));
+}
+
+// Another program changed the route after the list showed "3 - B": its row
+// now holds another waypoint (the route written again, row ids from 1; a
+// VACUUM of the table without its index renumbering the rows while two
+// share a number), or B another name or place. No change acts on the row,
+// and the route stays as the other program left it.
+TEST_F(EdicaoRota, ARowThatNoLongerHoldsTheWaypointShownIsLeftAlone)
+{
+    struct Caso {
+        const char* nome;
+        QStringList escrita;
+    };
+    const Caso casos[] = {
+        {"written again",
+         {"DELETE FROM rotas", "INSERT INTO rotas (ordem, Nome, x, y) VALUES (1, 'A', 1, 1), "
+                               "(2, 'X', 1, 1), (3, 'C', 3, 3), (4, 'B', 2, 2)"}},
+        {"vacuumed", {"DROP INDEX ix_rotas_ordem", "DELETE FROM rotas WHERE Nome = 'X'", "VACUUM"}},
+        {"renamed", {"UPDATE rotas SET Nome = 'B2' WHERE Nome = 'B'"}},
+        {"moved east", {"UPDATE rotas SET x = 5 WHERE Nome = 'B'"}},
+        {"moved north", {"UPDATE rotas SET y = 5 WHERE Nome = 'B'"}},
+        {"position taken away", {"UPDATE rotas SET y = NULL WHERE Nome = 'B'"}},
+    };
+    const std::pair<const char*, std::function<Edicao(Rota&, const IdPonto&)>> mudancas[] = {
+        {"delete", [](Rota& r, const IdPonto& p) { return r.elimina(p); }},
+        {"up", [](Rota& r, const IdPonto& p) { return r.sobe(p); }},
+        {"down", [](Rota& r, const IdPonto& p) { return r.desce(p); }},
+    };
+    for (const Caso& c : casos) {
+        for (const auto& [nomeMudanca, muda] : mudancas) {
+            SCOPED_TRACE(std::string(c.nome) + ", " + nomeMudanca);
+            platform::exec(local, "DROP TABLE rotas");
+            platform::criaTabelasLocais(local);
+            ponto(1, "A", 1, 1);
+            ponto(2, "X", 1, 1);
+            ponto(3, "B", 2, 2);
+            ponto(3, "C", 3, 3);
+            const IdPonto b = pontoMostrado(3);
+            ASSERT_EQ(b.nome, "B");
+            for (const QString& sql : c.escrita) platform::exec(local, sql);
+            const QStringList antes = guardados();
+            Rota rota(local);
+            EXPECT_FALSE(rota.ponto(b));
+            EXPECT_EQ(muda(rota, b), Edicao::SemPonto);
+            EXPECT_EQ(guardados(), antes);
+        }
+    }
 }
 
 TEST_F(EdicaoRota, AFailureHalfWayLeavesTheRouteAsItWas)

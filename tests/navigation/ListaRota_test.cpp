@@ -1,5 +1,6 @@
 #include "BaseRota.h"
 
+#include "navigation/MapaRota.h"
 #include "navigation/Rota.h"
 
 #include <QSqlQuery>
@@ -34,8 +35,12 @@ TEST_F(BaseRota, AppendNumbersAfterTheLargest)
     EXPECT_EQ(*p[0].y, 2);
     EXPECT_EQ(p[3].ordem, 4);
     EXPECT_EQ(rota.ponto(p[1].id())->nome, "2");
-    EXPECT_FALSE(rota.ponto({p[1].linha, 9})) << "its row, with another number";
-    EXPECT_FALSE(rota.ponto({99, 2})) << "another row";
+    IdPonto outro = p[1].id();
+    outro.ordem = 9;
+    EXPECT_FALSE(rota.ponto(outro)) << "its row, with another number";
+    outro = p[1].id();
+    outro.linha = 99;
+    EXPECT_FALSE(rota.ponto(outro)) << "another row";
 }
 
 TEST_F(BaseRota, AFullRouteRefusesTheNextWaypoint)
@@ -237,6 +242,59 @@ TEST_F(BaseRota, AWaypointWithoutPositionHasNoLegs)
     EXPECT_EQ(mensagens->texts(), QStringList{"94 - Utilização inválida de Null: pontos da rota sem coordenadas x, y, "
                                               "sem pernas nem lugar no mapa: Sem x."});
     EXPECT_EQ(shell->opened, QStringList{mapa()});
+}
+
+// Each notice of damaged rows is told when the rows it names change, not at
+// every refresh of the list or of the map.
+TEST_F(BaseRota, ANoticeOfDamagedRowsIsToldAgainOnlyWhenItsRowsChange)
+{
+    struct Caso {
+        QVariant ordem, x;
+        const char* aviso;
+    };
+    const Caso casos[] = {
+        {"dois", 200000, "Pontos da rota cujo número de ordem não é um número inteiro de 32 bits"},
+        {2, QVariant(), "94 - Utilização inválida de Null: pontos da rota sem coordenadas x, y"},
+        {2, std::numeric_limits<double>::infinity(), "Pontos da rota cujas coordenadas x, y não são números finitos"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.aviso);
+        const auto danificado = [&](const QString& nome) {
+            insere(local, "rotas", "ordem, Nome, Tipo, Lat, Lon, x, y", {c.ordem, nome, "Pista", "", "", c.x, 300000});
+        };
+        const auto avisos = [&] {
+            QStringList r = mensagens->texts();
+            mensagens->entries.clear();
+            return r;
+        };
+        const auto nomeados = [&](const QStringList& t) {
+            QStringList nomes;
+            for (const char* n : {"D1", "D2"})
+                if (t.size() == 1 && t[0].startsWith(QString::fromUtf8(c.aviso)) && t[0].contains(n)) nomes << n;
+            return nomes;
+        };
+        platform::exec(local, "DELETE FROM rotas");
+        ponto(1, "A", 200000, 300000);
+        danificado("D1");
+        refresca();
+        EXPECT_EQ(nomeados(avisos()), QStringList{"D1"});
+        refresca();
+        EXPECT_TRUE(escreveKmlRotas(local));
+        EXPECT_EQ(avisos(), QStringList()) << "the same rows";
+
+        danificado("D2");
+        refresca();
+        EXPECT_EQ(nomeados(avisos()), (QStringList{"D1", "D2"}));
+        refresca();
+        EXPECT_EQ(avisos(), QStringList());
+
+        platform::exec(local, "DELETE FROM rotas WHERE Nome <> 'A'");
+        refresca();
+        EXPECT_EQ(avisos(), QStringList());
+        danificado("D1");
+        refresca();
+        EXPECT_EQ(nomeados(avisos()), QStringList{"D1"}) << "damaged again after a route without damage";
+    }
 }
 
 } // namespace

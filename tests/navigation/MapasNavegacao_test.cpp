@@ -43,7 +43,7 @@ TEST_F(MapasNavegacao, RadiusMapOfTheSelectedWaypoint)
     ponto(1, "Outro", 150000, 250000);
     insere(local, "rotas", "ordem, Nome, Tipo, Lat, Lon, x, y",
            {2, "Monte <Novo>", "Pista", "38º34'1''", "7º54'3''", 200000, 300000});
-    const maps::MapaEscrito r = desenhaRaioPonto(local, {2, 2}, 40, evora);
+    const maps::MapaEscrito r = desenhaRaioPonto(local, pontoMostrado(2), 40, evora);
     ASSERT_EQ(r.resultado, maps::ResultadoMapa::Escrito);
     const QStringList l = linhas();
     ASSERT_EQ(l.size(), 393);
@@ -88,7 +88,7 @@ TEST_F(MapasNavegacao, ARadiusMapThatCannotBeMadeWritesNothing)
         QString mensagem; // empty: nothing told
     };
     const Caso casos[] = {
-        {"no such waypoint", 9, 40, evora, {}},
+        {"no such waypoint", 9, 40, evora, MSG_ROTA_MUDOU},
         {"a waypoint without position", 1, 40, evora,
          "O ponto 1 da rota não tem coordenadas x, y: não há raio para desenhar!..."},
         {"a radius out of range", 2, -1, evora,
@@ -96,7 +96,7 @@ TEST_F(MapasNavegacao, ARadiusMapThatCannotBeMadeWritesNothing)
     };
     for (const Caso& c : casos) {
         mensagens->entries.clear();
-        EXPECT_NE(desenhaRaioPonto(local, {c.ordem, c.ordem}, c.raio, c.freguesia).resultado,
+        EXPECT_NE(desenhaRaioPonto(local, pontoMostrado(c.ordem), c.raio, c.freguesia).resultado,
                   maps::ResultadoMapa::Escrito)
             << c.nome;
         EXPECT_EQ(mensagens->texts(), c.mensagem.isEmpty() ? QStringList() : QStringList{c.mensagem}) << c.nome;
@@ -113,7 +113,7 @@ TEST_F(MapasNavegacao, AFailedParishLookupIsToldAndTheCircleStillDrawn)
     const auto falha = [](double, double) -> FreguesiaPonto {
         throw platform::DbError(platform::dberro::TabelaNaoEncontrada, "Sem FregCart.");
     };
-    ASSERT_EQ(desenhaRaioPonto(local, {1, 1}, 70, falha).resultado, maps::ResultadoMapa::Escrito);
+    ASSERT_EQ(desenhaRaioPonto(local, pontoMostrado(1), 70, falha).resultado, maps::ResultadoMapa::Escrito);
     EXPECT_EQ(mensagens->texts(), QStringList{"3078 - Sem FregCart."});
     const QStringList l = linhas();
     ASSERT_EQ(l.size(), 393);
@@ -151,7 +151,7 @@ TEST_F(MapasNavegacao, RadiusMapOfAWaypointOutsideEveryParish)
     ASSERT_EQ(pelaCamada(205000, 305000).ine, 70512) << "the layer finds its parish";
 
     ponto(1, "Ao largo", 90000, 150000);
-    ASSERT_EQ(desenhaRaioPonto(local, {1, 1}, 40, pelaCamada).resultado, maps::ResultadoMapa::Escrito);
+    ASSERT_EQ(desenhaRaioPonto(local, pontoMostrado(1), 40, pelaCamada).resultado, maps::ResultadoMapa::Escrito);
     const QStringList l = linhas();
     ASSERT_EQ(l.size(), 393);
     EXPECT_EQ(l[17], "    <description>Nome: Ao largo" + CR + "Tipo: Coordenadas" + CR

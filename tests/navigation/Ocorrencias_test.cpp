@@ -87,11 +87,19 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
     semConcelho.latitude = QStringLiteral("n41º0'0''");
     semConcelho.longitude = QStringLiteral("w6º30'0''");
     // Texts that a loose reading would take wrong: south, minutes of 99.
+    // Without its letter, north; with a decimal comma, read up to it.
+    Oc semLetra = boa, virgula = boa;
+    semLetra.numero = 8;
+    semLetra.latitude = QStringLiteral("39º40'5.7274''");
+    virgula.numero = 9;
+    virgula.latitude = QStringLiteral("N41º0'0,7''");
+    virgula.longitude = QStringLiteral("W6º30'0''");
     sul.numero = 6;
     sul.latitude = QStringLiteral("S38º34'12''");
     minutos.numero = 7;
     minutos.latitude = QStringLiteral("N38º99'99''");
-    for (const Oc& o : {boa, semSegundos, semLatitude, semMarcas, semConcelho, sul, minutos}) ocorrencia(o);
+    for (const Oc& o : {boa, semSegundos, semLatitude, semMarcas, semConcelho, sul, minutos, semLetra, virgula})
+        ocorrencia(o);
 
     const LeituraOcorrencias l = leOcorrencias(ligacao, true, true);
     ASSERT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
@@ -108,6 +116,8 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
         {"5", "", "", local, "337407", "449162"},
         {"6", "1200", concelho, local, "", ""},
         {"7", "1200", concelho, local, "", ""},
+        {"8", "1200", concelho, local, "200000", "299999"},
+        {"9", "1200", concelho, local, "337407", "449162"},
         {"2024070001", "1200", concelho, local, "200000", "299999"},
     };
     EXPECT_EQ(celulas, esperadas);
@@ -160,7 +170,7 @@ TEST_F(BaseOcorrencias, EveryTextIsReadWholeWhateverItsColumnsWidth)
     }
 }
 
-TEST(PosicaoOcorrencia, OnlyNorthAndWestWithoutSignAndBelowSixtyAreRead)
+TEST(PosicaoOcorrencia, ReadAsTheWgs84TextsAreReadAndRefusedOnlyWhenPlainlyWrong)
 {
     struct Caso {
         const char* latitude;
@@ -172,8 +182,22 @@ TEST(PosicaoOcorrencia, OnlyNorthAndWestWithoutSignAndBelowSixtyAreRead)
         {"n41º0'0''", "w6º30'0''", true},
         {" N 38 º 34 ' 12 '' ", "W 7º54'3''", true},
         {"N38º59'59.99''", "W7º59'59.99''", true},
+        // Without the letter, north and west.
+        {"38º34'12''", "W7º54'3''", true},
+        {"N38º34'12''", "7º54'3''", true},
+        {"39º40'5.7274''", "8º7'59.182''", true},
+        // A number ends where the reading stops: "12,5" reads 12, "1E1" 10;
+        // what follows the seconds is not read.
+        {"N38º34'12,5''", "W7º54'3''", true},
+        {"N38º34'1E1''", "W7º54'3''", true},
+        {"N38º34'12'' x", "W7º54'3''", true},
+        // The other hemisphere, before or after the numbers, or the other axis.
         {"S38º34'12''", "W7º54'3''", false},
         {"N38º34'12''", "E7º54'3''", false},
+        {"38º34'12''S", "W7º54'3''", false},
+        {"N38º34'12''", "7º54'3'' e", false},
+        {"W7º54'3''", "N38º34'12''", false},
+        {"X38º34'12''", "W7º54'3''", false},
         {"N38º99'99''", "W7º54'3''", false},
         {"N38º60'0''", "W7º54'3''", false},
         {"N38º34'60''", "W7º54'3''", false},
@@ -183,24 +207,44 @@ TEST(PosicaoOcorrencia, OnlyNorthAndWestWithoutSignAndBelowSixtyAreRead)
         {"N+38º34'12''", "W7º54'3''", false},
         {"N38º34'12''", "W-7º54'3''", false},
         {"N38º-34'12''", "W7º54'3''", false},
-        {"38º34'12''", "W7º54'3''", false},
-        {"N38º34'12''", "7º54'3''", false},
-        {"N38º34'12,5''", "W7º54'3''", false},
-        {"N38º34'1E1''", "W7º54'3''", false},
         {"N91º0'0''", "W7º54'3''", false},
-        {"N38º34'12'' x", "W7º54'3''", false},
+        {"N90º0'0''", "W7º54'3''", false},
+        {"N38º34'12''", "W180º0'0''", false},
         {"N39º40'12.5", "W8º7'59.182''", false},
+        {"N38º34'12''", "W7º54'3", false},
+        {"N41º", "W8º7'59.182''", false},
+        // Without its marks nothing of a text is read: it would read as 0.
+        {"N38º34'12''", "8.13", false},
+        {"", "W7º54'3''", false},
+        {"N38º34'12''", " ", false},
         // Read, but its point leads back elsewhere: far off the mainland.
         {"N39º40'0''", "W75º32'18''", false},
-        // A space or a digit that the number reader does not take would read as 0.
+        // A number that the reading would not take at all (after a space or
+        // in digits it does not read) would read as 0.
         {"N38º\u00a034'12''", "W7º54'3''", false},
         {"N38º34'12''", "W7º\u200954'3''", false},
         {"N\u0663\u0668º34'12''", "W7º54'3''", false},
         {"N38º34'\u0661\u0662''", "W7º54'3''", false},
+        {"N38º\U0001D7DB\U0001D7DC'12''", "W7º54'3''", false},
     };
     for (const Caso& c : casos)
         EXPECT_EQ(posicaoOcorrencia(QString::fromUtf8(c.latitude), QString::fromUtf8(c.longitude)).has_value(), c.lida)
             << c.latitude << " " << c.longitude;
+
+    // As the coordinate entry reads them.
+    const std::pair<const char*, const char*> iguais[][2] = {
+        {{"39º40'5.7274''", "W8º7'59.182''"}, {"N39º40'5.7274''", "W8º7'59.182''"}},
+        {{"N38º34'12,5''", "W7º54'3''"}, {"N38º34'12''", "W7º54'3''"}},
+        {{"N38º34'12''", "7º54'3,9''"}, {"N38º34'12''", "W7º54'3''"}},
+    };
+    for (const auto& [a, b] : iguais) {
+        const auto pa = posicaoOcorrencia(QString::fromUtf8(a.first), QString::fromUtf8(a.second));
+        const auto pb = posicaoOcorrencia(QString::fromUtf8(b.first), QString::fromUtf8(b.second));
+        ASSERT_TRUE(pa && pb) << a.first;
+        EXPECT_EQ(*pa, *pb) << a.first << " " << a.second;
+    }
+    EXPECT_EQ(posicaoOcorrencia(QStringLiteral("39º40'5.7274''"), QStringLiteral("W8º7'59.182''")),
+              std::make_pair(200000.0, 299999.0));
 }
 
 TEST_F(BaseOcorrencias, WholeNumbersShowEveryDigitAndARowWithoutNumberIsNamedByItsPlace)
@@ -310,6 +354,57 @@ TEST_F(BaseOcorrencias, RefreshRunsOffTheInterfaceThreadOneAtATime)
     EXPECT_EQ(lista.efeito, platform::Efeito::Nova);
     EXPECT_EQ(lista.linhas.size(), 3u);
     EXPECT_TRUE(mensagens->entries.empty());
+}
+
+// Rows without a position are told when they change, not at every refresh
+// nor at every map of the same rows.
+TEST_F(BaseOcorrencias, RowsWithoutPositionAreToldAgainOnlyWhenTheyChange)
+{
+    const auto semPosicao = [this](qint64 numero) {
+        Oc o;
+        o.numero = numero;
+        o.latitude = QVariant();
+        ocorrencia(o);
+    };
+    ocorrencia(Oc{});
+    semPosicao(2);
+    ListaOcorrenciasActivas refresco;
+    QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
+    platform::Lista lista;
+    // The rows named by each notice shown.
+    const auto avisos = [this] {
+        QStringList nomes;
+        for (const QString& t : mensagens->texts()) nomes << t.section(QStringLiteral("): "), -1);
+        mensagens->entries.clear();
+        return nomes;
+    };
+    const auto refresca = [&] {
+        refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
+        EXPECT_TRUE(terminou.wait(30000));
+        lista = terminou.takeLast()[0].value<platform::Lista>();
+        return avisos();
+    };
+    EXPECT_EQ(refresca(), QStringList{"2."});
+    EXPECT_EQ(refresca(), QStringList());
+    semPosicao(3);
+    const QStringList dois = refresca();
+    EXPECT_TRUE(dois == QStringList{"2, 3."} || dois == QStringList{"3, 2."}) << dois.join("\n").toStdString();
+    EXPECT_EQ(refresca(), QStringList());
+
+    ASSERT_TRUE(mostraOcorrenciasKml(lista.linhas));
+    EXPECT_EQ(avisos().size(), 1);
+    ASSERT_TRUE(mostraOcorrenciasKml(lista.linhas));
+    EXPECT_EQ(avisos(), QStringList()) << "the same rows on the map";
+    std::vector<platform::Linha> sem3;
+    std::copy_if(lista.linhas.begin(), lista.linhas.end(), std::back_inserter(sem3),
+                 [](const platform::Linha& l) { return l.texto != "3"; });
+    ASSERT_TRUE(mostraOcorrenciasKml(sem3));
+    EXPECT_EQ(avisos().size(), 1) << "fewer rows left out";
+
+    executa(dados, QStringLiteral("DELETE FROM dbo.OCORRENCIA WHERE IDOCORRENCIA <> 0"));
+    EXPECT_EQ(refresca(), QStringList());
+    semPosicao(2);
+    EXPECT_EQ(refresca(), QStringList{"2."}) << "without a position again after a list without";
 }
 
 TEST_F(BaseOcorrencias, TheConnectionIsKeptAndOpenedAgainWhenDropped)

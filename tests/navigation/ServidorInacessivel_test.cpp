@@ -5,15 +5,20 @@
 #include "platform/Messages.h"
 #include "support/ImprimeQt.h"
 #include "support/ServidorTds.h"
+#include "support/VariavelAmbiente.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,14 +41,14 @@ QString ligacao(quint16 porta)
 // takes connections into its backlog, and nothing ever answers them.
 class Escuta {
 public:
-    Escuta()
+    explicit Escuta(int fila = 8)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t n = sizeof a;
-        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) == 0 && ::listen(fd_, 8) == 0
+        if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) == 0 && ::listen(fd_, fila) == 0
             && ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) == 0)
             porta_ = ntohs(a.sin_port);
     }
@@ -139,8 +144,8 @@ TEST(ServidorInacessivel, ASilentServerEndsAtTheLoginTimeoutAndTheWindowAnswers)
     Escuta mudo;
     ASSERT_NE(mudo.porta(), 0);
     const Refresco r = refresca(QStringLiteral("07"), ligacao(mudo.porta()), Prazos{2, PRAZO_CONSULTA});
-    EXPECT_TRUE(r.mensagem.startsWith(QStringLiteral("Não foi possível ligar"))) << r.mensagem.toStdString();
-    EXPECT_FALSE(r.mensagem.contains(SENHA));
+    EXPECT_EQ(r.mensagem, QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...\n"
+                                         "o servidor não respondeu em 2 s"));
     listaVazia(r.lista);
     EXPECT_GE(r.ms, 1500);
     EXPECT_LT(r.ms, 2000 + 5000);
@@ -156,12 +161,13 @@ constexpr int FOLGA_MS = 1500;
 // The stand-in server that the connection of `codigo` reaches.
 QString ligacaoTds(const testes::ServidorTds& servidor) { return ligacao(servidor.porta()); }
 
-TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsWithinBothTimeoutsAndTheNextRefreshRuns)
+TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsAtTheOpeningBoundAndTheNextRefreshRuns)
 {
-    // It takes the login, then never answers the driver's own set-up.
+    // It takes the login, then never answers the driver's own set-up, which
+    // is part of the opening.
     testes::ServidorTds mudo(testes::GuiaoTds::caladoDepoisDoLogin());
     ASSERT_NE(mudo.porta(), 0);
-    ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 1});
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{2, 5});
     for (int vez = 1; vez <= 2; ++vez) {
         const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(mudo), 8000);
         EXPECT_EQ(r.mensagem,
@@ -175,6 +181,176 @@ TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsWithinBothTimeoutsAndThe
         EXPECT_FALSE(refresco.emCurso()) << vez;
     }
     EXPECT_EQ(mudo.logins().size(), 2u);
+}
+
+// The driver waits anew for each byte: a server that keeps sending, slowly,
+// must not hold the opening beyond its bound.
+TEST(ServidorInacessivel, AServerThatAnswersByteByByteIsCutAtTheOpeningBound)
+{
+    struct Caso {
+        const char* nome;
+        int preLoginMs, loginMs;
+    };
+    const Caso casos[] = {
+        {"pre-login, a byte every 0.4 s", 400, 0},
+        {"pre-login, a byte every 1.2 s", 1200, 0},
+        {"login, a byte every 0.4 s", 0, 400},
+        {"login, a byte every 1.2 s", 0, 1200},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        testes::GuiaoTds guiao;
+        guiao.pingaPreLoginMs = c.preLoginMs;
+        guiao.pingaLoginMs = c.loginMs;
+        testes::ServidorTds lento(guiao);
+        ASSERT_NE(lento.porta(), 0);
+        ListaOcorrenciasActivas refresco(nullptr, Prazos{2, PRAZO_CONSULTA});
+        const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(lento), 15000);
+        EXPECT_EQ(r.mensagem,
+                  QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...\n"
+                                 "o servidor não respondeu em 2 s"));
+        listaVazia(r.lista);
+        EXPECT_GE(r.ms, 1800);
+        EXPECT_LT(r.ms, 2000 + FOLGA_MS);
+        EXPECT_EQ(lento.logins().size(), c.loginMs > 0 ? 1u : 0u);
+    }
+}
+
+// A TCP socket of the program's own, connected to `porta` on the loopback.
+class Cliente {
+public:
+    explicit Cliente(quint16 porta)
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(porta);
+        ligado_ = fd_ >= 0 && ::connect(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Cliente()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Cliente(const Cliente&) = delete;
+    Cliente& operator=(const Cliente&) = delete;
+    bool ligado() const { return ligado_; }
+    // Whether it still sends and still waits to receive: a socket shut down
+    // fails to send and reads its end at once.
+    bool inteiro() const
+    {
+        char c = 'x';
+        if (::send(fd_, &c, 1, MSG_NOSIGNAL) != 1) return false;
+        return ::recv(fd_, &c, 1, MSG_DONTWAIT) < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+
+private:
+    int fd_ = -1;
+    bool ligado_ = false;
+};
+
+TEST(ServidorInacessivel, OnlyTheConnectionsOwnSocketsAreCut)
+{
+    testes::GuiaoTds guiao;
+    guiao.pingaPreLoginMs = 400;
+    testes::ServidorTds lento(guiao);
+    Escuta outra;
+    ASSERT_NE(lento.porta(), 0);
+    ASSERT_NE(outra.porta(), 0);
+    // A data source of the driver manager's files, for the connection named by it.
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const QString ini = pasta.filePath(QStringLiteral("odbc.ini"));
+    {
+        QFile f(ini);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("[vornlento]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.3\n")
+                    .arg(lento.porta())
+                    .toUtf8());
+    }
+    teste::VariavelAmbiente odbcIni("ODBCINI", QFile::encodeName(ini));
+    const std::pair<const char*, QString> ligacoes[] = {
+        {"the centres' form", ligacaoTds(lento)},
+        {"an ODBC string",
+         QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=%1;TDS_Version=7.3;UID=u;PWD=p").arg(lento.porta())},
+        {"a data source", QStringLiteral("DSN=vornlento;UID=u;PWD=p")},
+    };
+    Cliente antes(outra.porta());
+    ASSERT_TRUE(antes.ligado());
+    for (const auto& [nome, lig] : ligacoes) {
+        SCOPED_TRACE(nome);
+        const int ligacoesAntes = lento.ligacoes();
+        ListaOcorrenciasActivas refresco(nullptr, Prazos{2, PRAZO_CONSULTA});
+        QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
+        platform::ScopedRecordingMessages mensagens;
+        ASSERT_TRUE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), lig, true, false));
+        // While the connection opens, the program connects to another server.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lento.ligacoes() > ligacoesAntes; }, 5000));
+        Cliente durante(outra.porta());
+        ASSERT_TRUE(durante.ligado());
+        ASSERT_TRUE(terminou.wait(15000));
+        ASSERT_EQ(mensagens->texts().size(), 1);
+        EXPECT_TRUE(mensagens->texts()[0].endsWith(QStringLiteral("o servidor não respondeu em 2 s")))
+            << mensagens->texts()[0].toStdString();
+        EXPECT_TRUE(durante.inteiro());
+        EXPECT_TRUE(antes.inteiro());
+    }
+}
+
+// A loopback server whose queue of connections is full (made with room for
+// none, the first connection fills it): it takes no other, and a connection
+// to it waits in the kernel, unanswered.
+class Cheio {
+public:
+    Cheio() : primeiro_(escuta_.porta()) {}
+    quint16 porta() const { return escuta_.porta(); }
+    // A socket that begins to connect and goes on waiting.
+    int liga() const
+    {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(porta());
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 || errno != EINPROGRESS) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+
+private:
+    Escuta escuta_{0};
+    Cliente primeiro_;
+};
+
+// Whether a connecting socket was cut: its connection ends with an error.
+bool cortado(int fd, int esperaMs)
+{
+    pollfd p{fd, POLLOUT, 0};
+    if (::poll(&p, 1, esperaMs) != 1) return false;
+    int erro = 0;
+    socklen_t n = sizeof erro;
+    return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &erro, &n) == 0 && erro != 0;
+}
+
+TEST(ServidorInacessivel, ASocketStillConnectingToTheServerIsCutAndOnlyIt)
+{
+    Cheio servidor, outro;
+    PrazoLigacao prazo;
+    prazo.abrindo(DestinoLigacao::de("127.0.0.1", servidor.porta()));
+    const int meu = servidor.liga(), alheio = outro.liga();
+    ASSERT_GE(meu, 0);
+    ASSERT_GE(alheio, 0);
+    EXPECT_FALSE(cortado(meu, 100)) << "still connecting";
+    prazo.arma(Relogio::now());
+    EXPECT_TRUE(cortado(meu, 5000));
+    EXPECT_TRUE(prazo.desarma());
+    prazo.abriu();
+    EXPECT_FALSE(cortado(alheio, 0));
+    prazo.fechou();
+    ::close(meu);
+    ::close(alheio);
 }
 
 TEST(ServidorInacessivel, AQueryWithoutAnswerEndsAtTheQueryTimeoutNotTwice)

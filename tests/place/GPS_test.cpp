@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 using vorn::place::ficheiroGpsExiste;
+using vorn::place::leFicheiroGps;
 using vorn::place::lerUltimoPontoGpx;
 using vorn::place::lerUltimoPontoGpxTexto;
 using vorn::place::mensagensPosicoesGpx;
 using vorn::place::PosicaoGPS;
+using vorn::place::TAMANHO_MAXIMO_GPS;
 using vorn::place::textosEntregaGps;
 
 namespace {
@@ -165,6 +167,28 @@ TEST(GpsLeitura, Ficheiros)
     EXPECT_FALSE(ficheiroGpsExiste(dir.filePath("nao_existe.gpx")));
     EXPECT_FALSE(ficheiroGpsExiste(dir.path()));
     EXPECT_FALSE(ficheiroGpsExiste(QStringLiteral("   ")));
+}
+
+// Read at every tick: a file of a few hundred bytes takes memory of its own
+// size, and a huge one is read only up to the bound.
+TEST(GpsLeitura, LeOQueOFicheiroTemAteAoLimite)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray texto = trilho("\r\n").toUtf8();
+    const QByteArray pequeno = leFicheiroGps(gravaFicheiro(dir, "trilho.gpx", texto));
+    EXPECT_EQ(pequeno, texto);
+    EXPECT_LT(pequeno.capacity(), 64 * 1024) << "memory reserved for a file of " << texto.size() << " bytes";
+
+    // Sparse: no disk taken beyond its first bytes.
+    QFile enorme(dir.filePath("enorme.gpx"));
+    ASSERT_TRUE(enorme.open(QIODevice::WriteOnly));
+    ASSERT_EQ(enorme.write(texto), texto.size());
+    ASSERT_TRUE(enorme.resize(TAMANHO_MAXIMO_GPS + 4096));
+    enorme.close();
+    const QByteArray inicio = leFicheiroGps(enorme.fileName());
+    EXPECT_EQ(inicio.size(), TAMANHO_MAXIMO_GPS);
+    EXPECT_TRUE(inicio.startsWith(texto));
 }
 
 TEST(GpsEntrega, SoUmPontoANorteEAOesteEEntregue)

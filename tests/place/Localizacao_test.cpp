@@ -9,9 +9,11 @@
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
+#include "support/ShellSqlite.h"
 
 #include <QCoreApplication>
 #include <QTest>
+#include <functional>
 #include <stdexcept>
 
 using namespace vorn::place;
@@ -223,6 +225,36 @@ TEST_F(Painel, CmaSemPosicaoUtilizavelFicaDeForaENomeado)
     }
 }
 
+// The centres left out are told when they change, not at every fill.
+TEST_F(Painel, CmaSemPosicaoDitoDeNovoSoQuandoMuda)
+{
+    vorn::platform::ScopedRecordingMessages mensagens;
+    const auto x = [&](const char* codigo, const char* valor) {
+        vorn::platform::exec(db, QStringLiteral("UPDATE pistas_geral SET x = %1 WHERE \"codigo pista\" = '%2'")
+                                     .arg(QLatin1String(valor), QLatin1String(codigo)));
+    };
+    const auto calcula = [&] {
+        QString nome;
+        double d = 0, r = 0;
+        cmaMaisProximo(db, 250000, 200000, nome, d, r);
+        const QStringList t = mensagens->texts();
+        mensagens->entries.clear();
+        return t;
+    };
+    const QString aviso = QStringLiteral("CMA sem posição utilizável na base de dados, deixados de fora: %1 !...");
+    x("C1", "NULL");
+    EXPECT_EQ(calcula(), QStringList{aviso.arg("CMA Évora")});
+    EXPECT_EQ(calcula(), QStringList());
+    x("C2", "'abc'");
+    EXPECT_EQ(calcula(), QStringList{aviso.arg("CMA Évora, CMA Igual")});
+    EXPECT_EQ(calcula(), QStringList());
+    x("C1", "250000");
+    x("C2", "250000");
+    EXPECT_EQ(calcula(), QStringList());
+    x("C1", "NULL");
+    EXPECT_EQ(calcula(), QStringList{aviso.arg("CMA Évora")}) << "left out again after a fill without";
+}
+
 // The strips and posts are edited in the administration window while the
 // panel's data is kept in memory: each write is in the next fill and search.
 TEST_F(Painel, CodigoIneForaDosLimitesDitoEORestoPreenchido)
@@ -256,6 +288,49 @@ TEST_F(Painel, EscritaNumaPistaNaoRelaOsToponimos)
     EXPECT_NE(vorn::TabelaToponimos::de(db), toponimos);
     preencheLocalizacao(l, 250000, 200000, fontes);
     EXPECT_EQ(l.txtLocal, "Vale Pequeno \\ Lugar");
+}
+
+// Another program (the sqlite3 shell) writes between two fills, and nothing
+// reads the file between its commit and the second fill: each kept table it
+// wrote is read again for that fill; a program that only reads the file
+// leaves what is kept as it is.
+TEST_F(Painel, EscritaDeOutroProgramaEntreDoisPreenchimentosEstaNoSegundo)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    struct Caso {
+        const char* nome;
+        const char* sql;
+        std::function<QString(const Localizacao&)> campo;
+        const char* antes;
+        const char* depois;
+    };
+    const Caso casos[] = {
+        {"centres", "UPDATE pistas_geral SET cma = 0 WHERE \"codigo pista\" = 'C1';",
+         [](const Localizacao& l) { return l.txtcmaprox + " " + l.txtcmadist; }, "CMA Évora 10.00", "CMA Igual 10.00"},
+        {"squares", "UPDATE QO SET qo = 'QO 9999';", [](const Localizacao& l) { return l.TxtQO; }, "QO 1234",
+         "QO 9999"},
+        {"toponyms", "UPDATE continente SET nome = 'Vale Pequeno' WHERE id = 21;",
+         [](const Localizacao& l) { return l.txtLocal; }, "Vale Grande \\ Lugar", "Vale Pequeno \\ Lugar"},
+        {"parishes by code", "UPDATE FregCart SET Freguesia = 'Bacelo Novo' WHERE CodINE = 70501;",
+         [](const Localizacao& l) { return l.txtFreguesia; }, "Bacelo", "Bacelo Novo"},
+        {"parish layer", "UPDATE geodatafreg98 SET INE = 70101 WHERE INE = 70501;",
+         [](const Localizacao& l) { return l.txtFreguesia; }, "Bacelo Novo", "N. S. Conceição"},
+        {"area layer and names", "UPDATE geodataaps02 SET id = 7, Nome = 'Serra Nova';",
+         [](const Localizacao& l) { return l.TxtAps; }, "Serra d'Ossa", "Serra Nova"},
+    };
+    const FontesLocal fontes = abreCamadas();
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Localizacao l;
+        preencheLocalizacao(l, 250000, 200000, fontes);
+        EXPECT_EQ(c.campo(l), QString::fromUtf8(c.antes));
+        ASSERT_EQ(shellSqlite(caminho, QString::fromUtf8(c.sql)), "");
+        preencheLocalizacao(l, 250000, 200000, fontes);
+        EXPECT_EQ(c.campo(l), QString::fromUtf8(c.depois));
+    }
+    const auto toponimos = vorn::TabelaToponimos::de(db);
+    ASSERT_EQ(shellSqlite(caminho, "SELECT count(*) FROM continente;"), "2\n");
+    EXPECT_EQ(vorn::TabelaToponimos::de(db), toponimos);
 }
 
 // What the first fill reads is read ahead on a connection of its own and

@@ -297,8 +297,9 @@ TEST_F(ReparaTabelasTest, ARealChangeToAReadOnlyFileIsReported)
     EXPECT_EQ(linhas("freguesias", "DDCCFF").front().second, "antigo");
 }
 
-// Another program takes the file between the repair's reads and its check:
-// that is told as a lock (try again), not as damage, and nothing is written.
+// Another program takes the file between the repair's reads and its change
+// (the change takes the write lock as it begins, check included): that is
+// told as a lock (try again), not as damage, and nothing is written.
 TEST_F(ReparaTabelasTest, AFileLockedBeforeTheCheckIsToldAsInUseNotAsDamaged)
 {
     SALTA_SEM_SHELL_SQLITE();
@@ -309,7 +310,7 @@ TEST_F(ReparaTabelasTest, AFileLockedBeforeTheCheckIsToldAsInUseNotAsDamaged)
     setEsperaBloqueioMs(100);
     db = openDatabase(caminho);
 
-    // The shell takes the file when the check starts.
+    // The shell takes the file when the change starts.
     struct Gatilho {
         QString ficheiro;
         std::unique_ptr<ShellComTransaccao> shell;
@@ -319,7 +320,7 @@ TEST_F(ReparaTabelasTest, AFileLockedBeforeTheCheckIsToldAsInUseNotAsDamaged)
         [](unsigned, void* ctx, void* p, void*) {
             auto* g = static_cast<Gatilho*>(ctx);
             const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
-            if (!g->shell && sql && QByteArray(sql).contains("quick_check"))
+            if (!g->shell && sql && QByteArray(sql).startsWith("BEGIN IMMEDIATE"))
                 g->shell = std::make_unique<ShellComTransaccao>(g->ficheiro, "BEGIN EXCLUSIVE;");
             return 0;
         },

@@ -4,6 +4,7 @@
 #include "DbErrorOf.h"
 #include "support/TestData.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -12,8 +13,11 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cerrno>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
 
 using namespace vorn::platform;
 
@@ -275,4 +279,244 @@ TEST_F(AccessImportTest, UnreadableAccessFileLeavesNoTwin)
     }
     const QStringList left = QDir(dir.path()).entryList(QDir::Files);
     EXPECT_EQ(left, (QStringList{"lixo.mdb", "vazio.accdb"}));
+}
+
+namespace {
+
+// A damaged copy of a sample file, as the import meets it.
+struct Dano {
+    const char* nome;
+    const char* amostra; // in the shared data
+    // Damages the bytes; false when they are not the sample this test knows.
+    std::function<bool(QByteArray&)> estraga;
+    // What the message tells, besides the file's path.
+    QStringList diz;
+    LimitesImportacao limites = {};
+};
+
+void PrintTo(const Dano& d, std::ostream* os) { *os << d.nome; }
+
+constexpr int kPaginaJet3 = 2048;
+constexpr int kPaginaJet4 = 4096;
+
+std::function<bool(QByteArray&)> trunca(qsizetype tamanho)
+{
+    return [=](QByteArray& b) {
+        b.truncate(tamanho);
+        return true;
+    };
+}
+
+std::function<bool(QByteArray&)> zeraPagina(qsizetype pagina, qsizetype tamanho)
+{
+    return [=](QByteArray& b) {
+        if (b.size() < (pagina + 1) * tamanho) return false;
+        b.replace(pagina * tamanho, tamanho, QByteArray(tamanho, '\0'));
+        return true;
+    };
+}
+
+std::function<bool(QByteArray&)> copiaPagina(qsizetype de, qsizetype para, qsizetype tamanho)
+{
+    return [=](QByteArray& b) {
+        if (b.size() < (std::max(de, para) + 1) * tamanho) return false;
+        b.replace(para * tamanho, tamanho, b.mid(de * tamanho, tamanho));
+        return true;
+    };
+}
+
+// Each of `posicoes` holds `antes` and is given `depois`.
+std::function<bool(QByteArray&)> poeBytes(QList<qsizetype> posicoes, char antes, char depois)
+{
+    return [=](QByteArray& b) {
+        for (qsizetype p : posicoes) {
+            if (p >= b.size() || b[p] != antes) return false;
+            b[p] = depois;
+        }
+        return true;
+    };
+}
+
+LimitesImportacao limites(qint64 memoria, qint64 tempoMs)
+{
+    LimitesImportacao l;
+    l.memoriaBase = memoria;
+    l.memoriaPorByte = 0;
+    l.tempoBaseMs = tempoMs;
+    l.tempoMsPorMiB = 0;
+    return l;
+}
+
+const Dano danos[] = {
+    // mdbtools exits 0 and lists no table, telling the read error only on
+    // its error output.
+    {"Jet3Truncated", "access/nwind.mdb", trunca(16 << 10), {"mdb-schema", "error: reading page 18 failed."}},
+    {"Jet4Truncated",
+     "access/ASampleDatabase.accdb",
+     trunca(32 << 10),
+     {"mdb-schema", "error: reading page 17 failed."}},
+    // No error anywhere: Employees just gives no rows, and an empty table
+    // in the twin would read as a valid one.
+    {"Jet3PageOfARowsZeroed",
+     "access/nwind.mdb",
+     zeraPagina(95, kPaginaJet3),
+     {"a tabela 'Employees' deu 0 das 9 linhas"}},
+    {"Jet4PageOfARowsZeroed",
+     "access/ASampleDatabase.accdb",
+     zeraPagina(43, kPaginaJet4),
+     {"a tabela 'Asset Items' deu 0 das 65 linhas"}},
+    // The pieces of a photo loop: read until memory runs out and then
+    // written as Null.
+    {"Jet3LongValuePagesLoop",
+     "access/nwind.mdb",
+     copiaPagina(111, 113, kPaginaJet3),
+     {"o valor longo da coluna 'Photo' da linha 2 da tabela 'Employees' não pôde ser lido inteiro"}},
+    // mdbtools writes a warning at some MB/s and never ends.
+    {"Jet3ErrorFlood",
+     "access/nwind.mdb",
+     poeBytes({1524958}, '\0', '\xff'),
+     {"mdb-schema escreveu mais de 64 KiB de erros", "Warning: mdb_col_to_string called on unsupported data type 0."}},
+    // mdbtools loops with its memory growing: stopped by its memory limit...
+    {"Jet3LoopPastItsMemory",
+     "access/nwind.mdb",
+     zeraPagina(744, kPaginaJet3),
+     {"mdb-schema terminou com o sinal", "memória limitada a 64 MiB"},
+     limites(qint64(64) << 20, 10 * 60'000)},
+    // ... or by its time, whichever comes first.
+    {"Jet3LoopPastItsTime",
+     "access/nwind.mdb",
+     zeraPagina(744, kPaginaJet3),
+     {"mdb-schema não terminou em 1 s"},
+     limites(qint64(8) << 30, 1000)},
+    // Files that read without any error but hold no table: the user
+    // tables' catalog rows made queries, the catalog's page zeroed.
+    {"Jet3NoTable",
+     "access/nwind.mdb",
+     poeBytes({46181, 45931, 45763, 45223, 1461667, 1461597, 1461527, 1460922}, '\1', '\5'),
+     {"o ficheiro não tem nenhuma tabela"}},
+    {"Jet4NoTable", "access/ASampleDatabase.accdb", zeraPagina(6, kPaginaJet4), {"o ficheiro não tem nenhuma tabela"}},
+};
+
+class DamagedAccessFile : public ::testing::TestWithParam<Dano> {
+protected:
+    void TearDown() override
+    {
+        closeAllDatabases();
+        setLimitesImportacao({});
+    }
+    QTemporaryDir dir;
+};
+
+QByteArray hashOf(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+// A damaged Access file fails the import with a message that names the file
+// and what failed; the twin from an earlier import stays byte for byte.
+TEST_P(DamagedAccessFile, FailsTheImportAndKeepsTheTwin)
+{
+    const Dano& d = GetParam();
+    VORN_REQUIRE_SHARED_DATA(shared, d.amostra);
+    ASSERT_TRUE(dir.isValid());
+    const QFileInfo amostra(shared);
+    const QString access = dir.filePath(amostra.fileName());
+    const QString twin = dir.filePath(amostra.completeBaseName() + ".sqlite");
+    {
+        QFile f(shared);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        ASSERT_TRUE(d.estraga(bytes)) << "not the sample this test knows";
+        QFile out(access);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+    }
+    // The twin of an earlier import, older than the Access file.
+    {
+        QSqlDatabase db = createDatabase(twin);
+        exec(db, "CREATE TABLE Employees (nome TEXT)");
+        exec(db, "INSERT INTO Employees VALUES ('Nancy')");
+    }
+    closeAllDatabases();
+    {
+        QFile t(twin);
+        ASSERT_TRUE(t.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(t.setFileTime(QFileInfo(access).lastModified().addSecs(-60), QFileDevice::FileModificationTime));
+    }
+    const QByteArray antes = hashOf(twin);
+    ASSERT_FALSE(antes.isEmpty());
+
+    setLimitesImportacao(d.limites);
+    QString mensagem;
+    int numero = 0;
+    try {
+        openDatabase(access);
+    } catch (const DbError& e) {
+        numero = e.numero;
+        mensagem = e.descricao;
+    }
+    EXPECT_EQ(numero, dberro::ImportacaoFalhou) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(access)) << mensagem.toStdString();
+    for (const QString& parte : d.diz) EXPECT_TRUE(mensagem.contains(parte)) << mensagem.toStdString();
+    EXPECT_EQ(hashOf(twin), antes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{amostra.fileName(), amostra.completeBaseName() + ".sqlite"}));
+    // No step is left running or unwaited for.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, DamagedAccessFile, ::testing::ValuesIn(danos),
+                         [](const ::testing::TestParamInfo<Dano>& i) { return std::string(i.param.nome); });
+
+// A window is told of an import on its thread while it runs and once at its
+// end, whether it fails or not.
+TEST_F(AccessImportTest, AWindowIsToldWhileAnImportRuns)
+{
+    VORN_REQUIRE_SHARED_DATA(shared, "access/ASampleDatabase.accdb");
+    const QString boa = copyOf(shared);
+    const QString truncada = dir.filePath("truncada.accdb");
+    {
+        QFile f(shared);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QFile out(truncada);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.read(32 << 10));
+    }
+    QStringList avisos;
+    setAvisoImportacao({[&](const QString& a) { avisos << a; }, [&] { avisos << "fim"; }});
+    for (const auto& caso : {std::pair{boa, 0}, std::pair{truncada, dberro::ImportacaoFalhou}}) {
+        const QString& ficheiro = caso.first;
+        const int falha = caso.second;
+        SCOPED_TRACE(ficheiro.toStdString());
+        avisos.clear();
+        EXPECT_EQ(errorOf([&] { importAccess(ficheiro, ficheiro + ".sqlite"); }), falha);
+        ASSERT_GE(avisos.size(), 2);
+        EXPECT_EQ(avisos.first(), ficheiro);
+        EXPECT_EQ(avisos.count("fim"), 1);
+        EXPECT_EQ(avisos.last(), "fim");
+    }
+    // Another thread's import is not told to this window.
+    avisos.clear();
+    std::thread outra(
+        [&] { EXPECT_EQ(errorOf([&] { importAccess(truncada, truncada + ".sqlite"); }), dberro::ImportacaoFalhou); });
+    outra.join();
+    EXPECT_TRUE(avisos.isEmpty());
+    setAvisoImportacao({});
+}
+
+// Options of mdbtools in the user's environment that make it write warnings
+// do not fail the import.
+TEST_F(AccessImportTest, MdbtoolsOptionsOfTheEnvironmentAreNotPassedOn)
+{
+    VORN_REQUIRE_SHARED_DATA(shared, "access/ASampleDatabase.accdb");
+    const QString access = copyOf(shared);
+    qputenv("MDBOPTS", "no_memo:use_index");
+    const int erro = errorOf([&] { importAccess(access, dir.filePath("b.sqlite")); });
+    qunsetenv("MDBOPTS");
+    EXPECT_EQ(erro, 0);
 }

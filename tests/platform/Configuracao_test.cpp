@@ -5,10 +5,15 @@
 #include "platform/Schema.h"
 #include "platform/Settings.h"
 
+#include "support/CustoCpu.h"
 #include "support/TempHome.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -124,51 +129,208 @@ TEST_F(Configuracao, InstallationSettingsAreOwnerOnlyAndReadAsWritten)
     EXPECT_EQ(installSetting(chave::servidorVento), "https://vento.exemplo,pt");
 }
 
-// Qt's reader takes a value beginning with "@" for one of its binary forms,
-// trusting the lengths written in it: a file holding one is not read, nor
-// written, and is told once.
-TEST_F(Configuracao, AFileWithAQtBinaryFormIsToldAndNotRead)
+// Qt's reader takes a value in one of its "@" forms for binary data, trusting
+// the lengths written in it: such a value is refused, never handed to it, and
+// told once by its key and line (never its text); every other value of the
+// file is read, as are values that merely begin with "@".
+TEST_F(Configuracao, AValueInAQtFormIsRefusedAloneAndToldOnceByKeyAndLine)
 {
     struct Caso {
         const char* linha;
-        bool lido;
+        const char* lido; // null: absent
+        int linhaAviso;   // 0: nothing told
     };
     const Caso casos[] = {
-        {"servidorVento=@Variant(\\0\\0\\0\\ta Sour\\0\\x18QSqlError)", false}, // a list of 1.6e9 items
-        {"servidorVento=\\x40Variant(\\0\\0\\0\\ta Sour)", false},
-        {"servidorVento=\\100Variant(\\0\\0\\0\\ta Sour)", false},
-        {"servidorVento=a, @Variant(\\0\\0\\0\\ta Sour)", false},
-        {"servidorVento=\"@Variant(\\0\\0\\0\\ta Sour)\"", false},
-        {"servidorVento=@@casa", true},
-        {"servidorVento=x@y", true},
-        {"servidorVento=\"a,@b\"", true},
+        {"servidorVento=@Variant(\\0\\0\\0\\ta Sour\\0\\x18QSqlError)", nullptr, 2}, // a list of 1.6e9 items
+        {"servidorVento=\\x40Variant(\\0\\0\\0\\ta Sour)", nullptr, 2},
+        {"servidorVento=\\100Variant(\\0\\0\\0\\ta Sour)", nullptr, 2},
+        {"servidorVento=a, @Variant(\\0\\0\\0\\ta Sour)", nullptr, 2},
+        {"servidorVento=\"@Variant(\\0\\0\\0\\ta Sour)\"", nullptr, 2},
+        // Lines that Qt's reader splits or joins.
+        {"x=1\rservidorVento=@Variant(\\0\\0\\0\\ta Sour)", nullptr, 3},
+        {"servidorVento=@Vari\\\r\nant(\\0\\0\\0\\ta Sour)", nullptr, 2},
+        {"servidorVento=@Vari\\\nant(\\0\\0\\0\\ta Sour)", nullptr, 2},
+        {"#servidorVento=@Variant(\\0\\0\\0\\ta Sour)", nullptr, 0}, // a comment
+        {"servidorVento=@meteo", "@meteo", 0},
+        {"servidorVento=@@casa", "@casa", 0},
+        {"servidorVento=x@y", "x@y", 0},
+        {"servidorVento=\"a,@b\"", "a,@b", 0},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.linha);
         ScopedRecordingMessages mensagens;
+        const QByteArray antes = QByteArray("[web]\n") + c.linha + "\n[ligacoesCDOS]\n05=Data Source=s\n";
         {
             QFile f(settingsFile());
             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write("[web]\n");
-            f.write(c.linha);
-            f.write("\n[ligacoesCDOS]\n05=Data Source=s\n");
+            f.write(antes);
         }
-        QFile f(settingsFile());
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray antes = f.readAll();
-        f.close();
-        EXPECT_EQ(ligacaoCDOS("05").isEmpty(), !c.lido);
-        EXPECT_EQ(hasInstallSetting(chave::servidorVento), c.lido);
-        EXPECT_EQ(installSetting(chave::servidorVento, "omissao") == "omissao", !c.lido);
-        if (c.lido) {
+        for (int vez = 0; vez < 3; ++vez) {
+            EXPECT_EQ(ligacaoCDOS("05"), "Data Source=s");
+            EXPECT_EQ(hasInstallSetting(chave::servidorVento), c.lido != nullptr);
+            EXPECT_EQ(installSetting(chave::servidorVento, "omissao"), c.lido ? c.lido : "omissao");
+        }
+        if (!c.linhaAviso) {
             EXPECT_TRUE(mensagens->texts().isEmpty());
             continue;
         }
-        setInstallSetting(chave::servidorVento, "https://vento");
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), antes);
         ASSERT_EQ(mensagens->texts().size(), 1);
-        EXPECT_TRUE(mensagens->texts()[0].contains("na linha 2 um valor começado por \"@\""))
-            << mensagens->texts()[0].toStdString();
+        const QString aviso = mensagens->texts()[0];
+        EXPECT_TRUE(aviso.contains(QString("'web/servidorVento' (linha %1)").arg(c.linhaAviso))) << aviso.toStdString();
+        EXPECT_FALSE(aviso.contains("Sour")) << aviso.toStdString();
+
+        // Written again, the refused value gives way; nothing else changes.
+        ASSERT_TRUE(setInstallSetting(chave::servidorVento, "https://vento"));
+        EXPECT_EQ(installSetting(chave::servidorVento), "https://vento");
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray depois = f.readAll();
+        EXPECT_TRUE(depois.startsWith(antes.left(antes.indexOf("servidorVento=") + 14))) << depois.toStdString();
+        EXPECT_TRUE(depois.endsWith("\n[ligacoesCDOS]\n05=Data Source=s\n")) << depois.toStdString();
+        EXPECT_EQ(mensagens->texts().size(), 1);
     }
+}
+
+// Windows installations write the file in Windows-1252: its accents reach the
+// program as written. A file in another encoding is told once and not read.
+TEST_F(Configuracao, AWindows1252FileIsReadAsWrittenAndAnotherEncodingIsTold)
+{
+    const auto escreve = [](const QByteArray& texto) {
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto);
+    };
+    ScopedRecordingMessages mensagens;
+    escreve("; instala\xe7\xe3o do CDOS de \xc9vora\nsenhaBaseDados=S\xe9nha\n[ligacoesCDOS]\n"
+            "07=\"Provider=SQLOLEDB.1;Password=S\xe9nha\x80;User ID=Jo\xe3o;Data Source=h\"\n");
+    EXPECT_EQ(senhaBaseDados(), "Sénha");
+    EXPECT_EQ(ligacaoCDOS("07"), "Provider=SQLOLEDB.1;Password=Sénha€;User ID=João;Data Source=h");
+    EXPECT_TRUE(mensagens->texts().isEmpty());
+
+    const QString utf16 = "senhaBaseDados=Sénha\r\n";
+    escreve("\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(utf16.utf16()), utf16.size() * 2));
+    for (int vez = 0; vez < 3; ++vez) EXPECT_EQ(senhaBaseDados(), QString());
+    ASSERT_EQ(mensagens->texts().size(), 1);
+    EXPECT_TRUE(mensagens->texts()[0].contains("vorn.ini") && mensagens->texts()[0].contains("Windows-1252"))
+        << mensagens->texts()[0].toStdString();
+    EXPECT_FALSE(setInstallSetting(chave::senhaBaseDados, "x"));
+    EXPECT_EQ(QFileInfo(settingsFile()).size(), 2 + utf16.size() * 2);
+}
+
+// A file that cannot be read is told once, and its settings are the defaults.
+TEST_F(Configuracao, ASettingsFileThatCannotBeReadIsTold)
+{
+    ScopedRecordingMessages mensagens;
+    ASSERT_TRUE(QDir().mkpath(settingsFile()));
+    for (int vez = 0; vez < 3; ++vez) EXPECT_EQ(installSetting(chave::servidorVento, "omissao"), "omissao");
+    ASSERT_EQ(mensagens->texts().size(), 1);
+    EXPECT_TRUE(mensagens->texts()[0].contains("não pode ser lido (não é um ficheiro)"))
+        << mensagens->texts()[0].toStdString();
+    EXPECT_FALSE(setInstallSetting(chave::servidorVento, "x"));
+    QDir().rmdir(settingsFile());
+}
+
+// Each lookup reads nothing while the file stays as it is; a change of any
+// kind is read at the next lookup.
+TEST_F(Configuracao, TheFileIsReadOnceAndAgainWhenItChanges)
+{
+    const QDateTime antigo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    const auto escreve = [&](const QByteArray& texto, bool velho) {
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(texto);
+        f.flush();
+        if (velho) f.setFileTime(antigo, QFileDevice::FileModificationTime);
+    };
+    // Twenty lookups of a file of 4 MB cost what they cost on a small one.
+    const auto custo = [&](const QByteArray& texto) {
+        escreve(texto, true);
+        EXPECT_EQ(senhaBaseDados(), "s");
+        return teste::custoCpu([] {
+            for (int i = 0; i < 20; ++i) (void)senhaBaseDados();
+        });
+    };
+    const QByteArray pequeno = "senhaBaseDados=s\n[web]\nservidorVento=v\n";
+    const QByteArray grande = "senhaBaseDados=s\n[web]\nservidorVento=" + QByteArray(4 << 20, 'v') + "\n";
+    const double razao = custo(grande) / std::max(custo(pequeno), 1.0);
+    EXPECT_LT(razao, 50);
+
+    // Written again at once with the same size, in place or as a new file
+    // that keeps the old time.
+    escreve("senhaBaseDados=a\n", false);
+    EXPECT_EQ(senhaBaseDados(), "a");
+    escreve("senhaBaseDados=b\n", false);
+    EXPECT_EQ(senhaBaseDados(), "b");
+    escreve("senhaBaseDados=c\n", true);
+    EXPECT_EQ(senhaBaseDados(), "c");
+    {
+        const QString outro = dir.filePath("outro.ini");
+        QFile f(outro);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("senhaBaseDados=d\n");
+        f.setFileTime(antigo, QFileDevice::FileModificationTime);
+        f.close();
+        ASSERT_EQ(::rename(QFile::encodeName(outro).constData(), QFile::encodeName(settingsFile()).constData()), 0);
+    }
+    EXPECT_EQ(senhaBaseDados(), "d");
+    ASSERT_TRUE(QFile::remove(settingsFile()));
+    EXPECT_EQ(senhaBaseDados(), QString());
+}
+
+// A change writes the key's line alone: comments, other keys and bytes the
+// program does not read stay as they are, and the file stays its owner's.
+TEST_F(Configuracao, WritingAKeyKeepsEveryOtherByte)
+{
+    const QByteArray antes = "; Instala\xe7\xe3o do CDOS\r\n# antigo: 07=\"Provider=SQLOLEDB.1;Password=velha\"\r\n"
+                             "senhaBaseDados=S\xe9nha\r\n\r\n[ligacoesCDOS]\r\n07=\"Data Source=a\" ; principal\r\n"
+                             "estranho = @Rect(1 2 3 4)\r\n";
+    {
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(antes);
+        f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
+    ASSERT_TRUE(setInstallSetting(QString(chave::ligacoesCDOS) + "/07", "Data Source=b;Password=Sénha"));
+    ASSERT_TRUE(setInstallSetting(QString(chave::ligacoesCDOS) + "/08", "Data Source=c"));
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray esperado = antes;
+    esperado.replace("07=\"Data Source=a\"", "07=\"Data Source=b;Password=S\\xe9nha\"");
+    esperado.append("08=\"Data Source=c\"\r\n");
+    EXPECT_EQ(f.readAll().toStdString(), esperado.toStdString());
+    EXPECT_EQ(modo(settingsFile()), 0600u);
+    EXPECT_EQ(senhaBaseDados(), "Sénha");
+    EXPECT_EQ(ligacaoCDOS("07"), "Data Source=b;Password=Sénha");
+    QStringList ficheiros = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    ficheiros.sort();
+    EXPECT_EQ(ficheiros, (QStringList{"VORN_Files.sqlite", "vorn.ini"}));
+}
+
+// The installation tools add what a file lacks: a file that holds every key
+// (refused ones too) is not written at all, and a missing one is created
+// owner-only.
+TEST_F(Configuracao, AddingSettingsLeavesAFileThatHoldsThemAlone)
+{
+    const QList<std::pair<QString, QString>> valores = {{"senhaBaseDados", ""}, {"web/servidorVento", "https://v"}};
+    QString erro;
+    ASSERT_TRUE(acrescentaDefinicoes(settingsFile(), valores, erro));
+    EXPECT_EQ(modo(settingsFile()), 0600u);
+    EXPECT_EQ(installSetting(chave::servidorVento), "https://v");
+
+    const QByteArray antes = "# sem senha\nsenhaBaseDados=\r[web]\nservidorVento=@Rect(1 2 3 4)\n";
+    {
+        QFile f(settingsFile());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(antes);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(settingsFile()).constData(), &st), 0);
+    ASSERT_TRUE(acrescentaDefinicoes(settingsFile(), valores, erro));
+    struct stat depois {};
+    ASSERT_EQ(::stat(QFile::encodeName(settingsFile()).constData(), &depois), 0);
+    EXPECT_EQ(depois.st_ino, st.st_ino);
+    EXPECT_EQ(depois.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+    QFile f(settingsFile());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), antes);
 }

@@ -80,6 +80,53 @@ TEST_F(DatabaseTest, TextComparesWithoutCaseButWithAccents)
     EXPECT_EQ(q.value(0).toInt(), 0);
 }
 
+// Other programs may write a text with combining accents, or as a blob: the
+// program's comparison takes it as the text it reads as, precomposed.
+TEST_F(DatabaseTest, TextComparesAsItsCanonicalCompositionAndABlobAsItsText)
+{
+    const QString nfd = QString::fromUtf8("A\u0301GUA-NFD"), nfc = QString::fromUtf8("ÁGUA-NFD");
+    ASSERT_NE(nfd, nfc);
+    struct Par {
+        QString a, b;
+        int sinal;
+    };
+    const Par pares[] = {
+        {nfd, nfc, 0},
+        {nfd, "água-nfd", 0},
+        {QString::fromUtf8("e\u0302\u0323"), QString::fromUtf8("\u1EC7"), 0}, // marks out of canonical order
+        {QString::fromUtf8("E\u0301vora"), "évora", 0},
+        {QString::fromUtf8("a\u0301"), QString::fromUtf8("à"), 1},
+        {QString::fromUtf8("E\u0301vora"), "Faro", -1},
+        {"evora", QString::fromUtf8("E\u0301vora"), -1},
+        {QString::fromUtf8("\u0301a"), QString::fromUtf8("\u0301a"), 0}, // a mark with nothing before it
+    };
+    for (const Par& p : pares) {
+        EXPECT_EQ(comparaTexto(p.a, p.b), p.sinal) << p.a.toStdString() << " " << p.b.toStdString();
+        EXPECT_EQ(comparaTexto(p.b, p.a), -p.sinal) << p.a.toStdString() << " " << p.b.toStdString();
+    }
+
+    QSqlDatabase db = createDatabase(path("t.sqlite"));
+    exec(db, "CREATE TABLE t (nome)");
+    exec(db, "INSERT INTO t VALUES (?), (X'5056424C4F42'), (12), ('Faro')", {nfd});
+    struct Caso {
+        QVariant valor;
+        int linhas;
+    };
+    const Caso casos[] = {
+        {nfc, 1},  {"água-nfd", 1}, {"pvblob", 1}, {QByteArray("PVBLOB"), 1},
+        {"12", 1}, {12, 1},         {"FARO", 1},   {"agua-nfd", 0},
+    };
+    for (const Caso& c : casos) {
+        QSqlQuery q = query(db, "SELECT count(*) FROM t WHERE " + igualTexto("nome"), {c.valor});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), c.linhas) << c.valor.toString().toStdString();
+    }
+    // Patterns too.
+    QSqlQuery q = query(db, "SELECT count(*) FROM t WHERE jetlike(?, nome)", {QString::fromUtf8("Á*")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+}
+
 // Other programs open and write the same files: SQLite's own NOCASE and
 // LIKE (which their indexes and the shell's lookups use) answer in the
 // program exactly as they do in the sqlite3 shell.
@@ -777,20 +824,52 @@ TEST_F(DatabaseTest, AWriteDropsOnlyWhatItsTableFeeds)
     }
 }
 
+// Another connection's commit is learned from the file at the next use,
+// with nothing read on the program's connection in between; what only reads
+// the file, or writes and takes it back, keeps what is kept.
 TEST_F(DatabaseTest, AWriteThroughAnotherConnectionDropsEverythingKept)
 {
-    QSqlDatabase db = createDatabase(path("w.sqlite"));
-    exec(db, "CREATE TABLE topo (v)");
-    exec(db, "CREATE TABLE pistas (v)");
-    Leituras l;
-    const auto antes = l.le(db, {"topo"});
-    sqlite3* outra = nullptr;
-    ASSERT_EQ(sqlite3_open(path("w.sqlite").toUtf8().constData(), &outra), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(outra, "INSERT INTO pistas VALUES (1)", nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(outra);
-    exec(db, "SELECT count(*) FROM pistas"); // the connection sees the file moved on reading
-    EXPECT_NE(l.le(db, {"topo"}), antes);
+    struct Caso {
+        const char* nome;
+        const char* outra; // run by the other connection
+        bool relido;
+    };
+    const Caso casos[] = {
+        {"a row added to another table", "INSERT INTO pistas VALUES (1)", true},
+        {"a row changed in the table", "UPDATE topo SET v = 0", true},
+        {"a read", "SELECT count(*) FROM topo", false},
+        {"a write taken back", "BEGIN IMMEDIATE; INSERT INTO topo VALUES (2); ROLLBACK", false},
+    };
+    for (const char* modo : {"DELETE", "WAL"}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(modo) + ": " + c.nome);
+            closeAllDatabases();
+            for (const char* sufixo : {"", "-wal", "-shm"}) QFile::remove(path("w.sqlite") + sufixo);
+            QSqlDatabase db = createDatabase(path("w.sqlite"));
+            exec(db, QStringLiteral("PRAGMA journal_mode = %1").arg(modo));
+            exec(db, "CREATE TABLE topo (v)");
+            exec(db, "CREATE TABLE pistas (v)");
+            exec(db, "INSERT INTO topo VALUES (1)");
+            Leituras l;
+            const auto antes = l.le(db, {"topo"});
+            sqlite3* outra = nullptr;
+            ASSERT_EQ(sqlite3_open(path("w.sqlite").toUtf8().constData(), &outra), SQLITE_OK);
+            EXPECT_EQ(sqlite3_exec(outra, c.outra, nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(outra);
+            const auto depois = l.le(db, {"topo"});
+            EXPECT_EQ(depois != antes, c.relido);
+            EXPECT_EQ(l.le(db, {"topo"}), depois);
+            // A change of the program's own that it takes back, having written nothing.
+            {
+                Transaction recusada(db);
+                exec(db, "SELECT count(*) FROM topo");
+            }
+            EXPECT_EQ(l.le(db, {"topo"}), depois);
+        }
+    }
     // Reopened: read again.
+    QSqlDatabase db = openDatabase(path("w.sqlite"));
+    Leituras l;
     const auto reaberta = l.le(db, {"topo"});
     db = QSqlDatabase();
     closeAllDatabases();

@@ -66,4 +66,40 @@ TEST(AvisoNull, NamesTheFirstTenAndCountsTheRest)
     EXPECT_EQ(a.texto(), "94 - Utilização inválida de Null: sem nome: A, 0, 1, 2, 3, 4, 5, 6, 7, 8 e mais 2.");
 }
 
+// A notice made at one place of the code is told again only when the rows
+// it names change (in any order); the same notice made at another place is
+// told apart.
+TEST(AvisoNull, ToldAgainOnlyWhenItsRowsChange)
+{
+    ScopedRecordingMessages mensagens;
+    // One fill, with both notices.
+    const auto preenche = [&](const QStringList& nomes) {
+        AvisoNull semNome(QStringLiteral("sem nome"));
+        AvisoNaoFinitos naoFinitos;
+        for (const QString& n : nomes) {
+            semNome.junta(n);
+            naoFinitos.junta(n);
+        }
+        semNome.mostra();
+        naoFinitos.mostra();
+        const int n = int(mensagens->entries.size());
+        mensagens->entries.clear();
+        return n;
+    };
+    struct Caso {
+        QStringList nomes;
+        int avisos;
+    };
+    const Caso casos[] = {
+        {{"A"}, 2}, {{"A"}, 0}, {{"A", "B"}, 2}, {{"B", "A"}, 0}, {{"B", "A", "A"}, 2}, {{}, 0}, {{"B", "A", "A"}, 2},
+    };
+    for (const Caso& c : casos) EXPECT_EQ(preenche(c.nomes), c.avisos) << c.nomes.join(", ").toStdString();
+
+    AvisoNull outro(QStringLiteral("sem nome"));
+    outro.junta("A");
+    outro.junta("B");
+    outro.mostra();
+    EXPECT_EQ(mensagens->texts(), QStringList{"94 - Utilização inválida de Null: sem nome: A, B."});
+}
+
 } // namespace

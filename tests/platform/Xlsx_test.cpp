@@ -1,5 +1,7 @@
 #include "platform/Xlsx.h"
 
+#include "platform/Messages.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -279,4 +281,37 @@ TEST(Xlsx, ATextLongerThanACellWithItsEscapesIsCutWhole)
     ASSERT_EQ(escapes.size(), 32767);
     EXPECT_TRUE(textos.contains("<t>" + nulos + "</t>")) << textos.size();
     EXPECT_TRUE(textos.contains("<t>" + escapes + "</t>")) << textos.size();
+}
+
+// A text cut to fit a cell is told once the workbook is written: one notice
+// for the whole export, naming the first cell cut; nothing for a text that
+// fits nor for a workbook that was not written.
+TEST(Xlsx, CutTextsAreToldOncePerExport)
+{
+    const QString cabe(32767, u'a'), passa(32768, u'a'), nulos(5000, QChar(u'\0'));
+    struct Caso {
+        const char* folha;
+        std::vector<QStringList> linhas;
+        QStringList avisos;
+    };
+    const Caso casos[] = {
+        {"Folha1", {{"Nome", "Notas"}, {"Évora", cabe}}, {}},
+        {"Folha1",
+         {{"Nome", "Notas"}, {"Évora", passa}},
+         {"O texto da célula B2 passa os 32767 caracteres que uma célula do livro admite: foi cortado."}},
+        {"Folha1",
+         {{"Nome", "Notas"}, {"Évora", cabe, passa}, {nulos, passa}},
+         {"Os textos de 3 células passam os 32767 caracteres que uma célula do livro admite: foram cortados (o "
+          "primeiro na célula C2)."}},
+        {"Folha\x01", {{passa}}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(&c - casos);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ScopedRecordingMessages mensagens;
+        const XlsxErro e = escreveXlsx(dir.filePath("lista.xlsx"), QString::fromUtf8(c.folha), c.linhas);
+        EXPECT_EQ(e.numero != 0, QByteArray(c.folha) != "Folha1") << e.descricao.toStdString();
+        EXPECT_EQ(mensagens->texts(), c.avisos);
+    }
 }

@@ -2,12 +2,15 @@
 #include "resources/BaseRecursos.h"
 
 #include "geo/Coordenadas.h"
+#include "geo/PostosVigia.h"
 #include "place/PesquisaToponimia.h"
 #include "platform/NumText.h"
 #include "resources/Administracao.h"
 #include "resources/Pistas.h"
 #include "support/ShellSqlite.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
@@ -63,19 +66,18 @@ void confereRecusas(platform::RecordingMessages& m, const Casos& casos, Escreve 
 }
 
 // Coordinates that are no place the lists, layers and triangulation can
-// read: not whole metres, beyond 32 bits or without a WGS84 position.
+// read: beyond 32 bits or without a WGS84 position.
 struct CoordenadaRecusada {
     const char* x;
     const char* y;
     QString mensagem;
 };
 const CoordenadaRecusada COORDENADAS_RECUSADAS[] = {
-    {"1e308", "250000", MSG_SEM_X},      {"4.9e-324", "250000", MSG_SEM_X},   {"150000.5", "250000", MSG_SEM_X},
-    {"2147483648", "250000", MSG_SEM_X}, {"2000000000", "250000", MSG_SEM_X}, {"150000", "1e308", MSG_SEM_Y},
-    {"150000", "-4.9e-324", MSG_SEM_Y},  {"150000", "250000.25", MSG_SEM_Y},  {"150000", "2000000000", MSG_SEM_Y},
+    {"1e308", "250000", MSG_SEM_X},        {"2147483648", "250000", MSG_SEM_X}, {"2000000000", "250000", MSG_SEM_X},
+    {"2147483647.5", "250000", MSG_SEM_X}, {"150000", "1e308", MSG_SEM_Y},      {"150000", "2000000000", MSG_SEM_Y},
 };
 
-TEST(CoordenadaEditor, OnlyAWholeNumberOfMetresOtherThanZeroWithin32BitsPasses)
+TEST(CoordenadaEditor, OnlyANumberOtherThanZeroPasses)
 {
     struct Caso {
         const char* texto;
@@ -86,23 +88,20 @@ TEST(CoordenadaEditor, OnlyAWholeNumberOfMetresOtherThanZeroWithin32BitsPasses)
         {"   ", std::nullopt},
         {"0", std::nullopt},
         {"0.0", std::nullopt},
+        {"-0", std::nullopt},
         {"abc", std::nullopt},
         {"12abc", std::nullopt},
         {"150000,5", std::nullopt},
         {"1E400", std::nullopt},
         {"-5", -5.0},
         {" 150000 ", 150000.0},
+        {"1.5", 1.5},
         {"2e5", 200000.0},
-        {"150000.0", 150000.0},
-        // A whole number of metres within the 32 bits that the triangulation reads.
-        {"1.5", std::nullopt},
-        {"1e308", std::nullopt},
-        {"4.9e-324", std::nullopt},
-        {"-0", std::nullopt},
-        {"2147483647", 2147483647.0},
-        {"-2147483648", -2147483648.0},
-        {"2147483648", std::nullopt},
-        {"-2147483649", std::nullopt},
+        {"150000.25", 150000.25},
+        {"4.9e-324", 4.9e-324},
+        // Places are judged with the point (posicaoEditor).
+        {"1e308", 1e308},
+        {"2147483648", 2147483648.0},
     };
     for (const Caso& c : casos) EXPECT_EQ(coordenadaEditor(QString::fromUtf8(c.texto)), c.valor) << c.texto;
 }
@@ -236,13 +235,103 @@ TEST_F(Postos, AddWritesTheNumbersAndLetsTheTableNumberThePost)
 {
     // Sharing only x, or only y, with another post is no repetition.
     EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV'03", "Alto d'Ossa", " 150000 ", "-5")));
-    EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV04", "Cume", "1.51e5", "250000")));
+    EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV04", "Cume", "1.5", "250000")));
     EXPECT_TRUE(mensagens->entries.empty());
-    EXPECT_EQ(tabela().mid(2), (QStringList{"3|PV'03|Alto d'Ossa|150000|-5", "4|PV04|Cume|151000|250000"}));
+    EXPECT_EQ(tabela().mid(2), (QStringList{"3|PV'03|Alto d'Ossa|150000|-5", "4|PV04|Cume|1.5|250000"}));
     QSqlQuery q = platform::query(topo, "SELECT typeof(xx), typeof(yy) FROM postos_vigia WHERE id = 3");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.value(0).toString(), "real");
     EXPECT_EQ(q.value(1).toString(), "real");
+}
+
+// A fraction of a metre is taken as typed: the triangulation reads the
+// whole metres of it.
+TEST_F(Postos, AFractionIsAddedAndEditedAsTyped)
+{
+    EXPECT_TRUE(adicionaPosto(abreTopo(), novo("PV03", "Nova", "150000.5", "250000.25")));
+    EXPECT_TRUE(editaPosto(abreTopo(), novo("PV01", "Monte Évora", "149999.75", "-0.5", "1")));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
+    EXPECT_EQ(tabela(), (QStringList{"1|PV01|Monte Évora|149999.75|-0.5", "2|PV02|Serra d'Ossa|160000|260000",
+                                     "3|PV03|Nova|150000.5|250000.25"}));
+}
+
+// Another program wrote a post's code with a combining accent and another's
+// code and designation as blobs: each is still the text it reads as, for the
+// repetition checks and for the lookup by code.
+TEST_F(Postos, APostWrittenDecomposedOrAsABlobIsStillARepetition)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString ficheiro = dir.filePath("topo.sqlite");
+    ASSERT_EQ(shellSqlite(ficheiro, QString::fromUtf8("INSERT INTO postos_vigia (indicativo, designacao, xx, yy) "
+                                                      "VALUES ('A\u0301GUA-NFD', 'Ribeira', 170000, 270000);\n"
+                                                      "INSERT INTO postos_vigia (indicativo, designacao, xx, yy) "
+                                                      "VALUES (X'5056424C4F42', X'4D6F6E746520426C6F62', 171000, "
+                                                      "271000);\n")),
+              "");
+    const Recusa<EditorPosto> casos[] = {
+        {novo("ÁGUA-NFD", "Outra", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("água-nfd", "Outra", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("PVBLOB", "Outra", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("pvblob", "Outra", "1", "1"), MSG_INDICATIVO_REPETIDO},
+        {novo("PV51", "MONTE BLOB", "1", "1"), MSG_DESIGNACAO_REPETIDA},
+    };
+    confereRecusas(
+        *mensagens, casos, [this](const EditorPosto& e) { return adicionaPosto(abreTopo(), e); },
+        [this] { return tabela(); });
+    for (const char* indicativo : {"ÁGUA-NFD", "pvblob"}) {
+        const auto posto = CodigoPV::PostosVigiaBD(topo).procura(QString::fromUtf8(indicativo));
+        ASSERT_TRUE(posto) << indicativo;
+        EXPECT_EQ(posto->xx.toInt(), std::string(indicativo) == "pvblob" ? 171000 : 170000);
+    }
+}
+
+// Another program holds the write lock for a second (a write in progress;
+// as the journal is kept either way): the add waits for it and is written.
+// Under another program's read lock the add fails once the wait is over,
+// naming the file, and writes nothing.
+TEST_F(Postos, AnotherProgramsLockIsWaitedForAndNamedWhenItStays)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString ficheiro = dir.filePath("topo.sqlite");
+    for (const char* modo : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(modo);
+        QSqlQuery q = platform::query(topo, QStringLiteral("PRAGMA journal_mode = %1").arg(modo));
+        ASSERT_TRUE(q.next());
+        ASSERT_EQ(q.value(0).toString().toUpper(), modo);
+        q = QSqlQuery();
+        const QString indicativo = QStringLiteral("PV-%1").arg(modo);
+        ShellComTransaccao outro(ficheiro, QStringLiteral("BEGIN IMMEDIATE; INSERT INTO postos_vigia (indicativo, "
+                                                          "designacao, xx, yy) VALUES ('Outro-%1', 'Outro %1', 1, "
+                                                          "%2);")
+                                               .arg(modo)
+                                               .arg(std::string(modo) == "WAL" ? 1 : 2));
+        ASSERT_TRUE(outro.pronta()) << outro.erros().toStdString();
+        outro.escreve(".shell sleep 1\nCOMMIT;\n");
+        EXPECT_TRUE(
+            adicionaPosto(abreTopo(), novo(indicativo, indicativo, "151000", std::string(modo) == "WAL" ? "1" : "2")));
+        EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
+        EXPECT_EQ(linhas(topo, QStringLiteral(
+                                   "SELECT indicativo FROM postos_vigia WHERE indicativo LIKE '%%1' ORDER BY rowid")
+                                   .arg(modo)),
+                  (QStringList{QStringLiteral("Outro-%1").arg(modo), indicativo}));
+    }
+
+    topo = QSqlDatabase();
+    platform::closeAllDatabases();
+    platform::setEsperaBloqueioMs(200);
+    topo = platform::openDatabase(ficheiro);
+    const QStringList antes = tabela();
+    {
+        ShellComTransaccao leitor(ficheiro, "BEGIN; SELECT count(*) FROM postos_vigia;");
+        ASSERT_TRUE(leitor.pronta()) << leitor.erros().toStdString();
+        EXPECT_FALSE(adicionaPosto(abreTopo(), novo("PV09", "Nove", "159000", "259000")));
+    }
+    platform::setEsperaBloqueioMs(5000);
+    ASSERT_EQ(mensagens->texts().size(), 1);
+    const QString m = mensagens->texts()[0];
+    EXPECT_TRUE(m.startsWith("3045 - ")) << m.toStdString();
+    EXPECT_TRUE(m.contains(QDir::toNativeSeparators(QFileInfo(ficheiro).canonicalFilePath()))) << m.toStdString();
+    EXPECT_EQ(tabela(), antes);
 }
 
 TEST_F(Postos, ATableThatDoesNotNumberItsRowsGetsTheNextId)
@@ -530,11 +619,64 @@ TEST_F(PistasAdmin, AddWritesKindCmaAndAPositionInStep)
     EditorPista semTipo = nova("N'1", "Pista d'Água", "200000", "-5");
     semTipo.pista = false; // neither option: an airstrip
     EXPECT_TRUE(adicionaPista(abreTopo(), semTipo));
-    EXPECT_TRUE(adicionaPista(abreTopo(), nova("N2", "Heli Novo", "1.90001e5", "220000", true, true)));
+    EXPECT_TRUE(adicionaPista(abreTopo(), nova("N2", "Heli Novo", "190000.5", "220000", true, true)));
     EXPECT_TRUE(mensagens->entries.empty());
     EXPECT_EQ(tabela().mid(3),
-              (QStringList{"N'1|Pista d'Água|PISTA|0|200000|-5", "N2|Heli Novo|HELIPISTA|1|190001|220000"}));
-    EXPECT_EQ(latLon("N2"), grausDecimais(190001, 220000));
+              (QStringList{"N'1|Pista d'Água|PISTA|0|200000|-5", "N2|Heli Novo|HELIPISTA|1|190000.5|220000"}));
+    EXPECT_EQ(latLon("N2"), grausDecimais(190000.5, 220000));
+}
+
+// A strip stored with a fraction is picked and edited; a box that still
+// shows the stored coordinate keeps it to the last digit, with its lat and
+// lon.
+TEST_F(PistasAdmin, AStripStoredWithAFractionIsEditedAsStored)
+{
+    const double x = 190000.12345678901, y = 220000.5;
+    pistaLatLon("FRA", "Fracção", "pista", 1, x, y, 38.1, -8.1);
+    EditorPista e = escolhe("FRA");
+    EXPECT_EQ(e.x, "190000.123456789");
+    EXPECT_EQ(e.y, "220000.5");
+    e.nome = "Fracção Nova";
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
+    QSqlQuery q = platform::query(topo, "SELECT nome, x, y FROM pistas_geral WHERE \"codigo pista\" = 'FRA'");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "Fracção Nova");
+    EXPECT_EQ(q.value(1).toDouble(), x);
+    EXPECT_EQ(q.value(2).toDouble(), y);
+    EXPECT_EQ(latLon("FRA"), (QStringList{"38.1", "-8.1"}));
+    // Moved by a fraction: written as typed, lat and lon with it.
+    e.y = "220000.75";
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_EQ(tabela().last(), "FRA|Fracção Nova|PISTA|1|190000.123456789|220000.75");
+    EXPECT_EQ(latLon("FRA"), grausDecimais(x, 220000.75));
+}
+
+// Another program wrote a strip's code as a blob and its name with a
+// combining accent: the strip is a repetition of both, is picked by its code,
+// edited and deleted.
+TEST_F(PistasAdmin, AStripWrittenAsABlobOrDecomposedIsFoundByItsText)
+{
+    pistaLatLon(QByteArray("CBLOB"), QString::fromUtf8("Heliporto de A\u0301gueda"), "helipista", 1, 230000, 240000,
+                QVariant(), QVariant());
+    const Recusa<EditorPista> casos[] = {
+        {nova("cblob", "Nova", "1", "1"), MSG_CODIGO_REPETIDO},
+        {nova("NOV", "HELIPORTO DE ÁGUEDA", "1", "1"), MSG_NOME_REPETIDO},
+    };
+    confereRecusas(
+        *mensagens, casos, [this](const EditorPista& e) { return adicionaPista(abreTopo(), e); },
+        [this] { return tabela(); });
+    EditorPista e = escolhe("CBLOB");
+    EXPECT_EQ(e.id, "CBLOB");
+    EXPECT_TRUE(e.helipista && e.cma);
+    EXPECT_EQ(e.x, "230000");
+    e.cma = false;
+    mensagens->entries.clear();
+    EXPECT_TRUE(editaPista(abreTopo(), e));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
+    mensagens->answer = true;
+    EXPECT_TRUE(apagaPista(abreTopo(), e));
+    EXPECT_EQ(tabela().size(), 3);
 }
 
 TEST_F(PistasAdmin, EditRewritesOnlyThePickedStrip)

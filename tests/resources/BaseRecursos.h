@@ -16,11 +16,17 @@ using BaseRecursos = BaseListas;
 
 // The route as a window would hold it; `aoContar` runs when it is first asked.
 // `ordem` is the selected waypoint's number; the tests write their routes
-// into an empty table in order, so its row is the same number.
+// into an empty table in order, so its row is the same number, and the
+// waypoint is as that row of `local` holds it when asked (when it has one),
+// or as `mostrado` says (the list shown before the table changed).
 struct RotaFalsa : recursos::EstadoRota {
+    explicit RotaFalsa(const QSqlDatabase* local = nullptr) : local(local) {}
+    const QSqlDatabase* local;
     int pontos = 0;
     std::optional<int> ordem;
     std::function<void()> aoContar;
+    std::optional<navegacao::IdPonto> mostrado;
+    int mudancas = 0; // rotaMudou() calls
     int numeroPontos() override
     {
         if (aoContar) std::exchange(aoContar, nullptr)();
@@ -28,9 +34,16 @@ struct RotaFalsa : recursos::EstadoRota {
     }
     std::optional<navegacao::IdPonto> seleccionado() override
     {
+        if (mostrado) return mostrado;
         if (!ordem) return std::nullopt;
-        return navegacao::IdPonto{*ordem, *ordem};
+        if (local)
+            for (const navegacao::PontoRota& p : navegacao::Rota(*local).pontos())
+                if (p.linha == *ordem) return p.id();
+        navegacao::IdPonto p;
+        p.linha = p.ordem = *ordem;
+        return p;
     }
+    void rotaMudou() override { ++mudancas; }
 };
 
 } // namespace vorn::testes

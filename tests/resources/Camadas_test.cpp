@@ -169,7 +169,7 @@ TEST_F(Camada, ScoopingLayerInWholeMetresThenStoredOrder)
 
 TEST_F(Camada, EmptyTablesGiveAnEmptyLayerStillOpened)
 {
-    RotaFalsa rota;
+    RotaFalsa rota{&local};
     const std::pair<const char*, std::function<bool()>> casos[] = {
         {"pagua", [&] { return mostraPaguaKml(abreTopo(), 200000, 300000); }},
         {"pscoop", [&] { return mostraPScoopKml(abreTopo(), 200000, 300000); }},
@@ -197,7 +197,7 @@ TEST_F(Camada, AirstripsByNameOrFromTheSelectedWaypoint)
     pista("SEM", "Sem tipo", QVariant(), 1, 230000, 300000);
     insere(local, "rotas", "ordem, Nome, x, y", {1, "P1", 200000, 300000});
     insere(local, "rotas", "ordem, Nome, x, y", {2, "P2", 229000.5, 300000});
-    RotaFalsa rota;
+    RotaFalsa rota{&local};
 
     // Empty route: by name, whatever the distance flag.
     ASSERT_TRUE(mostraPistasKml(abreTopo(), abreLocal(), rota, true, true, true, false));
@@ -234,7 +234,7 @@ TEST_F(Camada, AirstripsByNameOrFromTheSelectedWaypoint)
 TEST_F(Camada, TheRouteIsAskedBeforeTheLayerIsBegun)
 {
     pista("VIS", "Viseu", "pista", 1, 220000, 400000);
-    RotaFalsa rota;
+    RotaFalsa rota{&local};
     // A window loaded by the question opens its route map first.
     rota.aoContar = [&] { shell->opened << QStringLiteral("mapa da rota"); };
     ASSERT_TRUE(mostraPistasKml(abreTopo(), abreLocal(), rota, true, true, false, false));
@@ -261,7 +261,7 @@ TEST_F(Camada, AFailedReadKeepsThePreviousMapWhole)
     ASSERT_TRUE(mostraPScoopKml(abreTopo(), 180000, 260000));
     const QStringList antes = linhas();
     shell->opened.clear();
-    RotaFalsa rota;
+    RotaFalsa rota{&local};
     rota.pontos = 1;
     rota.ordem = 1;
     insere(local, "rotas", "ordem, Nome, x, y", {1, "P1", QVariant(), 300000});

@@ -30,7 +30,7 @@ protected:
     {
         insere(local, "rotas", "ordem, Nome, Tipo, Lat, Lon, x, y", {ordem, "P", "Coordenadas", "", "", x, y});
     }
-    RotaFalsa rota;
+    RotaFalsa rota{&local};
 };
 
 TEST_F(Pistas, NearestByExactDistanceEvenWithinTheSameKm)
@@ -172,6 +172,28 @@ TEST_F(Pistas, DistanceModeWithoutASelectedWaypointLeavesTheList)
         EXPECT_EQ(lista(distancias).efeito, Efeito::Intacta);
     }
     EXPECT_TRUE(mensagens->entries.empty());
+}
+
+// Another program wrote the route again since the list showed it: the row
+// of the waypoint shown holds another one. Nothing is measured from it, and
+// the window is asked to say so and show the route again.
+TEST_F(Pistas, AWaypointWrittenAgainSinceItWasShownIsNotMeasuredFrom)
+{
+    pontoRota(1, 0, 0);
+    pontoRota(2, 100000, 0);
+    pista("A", "A", "pista", 0, 500, 0);
+    rota.pontos = 2;
+    rota.ordem = 2;
+    rota.mostrado = rota.seleccionado();
+    bool distancias = true;
+    ASSERT_EQ(lista(distancias).efeito, Efeito::Nova);
+    EXPECT_EQ(rota.mudancas, 0);
+    platform::exec(local, "DELETE FROM rotas");
+    pontoRota(1, 0, 0);
+    pontoRota(2, 50000, 0);
+    EXPECT_EQ(lista(distancias).efeito, Efeito::Intacta);
+    EXPECT_EQ(rota.mudancas, 1);
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 
 TEST_F(Pistas, DistanceModeWithNoStripStillReplacesTheColumns)

@@ -77,6 +77,30 @@ TEST_F(Agua, ValuesThatAreNotFiniteAreShownEmptyAndNamed)
               QStringList{"Linhas com valores que não são números finitos, mostrados em branco: Charca."});
 }
 
+// A click on a waypoint fills both lists: each names its rows without a
+// position once, and again only when they change.
+TEST_F(Agua, EachListNamesItsRowsWithoutPositionOnlyWhenTheyChange)
+{
+    scoop("SN", "Sem posição", QVariant(), 0);
+    agua(1, "sim", QVariant(), 0);
+    const auto preenche = [&] {
+        listaPScoopProximos(abreTopo(), 0, 0);
+        listaPaguaHelis(abreTopo(), 0, 0);
+        const QStringList t = mensagens->texts();
+        mensagens->entries.clear();
+        return t;
+    };
+    const auto aviso = [](const QString& nomes) {
+        return "94 - Utilização inválida de Null: sem coordenadas x, y, no fim da lista e sem distância: " + nomes
+               + ".";
+    };
+    EXPECT_EQ(preenche(), (QStringList{aviso("Sem posição"), aviso("Charca 1")}));
+    EXPECT_EQ(preenche(), QStringList());
+    agua(2, "sim", 0, QVariant());
+    EXPECT_EQ(preenche(), QStringList{aviso("Charca 1, Charca 2")});
+    EXPECT_EQ(preenche(), QStringList());
+}
+
 TEST_F(Agua, EmptyListsAndMissingTables)
 {
     // No point: the list is left exactly as it was.

@@ -5,7 +5,9 @@
 // password, database, application name...), accepts or refuses the login,
 // then answers a given number of requests (an empty result, or the server's
 // clock to a query that asks for it) and from then on stays silent: it keeps
-// the connection open and never answers again, not even a cancel.
+// the connection open and never answers again, not even a cancel. It can
+// also send its pre-login or login answer one byte at a time, and answer a
+// request with an error message of the test's own.
 #include <QString>
 #include <QStringList>
 
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +42,13 @@ struct GuiaoTds {
     int respostas = -1;
     // Silent from the first request whose text holds this on (any case).
     QString calaEm;
+    // The pre-login and the login answers sent one byte every so many
+    // milliseconds (0: at once), until the client goes.
+    int pingaPreLoginMs = 0;
+    int pingaLoginMs = 0;
+    // A request whose text holds `falhaEm` (any case) is answered with an
+    // error whose message is `erro`.
+    QString falhaEm, erro;
 
     // Silent from the login on, or from the first request holding `texto`.
     static GuiaoTds caladoDepoisDoLogin()
@@ -160,7 +170,9 @@ private:
         }
     }
 
-    static void envia(int fd, int tipo, const Bytes& corpo)
+    // With `pingaMs`, one byte at a time, until the client goes or the
+    // server stops (either ends the connection's wait).
+    static void envia(int fd, int tipo, const Bytes& corpo, int pingaMs = 0)
     {
         Bytes p(8, '\0');
         const size_t n = corpo.size() + 8;
@@ -172,9 +184,14 @@ private:
         p += corpo;
         size_t feito = 0;
         while (feito < p.size()) {
-            const ssize_t r = ::send(fd, p.data() + feito, p.size() - feito, MSG_NOSIGNAL);
+            const size_t n = pingaMs > 0 ? 1 : p.size() - feito;
+            const ssize_t r = ::send(fd, p.data() + feito, n, MSG_NOSIGNAL);
             if (r <= 0) return;
             feito += size_t(r);
+            if (pingaMs > 0 && feito < p.size()) {
+                pollfd espera{fd, POLLRDHUP, 0};
+                if (::poll(&espera, 1, pingaMs) != 0) return;
+            }
         }
     }
 
@@ -330,6 +347,25 @@ private:
         return b;
     }
 
+    // An error with `mensagem`, ending the request.
+    static Bytes respostaErro(bool rpc, const QString& mensagem)
+    {
+        Bytes erro;
+        u32(erro, 50000);
+        u8(erro, 1);
+        u8(erro, 16);
+        usVarchar(erro, mensagem);
+        bVarchar(erro, QString());
+        bVarchar(erro, QString());
+        u32(erro, 1);
+        Bytes b;
+        u8(b, 0xAA);
+        u16(b, unsigned(erro.size()));
+        b += erro;
+        done(b, rpc ? 0xFE : 0xFD, 0x02);
+        return b;
+    }
+
     // The answer to a request: the clock to one that asks for it, else no rows.
     static Bytes resposta(bool rpc, const QString& pedido)
     {
@@ -405,6 +441,14 @@ private:
         return t;
     }
 
+    // The error message for a request, when it gets one.
+    std::optional<QString> erroPara(const QString& pedido) const
+    {
+        std::lock_guard<std::mutex> l(m_);
+        if (guiao_.falhaEm.isEmpty() || !pedido.contains(guiao_.falhaEm, Qt::CaseInsensitive)) return std::nullopt;
+        return guiao_.erro;
+    }
+
     bool responde(const QString& pedido)
     {
         std::lock_guard<std::mutex> l(m_);
@@ -420,23 +464,33 @@ private:
         Bytes corpo;
         while (!parar_ && leMensagem(fd, tipo, corpo)) {
             if (tipo == 0x12) {
-                envia(fd, 0x04, respostaPreLogin());
+                int pinga;
+                {
+                    std::lock_guard<std::mutex> l(m_);
+                    pinga = guiao_.pingaPreLoginMs;
+                }
+                envia(fd, 0x04, respostaPreLogin(), pinga);
             } else if (tipo == 0x10) {
                 bool aceita, responde;
+                int pinga;
                 {
                     std::lock_guard<std::mutex> l(m_);
                     logins_.push_back(leLogin(corpo));
                     aceita = guiao_.aceitaLogin;
                     responde = guiao_.respondeLogin;
+                    pinga = guiao_.pingaLoginMs;
                 }
-                if (responde) envia(fd, 0x04, respostaLogin(aceita));
+                if (responde) envia(fd, 0x04, respostaLogin(aceita), pinga);
             } else if (tipo == 0x01 || tipo == 0x03) {
                 const QString t = textoPedido(tipo, corpo);
                 {
                     std::lock_guard<std::mutex> l(m_);
                     pedidos_ << t;
                 }
-                if (responde(t)) envia(fd, 0x04, resposta(tipo == 0x03, t));
+                if (const std::optional<QString> e = erroPara(t))
+                    envia(fd, 0x04, respostaErro(tipo == 0x03, *e));
+                else if (responde(t))
+                    envia(fd, 0x04, resposta(tipo == 0x03, t));
             } else if (tipo == 0x06) {
                 if (!responde(QString())) continue;
                 Bytes r;

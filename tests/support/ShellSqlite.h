@@ -69,6 +69,13 @@ public:
 
     // The transaction is open (else erros() says why).
     bool pronta() const { return pronto_; }
+    // Hands the shell more of its script at once (".shell sleep 1\nCOMMIT;"
+    // lets the lock go a second later, whatever the test does meanwhile).
+    void escreve(const QString& script)
+    {
+        p_.write(script.toUtf8());
+        p_.waitForBytesWritten(10000);
+    }
     QString erros() const { return erros_; }
 
 private:

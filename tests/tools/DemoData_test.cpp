@@ -311,23 +311,50 @@ TEST(DemoDataRefusal, AFolderWithADatabaseIsLeftAlone)
     }
 }
 
+// An installation's vorn.ini is its own: its bytes stay as they are (comments,
+// a commented old value, a Windows-1252 password, its line ends), and only
+// the keys the demo needs and it lacks are added, in their section.
 TEST(DemoDataSettings, InstallationSettingsAlreadyThereAreKept)
 {
     QTemporaryDir dir;
-    QFile ini(dir.filePath("vorn.ini"));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.write("senhaBaseDados=segredo\n[web]\nservidorVento=https://vento.local\n"
-              "servidorIcones=https://icones.centro.local\n");
-    ini.close();
+    const QByteArray antes = "; Instala\xe7\xe3o do CDOS\r\n"
+                             "senhaBaseDados=S\xe9nha\r\n"
+                             "\r\n"
+                             "[ligacoesCDOS]\r\n"
+                             "# antigo: 07=\"Provider=SQLOLEDB.1;Password=velha;Data Source=h\"\r\n"
+                             "07=\"Provider=SQLOLEDB.1;Password=S\xe9nha;Data Source=cdos-evora\\\\SQLEXPRESS\"\r\n"
+                             "\r\n"
+                             "[web]\r\n"
+                             "servidorVento=https://vento.local ; do centro\r\n"
+                             "servidorIcones=https://icones.centro.local\r\n"
+                             "servidorPrevisao=@Variant(\\0\\0\\0\\x7f)\r\n"
+                             "; fim\r\n";
+    {
+        QFile ini(dir.filePath("vorn.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write(antes);
+    }
     demo::criaPastaDemo(dir.path());
     closeAllDatabases();
-    qputenv("VORN_HOME", dir.path().toUtf8());
-    EXPECT_EQ(senhaBaseDados(), "segredo");
-    EXPECT_EQ(installSetting(chave::servidorVento), "https://vento.local");
-    EXPECT_EQ(installSetting(chave::servidorIcones), "https://icones.centro.local");
-    EXPECT_FALSE(installSetting(chave::servidorPontosAgua).isEmpty()); // a missing one is added
+
+    QByteArray esperado = antes;
+    esperado.insert(esperado.indexOf("; fim"), "servidorVentoEmbebido=\"https://vento.example.org/embed\"\r\n"
+                                               "paginaMapas=\"https://mapas.example.org/mapa.asp\"\r\n"
+                                               "servidorFlorestal=\"https://florestas.example.org\"\r\n"
+                                               "servidorPontosAgua=\"https://pontosagua.example.org\"\r\n");
+    QFile ini(dir.filePath("vorn.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll().toStdString(), esperado.toStdString());
     EXPECT_EQ(QFile::permissions(dir.filePath("vorn.ini")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+
+    qputenv("VORN_HOME", dir.path().toUtf8());
+    ScopedRecordingMessages mensagens;
+    EXPECT_EQ(senhaBaseDados(), "Sénha");
+    EXPECT_EQ(ligacaoCDOS("07"), "Provider=SQLOLEDB.1;Password=Sénha;Data Source=cdos-evora\\SQLEXPRESS");
+    EXPECT_EQ(installSetting(chave::servidorVento), "https://vento.local");
+    EXPECT_EQ(installSetting(chave::servidorIcones), "https://icones.centro.local");
+    EXPECT_EQ(installSetting(chave::servidorPontosAgua), "https://pontosagua.example.org");
     qunsetenv("VORN_HOME");
 }
 

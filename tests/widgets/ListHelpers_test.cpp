@@ -233,8 +233,9 @@ TEST(TextoCortado, ACutCellIsReadWholeInItsTooltip)
     l->setColumnWidth(1, 150);
     l->setColumnWidth(2, 200); // partly beyond the list's right edge
     auto* linha = new QTreeWidgetItem(QStringList{"Castelo Branco", "pista", "012.3km à direita do fim"});
+    // A row whose cells carry its summary as their tooltip (the route list).
     auto* dica = new QTreeWidgetItem(QStringList{"Castelo Branco", "pista", "x"});
-    dica->setToolTip(0, "dica da linha");
+    for (int c = 0; c < 3; ++c) dica->setToolTip(c, "dica da linha");
     l->addTopLevelItems({linha, dica});
     dicasTextoCortado(l);
     dicasTextoCortado(l); // again: one filter, not two
@@ -249,8 +250,11 @@ TEST(TextoCortado, ACutCellIsReadWholeInItsTooltip)
 
     EXPECT_EQ(dicaEm(l->viewport(), l->visualRect(nome).center()), "Castelo Branco");
     EXPECT_EQ(dicaEm(l->viewport(), l->visualRect(dist).topLeft() + QPoint(5, 5)), "012.3km à direita do fim");
-    // A cell with a tooltip of its own keeps it.
-    EXPECT_EQ(dicaEm(l->viewport(), l->visualItemRect(dica).topLeft() + QPoint(5, 5)), "dica da linha");
+    // A cell shown whole keeps a tooltip of its own; a cut one shows its own
+    // whole text instead.
+    const QModelIndex nomeDica = l->model()->index(1, 0), tipoDica = l->model()->index(1, 1);
+    EXPECT_EQ(dicaEm(l->viewport(), l->visualRect(tipoDica).center()), "dica da linha");
+    EXPECT_EQ(dicaEm(l->viewport(), l->visualRect(nomeDica).center()), "Castelo Branco");
     QToolTip::hideText();
 
     // The widths stay as set; the operator widens a column by dragging.

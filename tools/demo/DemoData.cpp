@@ -12,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <utility>
 
@@ -45,34 +44,31 @@ void criaLocal(const QString& ficheiro)
     tx.commit();
 }
 
+// The demo's settings. An existing vorn.ini is the installation's own: only
+// the keys it lacks are added, the rest of it kept byte for byte.
 void criaDefinicoes(const QString& pasta)
 {
     const QString ini = QDir(pasta).filePath(QStringLiteral("vorn.ini"));
-    if (!QFileInfo::exists(ini)) {
-        QFile f(ini);
-        if (f.open(QIODevice::WriteOnly)) f.close();
-    }
-    QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    QSettings s(ini, QSettings::IniFormat);
     namespace k = platform::chave;
-    // Values the installation already has are kept.
-    const auto poe = [&](const char* chave, const QString& valor) {
-        if (!s.contains(QString::fromLatin1(chave))) s.setValue(QString::fromLatin1(chave), valor);
+    const auto par = [](const char* chave, const QString& valor) {
+        return std::pair(QString::fromLatin1(chave), valor);
     };
-    poe(k::senhaBaseDados, QString());
-    poe(k::servidorPrevisao, QStringLiteral("https://previsao.example.org"));
-    poe(k::servidorVento, QStringLiteral("https://vento.example.org"));
-    poe(k::servidorVentoEmbebido, QStringLiteral("https://vento.example.org/embed"));
-    poe(k::paginaMapas, QStringLiteral("https://mapas.example.org/mapa.asp"));
-    poe(k::servidorFlorestal, QStringLiteral("https://florestas.example.org"));
-    // The icons shipped with the program, copied beside the maps.
-    poe(k::servidorIcones, QString::fromLatin1(PASTA_ICONES));
-    poe(k::servidorPontosAgua, QStringLiteral("https://pontosagua.example.org"));
-    s.sync();
-    if (s.status() != QSettings::NoError)
-        throw platform::DbError(platform::dberro::FicheiroBloqueado,
-                                QStringLiteral("Não foi possível gravar as definições em '%1'.").arg(ini));
-    QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QList<std::pair<QString, QString>> valores = {
+        par(k::senhaBaseDados, QString()),
+        par(k::servidorPrevisao, QStringLiteral("https://previsao.example.org")),
+        par(k::servidorVento, QStringLiteral("https://vento.example.org")),
+        par(k::servidorVentoEmbebido, QStringLiteral("https://vento.example.org/embed")),
+        par(k::paginaMapas, QStringLiteral("https://mapas.example.org/mapa.asp")),
+        par(k::servidorFlorestal, QStringLiteral("https://florestas.example.org")),
+        // The icons shipped with the program, copied beside the maps.
+        par(k::servidorIcones, QString::fromLatin1(PASTA_ICONES)),
+        par(k::servidorPontosAgua, QStringLiteral("https://pontosagua.example.org")),
+    };
+    QString erro;
+    if (!platform::acrescentaDefinicoes(ini, valores, erro))
+        throw platform::DbError(
+            platform::dberro::FicheiroBloqueado,
+            QStringLiteral("Não foi possível gravar as definições em '%1' (%2): nada foi alterado.").arg(ini, erro));
 }
 
 // The map icons shipped with the program, with their licence note, into the
