@@ -14,7 +14,7 @@ function(vorn_module name)
 endfunction()
 
 # vorn_test(DIR DEPS ... [QT nucleo|grafico|janelas] [SERVIDOR_PG stem...]
-#           [CORRIDA_PARTILHADA stem:Suite...]):
+#           [CORRIDA_PARTILHADA stem:Suite...] [LENTOS stem...]):
 # one GoogleTest executable DIR_<stem> for every <stem>_test.cpp in the
 # calling folder (other .cpp files there are shared fixtures linked into
 # each), each test registered with CTest. QT is the application object of
@@ -24,15 +24,20 @@ endfunction()
 # servidor_pg starts (tests/CMakeLists.txt). The cases of each suite named
 # after CORRIDA_PARTILHADA (with the stem of its file) are one CTest test that
 # runs them in one process, so that they share what their fixture makes once.
-# Each case's CTest timeout, in seconds: the slowest case takes about 30 s
-# under the sanitizers on a quiet machine, and five times as long with a
-# fifth of a core (a machine loaded to four times its cores).
+# The cases of the stems named after LENTOS get the longer timeout below.
+# Each case's CTest timeout, in seconds, is a bound on a hang only, with room
+# for a machine loaded to six times its cores, where the slowest case under
+# the sanitizers took about 120 s.
 set(VORN_TEST_TIMEOUT 300)
-# A suite run in one process (CORRIDA_PARTILHADA) takes up to about 60 s.
+# A suite run in one process (CORRIDA_PARTILHADA): up to about 130 s there.
 set(VORN_TEST_TIMEOUT_PARTILHADA 600)
+# The programs whose cases sweep a large table of values or the whole demo
+# database, or make a demo folder: up to about 50 s at a load of twice the
+# cores, and more than 300 s at six times.
+set(VORN_TEST_TIMEOUT_LENTO 900)
 
 function(vorn_test dir)
-  cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG;CORRIDA_PARTILHADA" ${ARGN})
+  cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG;CORRIDA_PARTILHADA;LENTOS" ${ARGN})
   if(NOT ARG_QT)
     set(ARG_QT grafico)
   endif()
@@ -59,6 +64,10 @@ function(vorn_test dir)
       set(ambiente "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
       set(servidor)
     endif()
+    set(prazo ${VORN_TEST_TIMEOUT})
+    if(stem IN_LIST ARG_LENTOS)
+      set(prazo ${VORN_TEST_TIMEOUT_LENTO})
+    endif()
     set(juntas)
     foreach(par ${ARG_CORRIDA_PARTILHADA})
       string(REPLACE ":" ";" par "${par}")
@@ -80,7 +89,7 @@ function(vorn_test dir)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       TEST_FILTER "${filtro}"
-      PROPERTIES ENVIRONMENT "${ambiente}" ${servidor} TIMEOUT ${VORN_TEST_TIMEOUT})
+      PROPERTIES ENVIRONMENT "${ambiente}" ${servidor} TIMEOUT ${prazo})
   endforeach()
 endfunction()
 
