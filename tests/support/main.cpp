@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     // removed when it ends.
     std::optional<QTemporaryDir> execucao;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        execucao.emplace();
+        execucao.emplace(QDir::tempPath() + QStringLiteral("/vorn-teste-runtime-XXXXXX"));
         if (execucao->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execucao->path()));
     }
     Aplicacao app(argc, argv);
