@@ -99,10 +99,7 @@ bool casaReferencia(const std::vector<Peca>& p, std::size_t i, QStringView t)
 // Case folded and canonically composed, by Qt's own normalization.
 QString dobra(const QString& s) { return s.toCaseFolded().normalized(QString::NormalizationForm_C); }
 
-bool casa(const QString& padrao, const QString& texto)
-{
-    return casaReferencia(pecas(dobra(padrao)), 0, dobra(texto));
-}
+bool casa(const QString& padrao, const QString& texto) { return casaReferencia(pecas(dobra(padrao)), 0, dobra(texto)); }
 
 // The order an operator reads: letter case ignored, accents after the
 // letters themselves.
