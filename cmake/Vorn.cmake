@@ -13,18 +13,33 @@ function(vorn_module name)
   target_link_libraries(vorn_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# vorn_test(DIR DEPS ... [QT nucleo|grafico|janelas] [SERVIDOR_PG stem...]):
+# vorn_test(DIR DEPS ... [QT nucleo|grafico|janelas] [SERVIDOR_PG stem...]
+#           [CORRIDA_PARTILHADA stem:Suite...] [LENTOS stem...]):
 # one GoogleTest executable DIR_<stem> for every <stem>_test.cpp in the
 # calling folder (other .cpp files there are shared fixtures linked into
 # each), each test registered with CTest. QT is the application object of
 # its main (tests/support/main.cpp): a core one, a graphical one without
 # widgets (the default) or a widget one. The tests of the stems named after
 # SERVIDOR_PG run with the test PostgreSQL server that the fixture
-# servidor_pg starts (tests/CMakeLists.txt). The tests of the stems named
-# after VISUALIZADOR start the real map viewer on a virtual screen, and are
-# given 6 minutes each.
+# servidor_pg starts (tests/CMakeLists.txt). The cases of each suite named
+# after CORRIDA_PARTILHADA (with the stem of its file) are one CTest test that
+# runs them in one process, so that they share what their fixture makes once.
+# The cases of the stems named after LENTOS get the longer timeout below; those
+# of the stems named after VISUALIZADOR start the real map viewer on a virtual
+# screen, and get 6 minutes each.
+# Each case's CTest timeout, in seconds, is a bound on a hang only, with room
+# for a machine loaded to six times its cores, where the slowest case under
+# the sanitizers took about 120 s.
+set(VORN_TEST_TIMEOUT 300)
+# A suite run in one process (CORRIDA_PARTILHADA): up to about 130 s there.
+set(VORN_TEST_TIMEOUT_PARTILHADA 600)
+# The programs whose cases sweep a large table of values or the whole demo
+# database, or make a demo folder: up to about 50 s at a load of twice the
+# cores, and more than 300 s at six times.
+set(VORN_TEST_TIMEOUT_LENTO 900)
+
 function(vorn_test dir)
-  cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG;VISUALIZADOR" ${ARGN})
+  cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG;CORRIDA_PARTILHADA;LENTOS;VISUALIZADOR" ${ARGN})
   if(NOT ARG_QT)
     set(ARG_QT grafico)
   endif()
@@ -39,20 +54,46 @@ function(vorn_test dir)
     target_link_libraries(${target} PRIVATE vorn_testsupport_${ARG_QT} ${ARG_DEPS})
     target_compile_definitions(${target} PRIVATE
       VORN_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    # Every case runs in a process of its own: a fixed-address executable
+    # starts without relocating its own pointers first.
+    target_link_options(${target} PRIVATE -no-pie)
     if(stem IN_LIST ARG_SERVIDOR_PG)
       # One environment entry only: a list value does not reach CTest whole
       # through the discovery (main() sets the offscreen platform itself).
-      set(propriedades ENVIRONMENT "VORN_PG_ESTADO=${VORN_PG_ESTADO}" FIXTURES_REQUIRED servidor_pg)
+      set(ambiente "VORN_PG_ESTADO=${VORN_PG_ESTADO}")
+      set(servidor FIXTURES_REQUIRED servidor_pg)
     else()
-      set(propriedades ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+      set(ambiente "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+      set(servidor)
     endif()
-    if(stem IN_LIST ARG_VISUALIZADOR)
-      list(APPEND propriedades TIMEOUT 360)
+    set(prazo ${VORN_TEST_TIMEOUT})
+    if(stem IN_LIST ARG_LENTOS)
+      set(prazo ${VORN_TEST_TIMEOUT_LENTO})
+    elseif(stem IN_LIST ARG_VISUALIZADOR)
+      set(prazo 360)
+    endif()
+    set(juntas)
+    foreach(par ${ARG_CORRIDA_PARTILHADA})
+      string(REPLACE ":" ";" par "${par}")
+      list(GET par 0 stemDaSuite)
+      list(GET par 1 suite)
+      if(stemDaSuite STREQUAL stem)
+        list(APPEND juntas "${suite}.*")
+        add_test(NAME ${suite} COMMAND ${target} --gtest_filter=${suite}.*)
+        set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${ambiente}" ${servidor}
+                             TIMEOUT ${VORN_TEST_TIMEOUT_PARTILHADA})
+      endif()
+    endforeach()
+    set(filtro "*")
+    if(juntas)
+      list(JOIN juntas ":" filtro)
+      set(filtro "-${filtro}")
     endif()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
-      PROPERTIES ${propriedades})
+      TEST_FILTER "${filtro}"
+      PROPERTIES ENVIRONMENT "${ambiente}" ${servidor} TIMEOUT ${prazo})
   endforeach()
 endfunction()
 

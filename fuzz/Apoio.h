@@ -7,6 +7,7 @@
 #include "platform/Shell.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QString>
@@ -18,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -75,9 +77,23 @@ private:
         qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
         app_ = new QCoreApplication(argc, argv);
         // Under /dev/shm where there is one: the maps are written at every input.
-        pasta_ = new QTemporaryDir(
-            QFile::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/vorn-fuzz-XXXXXX") : QString());
+        // A run that names its temporary folder (scripts/fuzz) keeps it there.
+        pasta_ = new QTemporaryDir(qEnvironmentVariableIsEmpty("TMPDIR") && QFile::exists(QStringLiteral("/dev/shm"))
+                                       ? QStringLiteral("/dev/shm/vorn-fuzz-XXXXXX")
+                                       : QDir::tempPath() + QStringLiteral("/vorn-fuzz-XXXXXX"));
         qputenv("VORN_HOME", QFile::encodeName(pasta_->path()));
+        // libFuzzer ends a run, and each job of a fork run, with exit(): the
+        // folder goes with the process. One that ends on a finding leaves it.
+        pastaNoFim() = QFile::encodeName(pasta_->path()).toStdString();
+        std::atexit([] {
+            std::error_code erro;
+            std::filesystem::remove_all(pastaNoFim(), erro);
+        });
+    }
+    static std::string& pastaNoFim()
+    {
+        static std::string p;
+        return p;
     }
     QCoreApplication* app_ = nullptr;
     QTemporaryDir* pasta_ = nullptr;

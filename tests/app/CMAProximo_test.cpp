@@ -39,6 +39,9 @@ struct PistaDemo {
 
 class JanelaCma : public testes::JanelaDemo {
 protected:
+    // The cases share one run of the demo folder: they only read it.
+    bool partilhada() const override { return true; }
+
     void localiza(const QString& x, const QString& y)
     {
         w->OptCoordenadas->setChecked(true);

@@ -32,6 +32,9 @@ using testes::escreve;
 
 class JanelaCoordenadas : public testes::JanelaDemo {
 protected:
+    // The cases share one run of the demo folder: they only read it.
+    bool partilhada() const override { return true; }
+
     void SetUp() override
     {
         testes::JanelaDemo::SetUp();

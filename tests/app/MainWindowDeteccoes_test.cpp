@@ -57,6 +57,9 @@ struct Posto {
 
 class FramePostos : public testes::JanelaDemo {
 protected:
+    // The cases share one run of the demo folder: they only read it.
+    bool partilhada() const override { return true; }
+
     void SetUp() override
     {
         testes::JanelaDemo::SetUp();
@@ -174,6 +177,12 @@ protected:
 
     std::vector<Posto> postos;
     double alvoX = 0, alvoY = 0;
+};
+
+// Cases that change the posts' table, each in a run of its own.
+class FramePostosBaseAlterada : public FramePostos {
+protected:
+    bool partilhada() const override { return false; }
 };
 
 TEST_F(FramePostos, TwoDetectionsLocateThePlaceFillThePanelAndMapIt)
@@ -440,7 +449,7 @@ TEST_F(FramePostos, AnEditThatDoesNotCrossPutsTheFormerValuesBack)
 }
 
 // Mended: a failure inside an add keeps the list and the panel as they were.
-TEST_F(FramePostos, AFailureWhileAddingKeepsTheListAndThePanel)
+TEST_F(FramePostosBaseAlterada, AFailureWhileAddingKeepsTheListAndThePanel)
 {
     const auto [antes, painelAntes] = doisLocalizados();
     executaSql(QStringLiteral("UPDATE postos_vigia SET xx = NULL WHERE indicativo = ?"), {postos[2].codigo});
@@ -602,7 +611,7 @@ TEST_F(FramePostos, BestZoneRatesTheGridAroundThePoint25KmAlong)
 }
 
 // Posts without a usable position are left out of the ranking and named.
-TEST_F(FramePostos, PostsWithoutAPositionAreLeftOutOfTheRankingAndNamed)
+TEST_F(FramePostosBaseAlterada, PostsWithoutAPositionAreLeftOutOfTheRankingAndNamed)
 {
     entra(postos[0].codigo, rumoAoAlvo(0));
     executaSql(QStringLiteral("UPDATE postos_vigia SET xx = NULL WHERE indicativo = ?"), {postos[2].codigo});
@@ -672,7 +681,7 @@ TEST_F(FramePostos, CutTextsAreReadWholeInTheirTooltips)
 }
 
 // Mended: a detecting post with no position ranks nothing around (0, 0).
-TEST_F(FramePostos, ADetectingPostWithoutPositionIsToldAndNothingIsListed)
+TEST_F(FramePostosBaseAlterada, ADetectingPostWithoutPositionIsToldAndNothingIsListed)
 {
     entra(postos[0].codigo, QStringLiteral("45"));
     executaSql(QStringLiteral("DELETE FROM postos_vigia WHERE indicativo = ?"), {postos[0].codigo});

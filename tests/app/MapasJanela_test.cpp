@@ -39,6 +39,9 @@ QStringList nomes(const LeituraOgr& lido)
 
 class MapasJanela : public testes::JanelaDemo {
 protected:
+    // The cases share one run of the demo folder: they only read it.
+    bool partilhada() const override { return true; }
+
     // A place at the centre of a square in the middle of the demo's grid,
     // located by its code; the map that "Calcular >>" opens is forgotten.
     void localizaNoMeioDaGrelha()

@@ -66,6 +66,9 @@ void clica(QTreeView* t, const QModelIndex& n, bool duplo = false)
 
 class PedidoTipico : public testes::JanelaDemo {
 protected:
+    // The cases share one run of the demo folder: they only read it.
+    bool partilhada() const override { return true; }
+
     // The district typed (completed by the type-ahead), then the focus moves on.
     void escolheDistritoEConcelho(const char* inicioDistrito, const QString& concelho)
     {
@@ -271,7 +274,13 @@ TEST_F(PedidoTipico, CodigoDeOutroDistritoEOConcelhoPesquisado)
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 
-TEST_F(PedidoTipico, FalhasDaBaseDitasSemFecharAJanela)
+// Cases that change the toponymy tables, each in a run of its own.
+class PedidoTipicoBaseAlterada : public PedidoTipico {
+protected:
+    bool partilhada() const override { return false; }
+};
+
+TEST_F(PedidoTipicoBaseAlterada, FalhasDaBaseDitasSemFecharAJanela)
 {
     escolheDistritoEConcelho("év", QStringLiteral("Évora"));
     pesquisa(QStringLiteral("évora"));

@@ -8,6 +8,8 @@
 #include "platform/Database.h"
 #include "support/BaseListas.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
@@ -425,7 +427,8 @@ TEST_F(BaseOcorrencias, TheConnectionIsKeptAndOpenedAgainWhenDropped)
     EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
     EXPECT_EQ(l.ocorrencias.size(), 1u);
     servidor.fecha();
-    for (int i = 0; i < 50 && sessoes() > 0; ++i) QThread::msleep(20);
+    // The server ends the session once it reads the goodbye.
+    for (const QDeadlineTimer limite(60000); sessoes() > 0 && !limite.hasExpired();) QThread::msleep(20);
     EXPECT_EQ(sessoes(), 0);
 }
 
@@ -456,6 +459,28 @@ TEST_F(BaseOcorrencias, AWrongPasswordIsToldWithoutIt)
         << m.toStdString();
     EXPECT_FALSE(m.contains(errada));
     EXPECT_FALSE(m.contains(QStringLiteral("PWD")));
+}
+
+// The driver's log files of this process ("psqlodbc_<program>_<user><pid>.log").
+QStringList registosDoDriver()
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QStringList r;
+    for (const QString& f : QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("psqlodbc_*.log")}, QDir::Files)) {
+        const QString semFim = f.chopped(4);
+        if (semFim.endsWith(pid) && !semFim.at(semFim.size() - pid.size() - 1).isDigit()) r << f;
+    }
+    return r;
+}
+
+// A run leaves no driver log behind, whatever the system's driver entry says.
+TEST_F(BaseOcorrencias, ReadsLeaveNoDriverLogBehind)
+{
+    ocorrencia(Oc{});
+    EXPECT_EQ(leOcorrencias(ligacao, true, true).ocorrencias.size(), 1u);
+    // Every connection of the process closed.
+    apagaBase();
+    EXPECT_EQ(registosDoDriver(), QStringList{});
 }
 
 } // namespace

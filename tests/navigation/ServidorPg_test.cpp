@@ -1,6 +1,7 @@
 // The throwaway PostgreSQL server of the tests (tests/support/servidor-pg),
 // started again with the same state file, as a set-up run over and over
 // (ctest --repeat) does.
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -50,10 +51,10 @@ bool vivo(qint64 pid)
     return fecho >= 0 && fecho + 2 < s.size() && s[fecho + 2] != 'Z';
 }
 
-// Whether it ended, given a moment to.
+// Whether it ended, given a minute to.
 bool acabou(qint64 pid)
 {
-    for (int i = 0; i < 40 && vivo(pid); ++i) QThread::msleep(50);
+    for (const QDeadlineTimer limite(60000); vivo(pid) && !limite.hasExpired();) QThread::msleep(50);
     return !vivo(pid);
 }
 

@@ -12,7 +12,7 @@
 #include "support/ShellSqlite.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QTest>
 #include <functional>
 #include <stdexcept>
 
@@ -345,10 +345,8 @@ TEST_F(Painel, AquecimentoEntregaOQueLeuSalvoAsTabelasEscritasEntretanto)
             if (escreve)
                 insere("pistas_geral", "\"codigo pista\", nome, \"tipo de pista\", cma, x, y",
                        {"C3", "CMA Perto", "Heliporto", 1, 250000, 200500});
-            QElapsedTimer t;
-            t.start();
-            while (!a.terminado() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            ASSERT_TRUE(a.terminado());
+            // Two minutes bound a hang, not the reading's speed.
+            ASSERT_TRUE(QTest::qWaitFor([&a] { return a.terminado(); }, 120000));
         }
         // QO, the sheets, FregCart, three areas' names, the toponyms, the CMAs.
         EXPECT_EQ(entregues, escreve ? 7 : 8);

@@ -5,9 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
+#include <tuple>
 #include <utility>
 
 using namespace vorn::place;
@@ -423,29 +426,75 @@ TEST(PesquisaNaBaseDemo, MesmasLinhasETextosQueAInstrucaoDaBase)
     ASSERT_GT(ambitos.size(), 18u);
     const std::pair<const char*, bool> casos[] = {{"", true},    {"a", false},   {"ÃO", true},
                                                   {"s?o", true}, {"de v", true}, {"zzz", true}};
+    constexpr std::size_t nCasos = std::size(casos);
+
+    // The statement of one scope and letters keeps the rows of the scope's
+    // codes whose names match, in the collation's order of their names and
+    // then the stored order. That order is the engine's: it sorts the
+    // table's distinct names and tells which ones it holds equal; the rows
+    // then follow their names' places, and their rowids among equal names.
+    QHash<QString, int> lugarDoNome;
+    {
+        QSqlQuery q = vorn::platform::query(
+            db, "SELECT nome, (nome COLLATE TEXTO) = LAG(nome) OVER (ORDER BY nome COLLATE TEXTO) "
+                "FROM (SELECT DISTINCT nome COLLATE BINARY AS nome FROM continente) ORDER BY nome COLLATE TEXTO");
+        int lugar = 0;
+        while (q.next()) {
+            if (!q.value(1).toBool()) ++lugar;
+            lugarDoNome.insert(q.value(0).toString(), lugar);
+        }
+    }
+    struct Linha {
+        int lugar;
+        qint64 rowid, id, ine;
+        QString texto;
+        std::array<bool, nCasos> casa;
+    };
+    std::vector<Linha> tabela;
+    {
+        QString sql =
+            QStringLiteral("SELECT c.rowid, c.id, c.Ine, c.nome, c.\"descrição\", "
+                           "(SELECT f.desig FROM freguesias f WHERE f.DDCCFF = c.Ine ORDER BY f.rowid LIMIT 1), "
+                           "EXISTS (SELECT 1 FROM freguesias f WHERE f.DDCCFF = c.Ine)");
+        QVariantList padroes;
+        for (const auto& [letras, meio] : casos) {
+            const QString l = QString::fromUtf8(letras);
+            sql += QStringLiteral(", jetlike(?, c.nome)");
+            padroes << (meio ? "*" + l + "*" : l + "*");
+        }
+        QSqlQuery q = vorn::platform::query(db, sql + QStringLiteral(" FROM continente c"), padroes);
+        while (q.next()) {
+            const QString nome = q.value(3).toString(),
+                          descricao = q.value(4).isNull() ? QString() : q.value(4).toString();
+            ASSERT_TRUE(lugarDoNome.contains(nome)) << nome.toStdString();
+            Linha l{lugarDoNome.value(nome),
+                    q.value(0).toLongLong(),
+                    q.value(1).toLongLong(),
+                    q.value(2).toLongLong(),
+                    q.value(6).toBool() ? nome + " / " + q.value(5).toString() + "(" + descricao + ")"
+                                        : nome + " / " + descricao,
+                    {}};
+            for (std::size_t k = 0; k < nCasos; ++k) l.casa[k] = q.value(int(7 + k)).toBool();
+            tabela.push_back(std::move(l));
+        }
+    }
+    std::sort(tabela.begin(), tabela.end(),
+              [](const Linha& a, const Linha& b) { return std::tie(a.lugar, a.rowid) < std::tie(b.lugar, b.rowid); });
+
     std::size_t linhas = 0;
     for (const Ambito& a : ambitos)
-        for (const auto& [letras, meio] : casos) {
+        for (std::size_t k = 0; k < nCasos; ++k) {
+            const auto& [letras, meio] = casos[k];
             SCOPED_TRACE((a.distrito + a.concelho).toStdString() + " " + letras + (meio ? " meio" : " ini"));
-            const QString l = QString::fromUtf8(letras);
-            QSqlQuery q = vorn::platform::query(
-                db,
-                "SELECT c.id, c.nome, c.\"descrição\", "
-                "(SELECT f.desig FROM freguesias f WHERE f.DDCCFF = c.Ine ORDER BY f.rowid LIMIT 1), "
-                "EXISTS (SELECT 1 FROM freguesias f WHERE f.DDCCFF = c.Ine) FROM continente c "
-                "WHERE c.Ine >= ? AND c.Ine < ? AND jetlike(?, c.nome) "
-                "ORDER BY c.nome COLLATE TEXTO, c.rowid",
-                {a.de, a.ate, meio ? "*" + l + "*" : l + "*"});
             std::vector<qint64> ids;
             std::vector<QString> esperados;
-            while (q.next()) {
-                ids.push_back(q.value(0).toLongLong());
-                const QString descricao = q.value(2).isNull() ? QString() : q.value(2).toString();
-                esperados.push_back(q.value(4).toBool()
-                                        ? q.value(1).toString() + " / " + q.value(3).toString() + "(" + descricao + ")"
-                                        : q.value(1).toString() + " / " + descricao);
-            }
-            const ResultadoPesquisa r = pesquisaToponimos(db, {a.distrito, a.concelho, a.porConcelho, l, meio});
+            for (const Linha& l : tabela)
+                if (l.ine >= a.de && l.ine < a.ate && l.casa[k]) {
+                    ids.push_back(l.id);
+                    esperados.push_back(l.texto);
+                }
+            const ResultadoPesquisa r =
+                pesquisaToponimos(db, {a.distrito, a.concelho, a.porConcelho, QString::fromUtf8(letras), meio});
             std::vector<qint64> obtidos;
             std::vector<QString> textos;
             for (const auto& n : r.nos) {

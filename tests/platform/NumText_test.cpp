@@ -1,4 +1,5 @@
 #include "platform/NumText.h"
+#include "support/ImprimeQt.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,21 @@ TEST(NumText, DoubleText)
 }
 
 // The 15-digit general form by the standard library's exact rounding.
-QString textoExacto(double v)
-{
-    if (v == 0) return QStringLiteral("0");
+struct TextoExacto {
+    explicit TextoExacto(double v)
+    {
+        if (v == 0) {
+            buf[0] = '0';
+            fim = buf + 1;
+            return;
+        }
+        fim = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15).ptr;
+        std::replace(buf, fim, 'e', 'E');
+    }
+    QLatin1StringView texto() const { return {buf, fim}; }
     char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
-    QString t = QString::fromLatin1(buf, r.ptr - buf);
-    return t.replace(QLatin1Char('e'), QLatin1Char('E'));
-}
+    char* fim = buf;
+};
 
 TEST(NumText, DoubleTextRoundsAsTheExactFifteenDigitForm)
 {
@@ -85,8 +93,8 @@ TEST(NumText, DoubleTextRoundsAsTheExactFifteenDigitForm)
                            1e-4, 123456789012345.6, 5e-324, 1.7976931348623157e308})
         v.push_back(d);
     for (const double d : v) {
-        ASSERT_EQ(numText(d), textoExacto(d)) << std::hexfloat << d;
-        ASSERT_EQ(numText(-d), textoExacto(-d)) << std::hexfloat << d;
+        ASSERT_EQ(numText(d), TextoExacto(d).texto()) << std::hexfloat << d;
+        ASSERT_EQ(numText(-d), TextoExacto(-d).texto()) << std::hexfloat << d;
     }
 }
 
@@ -316,6 +324,7 @@ std::string mascaraPorTexto(double v, const std::string& mask)
     }
     // Whole digits of the value in units of the last place.
     std::string u;
+    u.reserve(std::size_t(std::max(ponto + casas, 0)) + 1);
     for (int i = 0; i < ponto + casas; ++i) u += i < int(d.size()) && i >= 0 ? d[std::size_t(i)] : '0';
     const int seguinte = ponto + casas;
     if (seguinte >= 0 && seguinte < int(d.size()) && d[std::size_t(seguinte)] >= '5') {
@@ -403,15 +412,18 @@ TEST(NumText, FormatMaskIsTheDigitsRoundedAsText)
         const QString m = QString::fromLatin1(mask);
         const MascaraNumero lida(m);
         TextosMascara guardados(m, QStringLiteral("km")); // many values round alike: kept texts are met again
+        QString junto;
         for (const double d : v) {
-            const std::string esperado = mascaraPorTexto(d, mask), negativo = mascaraPorTexto(-d, mask);
-            ASSERT_EQ(formatMask(d, m).toStdString(), esperado) << std::hexfloat << d << " " << mask;
-            ASSERT_EQ(formatMask(-d, m).toStdString(), negativo) << std::hexfloat << d << " " << mask;
-            QString junto;
+            std::string esperado = mascaraPorTexto(d, mask), negativo = mascaraPorTexto(-d, mask);
+            ASSERT_EQ(formatMask(d, m), QLatin1StringView(esperado)) << std::hexfloat << d << " " << mask;
+            ASSERT_EQ(formatMask(-d, m), QLatin1StringView(negativo)) << std::hexfloat << d << " " << mask;
+            junto.clear();
             lida.junta(junto, -d);
-            ASSERT_EQ(junto.toStdString(), negativo) << std::hexfloat << d << " " << mask;
-            ASSERT_EQ(guardados.texto(d).toStdString(), esperado + "km") << std::hexfloat << d << " " << mask;
-            ASSERT_EQ(guardados.texto(-d).toStdString(), negativo + "km") << std::hexfloat << d << " " << mask;
+            ASSERT_EQ(junto, QLatin1StringView(negativo)) << std::hexfloat << d << " " << mask;
+            esperado += "km";
+            negativo += "km";
+            ASSERT_EQ(guardados.texto(d), QLatin1StringView(esperado)) << std::hexfloat << d << " " << mask;
+            ASSERT_EQ(guardados.texto(-d), QLatin1StringView(negativo)) << std::hexfloat << d << " " << mask;
         }
     }
     QString junto = QStringLiteral("a");

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 #include <ostream>
+#include <string_view>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -13,4 +14,8 @@ inline void PrintTo(const QRect& r, std::ostream* os)
     *os << r.width() << "x" << r.height() << "+" << r.x() << "+" << r.y();
 }
 inline void PrintTo(const QPoint& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
+inline void PrintTo(QLatin1StringView s, std::ostream* os)
+{
+    *os << '"' << std::string_view(s.data(), std::size_t(s.size())) << '"';
+}
 QT_END_NAMESPACE

@@ -73,10 +73,44 @@ private:
     ServidorPg servidor_;
 };
 
+// unixODBC's driver entries as the system has them, with psqlODBC's logs
+// off: Debian's entry turns its communication log on, which leaves a file in
+// /tmp for every process that connects. This process reads the copy from a
+// folder of its own, removed when it ends.
+class EntradasOdbcSemRegistos {
+public:
+    EntradasOdbcSemRegistos()
+    {
+        const QDir sistema(qEnvironmentVariable("ODBCSYSINI", QStringLiteral("/etc")));
+        QFile origem(sistema.filePath(qEnvironmentVariable("ODBCINSTINI", QStringLiteral("odbcinst.ini"))));
+        QByteArray copia;
+        if (origem.open(QIODevice::ReadOnly))
+            for (const QByteArray& linha : origem.readAll().split('\n')) {
+                const QByteArray chave = linha.left(linha.indexOf('=')).trimmed().toLower();
+                if (linha.contains('=') && (chave == "commlog" || chave == "debug"))
+                    copia += linha.left(linha.indexOf('=')).trimmed() + "=0\n";
+                else
+                    copia += linha + '\n';
+            }
+        QFile destino(pasta_.filePath(QStringLiteral("odbcinst.ini")));
+        if (destino.open(QIODevice::WriteOnly)) destino.write(copia);
+        // The data sources stay the system's.
+        QFile::copy(sistema.filePath(QStringLiteral("odbc.ini")), pasta_.filePath(QStringLiteral("odbc.ini")));
+        qputenv("ODBCSYSINI", QFile::encodeName(pasta_.path()));
+        qunsetenv("ODBCINSTINI");
+    }
+
+private:
+    QTemporaryDir pasta_;
+};
+
 } // namespace detalhe
 
+// The test server; the first call also turns the driver's logs off for the
+// process.
 inline const ServidorPg& servidorPg()
 {
+    static const detalhe::EntradasOdbcSemRegistos entradas;
     if (const QString estado = qEnvironmentVariable("VORN_PG_ESTADO"); !estado.isEmpty()) {
         static const ServidorPg fixture = detalhe::leEstado(estado);
         return fixture;

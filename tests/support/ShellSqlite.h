@@ -46,7 +46,7 @@ public:
         if (!p_.waitForStarted()) return;
         p_.write((inicio + QStringLiteral("\nSELECT 'pronto';\n")).toUtf8());
         QByteArray lido;
-        const QDeadlineTimer prazo(10000);
+        const QDeadlineTimer prazo(60000);
         while (!lido.contains("pronto") && !prazo.hasExpired() && p_.state() == QProcess::Running) {
             p_.waitForReadyRead(100);
             lido += p_.readAllStandardOutput();

@@ -1,6 +1,10 @@
 #include "platform/Messages.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 // VORN_TESTE_QT: 1 a core application, 2 a graphical one without widgets,
 // 3 a widget one whose files open through the desktop, as the program's do.
@@ -21,6 +25,14 @@ using Aplicacao = QCoreApplication;
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a session's runtime folder Qt makes "runtime-<user>" in the
+    // temporary folder and leaves it there: the process gets one of its own,
+    // removed when it ends.
+    std::optional<QTemporaryDir> execucao;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        execucao.emplace(QDir::tempPath() + QStringLiteral("/vorn-teste-runtime-XXXXXX"));
+        if (execucao->isValid()) qputenv("XDG_RUNTIME_DIR", QFile::encodeName(execucao->path()));
+    }
     Aplicacao app(argc, argv);
 #if VORN_TESTE_QT == 3
     vorn::platform::setShell(vorn::widgets::criaShellDesktop());

@@ -23,6 +23,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         db = createDatabase(dir.filePath("topo.sqlite"));
         criaTabelasToponimia(db);
+        // One commit for the land: a commit per row waits for the disk each time.
+        Transaction tx(db);
         int id = 0;
         for (const double x0 : {200000.0, 300000.0})
             for (int i = 0; i < 20; ++i)
@@ -32,6 +34,7 @@ protected:
         exec(db, "INSERT INTO continente (id, nome, xx, yy) VALUES (?, ?, ?, ?)", {++id, "Sem posição", QVariant(), 0});
         exec(db, "INSERT INTO pistas_geral (\"codigo pista\", nome, cma, x, y) VALUES ('EX', 'Existente', 1, 210000, "
                  "160000)");
+        tx.commit();
         resumo = demo::criaRecursosDemo(db);
     }
     void TearDown() override

@@ -42,6 +42,9 @@ using vorn::teste::VariavelAmbiente;
 
 namespace {
 
+// How long a wait for a stand-in program lasts at most: a bound on a hang.
+constexpr int ESPERA_MS = 60000;
+
 // A program folder of its own with a map file in it, PATH set to a folder
 // of stand-in programs only (the real viewers stay out), the per-user data
 // and settings folders temporary ones, no X display and no system bus (no
@@ -89,7 +92,7 @@ public:
     }
 
     // What the stand-in was given, once it has run (empty if it never did).
-    QStringList recebido(const QString& nome, int esperaMs = 10000) const
+    QStringList recebido(const QString& nome, int esperaMs = ESPERA_MS) const
     {
         const QDeadlineTimer limite(esperaMs);
         while (!QFile::exists(programas.filePath(nome + QStringLiteral(".feito"))) && !limite.hasExpired())
@@ -116,7 +119,7 @@ public:
     QList<qint64> execucoes(const QString& nome, int n) const
     {
         QList<qint64> pids;
-        const QDeadlineTimer limite(10000);
+        const QDeadlineTimer limite(ESPERA_MS);
         do {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             pids.clear();
@@ -172,7 +175,7 @@ bool aCorrer(qint64 pid)
 QList<qint64> aindaAbertos(const QList<qint64>& pids, qsizetype esperados)
 {
     QList<qint64> abertos;
-    const QDeadlineTimer limite(5000);
+    const QDeadlineTimer limite(ESPERA_MS);
     do {
         abertos.clear();
         for (qint64 p : pids)
@@ -272,7 +275,7 @@ TEST(Shell, MapFilesGoToTheMapViewer)
         QStringList esperados = c.argumentos;
         esperados.replaceInStrings(QStringLiteral("<mapa>"), a.mapa());
         for (const QString& p : c.programas)
-            EXPECT_EQ(a.recebido(p, p == c.quem ? 10000 : 0), p == c.quem ? esperados : QStringList())
+            EXPECT_EQ(a.recebido(p, p == c.quem ? ESPERA_MS : 0), p == c.quem ? esperados : QStringList())
                 << p.toStdString();
         if (c.aviso.isEmpty()) {
             EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
@@ -683,7 +686,7 @@ TEST(Shell, StreetMapOnlyWhenTheNetworkManagerSaysOnline)
         EXPECT_TRUE(openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 0.4}));
         // The viewer starts once the answer came, or its time ran out.
         QStringList recebido;
-        const QDeadlineTimer limite(5000);
+        const QDeadlineTimer limite(ESPERA_MS);
         while (recebido.isEmpty() && !limite.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             recebido = a.recebido(QStringLiteral("marble-qt"), 0);
