@@ -1,6 +1,7 @@
 #include "geo/TabelaToponimos.h"
 
 #include "platform/Database.h"
+#include "platform/OrdenaDigitos.h"
 
 #include <sqlite3.h>
 
@@ -191,18 +192,7 @@ QStringView vistaDe(const QChar* p, std::uint32_t n) { return QStringView(p, n);
 void ordenaPelaParteAlta(std::vector<std::uint64_t>& chaves)
 {
     if (std::is_sorted(chaves.begin(), chaves.end())) return;
-    constexpr int DIGITO = 11;
-    constexpr std::size_t BASE = std::size_t(1) << DIGITO;
-    std::vector<std::uint64_t> outras(chaves.size());
-    for (int desvio = 32; desvio < 64; desvio += DIGITO) {
-        std::array<std::uint32_t, BASE> onde{};
-        for (const std::uint64_t c : chaves) ++onde[(c >> desvio) & (BASE - 1)];
-        if (std::find(onde.begin(), onde.end(), std::uint32_t(chaves.size())) != onde.end()) continue;
-        std::uint32_t soma = 0;
-        for (std::uint32_t& o : onde) soma += std::exchange(o, soma);
-        for (const std::uint64_t c : chaves) outras[onde[(c >> desvio) & (BASE - 1)]++] = c;
-        chaves.swap(outras);
-    }
+    platform::ordenaPorDigitos(chaves, 32, 64);
 }
 } // namespace
 

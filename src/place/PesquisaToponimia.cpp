@@ -4,6 +4,7 @@
 
 #include "platform/Database.h"
 #include "platform/NumText.h"
+#include "platform/OrdenaDigitos.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -40,12 +41,11 @@ QString primeiro(const QSqlDatabase& db, const QString& sql, const QVariant& val
 }
 
 // The rows by the rank of their names, among equal ranks by row: each a key
-// of rank and row, sorted digit by digit from the lowest (one pass over the
-// keys for each 11 bits, none for a digit that all keys share).
+// of rank and row, sorted by its bits.
 std::vector<std::uint32_t> porNome(const TabelaToponimos& t, const std::vector<std::uint32_t>& linhas)
 {
     const int bitsLinha = std::bit_width(t.linhas());
-    std::vector<std::uint64_t> chaves, outras(linhas.size());
+    std::vector<std::uint64_t> chaves;
     chaves.reserve(linhas.size());
     std::uint32_t maiorOrdem = 0;
     for (const std::uint32_t i : linhas) {
@@ -55,17 +55,7 @@ std::vector<std::uint32_t> porNome(const TabelaToponimos& t, const std::vector<s
     }
     const int bits = bitsLinha + std::bit_width(maiorOrdem);
 
-    constexpr int DIGITO = 11;
-    constexpr std::size_t BASE = std::size_t(1) << DIGITO;
-    for (int desvio = 0; desvio < bits; desvio += DIGITO) {
-        std::array<std::uint32_t, BASE> onde{};
-        for (const std::uint64_t c : chaves) ++onde[(c >> desvio) & (BASE - 1)];
-        if (std::find(onde.begin(), onde.end(), std::uint32_t(chaves.size())) != onde.end()) continue;
-        std::uint32_t soma = 0;
-        for (std::uint32_t& o : onde) soma += std::exchange(o, soma);
-        for (const std::uint64_t c : chaves) outras[onde[(c >> desvio) & (BASE - 1)]++] = c;
-        chaves.swap(outras);
-    }
+    platform::ordenaPorDigitos(chaves, 0, bits);
 
     std::vector<std::uint32_t> r(chaves.size());
     const std::uint64_t mascara = (std::uint64_t(1) << bitsLinha) - 1;
