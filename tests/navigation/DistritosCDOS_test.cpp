@@ -396,19 +396,8 @@ TEST(DistritosCDOS, AnOwnOdbcStringReachesItsServerAsWritten)
     recusa.aceitaLogin = false;
     testes::ServidorTds servidor(recusa);
     ASSERT_NE(servidor.porta(), 0);
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    const QString ini = pasta.filePath(QStringLiteral("odbc.ini"));
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[vornteste]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.3\n")
-                    .arg(servidor.porta())
-                    .toUtf8());
-    }
-    const QByteArray antes = qgetenv("ODBCINI");
-    const bool havia = qEnvironmentVariableIsSet("ODBCINI");
-    qputenv("ODBCINI", QFile::encodeName(ini));
+    const testes::FonteDeDadosTds fonte(QStringLiteral("vornteste"), servidor.porta());
+    ASSERT_TRUE(fonte.escrita());
     const QString ligacoes[] = {
         QStringLiteral("DSN=vornteste;UID=leitor;PWD=segredo"),
         QStringLiteral("Driver={FreeTDS};Server=127.0.0.1;Port=%1;TDS_Version=7.3;UID=leitor;PWD=segredo")
@@ -424,10 +413,6 @@ TEST(DistritosCDOS, AnOwnOdbcStringReachesItsServerAsWritten)
         EXPECT_EQ(logins.back().senha, QStringLiteral("segredo")) << ligacao.toStdString();
     }
     EXPECT_EQ(servidor.logins().size(), 2u);
-    if (havia)
-        qputenv("ODBCINI", antes);
-    else
-        qunsetenv("ODBCINI");
 }
 
 TEST(DistritosCDOS, QtIsGivenANameThatItHandsOverAsItIs)

@@ -258,17 +258,8 @@ TEST(ServidorInacessivel, OnlyTheConnectionsOwnSocketsAreCut)
     ASSERT_NE(lento.porta(), 0);
     ASSERT_NE(outra.porta(), 0);
     // A data source of the driver manager's files, for the connection named by it.
-    QTemporaryDir pasta;
-    ASSERT_TRUE(pasta.isValid());
-    const QString ini = pasta.filePath(QStringLiteral("odbc.ini"));
-    {
-        QFile f(ini);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QStringLiteral("[vornlento]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.3\n")
-                    .arg(lento.porta())
-                    .toUtf8());
-    }
-    teste::VariavelAmbiente odbcIni("ODBCINI", QFile::encodeName(ini));
+    const testes::FonteDeDadosTds fonte(QStringLiteral("vornlento"), lento.porta());
+    ASSERT_TRUE(fonte.escrita());
     const std::pair<const char*, QString> ligacoes[] = {
         {"the centres' form", ligacaoTds(lento)},
         {"an ODBC string",

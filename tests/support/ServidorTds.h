@@ -8,8 +8,12 @@
 // the connection open and never answers again, not even a cancel. It can
 // also send its pre-login or login answer one byte at a time, and answer a
 // request with an error message of the test's own.
+#include "support/VariavelAmbiente.h"
+
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -517,6 +521,31 @@ private:
     std::vector<LoginTds> logins_;
     QStringList pedidos_;
     int respondidos_ = 0;
+};
+
+// A data source `nome` of the driver manager's own files for a FreeTDS
+// connection to the local port `porta`: an odbc.ini of its own, named by
+// ODBCINI while it lives.
+class FonteDeDadosTds {
+public:
+    FonteDeDadosTds(const QString& nome, quint16 porta)
+    {
+        QFile f(pasta_.filePath(QStringLiteral("odbc.ini")));
+        escrita_ = pasta_.isValid() && f.open(QIODevice::WriteOnly)
+                   && f.write(QStringLiteral("[%1]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%2\nTDS_Version=7.3\n")
+                                  .arg(nome)
+                                  .arg(porta)
+                                  .toUtf8())
+                          > 0;
+        f.close();
+        odbcIni_.emplace("ODBCINI", QFile::encodeName(f.fileName()));
+    }
+    bool escrita() const { return escrita_; }
+
+private:
+    QTemporaryDir pasta_;
+    bool escrita_ = false;
+    std::optional<teste::VariavelAmbiente> odbcIni_;
 };
 
 } // namespace vorn::testes
