@@ -17,7 +17,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScreen>
@@ -27,11 +26,17 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <cerrno>
 #include <functional>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/pidfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace vorn::widgets {
@@ -336,6 +341,64 @@ QString mapaSemLigacao()
     return MAPA_SEM_LIGACAO;
 }
 
+// Starts the viewer, a program of its own that stays when this one ends:
+// in a session of its own, with this program's environment and folder, its
+// standard channels on the null device and none of this program's other
+// descriptors. It is started without a copy of this program's memory, which
+// would leave every page that the program writes next to be copied, the
+// painting of its windows included. Its number, or 0 when it could not start.
+pid_t iniciaVisualizador(const QString& programa, const QStringList& argumentos)
+{
+    const QByteArray caminho = QFile::encodeName(programa);
+    std::vector<QByteArray> textos{caminho};
+    for (const QString& a : argumentos) textos.push_back(a.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& t : textos) argv.push_back(t.data());
+    argv.push_back(nullptr);
+
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e) envp.push_back(*e);
+    // A web engine refuses to run as root inside its sandbox.
+    QByteArray semSandbox("QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox");
+    if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS")) envp.push_back(semSandbox.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t accoes;
+    posix_spawnattr_t atributos;
+    if (posix_spawn_file_actions_init(&accoes) != 0) return 0;
+    if (posix_spawnattr_init(&atributos) != 0) {
+        posix_spawn_file_actions_destroy(&accoes);
+        return 0;
+    }
+    sigset_t nenhum, todos;
+    sigemptyset(&nenhum);
+    sigfillset(&todos);
+    bool ok = true;
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+        ok = ok
+             && posix_spawn_file_actions_addopen(&accoes, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0)
+                    == 0;
+    ok = ok && posix_spawn_file_actions_addclosefrom_np(&accoes, STDERR_FILENO + 1) == 0
+         && posix_spawnattr_setflags(&atributos, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)
+                == 0
+         && posix_spawnattr_setsigmask(&atributos, &nenhum) == 0
+         && posix_spawnattr_setsigdefault(&atributos, &todos) == 0;
+    pid_t pid = 0;
+    if (ok && posix_spawn(&pid, caminho.constData(), &accoes, &atributos, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawnattr_destroy(&atributos);
+    posix_spawn_file_actions_destroy(&accoes);
+    return ok ? pid : 0;
+}
+
+// Collects the viewer's end, whenever it comes, so that it is never left as
+// a zombie while this program runs.
+void recolheAoTerminar(pid_t pid)
+{
+    std::thread([pid] {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+    }).detach();
+}
+
 class DesktopShell : public Shell {
 public:
     DesktopShell()
@@ -490,25 +553,13 @@ private:
         semResposta_ = false;
         janelaAnterior_.reset();
         if (i.lote.marble) preparaJanelaMarble();
-        // The viewer is a program of its own: it stays when this one ends.
-        QProcess p;
-        p.setProgram(i.lote.programa);
-        p.setArguments(i.argumentos);
-        p.setStandardInputFile(QProcess::nullDevice());
-        p.setStandardOutputFile(QProcess::nullDevice());
-        p.setStandardErrorFile(QProcess::nullDevice());
-        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-        // A web engine refuses to run as root inside its sandbox.
-        if (geteuid() == 0 && !ambiente.contains(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS")))
-            ambiente.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--no-sandbox"));
-        p.setProcessEnvironment(ambiente);
         // The maps come as the side effect of an action in the program (a
         // detection added, a place located, the route changed) as often as on
         // a button of their own: the viewer never takes the keyboard from
         // the operator, who clicks it when it is wanted.
         auto guarda = std::make_unique<x11::GuardaTeclado>();
-        qint64 pid = 0;
-        if (!p.startDetached(&pid)) {
+        const pid_t pid = iniciaVisualizador(i.lote.programa, i.argumentos);
+        if (pid <= 0) {
             if (!i.lote.calado && !avisosSuspensos())
                 avisaFalhaAbrir(
                     i.lote.ficheiros.first(),
@@ -517,7 +568,10 @@ private:
         }
         guarda->vigia(pid, PRAZO_TECLADO_MS);
         guarda_ = std::move(guarda);
+        // Held and recorded before its end is collected, so that its number
+        // cannot pass to another process meanwhile.
         visualizador_.passaA(pid);
+        recolheAoTerminar(pid);
     }
 
     bool abreNoAmbiente(const QString& target, bool mapa)

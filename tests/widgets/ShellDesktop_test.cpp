@@ -31,6 +31,7 @@
 
 #include <optional>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -436,6 +437,57 @@ TEST(Shell, MapActionsLeaveOneViewer)
         if (aCorrer(p)) kill(static_cast<pid_t>(p), SIGTERM);
 }
 
+// The viewer is a program of its own: out of the program's session (the
+// operator's terminal ending leaves it open), the program's folder, the null device on
+// its standard channels and none of the program's other descriptors; once
+// it ends it is gone, never left as a zombie of the program.
+TEST(Shell, TheViewerStartsOnItsOwn)
+{
+    Ambiente a;
+    a.visualizadorQueFica(QStringLiteral("marble-qt"));
+    ScopedRecordingMessages rec;
+    auto anterior = setShell(criaShellDesktop());
+    // A descriptor of the program's that is kept open across programs it runs.
+    const int herdavel = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(herdavel, 0);
+    const auto fecha = qScopeGuard([herdavel] { ::close(herdavel); });
+    EXPECT_TRUE(openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 15}));
+    const QList<qint64> pids = a.execucoes(QStringLiteral("marble-qt"), 1);
+    ASSERT_EQ(pids.size(), 1);
+    const qint64 pid = pids[0];
+    const auto termina = qScopeGuard([pid] { kill(static_cast<pid_t>(pid), SIGTERM); });
+    const QString proc = QStringLiteral("/proc/%1/").arg(pid);
+    const auto comando = [&] {
+        QFile f(proc + QStringLiteral("comm"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+    };
+    const QDeadlineTimer limite(10000);
+    while (comando() != "sleep" && !limite.hasExpired()) QThread::msleep(10);
+    ASSERT_EQ(comando(), "sleep");
+
+    // Its name changes a moment before the descriptors closed on starting it are.
+    const QStringList nulos{"0=/dev/null", "1=/dev/null", "2=/dev/null"};
+    QStringList descritores;
+    const QDeadlineTimer fechados(5000);
+    do {
+        descritores.clear();
+        for (const QFileInfo& d : QDir(proc + QStringLiteral("fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+            descritores << d.fileName() + QLatin1Char('=') + d.symLinkTarget();
+        descritores.sort();
+    } while (descritores != nulos && !fechados.hasExpired() && (QThread::msleep(10), true));
+    EXPECT_EQ(descritores, nulos);
+    EXPECT_EQ(QFileInfo(proc + QStringLiteral("cwd")).symLinkTarget(),
+              QFileInfo(QDir::currentPath()).canonicalFilePath());
+    EXPECT_NE(getsid(static_cast<pid_t>(pid)), getsid(0)) << "in the program's session";
+
+    kill(static_cast<pid_t>(pid), SIGTERM);
+    const QDeadlineTimer fim(10000);
+    while (QFile::exists(proc) && !fim.hasExpired()) QThread::msleep(10);
+    EXPECT_FALSE(QFile::exists(proc)) << (aCorrer(pid) ? "still running" : "left as a zombie");
+    setShell(std::move(anterior));
+    EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
+}
+
 // A viewer left open by an earlier run of the program is closed when the
 // next map opens, known by what that run recorded in the program folder. A
 // record that names a process that is not that viewer any more (its number
@@ -462,6 +514,9 @@ TEST(Shell, AViewerOfAnEarlierRunIsClosedAndNoOtherProcess)
     ASSERT_EQ(pids.size(), 2) << "the next run's viewer never started";
     EXPECT_EQ(aindaAbertos(pids, 1), QList<qint64>{pids[1]}) << "the earlier run's viewer is still open";
 
+    // Another process, started at least a clock tick after the viewer: a
+    // start time of its own.
+    QThread::msleep(static_cast<unsigned long>(2000 / sysconf(_SC_CLK_TCK)));
     QProcess outro;
     outro.start(QStringLiteral("/bin/sleep"), {QStringLiteral("60")});
     ASSERT_TRUE(outro.waitForStarted());
@@ -531,6 +586,8 @@ TEST(Shell, TheViewerGetsAWindowOnlyUntilItKeepsItsOwn)
         }
         QByteArray depois;
         for (int mapa = 0; mapa < 2; ++mapa) {
+            // What this run of the stand-in wrote, not the one before's.
+            QFile::remove(a.programas.filePath(QStringLiteral("marble-qt.feito")));
             auto anterior = setShell(criaShellDesktop());
             EXPECT_TRUE(openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 15}));
             setShell(std::move(anterior)); // the waiting map goes to the viewer now
