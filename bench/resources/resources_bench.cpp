@@ -8,7 +8,7 @@
 //    reads for the rows it lists; the aircraft are read at every call, as the
 //    program reads them) and ranks them plainly (a sort of every row, a
 //    partial sort where only the nearest are kept); the rows and their texts
-//    compared;
+//    compared; the program and the peer take turns at being called first;
 //  - one refresh of a 30-waypoint route with the legs timed for an aircraft,
 //    through the program's real shell (the viewer is vorn-bench-visualizador,
 //    which notes when it started and opens no window): to the list painted,
@@ -370,12 +370,18 @@ bool medeListas(const QString& topo, const QString& local, int escala)
                     [&] { return par.scooping(x, y); },
                     [&] { return par.aereos(); },
                 };
+                // Whichever runs first after the other lists finds the caches
+                // cold (worth a third of the shortest list): the program and the
+                // peer take turns at going first.
+                const bool parPrimeiro = (&origem - origens.data()) % 2 == 1;
                 for (std::size_t k = 0; k < std::size(figuras); ++k) {
                     Lista l;
+                    QStringList linhasPar;
+                    double p = 0;
+                    if (parPrimeiro) p = tempo([&] { linhasPar = pares[k](); });
                     const double m = tempo([&] { l = nossas[k](); });
                     const double f = tempo([&] { widgets::mostraLista(&vista, l); });
-                    QStringList linhasPar;
-                    const double p = tempo([&] { linhasPar = pares[k](); });
+                    if (!parPrimeiro) p = tempo([&] { linhasPar = pares[k](); });
                     figuras[k].iguais = figuras[k].iguais && !l.linhas.empty() && linhasPar == linhasDe(l);
                     if (volta == 0) {
                         if (&origem == &origens.front()) {

@@ -2,6 +2,7 @@
 
 #include "platform/AccessImport.h"
 #include "platform/ErrosMotor.h"
+#include "platform/Lista.h"
 #include "platform/Messages.h"
 #include "platform/NumText.h"
 
@@ -647,6 +648,19 @@ bool utf8BemFormado(const char* texto, int n)
     return true;
 }
 
+// A text column of the current row. Well-formed UTF-8 reads as the engine's
+// own UTF-16 of it, without the engine converting and copying it; the engine
+// reads the rest (it puts U+FFFD for what is not a character), and a text
+// that begins with a byte-order mark, which Qt's decoding would drop.
+QString textoDaColunaTexto(sqlite3_stmt* st, int i)
+{
+    const auto* u = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+    const int n = sqlite3_column_bytes(st, i);
+    const bool comMarca = n >= 3 && std::memcmp(u, "\xEF\xBB\xBF", 3) == 0;
+    if (!comMarca && utf8BemFormado(u, n)) return QString::fromUtf8(u, n);
+    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2);
+}
+
 } // namespace
 
 QVariant valorDaColuna(sqlite3_stmt* st, int i)
@@ -657,18 +671,16 @@ QVariant valorDaColuna(sqlite3_stmt* st, int i)
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
     case SQLITE_NULL: return QVariant();
-    default: {
-        // Well-formed UTF-8 reads as the engine's own UTF-16 of it, without
-        // the engine converting and copying it; the engine reads the rest
-        // (it puts U+FFFD for what is not a character), and a text that
-        // begins with a byte-order mark, which Qt's decoding would drop.
-        const auto* u = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-        const int n = sqlite3_column_bytes(st, i);
-        const bool comMarca = n >= 3 && std::memcmp(u, "\xEF\xBB\xBF", 3) == 0;
-        if (!comMarca && utf8BemFormado(u, n)) return QVariant(QString::fromUtf8(u, n));
-        return QVariant(
-            QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2));
+    default: return QVariant(textoDaColunaTexto(st, i));
     }
+}
+
+QString textoDaColuna(sqlite3_stmt* st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_TEXT: return textoDaColunaTexto(st, i);
+    case SQLITE_NULL: return QString();
+    default: return textoCelula(valorDaColuna(st, i));
     }
 }
 

@@ -191,6 +191,8 @@ void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& va
               const std::function<void(sqlite3_stmt*)>& preparada = {});
 // A column of the current row as a query through Qt gives it.
 QVariant valorDaColuna(sqlite3_stmt* st, int coluna);
+// Its cell text: textoCelula(valorDaColuna(st, coluna)), a text read without the QVariant.
+QString textoDaColuna(sqlite3_stmt* st, int coluna);
 
 // The SQLite engine's handle under a connection, for direct use of the
 // engine; null when it is not an open SQLite connection.

@@ -17,12 +17,11 @@ Lista listaAereos(const AbreBase& toponimia, bool avioes, bool helicopteros)
             QStringLiteral("SELECT codigo, indicativo, modelo, rowid FROM aereos %1 ORDER BY rowid").arg(filtro), {},
             [&](sqlite3_stmt* st) {
                 const QVariant codigo = platform::valorDaColuna(st, 0);
-                l.linhas.push_back(
-                    {codigo,
-                     textoCelula(codigo),
-                     {textoCelula(platform::valorDaColuna(st, 1)), textoCelula(platform::valorDaColuna(st, 2))},
-                     {},
-                     platform::valorDaColuna(st, 3)});
+                l.linhas.push_back({codigo,
+                                    textoCelula(codigo),
+                                    {platform::textoDaColuna(st, 1), platform::textoDaColuna(st, 2)},
+                                    {},
+                                    platform::valorDaColuna(st, 3)});
             });
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;

@@ -2,6 +2,7 @@
 #include "platform/Schema.h"
 
 #include "DbErrorOf.h"
+#include "platform/Lista.h"
 #include "platform/Messages.h"
 #include "support/CustoCpu.h"
 #include "support/ShellSqlite.h"
@@ -299,6 +300,7 @@ TEST_F(DatabaseTest, TextReadWithTheEnginesCallsIsTheTextQtReads)
     percorre(db, "SELECT nome FROM t ORDER BY rowid", {}, [&](sqlite3_stmt* st) {
         const QVariant v = valorDaColuna(st, 0);
         EXPECT_EQ(v.typeId(), QMetaType::QString);
+        EXPECT_EQ(textoDaColuna(st, 0), v.toString());
         lidos << v.toString();
     });
     QSqlQuery q(db);
@@ -308,6 +310,22 @@ TEST_F(DatabaseTest, TextReadWithTheEnginesCallsIsTheTextQtReads)
         EXPECT_EQ(lidos[i], q.value(0).toString()) << textos[i].toHex().toStdString();
     }
     EXPECT_EQ(lidos.size(), qsizetype(std::size(textos)));
+}
+
+// A cell's text read from the engine is the text of the value it reads, for
+// every kind of value a column may hold.
+TEST_F(DatabaseTest, CellTextFromTheEngineIsTheTextOfItsValue)
+{
+    QSqlDatabase db = createDatabase(path("t.sqlite"));
+    exec(db, "CREATE TABLE t (v)");
+    exec(db, "INSERT INTO t (v) VALUES (NULL), (0), (-9007199254740993), (2.5), (1e300 * 1e300), (-1e300 * 1e300), "
+             "(1e-7), (123456789012.0), (X'C389766F7261'), (X''), ('texto'), ('')");
+    int linhas = 0;
+    percorre(db, "SELECT v FROM t ORDER BY rowid", {}, [&](sqlite3_stmt* st) {
+        ++linhas;
+        EXPECT_EQ(textoDaColuna(st, 0), textoCelula(valorDaColuna(st, 0))) << linhas;
+    });
+    EXPECT_EQ(linhas, 12);
 }
 
 TEST_F(DatabaseTest, SamePathGivesTheOneOpenConnection)
