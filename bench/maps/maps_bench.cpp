@@ -12,6 +12,7 @@
 // (as Qt's 256-bit string hash leaves them on cores with VAES), with their
 // share of the map.
 //   bench_maps [folder]
+#include "ArranqueBench.h"
 #include "PastaBench.h"
 #include "app/Arranque.h"
 #include "app/MainWindow.h"
@@ -87,17 +88,9 @@ int main(int argc, char** argv)
     platform::setShell(widgets::criaShellDesktop());
 
     app::Programa programa;
-    programa.terminaPrograma = [] {};
     app::Arranque arranque(programa);
-    arranque.setTempoMinimoMs(0);
-    arranque.setTerminaAplicacao([](int) {});
-    arranque.carrega();
-    auto* w = programa.instancia<app::CartLocalizacaoOcorrencias_light>();
-    if (arranque.desfecho() != app::Arranque::Desfecho::JanelaPrincipal || !w) {
-        std::fprintf(stderr, "the start-up did not reach the main window:\n%s\n",
-                     qPrintable(msgs->texts().join(QLatin1Char('\n'))));
-        return 1;
-    }
+    auto* w = bench::arrancaAteJanelaPrincipal(programa, arranque, *msgs);
+    if (!w) return 1;
     const QSqlDatabase bd = platform::openDatabase(QDir(pasta).filePath(QStringLiteral("bd/portugal2002.sqlite")));
 
     // A square in the middle of the land, and its centre located.

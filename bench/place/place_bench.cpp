@@ -14,6 +14,7 @@
 // the whole read-ahead of the splash, at 1, 2 and 4 times the toponyms.
 //   bench_place [folder] [--toponimos=N]   (N times the toponyms; 1, 2, 4)
 // Exits non-zero when the peer's rows differ from the search's.
+#include "ArranqueBench.h"
 #include "PastaBench.h"
 #include "app/Arranque.h"
 #include "app/Globais.h"
@@ -175,17 +176,9 @@ int main(int argc, char** argv)
     platform::ScopedRecordingMessages msgs;
     platform::ScopedRecordingShell shell;
     app::Programa programa;
-    programa.terminaPrograma = [] {};
     app::Arranque arranque(programa);
-    arranque.setTempoMinimoMs(0);
-    arranque.setTerminaAplicacao([](int) {});
-    arranque.carrega();
-    auto* w = programa.instancia<app::CartLocalizacaoOcorrencias_light>();
-    if (arranque.desfecho() != app::Arranque::Desfecho::JanelaPrincipal || !w) {
-        std::fprintf(stderr, "the start-up did not reach the main window:\n%s\n",
-                     qPrintable(msgs->texts().join(QLatin1Char('\n'))));
-        return 1;
-    }
+    auto* w = bench::arrancaAteJanelaPrincipal(programa, arranque, *msgs);
+    if (!w) return 1;
 
     // The district with the most toponyms.
     const QSqlDatabase bd = platform::openDatabase(programa.globais.caminhoBaseDados);
