@@ -37,6 +37,18 @@ set(VORN_TEST_TIMEOUT_PARTILHADA 600)
 # database, or make a demo folder: up to about 50 s at a load of twice the
 # cores, and more than 300 s at six times.
 set(VORN_TEST_TIMEOUT_LENTO 900)
+# The cases that start the real map viewer on a virtual screen.
+set(VORN_TEST_TIMEOUT_VISUALIZADOR 360)
+
+# What each test is meant to run with, one line per test program or shared
+# suite: "programa|suite;<executable or name>;<timeout>;<environment...>". The
+# test propriedades_testes compares the generated test list with it.
+set(VORN_TESTES_ESPERADOS ${PROJECT_BINARY_DIR}/testes-esperados.txt)
+set_property(GLOBAL PROPERTY VORN_TESTES_ESPERADOS "")
+function(vorn_espera_teste linha)
+  string(REPLACE ";" "|" linha "${linha}")
+  set_property(GLOBAL APPEND PROPERTY VORN_TESTES_ESPERADOS "${linha}")
+endfunction()
 
 function(vorn_test dir)
   cmake_parse_arguments(ARG "" "QT" "DEPS;SERVIDOR_PG;CORRIDA_PARTILHADA;LENTOS;VISUALIZADOR" ${ARGN})
@@ -57,20 +69,17 @@ function(vorn_test dir)
     # Every case runs in a process of its own: a fixed-address executable
     # starts without relocating its own pointers first.
     target_link_options(${target} PRIVATE -no-pie)
+    set(ambiente "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    set(servidor)
     if(stem IN_LIST ARG_SERVIDOR_PG)
-      # One environment entry only: a list value does not reach CTest whole
-      # through the discovery (main() sets the offscreen platform itself).
-      set(ambiente "VORN_PG_ESTADO=${VORN_PG_ESTADO}")
+      list(APPEND ambiente "VORN_PG_ESTADO=${VORN_PG_ESTADO}")
       set(servidor FIXTURES_REQUIRED servidor_pg)
-    else()
-      set(ambiente "QT_QPA_PLATFORM=offscreen;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
-      set(servidor)
     endif()
     set(prazo ${VORN_TEST_TIMEOUT})
     if(stem IN_LIST ARG_LENTOS)
       set(prazo ${VORN_TEST_TIMEOUT_LENTO})
     elseif(stem IN_LIST ARG_VISUALIZADOR)
-      set(prazo 360)
+      set(prazo ${VORN_TEST_TIMEOUT_VISUALIZADOR})
     endif()
     set(juntas)
     foreach(par ${ARG_CORRIDA_PARTILHADA})
@@ -80,8 +89,12 @@ function(vorn_test dir)
       if(stemDaSuite STREQUAL stem)
         list(APPEND juntas "${suite}.*")
         add_test(NAME ${suite} COMMAND ${target} --gtest_filter=${suite}.*)
-        set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${ambiente}" ${servidor}
-                             TIMEOUT ${VORN_TEST_TIMEOUT_PARTILHADA})
+        set(prazoDaSuite ${VORN_TEST_TIMEOUT_PARTILHADA})
+        if(prazo GREATER prazoDaSuite)
+          set(prazoDaSuite ${prazo})
+        endif()
+        set_tests_properties(${suite} PROPERTIES ENVIRONMENT "${ambiente}" ${servidor} TIMEOUT ${prazoDaSuite})
+        vorn_espera_teste("suite;${suite};${prazoDaSuite};${ambiente}")
       endif()
     endforeach()
     set(filtro "*")
@@ -89,11 +102,23 @@ function(vorn_test dir)
       list(JOIN juntas ":" filtro)
       set(filtro "-${filtro}")
     endif()
+    # The discovered cases get their properties from a file that CTest reads
+    # after the discovery's own: a list value (the environment) given through
+    # the discovery's PROPERTIES is split into words, and every property after
+    # it is lost.
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 120
       TEST_FILTER "${filtro}"
-      PROPERTIES ENVIRONMENT "${ambiente}" ${servidor} TIMEOUT ${prazo})
+      TEST_LIST ${target}_TESTS)
+    set(propriedades ${CMAKE_CURRENT_BINARY_DIR}/${target}_propriedades.cmake)
+    file(WRITE ${propriedades}
+      "if(${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
+      "    ENVIRONMENT [==[${ambiente}]==] ${servidor} TIMEOUT ${prazo})\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${propriedades})
+    vorn_espera_teste("programa;$<TARGET_FILE:${target}>;${prazo};${ambiente}")
   endforeach()
 endfunction()
 
