@@ -259,8 +259,13 @@ void ligaAutoCompletaCombo(QComboBox* combo, std::int32_t& ultimaTecla)
     // without the line edit's filters seeing them: both are watched.
     auto* guarda = new GuardaTecla(ultimaTecla, combo);
     combo->installEventFilter(guarda);
-    if (QLineEdit* le = combo->lineEdit()) le->installEventFilter(guarda);
-    QObject::connect(combo, &QComboBox::editTextChanged, combo,
+    QLineEdit* le = combo->lineEdit();
+    if (!le) return;
+    le->installEventFilter(guarda);
+    // Only the operator's own typing is completed: a text or a list that
+    // the program sets (a refill, a restore) is left as set, and the focus
+    // stays where the operator is typing.
+    QObject::connect(le, &QLineEdit::textEdited, combo,
                      [combo, &ultimaTecla] { autoCompletaCombo(combo, ultimaTecla); });
 }
 

@@ -56,7 +56,8 @@ void autoCompletaCombo(QComboBox* combo, std::int32_t tecla);
 // Wires the type-ahead of an editable combo: each key typed in it, whether
 // it reaches the combo or its line edit, is kept in `ultimaTecla` (which
 // outlives the combo) before the text changes, and every change of the text
-// is then completed with that key (autoCompletaCombo).
+// that the operator types is then completed with that key
+// (autoCompletaCombo). A text or list set by the program is not completed.
 void ligaAutoCompletaCombo(QComboBox* combo, std::int32_t& ultimaTecla);
 
 // An item of a list that ordenaColunaLista sorts: its texts compare as the

@@ -17,6 +17,7 @@
 #include "widgets/Separadores.h"
 #include "widgets/Twips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -296,6 +297,56 @@ TEST_F(JanelaRotas, AWaypointFromEachTab)
     r->LVRotas->setCurrentItem(r->LVRotas->topLevelItem(0));
     emit r->LVRotas->itemClicked(r->LVRotas->topLevelItem(0), 0);
     EXPECT_NE(r->LvPagua->topLevelItem(0)->text(0), primeiraAgua);
+}
+
+// Tab "Locais" as the operator types into it: a click in the district box
+// and its first letters, a click in the letters' box and the letters,
+// "Concelho:" unticked (the whole district), "Pesquisar". The councils
+// filled on leaving the district box take neither the focus nor the letters.
+TEST_F(JanelaRotas, TheLettersTypedForAPlaceStayInTheirBox)
+{
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    r->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(r, app::testes::ESPERA_MS));
+    r->SSTab1->setCurrentIndex(rotas::Locais);
+    const struct {
+        const char* distrito;
+        const char* letras;
+        qint64 ineDe;
+    } casos[] = {{"Far", "Meio", 80000}, {"bra", "Vila", 30000}};
+    const QSqlDatabase bd = platform::openDatabase(globais().caminhoBaseDados);
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.distrito);
+        // Keys go where the focus is, as the operator's do.
+        const auto escreveEm = [](QWidget* caixa, const char* texto) {
+            QTest::mouseClick(caixa, Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            app::testes::escreve(QApplication::focusWidget(), QString::fromUtf8(texto));
+        };
+        escreveEm(r->ComDistrito->lineEdit(), c.distrito);
+        escreveEm(r->letras, c.letras);
+        EXPECT_TRUE(r->letras->hasFocus());
+        EXPECT_EQ(r->letras->text(), QString::fromUtf8(c.letras));
+        EXPECT_EQ(r->ComConcelho->currentText(), "");
+        ASSERT_EQ(r->CKConcelho->checkState(), Qt::Checked);
+        QTest::mouseClick(r->CKConcelho, Qt::LeftButton, {}, QPoint(5, r->CKConcelho->height() / 2));
+        QTest::mouseClick(r->Command16, Qt::LeftButton);
+        EXPECT_EQ(r->ComConcelho->currentText(), "");
+
+        QSqlQuery q =
+            platform::query(bd, "SELECT count(*) FROM continente WHERE nome LIKE ? AND Ine >= ? AND Ine < ?",
+                            {QStringLiteral("%") + QString::fromUtf8(c.letras) + "%", c.ineDe, c.ineDe + 10000});
+        ASSERT_TRUE(q.next());
+        const QAbstractItemModel* m = r->TVLocais->model();
+        ASSERT_EQ(m->rowCount(), 1);
+        const QModelIndex raiz = m->index(0, 0);
+        EXPECT_EQ(raiz.data().toString(), "Concelho: ");
+        EXPECT_GT(q.value(0).toInt(), 0);
+        EXPECT_EQ(m->rowCount(raiz), q.value(0).toInt());
+        QTest::mouseClick(r->CKConcelho, Qt::LeftButton, {}, QPoint(5, r->CKConcelho->height() / 2));
+    }
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 
 TEST_F(JanelaRotas, TheCoordinatesTabKeepsItsTwoSetsOfBoxesInStep)

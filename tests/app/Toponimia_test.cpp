@@ -13,6 +13,7 @@
 #include "platform/Shell.h"
 #include "widgets/QuadroPesquisa.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -271,6 +272,60 @@ TEST_F(PedidoTipico, CodigoDeOutroDistritoEOConcelhoPesquisado)
     QTest::mouseClick(w->Option5, Qt::LeftButton, {}, QPoint(5, w->Option5->height() / 2));
     EXPECT_EQ(w->ComDistrito->currentText(), QStringLiteral("Braga"));
     EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Nova de Famalicão"));
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+// As the operator types: a click in the district box and its first letters
+// (the type-ahead completes them), maybe a click in the council box and its
+// first letters, then a click in the letters' box, the letters, "Pesquisar".
+// Leaving the district box fills the council box; that fill never takes the
+// focus, so the letters land in their own box and the council box keeps its
+// text.
+TEST_F(PedidoTipico, AsLetrasEscritasFicamNaSuaCaixaEOConcelhoComOSeuTexto)
+{
+    struct Caso {
+        const char* distrito;   // typed
+        const char* concelho;   // typed, or none
+        const char* completado; // the council box afterwards
+        const char* letras;
+        qint64 ineDe, ineAte; // the search's range
+    };
+    const Caso casos[] = {
+        {"Bra", "Barc", "Barcelos", "Vila", 30200, 30300},
+        {"Far", nullptr, "", "Meio", 80000, 90000},
+        {"bra", nullptr, "", "Vila", 30000, 40000},
+    };
+    const QSqlDatabase bd = platform::openDatabase(globais().caminhoBaseDados);
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.distrito);
+        if (!w->CKConcelho->isChecked())
+            QTest::mouseClick(w->CKConcelho, Qt::LeftButton, {}, QPoint(5, w->CKConcelho->height() / 2));
+        // Keys go where the focus is, as the operator's do.
+        const auto escreveEm = [](QWidget* caixa, const char* texto) {
+            QTest::mouseClick(caixa, Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            escreve(QApplication::focusWidget(), QString::fromUtf8(texto));
+        };
+        escreveEm(w->ComDistrito->lineEdit(), c.distrito);
+        if (c.concelho) escreveEm(w->ComConcelho->lineEdit(), c.concelho);
+        escreveEm(w->letras, c.letras);
+        EXPECT_TRUE(w->letras->hasFocus());
+        EXPECT_EQ(w->letras->text(), QString::fromUtf8(c.letras));
+        EXPECT_EQ(w->ComConcelho->currentText(), QString::fromUtf8(c.completado));
+        QTest::mouseClick(w->Command9, Qt::LeftButton);
+        EXPECT_EQ(w->ComConcelho->currentText(), QString::fromUtf8(c.completado));
+
+        // Every place whose name holds the letters in the range, and no other.
+        QSqlQuery q = platform::query(bd, "SELECT count(*) FROM continente WHERE nome LIKE ? AND Ine >= ? AND Ine < ?",
+                                      {QStringLiteral("%") + QString::fromUtf8(c.letras) + "%", c.ineDe, c.ineAte});
+        ASSERT_TRUE(q.next());
+        const QAbstractItemModel* m = w->TVLocais->model();
+        ASSERT_EQ(m->rowCount(), 1);
+        const QModelIndex raiz = m->index(0, 0);
+        EXPECT_EQ(raiz.data().toString(), QStringLiteral("Concelho: ") + QString::fromUtf8(c.completado));
+        EXPECT_GT(q.value(0).toInt(), 0);
+        EXPECT_EQ(m->rowCount(raiz), q.value(0).toInt());
+    }
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
 }
 

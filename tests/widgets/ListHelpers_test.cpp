@@ -206,6 +206,47 @@ TEST(AutoCompletaCombo, AComboInAHiddenFrameLeavesTheFocusWhereItIs)
     EXPECT_TRUE(combo->hasFocus());
 }
 
+// The wired type-ahead completes what the operator types into the combo;
+// the program filling its list or setting its text (with a key of another
+// combo still kept) completes nothing and leaves the focus where the
+// operator types.
+TEST(LigaAutoCompletaCombo, CompletesOnlyWhatIsTypedIntoIt)
+{
+    QWidget janela;
+    auto* caixa = new QLineEdit(&janela);
+    auto* combo = new QComboBox(&janela);
+    combo->move(0, 40);
+    combo->setEditable(true);
+    combo->setCompleter(nullptr);
+    std::int32_t ultimaTecla = 0;
+    ligaAutoCompletaCombo(combo, ultimaTecla);
+    janela.show();
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    caixa->setFocus();
+    ultimaTecla = 'a'; // typed into another combo
+
+    combo->addItems({"Albufeira", "Alcoutim", "Faro"});
+    combo->setEditText(QString());
+    combo->setEditText("al");
+    EXPECT_EQ(combo->currentText(), "al");
+    EXPECT_TRUE(caixa->hasFocus());
+    combo->setEditText("Fa");
+    combo->addItem("Lagos");
+    EXPECT_EQ(combo->currentText(), "Fa");
+    EXPECT_TRUE(caixa->hasFocus());
+    QTest::keyClicks(caixa, "Meio");
+    EXPECT_EQ(caixa->text(), "Meio");
+
+    combo->setFocus();
+    combo->clearEditText();
+    QTest::keyClicks(combo, "alc");
+    EXPECT_EQ(combo->currentText(), "Alcoutim");
+    EXPECT_EQ(combo->lineEdit()->selectedText(), "outim");
+    QTest::keyClick(combo, Qt::Key_Backspace);
+    EXPECT_EQ(combo->currentText(), "Alc");
+}
+
 // ---------------------------------------------------------------- cut texts
 
 namespace {
