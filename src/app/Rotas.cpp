@@ -178,12 +178,18 @@ std::optional<IdPonto> rotas::seleccionado()
 {
     const QList<QTreeWidgetItem*> s = LVRotas->selectedItems();
     if (s.isEmpty()) return std::nullopt;
+    return pontoNaLista(LVRotas->indexOfTopLevelItem(s.first()));
+}
+
+std::optional<IdPonto> rotas::pontoNaLista(int i) const
+{
+    const QTreeWidgetItem* it = LVRotas->topLevelItem(i);
+    if (!it) return std::nullopt;
     bool ok = false, okLinha = false;
-    const int ordem = widgets::tagDaLinha(s.first()).toInt(&ok);
-    const qint64 linha = widgets::linhaGuardada(s.first()).toLongLong(&okLinha);
+    const int ordem = widgets::tagDaLinha(it).toInt(&ok);
+    const qint64 linha = widgets::linhaGuardada(it).toLongLong(&okLinha);
     if (!ok || !okLinha) return std::nullopt;
-    const int i = LVRotas->indexOfTopLevelItem(s.first());
-    if (i >= 0 && std::size_t(i) < mostrados_.size() && mostrados_[std::size_t(i)].linha == linha
+    if (std::size_t(i) < mostrados_.size() && mostrados_[std::size_t(i)].linha == linha
         && mostrados_[std::size_t(i)].ordem == ordem)
         return mostrados_[std::size_t(i)];
     // Not among the rows shown (a list filled otherwise): its row and number.

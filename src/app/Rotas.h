@@ -74,6 +74,9 @@ public:
     void rotaMudou() override;
     // The order number (the tag) of the selected waypoint.
     std::optional<int> ordemSeleccionada();
+    // The waypoint of row i of the route list (0 the first), as shown; none
+    // for no such row.
+    std::optional<IdPonto> pontoNaLista(int i) const;
 
     // Refreshes the route list from table rotas (appending `ponto` first when
     // given), legs timed for the aircraft `indicativo` (the one chosen in

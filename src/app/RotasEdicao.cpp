@@ -61,10 +61,13 @@ void rotas::movePonto(bool subir)
 {
     const std::optional<IdPonto> ponto = seleccionado();
     if (!ponto) return mostra(MSG_SEM_PONTO_ROTA);
+    // The waypoint it swaps with, as the list shows it.
+    const int i = LVRotas->indexOfTopLevelItem(LVRotas->selectedItems().first());
+    const std::optional<IdPonto> vizinho = pontoNaLista(subir ? i - 1 : i + 1);
     Rota::Edicao r;
     try {
         Rota rota(programa_.globais.bdConfiguracao);
-        r = subir ? rota.sobe(*ponto) : rota.desce(*ponto);
+        r = subir ? rota.sobe(*ponto, vizinho) : rota.desce(*ponto, vizinho);
     } catch (const std::exception& e) {
         return platform::mostraFalha(e);
     }

@@ -210,18 +210,26 @@ void Rota::limpa()
     tx.commit();
 }
 
-Rota::Edicao Rota::sobe(const IdPonto& id)
+bool Rota::comoMostrado(std::optional<qint64> linha, const std::optional<IdPonto>& mostrado) const
 {
-    return edita(id, [](std::vector<qint64>& linhas, std::size_t i, std::size_t) {
+    if (!linha || !mostrado) return !linha && !mostrado;
+    return *linha == mostrado->linha && ponto(*mostrado);
+}
+
+Rota::Edicao Rota::sobe(const IdPonto& id, const std::optional<IdPonto>& anterior)
+{
+    return edita(id, [&](std::vector<qint64>& linhas, std::size_t i, std::size_t) {
+        if (!comoMostrado(i > 0 ? std::optional(linhas[i - 1]) : std::nullopt, anterior)) return Edicao::SemPonto;
         if (i == 0) return Edicao::NoInicio;
         std::swap(linhas[i - 1], linhas[i]);
         return Edicao::Feita;
     });
 }
 
-Rota::Edicao Rota::desce(const IdPonto& id)
+Rota::Edicao Rota::desce(const IdPonto& id, const std::optional<IdPonto>& seguinte)
 {
-    return edita(id, [](std::vector<qint64>& linhas, std::size_t i, std::size_t n) {
+    return edita(id, [&](std::vector<qint64>& linhas, std::size_t i, std::size_t n) {
+        if (!comoMostrado(i + 1 < n ? std::optional(linhas[i + 1]) : std::nullopt, seguinte)) return Edicao::SemPonto;
         if (i + 1 >= n) return Edicao::NoFim;
         std::swap(linhas[i], linhas[i + 1]);
         return Edicao::Feita;

@@ -103,9 +103,13 @@ public:
     Edicao elimina(const IdPonto& id);
     // Deletes every waypoint.
     void limpa();
-    // Swaps the waypoint with the one before it / after it.
-    Edicao sobe(const IdPonto& id);
-    Edicao desce(const IdPonto& id);
+    // Swaps the waypoint with the one the list shows before it / after it
+    // (none: the list shows it first / last). The neighbour's row must still
+    // hold it and be next to it in the route, as the waypoint's own
+    // (SemPonto otherwise, nothing changed): another program may have put a
+    // waypoint between them, or taken one away.
+    Edicao sobe(const IdPonto& id, const std::optional<IdPonto>& anterior);
+    Edicao desce(const IdPonto& id, const std::optional<IdPonto>& seguinte);
 
 private:
     // Inside one transaction: the rows' ids in route order (the damaged ones
@@ -114,6 +118,9 @@ private:
     // 1..n as `muda` left them.
     Edicao edita(const IdPonto& id,
                  const std::function<Edicao(std::vector<qint64>& linhas, std::size_t i, std::size_t n)>& muda);
+    // Whether the route's row `linha` (none: no row there) holds the
+    // waypoint that the list shows there (none: no waypoint).
+    bool comoMostrado(std::optional<qint64> linha, const std::optional<IdPonto>& mostrado) const;
 
     QSqlDatabase bd_;
 };

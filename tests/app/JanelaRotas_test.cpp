@@ -678,6 +678,46 @@ TEST_F(JanelaRotas, AnActionOnARowThatAnotherProgramChangedSaysSoAndShowsTheRout
     }
 }
 
+// Another program put X between C and the waypoint that the list shows next
+// to it: "Subir" / "Descer" on C says that the route changed, shows it
+// again and moves nothing.
+TEST_F(JanelaRotas, AMoveOverAWaypointThatAnotherProgramPutBesideItSaysSo)
+{
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    const struct {
+        const char* nome;
+        QPushButton* botao;
+        int ordemX;
+        QStringList depois;
+    } casos[] = {
+        {"up", r->Command6, 2, {"A", "B", "X", "C", "D"}},
+        {"down", r->Command7, 3, {"A", "B", "C", "X", "D"}},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        rotaNaBase(
+            r,
+            {{1, "A", 218800, 189000}, {2, "B", 160000, 420000}, {3, "C", 260000, 120000}, {4, "D", 200000, 300000}});
+        ASSERT_NO_FATAL_FAILURE(clica(r->LVRotas, 2));
+        platform::exec(globais().bdConfiguracao,
+                       "INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) VALUES (?, 'X', 'Coordenadas', '', '', "
+                       "210000, 250000)",
+                       {c.ordemX});
+        mensagens->entries.clear();
+        c.botao->click();
+        EXPECT_EQ(mensagens->texts(), QStringList{MSG_ROTA_MUDOU});
+        QStringList naBase;
+        for (QSqlQuery q = platform::query(globais().bdConfiguracao, "SELECT Nome FROM rotas ORDER BY ordem, rowid");
+             q.next();)
+            naBase << q.value(0).toString();
+        EXPECT_EQ(naBase, c.depois);
+        QStringList naLista;
+        for (int i = 0; i < r->LVRotas->topLevelItemCount(); ++i) naLista << r->LVRotas->topLevelItem(i)->text(1);
+        EXPECT_EQ(naLista, c.depois) << "shown again";
+    }
+}
+
 // The list is the route in its order, each leg beside its start: a click on
 // a header sorts nothing.
 TEST_F(JanelaRotas, AHeaderClickLeavesTheRouteInItsOrder)

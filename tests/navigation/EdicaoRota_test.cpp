@@ -65,27 +65,35 @@ TEST_F(EdicaoRota, EachChangeLeavesTheRouteNumberedOneToN)
         {"delete one not there", 3, [this](Rota& r) { return r.elimina(id(9)); }, Edicao::SemPonto, {"P1", "P2", "P3"}},
         {"up from the top",
          5,
-         [this](Rota& r) { return r.sobe(id(1)); },
+         [this](Rota& r) { return r.sobe(id(1), std::nullopt); },
          Edicao::NoInicio,
          {"P1", "P2", "P3", "P4", "P5"}},
-        {"up the middle", 5, [this](Rota& r) { return r.sobe(id(3)); }, Edicao::Feita, {"P1", "P3", "P2", "P4", "P5"}},
-        {"up the last", 5, [this](Rota& r) { return r.sobe(id(5)); }, Edicao::Feita, {"P1", "P2", "P3", "P5", "P4"}},
+        {"up the middle",
+         5,
+         [this](Rota& r) { return r.sobe(id(3), id(2)); },
+         Edicao::Feita,
+         {"P1", "P3", "P2", "P4", "P5"}},
+        {"up the last",
+         5,
+         [this](Rota& r) { return r.sobe(id(5), id(4)); },
+         Edicao::Feita,
+         {"P1", "P2", "P3", "P5", "P4"}},
         {"down from the bottom",
          5,
-         [this](Rota& r) { return r.desce(id(5)); },
+         [this](Rota& r) { return r.desce(id(5), std::nullopt); },
          Edicao::NoFim,
          {"P1", "P2", "P3", "P4", "P5"}},
         {"down the middle",
          5,
-         [this](Rota& r) { return r.desce(id(3)); },
+         [this](Rota& r) { return r.desce(id(3), id(4)); },
          Edicao::Feita,
          {"P1", "P2", "P4", "P3", "P5"}},
         {"down the first",
          5,
-         [this](Rota& r) { return r.desce(id(1)); },
+         [this](Rota& r) { return r.desce(id(1), id(2)); },
          Edicao::Feita,
          {"P2", "P1", "P3", "P4", "P5"}},
-        {"up in an empty route", 0, [this](Rota& r) { return r.sobe(id(1)); }, Edicao::SemPonto, {}},
+        {"up in an empty route", 0, [this](Rota& r) { return r.sobe(id(1), std::nullopt); }, Edicao::SemPonto, {}},
         {"new list",
          5,
          [](Rota& r) {
@@ -136,9 +144,13 @@ TEST_F(EdicaoRota, ARepeatedNumberActsOnTheRowGiven)
     const Caso casos[] = {
         {"delete the second 2", [](Rota& r, const auto& p) { return r.elimina(p[2].id()); }, {"A", "B", "D"}},
         {"delete the first 2", [](Rota& r, const auto& p) { return r.elimina(p[1].id()); }, {"A", "C", "D"}},
-        {"up the second 2", [](Rota& r, const auto& p) { return r.sobe(p[2].id()); }, {"A", "C", "B", "D"}},
-        {"down the second 2", [](Rota& r, const auto& p) { return r.desce(p[2].id()); }, {"A", "B", "D", "C"}},
-        {"down the first 2", [](Rota& r, const auto& p) { return r.desce(p[1].id()); }, {"A", "C", "B", "D"}},
+        {"up the second 2", [](Rota& r, const auto& p) { return r.sobe(p[2].id(), p[1].id()); }, {"A", "C", "B", "D"}},
+        {"down the second 2",
+         [](Rota& r, const auto& p) { return r.desce(p[2].id(), p[3].id()); },
+         {"A", "B", "D", "C"}},
+        {"down the first 2",
+         [](Rota& r, const auto& p) { return r.desce(p[1].id(), p[2].id()); },
+         {"A", "C", "B", "D"}},
     };
     for (const Caso& c : casos) {
         platform::exec(local, "DELETE FROM rotas");
@@ -166,8 +178,8 @@ TEST_F(EdicaoRota, DamagedNumbersAreNumberedAfterTheOthersByAChange)
     const std::vector<PontoRota> p = rota.pontos();
     ASSERT_EQ(p.size(), 2u);
     // B is the last waypoint: it cannot go down past the damaged rows.
-    EXPECT_EQ(rota.desce(p[1].id()), Edicao::NoFim);
-    EXPECT_EQ(rota.sobe(p[1].id()), Edicao::Feita);
+    EXPECT_EQ(rota.desce(p[1].id(), std::nullopt), Edicao::NoFim);
+    EXPECT_EQ(rota.sobe(p[1].id(), p[0].id()), Edicao::Feita);
     EXPECT_EQ(nomes(), (QStringList{"B", "A", "Texto", "Nulo"}));
 }
 
@@ -192,10 +204,12 @@ TEST_F(EdicaoRota, ARowThatNoLongerHoldsTheWaypointShownIsLeftAlone)
         {"moved north", {"UPDATE rotas SET y = 5 WHERE Nome = 'B'"}},
         {"position taken away", {"UPDATE rotas SET y = NULL WHERE Nome = 'B'"}},
     };
-    const std::pair<const char*, std::function<Edicao(Rota&, const IdPonto&)>> mudancas[] = {
-        {"delete", [](Rota& r, const IdPonto& p) { return r.elimina(p); }},
-        {"up", [](Rota& r, const IdPonto& p) { return r.sobe(p); }},
-        {"down", [](Rota& r, const IdPonto& p) { return r.desce(p); }},
+    // Each on B, its neighbours as the list shows them.
+    using Mudanca = std::function<Edicao(Rota&, const IdPonto& b, const IdPonto& antes, const IdPonto& depois)>;
+    const std::pair<const char*, Mudanca> mudancas[] = {
+        {"delete", [](Rota& r, const IdPonto& p, const IdPonto&, const IdPonto&) { return r.elimina(p); }},
+        {"up", [](Rota& r, const IdPonto& p, const IdPonto& antes, const IdPonto&) { return r.sobe(p, antes); }},
+        {"down", [](Rota& r, const IdPonto& p, const IdPonto&, const IdPonto& depois) { return r.desce(p, depois); }},
     };
     for (const Caso& c : casos) {
         for (const auto& [nomeMudanca, muda] : mudancas) {
@@ -206,15 +220,64 @@ TEST_F(EdicaoRota, ARowThatNoLongerHoldsTheWaypointShownIsLeftAlone)
             ponto(2, "X", 1, 1);
             ponto(3, "B", 2, 2);
             ponto(3, "C", 3, 3);
-            const IdPonto b = pontoMostrado(3);
+            const std::vector<PontoRota> mostrados = Rota(local).pontos();
+            ASSERT_EQ(mostrados.size(), 4u);
+            const IdPonto b = mostrados[2].id();
             ASSERT_EQ(b.nome, "B");
             for (const QString& sql : c.escrita) platform::exec(local, sql);
             const QStringList antes = guardados();
             Rota rota(local);
             EXPECT_FALSE(rota.ponto(b));
-            EXPECT_EQ(muda(rota, b), Edicao::SemPonto);
+            EXPECT_EQ(muda(rota, b, mostrados[1].id(), mostrados[3].id()), Edicao::SemPonto);
             EXPECT_EQ(guardados(), antes);
         }
+    }
+}
+
+// "Subir" and "Descer" swap the waypoint with the neighbour that the list
+// shows. Another program put a waypoint between them (or before the first,
+// after the last), took the neighbour away or changed it: nothing moves.
+TEST_F(EdicaoRota, AMoveActsOnlyWhileTheNeighbourShownIsStillNextToIt)
+{
+    struct Caso {
+        const char* nome;
+        const char* escrita;
+        bool subir;
+        int linha; // of the list: A B C D
+    };
+    const Caso casos[] = {
+        {"one put between B and C, C up", "INSERT INTO rotas (ordem, Nome, x, y) VALUES (2, 'X', 9, 9)", true, 2},
+        {"one put between C and D, C down", "INSERT INTO rotas (ordem, Nome, x, y) VALUES (3, 'X', 9, 9)", false, 2},
+        {"one put before A, A up", "INSERT INTO rotas (ordem, Nome, x, y) VALUES (0, 'X', 9, 9)", true, 0},
+        {"one put after D, D down", "INSERT INTO rotas (ordem, Nome, x, y) VALUES (5, 'X', 9, 9)", false, 3},
+        {"B taken away, C up", "DELETE FROM rotas WHERE Nome = 'B'", true, 2},
+        {"A taken away, B up", "DELETE FROM rotas WHERE Nome = 'A'", true, 1},
+        {"D taken away, C down", "DELETE FROM rotas WHERE Nome = 'D'", false, 2},
+        {"B renamed, C up", "UPDATE rotas SET Nome = 'B2' WHERE Nome = 'B'", true, 2},
+        {"D moved, C down", "UPDATE rotas SET x = 9 WHERE Nome = 'D'", false, 2},
+    };
+    const auto guardadosComOrdem = [this] {
+        QStringList r;
+        for (QSqlQuery q = platform::query(local, "SELECT ordem, Nome FROM rotas ORDER BY rowid"); q.next();)
+            r << q.value(0).toString() + " " + q.value(1).toString();
+        return r;
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        platform::exec(local, "DELETE FROM rotas");
+        for (const char* n : {"A", "B", "C", "D"}) ponto(int(*n - 'A') + 1, n, 200000 + (*n - 'A'), 300000);
+        const std::vector<PontoRota> mostrados = Rota(local).pontos();
+        ASSERT_EQ(mostrados.size(), 4u);
+        const std::size_t i = std::size_t(c.linha);
+        const std::optional<IdPonto> vizinho =
+            c.subir ? (i > 0 ? std::optional(mostrados[i - 1].id()) : std::nullopt)
+                    : (i + 1 < mostrados.size() ? std::optional(mostrados[i + 1].id()) : std::nullopt);
+        platform::exec(local, c.escrita);
+        const QStringList antes = guardadosComOrdem();
+        Rota rota(local);
+        EXPECT_EQ(c.subir ? rota.sobe(mostrados[i].id(), vizinho) : rota.desce(mostrados[i].id(), vizinho),
+                  Edicao::SemPonto);
+        EXPECT_EQ(guardadosComOrdem(), antes);
     }
 }
 
@@ -222,8 +285,8 @@ TEST_F(EdicaoRota, AFailureHalfWayLeavesTheRouteAsItWas)
 {
     const std::pair<const char*, std::function<Edicao(Rota&)>> casos[] = {
         {"delete", [this](Rota& r) { return r.elimina(id(1)); }},
-        {"up", [this](Rota& r) { return r.sobe(id(3)); }},
-        {"down", [this](Rota& r) { return r.desce(id(1)); }},
+        {"up", [this](Rota& r) { return r.sobe(id(3), id(2)); }},
+        {"down", [this](Rota& r) { return r.desce(id(1), id(2)); }},
         {"new list",
          [](Rota& r) {
              r.limpa();
