@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -81,7 +82,12 @@ rotas::rotas(app::Programa& programa)
     ligaSeleccionado();
 }
 
-rotas::~rotas() = default;
+rotas::~rotas()
+{
+    // The route list's selection goes with its rows while the children are
+    // deleted: nothing follows it then.
+    disconnect(LVRotas, nullptr, this, nullptr);
+}
 
 void rotas::criaRota()
 {
@@ -125,6 +131,10 @@ void rotas::ligaRota()
         case PAgua: Command8_Click(); break;
         default: break;
         }
+    });
+    // The operator moving the selection (a click, a key); a refresh follows it once, at its end.
+    connect(LVRotas, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (!aRefrescarRota_) segueSeleccao();
     });
     connect(Command13, &QPushButton::clicked, this, [this] { eliminaPonto(); });
     connect(Command14, &QPushButton::clicked, this, [this] { novaLista(); });
@@ -215,6 +225,9 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
                           std::optional<qint64> linha)
 {
     const NovoPonto p = ponto.value_or(NovoPonto{});
+    ++refrescosRota_;
+    aRefrescarRota_ = true;
+    auto fimRefresco = qScopeGuard([this] { aRefrescarRota_ = false; });
     // The list shown, its waypoint chosen and painted before the map is written.
     navegacao::actualizaRota(programa_.globais.basesRota(), ponto.has_value(), indicativo, p.x, p.y, p.nome, p.tipo,
                              p.lat, p.lon, aeronave_, &mostrados_, [&](const platform::Lista& l) {
@@ -232,6 +245,9 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
                                  }
                                  widgets::pintaJa();
                              });
+    fimRefresco.dismiss();
+    aRefrescarRota_ = false;
+    segueSeleccao();
 }
 
 std::optional<NovoPonto> rotas::resolvePonto(const PedidoPonto& pedido)

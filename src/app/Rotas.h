@@ -17,6 +17,7 @@
 #include <QList>
 #include <QWidget>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
@@ -263,7 +264,33 @@ private:
     std::optional<std::pair<double, double>> converteCoordenadas(bool deWgs84);
     widgets::QuadroPesquisa quadroPesquisa() const;
 
+    // The point a resource list shows its distances from: none for a list
+    // without distances (empty, by name); `local` when it was the place
+    // handed over.
+    struct Medida {
+        std::optional<std::pair<double, double>> ponto;
+        bool local = false;
+    };
+    // Keeps what a fill of a list measured from (`ponto`, `local`): a list
+    // left as it was keeps its measure, one whose rows went has none.
+    static void registaMedida(Medida& m, const platform::Lista& l, std::optional<std::pair<double, double>> ponto,
+                              bool local);
+    // The position of the selected waypoint as the route list shows it;
+    // none without a selected waypoint or a position.
+    std::optional<std::pair<double, double>> posicaoSeleccionada();
+    // The route's selection moved: each resource list that shows distances
+    // from another point than the waypoint now selected is measured again
+    // from it, or emptied when no waypoint is selected (the airstrips by
+    // name while the route is empty). A list measured from the place handed
+    // over stays while no waypoint is selected.
+    void segueSeleccao();
+
     app::Programa& programa_;
+    Medida medidaAgua_, medidaPistas_, medidaScooping_;
+    // Refreshes of the route list so far, and one under way (its fill moves
+    // the selection row by row: the lists follow once, at its end).
+    unsigned refrescosRota_ = 0;
+    bool aRefrescarRota_ = false;
     // The row of table aereos last chosen in LvAero (its rowid): the
     // aircraft that times the legs while panel 5 holds its call-sign.
     QVariant aeronave_;

@@ -138,23 +138,79 @@ void rotas::Check3_Click()
 {
     // A copy: the list may clear it, the box stays ticked.
     bool distancias = Check3->isChecked();
-    widgets::mostraLista(LvPistas, recursos::listaPistas(programa_.globais.abreToponimia(),
-                                                         programa_.globais.abreLocal(), *this, Check1->isChecked(),
-                                                         Check2->isChecked(), distancias, CkCMA->isChecked()));
+    const platform::Lista l =
+        recursos::listaPistas(programa_.globais.abreToponimia(), programa_.globais.abreLocal(), *this,
+                              Check1->isChecked(), Check2->isChecked(), distancias, CkCMA->isChecked());
+    widgets::mostraLista(LvPistas, l);
+    // By distance from the selected waypoint, else by name.
+    registaMedida(medidaPistas_, l, distancias ? posicaoSeleccionada() : std::nullopt, false);
 }
 
 void rotas::Command8_Click()
 {
-    if (const auto o = obtemPontoOrigem())
-        widgets::mostraLista(LvPagua,
-                             recursos::listaPaguaHelis(programa_.globais.abreToponimia(), o->first, o->second));
+    const auto o = obtemPontoOrigem();
+    if (!o) return;
+    const platform::Lista l = recursos::listaPaguaHelis(programa_.globais.abreToponimia(), o->first, o->second);
+    widgets::mostraLista(LvPagua, l);
+    registaMedida(medidaAgua_, l, o, numeroPontos() == 0);
 }
 
 void rotas::Command15_Click()
 {
-    if (const auto o = obtemPontoOrigem())
-        widgets::mostraLista(LVScooping,
-                             recursos::listaPScoopProximos(programa_.globais.abreToponimia(), o->first, o->second));
+    const auto o = obtemPontoOrigem();
+    if (!o) return;
+    const platform::Lista l = recursos::listaPScoopProximos(programa_.globais.abreToponimia(), o->first, o->second);
+    widgets::mostraLista(LVScooping, l);
+    registaMedida(medidaScooping_, l, o, numeroPontos() == 0);
+}
+
+void rotas::registaMedida(Medida& m, const platform::Lista& l, std::optional<std::pair<double, double>> ponto,
+                          bool local)
+{
+    switch (l.efeito) {
+    case platform::Efeito::Intacta: return;
+    case platform::Efeito::SemLinhas: m = {}; return;
+    case platform::Efeito::Nova: m = {ponto, local && ponto.has_value()}; return;
+    }
+}
+
+std::optional<std::pair<double, double>> rotas::posicaoSeleccionada()
+{
+    const std::optional<IdPonto> p = seleccionado();
+    if (!p || !p->x || !p->y) return std::nullopt;
+    return std::pair{*p->x, *p->y};
+}
+
+void rotas::segueSeleccao()
+{
+    const std::optional<std::pair<double, double>> agora = posicaoSeleccionada();
+    const unsigned refresco = refrescosRota_;
+    struct Seguida {
+        Medida& medida;
+        QTreeWidget* lista;
+        void (rotas::*mede)();
+    };
+    const Seguida listas[] = {{medidaAgua_, LvPagua, &rotas::Command8_Click},
+                              {medidaPistas_, LvPistas, &rotas::Check3_Click},
+                              {medidaScooping_, LVScooping, &rotas::Command15_Click}};
+    const auto medidaDoSeleccionado = [&](const Medida& m) { return agora && !m.local && m.ponto == agora; };
+    for (const Seguida& s : listas) {
+        // No distances, or from where they should be.
+        if (!s.medida.ponto || (s.medida.local ? !agora : medidaDoSeleccionado(s.medida))) continue;
+        // Measured again from the waypoint now selected; the airstrips of an
+        // empty route by name.
+        const bool porNome = s.lista == LvPistas && numeroPontos() == 0;
+        if (agora || porNome) (this->*s.mede)();
+        // The route changed under the fill and was shown again: that refresh
+        // has made the lists follow it.
+        if (refrescosRota_ != refresco) return;
+        // No waypoint to measure from, or a fill that failed: no distances
+        // from another point.
+        if (porNome ? s.medida.ponto.has_value() : !medidaDoSeleccionado(s.medida)) {
+            s.lista->clear();
+            s.medida = {};
+        }
+    }
 }
 
 std::optional<std::pair<double, double>> rotas::obtemPontoOrigem()

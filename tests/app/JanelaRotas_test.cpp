@@ -10,6 +10,7 @@
 #include "navigation/MapasNavegacao.h"
 #include "navigation/PontoSeleccionado.h"
 #include "platform/Database.h"
+#include "platform/NumText.h"
 #include "platform/Settings.h"
 #include "support/ShellSqlite.h"
 #include "widgets/Janelas.h"
@@ -120,8 +121,10 @@ protected:
     // Each row of a resource list shows in `coluna` its whole km from (x,
     // y), its point read by `sql` with the row's key (`chave`); rows
     // without a position show none.
-    void confereKm(const QTreeWidget* lista, int coluna, const QString& sql,
-                   const std::function<QVariant(const QTreeWidgetItem*)>& chave, double x, double y)
+    void confereKm(
+        const QTreeWidget* lista, int coluna, const QString& sql,
+        const std::function<QVariant(const QTreeWidgetItem*)>& chave, double x, double y,
+        const std::function<QString(double)>& texto = [](double m) { return QString::number(qint64(m / 1000)); })
     {
         const QSqlDatabase bd = platform::openDatabase(globais().caminhoBaseDados);
         ASSERT_GT(lista->topLevelItemCount(), 0) << lista->objectName().toStdString();
@@ -131,7 +134,7 @@ protected:
             ASSERT_TRUE(q.next()) << i;
             if (q.value(0).isNull() || q.value(1).isNull()) continue;
             const double dx = q.value(0).toDouble() - x, dy = q.value(1).toDouble() - y;
-            EXPECT_EQ(it->text(coluna), QString::number(qint64(std::sqrt(dx * dx + dy * dy) / 1000)))
+            EXPECT_EQ(it->text(coluna), texto(std::sqrt(dx * dx + dy * dy)))
                 << lista->objectName().toStdString() << " row " << i;
         }
     }
@@ -143,6 +146,12 @@ protected:
     void confereKmScooping(const rotas* r, double x, double y)
     {
         confereKm(r->LVScooping, 0, "SELECT x, y FROM pscoop WHERE ID = ?", &widgets::tagDaLinha, x, y);
+    }
+    // The water points' first cell: whole metres / 1000.
+    void confereKmAgua(const rotas* r, double x, double y)
+    {
+        confereKm(r->LvPagua, 0, "SELECT x, y FROM pagua WHERE id = ?", &widgets::tagDaLinha, x, y,
+                  [](double m) { return numText(std::trunc(m) / 1000); });
     }
 
     QStringList nomesNaBase()
@@ -549,6 +558,68 @@ TEST_F(JanelaRotas, AClickOnAWaypointMeasuresTheAirstripsAndScoopingPointsFromIt
     ASSERT_NO_FATAL_FAILURE(clica(r->LVRotas, 0));
     confereKmScooping(r, 218800, 189000);
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
+}
+
+// The resource lists show their distances from the waypoint selected: when
+// the selection moves (the waypoint deleted, another program's change, a
+// key), each list measured from a waypoint is measured again from the one
+// now selected, hidden tabs too, or emptied when none is.
+TEST_F(JanelaRotas, TheResourceListsFollowTheSelectedWaypoint)
+{
+    ASSERT_NO_FATAL_FAILURE(localiza("160000", "420000"));
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    rotaNaBase(r, {{1, "Sul", 218800, 189000}, {2, "Centro", 200000, 300000}, {3, "Norte", 215000, 480000}});
+    const auto confereTodas = [&](double x, double y) {
+        confereKmAgua(r, x, y);
+        confereKmPistas(r, x, y);
+        confereKmScooping(r, x, y);
+    };
+    for (const int separador : {rotas::PAgua, rotas::Pistas, rotas::PScooping}) {
+        r->SSTab1->setCurrentIndex(separador);
+        ASSERT_NO_FATAL_FAILURE(clica(r->LVRotas, 2));
+    }
+    ASSERT_NO_FATAL_FAILURE(confereTodas(215000, 480000));
+
+    // "Eliminar", "Sim": "Centro" takes its place.
+    mensagens->answer = true;
+    r->Command13->click();
+    ASSERT_EQ(r->LVRotas->currentItem()->text(1), "Centro");
+    ASSERT_NO_FATAL_FAILURE(confereTodas(200000, 300000));
+
+    // Another program renamed "Centro": "Subir" on it shows the route again,
+    // the first waypoint selected.
+    platform::exec(globais().bdConfiguracao, "UPDATE rotas SET Nome = 'Centro2' WHERE Nome = 'Centro'");
+    r->Command6->click();
+    EXPECT_EQ(mensagens->texts().last(), MSG_ROTA_MUDOU);
+    ASSERT_EQ(r->LVRotas->currentItem()->text(1), "Sul");
+    ASSERT_NO_FATAL_FAILURE(confereTodas(218800, 189000));
+
+    // A key moves the selection down.
+    r->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(r, app::testes::ESPERA_MS));
+    r->LVRotas->setFocus();
+    QTest::keyClick(r->LVRotas, Qt::Key_Down);
+    ASSERT_EQ(r->LVRotas->currentItem()->text(1), "Centro2");
+    ASSERT_NO_FATAL_FAILURE(confereTodas(200000, 300000));
+
+    // No waypoint left: the water and scooping lists emptied, the airstrips by name.
+    r->Command14->click();
+    EXPECT_EQ(r->LVRotas->topLevelItemCount(), 0);
+    EXPECT_EQ(r->LvPagua->topLevelItemCount(), 0);
+    EXPECT_EQ(r->LVScooping->topLevelItemCount(), 0);
+    EXPECT_EQ(r->LvPistas->headerItem()->text(2), "cma");
+    EXPECT_GT(r->LvPistas->topLevelItemCount(), 0);
+
+    // Measured from the handed-over place while the route is empty, until a
+    // waypoint is selected.
+    r->Command8->click();
+    ASSERT_NO_FATAL_FAILURE(confereKmAgua(r, 160000, 420000));
+    r->Command14->click();
+    ASSERT_NO_FATAL_FAILURE(confereKmAgua(r, 160000, 420000));
+    rotaNaBase(r, {{1, "Norte", 215000, 480000}});
+    ASSERT_NO_FATAL_FAILURE(confereKmAgua(r, 215000, 480000));
+    EXPECT_EQ(r->LVScooping->topLevelItemCount(), 0) << "never measured since";
 }
 
 // Two rows numbered 2, as an older program could leave them: every action
