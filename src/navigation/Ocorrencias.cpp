@@ -510,6 +510,9 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
         cs.push_back(std::move(*c));
     }
     const SQLULEN linhas = std::clamp<SQLULEN>(SQLULEN(BYTES_BLOCO / porLinha), 1, LINHAS_BLOCO);
+    // Room for the rows the driver says the result holds, when it says.
+    if (SQLLEN total = 0; SQL_SUCCEEDED(SQLRowCount(stmt, &total)) && total > 0)
+        saida.reserve(saida.size() + std::size_t(std::min<SQLLEN>(total, 1 << 20)));
     SQLULEN lidas = 0;
     const auto numero = [](SQLULEN n) { return reinterpret_cast<SQLPOINTER>(std::uintptr_t(n)); };
     bool ligadas = SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, numero(SQL_BIND_BY_COLUMN), 0))
