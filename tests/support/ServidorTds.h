@@ -124,9 +124,10 @@ public:
     // The connections taken so far.
     int ligacoes() const { return ligacoes_; }
     // The requests received after a login, in order: a batch's text, a
-    // procedure call's name and text parameters ("proc 13 @P1 DATETIME2
-    // SELECT ..."), a prepared statement run or dropped by its handle as
-    // "proc 12" or "proc 15" and the statement's text.
+    // procedure call's name (or "proc" and its number) and text parameters
+    // ("proc 13 @P1 DATETIME2 SELECT ..."); a call that runs or drops a
+    // prepared statement by its handle, with that statement's parameters
+    // ("sp_execute @P1 DATETIME2 SELECT ...", "proc 15 SELECT ...").
     QStringList pedidos() const
     {
         std::lock_guard<std::mutex> l(m_);
