@@ -3,11 +3,11 @@
 // refresh lists them and the map draws them. A row is listed either with a
 // position that the conversions take back to where the server put it, or
 // without one and named in the notice (a plain text of a place on the
-// mainland always has its position, one plainly wrong, with a sign, of the
-// other hemisphere or with minutes of 60, never); whole numbers keep every
-// digit; the
-// map of any list is well-formed XML and holds exactly the rows with a
-// position, each text read back as the server sent it.
+// mainland always has its position, one plainly wrong, with a sign, naming
+// another hemisphere in any form or with minutes beyond 60, never); whole
+// numbers keep every digit; the map of any list is well-formed XML and holds
+// exactly the rows with a position, each text read back as the server sent
+// it.
 #include "Apoio.h"
 #include "geo/Coordenadas.h"
 #include "maps/DocumentoKml.h"
@@ -52,7 +52,9 @@ Valor valor(const QString& campo)
 // The degrees, minutes and seconds of a server text read on its own, as the
 // coordinate entry reads them: the pieces after the letter (or from the
 // start), "º" and the first "'", each up to its closing mark, each read by
-// its leading number; none when a mark is missing or out of order.
+// its leading number, a comma in the degrees or minutes as a decimal point;
+// none when a mark is missing or out of order, or when a degree or minute
+// with a comma is then not one number.
 std::optional<std::array<double, 3>> gms(const QString& t, QChar letra)
 {
     const QString u = t.toUpper();
@@ -63,9 +65,41 @@ std::optional<std::array<double, 3>> gms(const QString& t, QChar letra)
     for (int i = 0; i < 3; ++i) {
         const auto [inicio, n] = pecas[i];
         if (n < 0) return std::nullopt;
-        r[std::size_t(i)] = inicio >= u.size() ? 0 : leadingNumber(QStringView(u).mid(inicio, n));
+        QString peca = u.mid(inicio, n);
+        if (i < 2 && peca.contains(QLatin1Char(','))) {
+            peca.replace(QLatin1Char(','), QLatin1Char('.'));
+            // Up to its closing mark.
+            if (!wholeNumber(QStringView(peca).chopped(1))) return std::nullopt;
+        }
+        r[std::size_t(i)] = inicio >= u.size() ? 0 : leadingNumber(peca);
     }
     return r;
+}
+
+// Whether a text names a hemisphere other than its own (N for a latitude,
+// W for a longitude): a word of its letters (an "E" between a number and
+// its exponent's digits is none) that is a hemisphere's name in Portuguese
+// or English, or two or three of their letters, and not one of its own.
+bool nomeiaOutro(const QString& t, QChar letra)
+{
+    static const QRegularExpression palavra(QStringLiteral("(?:(?!\u00BA)\\p{L})+"));
+    static const QRegularExpression direccao(QStringLiteral("^[NSEWOL]{1,3}$"));
+    static const QRegularExpression expoente(QStringLiteral("^[0-9.]E[+-]?[0-9]"));
+    const QStringList nomes = {QStringLiteral("NORTE"), QStringLiteral("NORTH"), QStringLiteral("SUL"),
+                               QStringLiteral("SOUTH"), QStringLiteral("ESTE"),  QStringLiteral("LESTE"),
+                               QStringLiteral("EAST"),  QStringLiteral("OESTE"), QStringLiteral("WEST")};
+    const QStringList proprios =
+        letra == u'N'
+            ? QStringList{QStringLiteral("N"), QStringLiteral("NORTE"), QStringLiteral("NORTH")}
+            : QStringList{QStringLiteral("W"), QStringLiteral("O"), QStringLiteral("OESTE"), QStringLiteral("WEST")};
+    const QString u = t.trimmed().toUpper();
+    for (auto it = palavra.globalMatch(u); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString p = m.captured();
+        if (p == QLatin1String("E") && expoente.match(u.mid(m.capturedStart() - 1, 4)).hasMatch()) continue;
+        if (!proprios.contains(p) && (nomes.contains(p) || direccao.match(p).hasMatch())) return true;
+    }
+    return false;
 }
 
 std::optional<double> angulo(const QString& t, QChar letra)
@@ -143,16 +177,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             exige(latLida && lonLida, "só se lê uma posição que a entrada de coordenadas lê", d2);
             const auto partes = [](const QString& t, QChar letra, double graus) {
                 const auto a = gms(t, letra);
-                return a && (*a)[0] < graus && (*a)[1] < 60 && (*a)[2] < 60;
+                return a && (*a)[0] < graus && (*a)[1] <= 60 && (*a)[2] <= 60;
             };
             exige(partes(lat.toString(), u'N', 90) && partes(lon.toString(), u'W', 180),
-                  "graus no seu intervalo, minutos e segundos abaixo de 60", d2);
+                  "graus no seu intervalo, minutos e segundos até 60", d2);
             const QString ambos = lat.toString() + lon.toString();
             exige(!ambos.contains(QLatin1Char('-')) && !ambos.contains(QLatin1Char('+')), "nenhum sinal", d2);
-            const QString la2 = lat.toString().trimmed().toUpper(), lo2 = lon.toString().trimmed().toUpper();
-            exige(!la2.startsWith(QLatin1Char('S')) && !la2.endsWith(QLatin1Char('S'))
-                      && !lo2.startsWith(QLatin1Char('E')) && !lo2.endsWith(QLatin1Char('E')),
-                  "nem sul nem este", d2);
+            exige(!nomeiaOutro(lat.toString(), u'N') && !nomeiaOutro(lon.toString(), u'W'),
+                  "nenhum outro hemisfério, em forma nenhuma", d2);
             // Back where the server put it, within the metres cut.
             const double metrosLat = (la - *latLida) * 111320,
                          metrosLon = (lonW - *lonLida) * 111320 * std::cos(*latLida * PI / 180);
@@ -162,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A plain text of a place on the mainland is read.
         if (!lat.isNull() && !lon.isNull() && simples(lat.toString(), u'N') && simples(lon.toString(), u'W')) {
             const auto la = gms(lat.toString(), u'N'), lo = gms(lon.toString(), u'W');
-            if (la && lo && (*la)[1] < 60 && (*la)[2] < 60 && (*lo)[1] < 60 && (*lo)[2] < 60) {
+            if (la && lo && (*la)[1] <= 60 && (*la)[2] <= 60 && (*lo)[1] <= 60 && (*lo)[2] <= 60) {
                 const double graus = (*la)[0] + (*la)[1] / 60 + (*la)[2] / 3600,
                              oeste = (*lo)[0] + (*lo)[1] / 60 + (*lo)[2] / 3600;
                 if (graus > 37 && graus < 42 && oeste > 6.3 && oeste < 9.4)

@@ -7,26 +7,35 @@
 // one, which opens it, is shown apart. Beside it a peer that does the same
 // work through libpq on a kept connection: by the same method (the server's
 // time, then the query with the limit bound) and by its best one (one
-// statement, the limit computed by the server). Each round runs ours and
-// then the peer, and the ratio of the two is taken round by round: the
-// figure is the median of those paired ratios. The rows are compared, and
-// the run fails when they differ or nothing was timed.
+// statement, the limit computed by the server). Each round runs ours and the
+// same method one after the other, then ours and the best method, each pair
+// in the other order at the next round, and the ratio of each pair is taken:
+// the figures are the medians of those paired ratios. The requests that each
+// refresh sends the server are counted (the data segments of its connection,
+// as the kernel counts them). The rows are compared, and the run fails when
+// they differ, when nothing was timed, when a goal it prints is missed or
+// when the driver left a log behind.
 // Usage: bench_ocorrencias [active rows ...] (500, 1250, 5000 and 25000 when
-// none are given; the server is started and stopped here).
+// none are given; the server is started and stopped here, with the driver's
+// settings of the tests).
 #include "GeraRecursos.h"
 
 #include "geo/Coordenadas.h"
 #include "navigation/DistritosCDOS.h"
 #include "navigation/Ocorrencias.h"
 #include "platform/Messages.h"
+#include "support/EnviosTcp.h"
 #include "support/ServidorPg.h"
 #include "support/TabelasOcorrencias.h"
 #include "widgets/ListaVista.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTreeWidget>
 
 #include <libpq-fe.h>
@@ -34,10 +43,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 using namespace vorn;
@@ -46,7 +59,11 @@ namespace {
 
 constexpr int OCORRENCIAS = 50000;
 constexpr int VOLTAS = 20;
-constexpr double OBJECTIVO = 1.2; // ours over libpq's same method
+// The first two refreshes of a connection warm up: the first opens it, and
+// psqlODBC learns the statements' columns and sets the query timeout.
+constexpr int AQUECIMENTO = 2;
+constexpr double OBJECTIVO = 1.2;   // ours over libpq's, either method
+constexpr double ENVIOS_MAXIMO = 2; // requests a refresh sends the server
 
 double mediana(std::vector<double> v)
 {
@@ -68,34 +85,45 @@ void executa(PGconn* c, const QString& sql, ExecStatusType esperado = PGRES_COMM
     if (e != esperado && e != PGRES_TUPLES_OK) falha("statement", c);
 }
 
-// The server of the tests, in a folder of its own, stopped at the end.
+// The server of the tests, in a folder of its own, stopped at the end, read
+// with the tests' driver settings (psqlODBC's logs off).
 class Servidor {
 public:
     Servidor()
     {
-        const testes::ServidorPg& s = proprio_.servidor();
-        if (!s.valido()) {
-            std::fprintf(stderr, "%s\n", qPrintable(s.erro));
+        if (!s_.valido()) {
+            std::fprintf(stderr, "%s\n", qPrintable(s_.erro));
             std::exit(1);
         }
     }
+    quint16 porta() const { return s_.porta.toUShort(); }
     QString libpq(const QString& base) const
     {
-        const testes::ServidorPg& s = proprio_.servidor();
         return QStringLiteral("host=127.0.0.1 port=%1 user=%2 password=%3 dbname=%4")
-            .arg(s.porta, s.utilizador, s.senha, base);
+            .arg(s_.porta, s_.utilizador, s_.senha, base);
     }
     QString odbc(const QString& base) const
     {
-        const testes::ServidorPg& s = proprio_.servidor();
         return QStringLiteral("DRIVER=%1;SERVER=127.0.0.1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
-            .arg(navegacao::valorOdbc(testes::driverPg()), s.porta, base, navegacao::valorOdbc(s.utilizador),
-                 navegacao::valorOdbc(s.senha));
+            .arg(navegacao::valorOdbc(testes::driverPg()), s_.porta, base, navegacao::valorOdbc(s_.utilizador),
+                 navegacao::valorOdbc(s_.senha));
     }
 
 private:
-    testes::detalhe::ServidorProprio proprio_;
+    const testes::ServidorPg& s_ = testes::servidorPg();
 };
+
+// The driver's log files of this process ("psqlodbc_<program>_<user><pid>.log").
+QStringList registosDoDriver()
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QStringList r;
+    for (const QString& f : QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("psqlodbc_*.log")}, QDir::Files)) {
+        const QString semFim = f.chopped(4);
+        if (semFim.endsWith(pid) && !semFim.at(semFim.size() - pid.size() - 1).isDigit()) r << f;
+    }
+    return r;
+}
 
 const char* const CONCELHOS[] = {
     "Vila Nova de Foz Côa",
@@ -294,8 +322,15 @@ std::set<QStringList> conjunto(const platform::Lista& l)
 struct Resultado {
     int activas = 0;
     std::size_t linhas = 0, voltas = 0;
-    double nosso = 0, primeiro = 0, leitura = 0, mesmo = 0, mesmoLista = 0, melhor = 0;
-    double razao = 0; // the median of ours over libpq's same method, round by round
+    double nosso = 0, primeiro = 0, mesmo = 0, mesmoLista = 0, melhor = 0; // ms
+    // The medians of ours over libpq's, each pair of a round.
+    double razaoMesmo = 0, razaoMelhor = 0;
+    // Requests sent the server by a refresh (data segments): the median of
+    // ours and of libpq's after the warm-up, the mean of ours, and ours at
+    // the refreshes of the warm-up after the first.
+    double envios = 0, enviosMedia = 0, enviosMesmo = 0, enviosMelhor = 0;
+    std::vector<double> enviosAquecimento;
+    bool contados = false; // the kernel told the segments
     bool iguais = false;
 };
 
@@ -331,24 +366,47 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::printf("\nsummary, median of %d paired rounds (ms): ours, list control filled, then libpq's same method; "
-                "ours/libpq is the median of the rounds' ratios\n",
-                VOLTAS);
-    std::printf("%8s %10s %10s %8s %6s %10s %10s %6s\n", "active", "ours", "libpq", "ours/", "goal", "libpq", "first",
-                "same");
-    std::printf("%8s %10s %10s %8s %6s %10s %10s %6s\n", "rows", "refresh", "same", "libpq", "", "best", "refresh",
-                "rows");
+    std::printf("\nsummary, medians of %d paired rounds (ms), each with its list control filled; ours/libpq is the "
+                "median of the rounds' ratios (goal <= %.1f); requests a refresh sends the server (goal <= %.0f)\n",
+                VOLTAS, OBJECTIVO, ENVIOS_MAXIMO);
+    std::printf("%8s %9s %9s %9s %7s %7s %9s %7s %7s %7s %5s\n", "active", "ours", "libpq", "libpq", "ours/", "ours/",
+                "ours", "sends", "sends", "sends", "same");
+    std::printf("%8s %9s %9s %9s %7s %7s %9s %7s %7s %7s %5s\n", "rows", "refresh", "same", "best", "same", "best",
+                "first", "ours", "same", "best", "rows");
     bool todos = true;
     for (const Resultado& r : resultados) {
-        std::printf("%8d %10.2f %10.2f %8.2f %6.2f %10.2f %10.2f %6s%s\n", r.activas, r.nosso, r.mesmoLista, r.razao,
-                    OBJECTIVO, r.melhor, r.primeiro, r.iguais ? "yes" : "NO",
-                    r.razao <= OBJECTIVO ? "" : "  over the goal");
-        todos = todos && r.iguais && r.voltas > 0;
+        const bool razoes = r.razaoMesmo <= OBJECTIVO && r.razaoMelhor <= OBJECTIVO;
+        const bool envios = r.contados && r.envios >= 1 && r.envios <= ENVIOS_MAXIMO;
+        std::printf("%8d %9.2f %9.2f %9.2f %7.2f %7.2f %9.2f %7.1f %7.1f %7.1f %5s%s%s\n", r.activas, r.nosso,
+                    r.mesmoLista, r.melhor, r.razaoMesmo, r.razaoMelhor, r.primeiro, r.envios, r.enviosMesmo,
+                    r.enviosMelhor, r.iguais ? "yes" : "NO", razoes ? "" : "  RATIO OVER THE GOAL",
+                    envios ? "" : "  SENDS OVER THE GOAL");
+        todos = todos && r.iguais && r.voltas > 0 && razoes && envios;
     }
+    // Nothing of the driver's is left behind.
+    const QStringList registos = registosDoDriver();
+    for (const QString& f : registos) {
+        std::printf("the driver left /tmp/%s (removed)\n", qPrintable(f));
+        QFile::remove(QStringLiteral("/tmp/") + f);
+    }
+    todos = todos && registos.isEmpty();
+    std::printf("%s\n", todos ? "all goals met" : "FAILED");
     return todos ? 0 : 1;
 }
 
 namespace {
+
+// The data segments sent by socket `fd` while `f` runs; none when the
+// kernel does not tell.
+template <typename F>
+std::optional<std::uint64_t> enviados(int fd, F&& f)
+{
+    const auto antes = fd >= 0 ? testes::segmentosEnviados(fd) : std::nullopt;
+    f();
+    const auto depois = fd >= 0 ? testes::segmentosEnviados(fd) : std::nullopt;
+    if (!antes || !depois) return std::nullopt;
+    return *depois - *antes;
+}
 
 Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs, int activas)
 {
@@ -381,72 +439,133 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
         ultima = l;
         espera.quit();
     });
-
-    std::vector<double> nosso, leitura, mesmo, mesmoLista, melhor, razoes;
-    double primeiro = 0;
-    platform::Lista listaLeitura, listaMesmo, listaMelhor;
-    for (int volta = 0; volta <= VOLTAS; ++volta) { // the first round warms up
-        t.start();
-        refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
-        espera.exec();
-
-        t.restart();
-        listaLeitura = navegacao::listaOcorrencias(navegacao::leOcorrencias(ligacao, true, false).ocorrencias);
-        const double msLeitura = double(t.nsecsElapsed()) / 1e6;
-
-        t.restart();
-        listaMesmo = parMesmoMetodo(mantida);
-        const double msMesmo = double(t.nsecsElapsed()) / 1e6;
-        widgets::mostraLista(&lvPar, listaMesmo);
-        const double msMesmoLista = double(t.nsecsElapsed()) / 1e6;
-
-        t.restart();
-        listaMelhor = parMelhor(mantida);
-        widgets::mostraLista(&lvPar, listaMelhor);
-        const double msMelhor = double(t.nsecsElapsed()) / 1e6;
-        if (volta == 0) {
-            primeiro = msNosso;
-            continue;
-        }
-        nosso.push_back(msNosso);
-        razoes.push_back(msNosso / msMesmoLista);
-        leitura.push_back(msLeitura);
-        mesmo.push_back(msMesmo);
-        mesmoLista.push_back(msMesmoLista);
-        melhor.push_back(msMelhor);
-    }
-    PQfinish(mantida);
+    // The connection of ours: the socket to the server that is not libpq's,
+    // known once the first refresh has opened it.
+    const int fdPar = PQsocket(mantida);
+    int fdNosso = -1;
+    const auto nosso = [&] {
+        const auto n = enviados(fdNosso, [&] {
+            t.start();
+            refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
+            espera.exec();
+        });
+        return std::make_pair(msNosso, n);
+    };
+    platform::Lista listaMesmo, listaMelhor;
+    const auto mesmo = [&] {
+        double ms = 0, msLista = 0;
+        const auto n = enviados(fdPar, [&] {
+            t.start();
+            listaMesmo = parMesmoMetodo(mantida);
+            ms = double(t.nsecsElapsed()) / 1e6;
+            widgets::mostraLista(&lvPar, listaMesmo);
+            msLista = double(t.nsecsElapsed()) / 1e6;
+        });
+        return std::make_tuple(ms, msLista, n);
+    };
+    const auto melhor = [&] {
+        double ms = 0;
+        const auto n = enviados(fdPar, [&] {
+            t.start();
+            listaMelhor = parMelhor(mantida);
+            widgets::mostraLista(&lvPar, listaMelhor);
+            ms = double(t.nsecsElapsed()) / 1e6;
+        });
+        return std::make_pair(ms, n);
+    };
 
     Resultado res;
     res.activas = activas;
+    res.contados = true;
+    std::vector<double> tNosso, tMesmo, tMesmoLista, tMelhor, razoesMesmo, razoesMelhor, eNosso, eMesmo, eMelhor;
+    const auto conta = [&](std::vector<double>& v, const std::optional<std::uint64_t>& n) {
+        if (n)
+            v.push_back(double(*n));
+        else
+            res.contados = false;
+    };
+    for (int volta = 0; volta < AQUECIMENTO + VOLTAS; ++volta) {
+        if (volta < AQUECIMENTO) {
+            const auto [ms, n] = nosso();
+            if (volta == 0) {
+                res.primeiro = ms;
+                std::set<int> seus = testes::socketsPara(servidor.porta());
+                seus.erase(fdPar);
+                if (seus.size() == 1) fdNosso = *seus.begin();
+            } else {
+                res.enviosAquecimento.push_back(n ? double(*n) : -1);
+            }
+            mesmo();
+            melhor();
+            continue;
+        }
+        // Ours and each method of libpq's side by side, which first in turn.
+        const bool nossoPrimeiro = volta % 2 == 0;
+        std::pair<double, std::optional<std::uint64_t>> n1, n2;
+        std::tuple<double, double, std::optional<std::uint64_t>> m;
+        std::pair<double, std::optional<std::uint64_t>> b;
+        if (nossoPrimeiro) {
+            n1 = nosso();
+            m = mesmo();
+            b = melhor();
+            n2 = nosso();
+        } else {
+            m = mesmo();
+            n1 = nosso();
+            n2 = nosso();
+            b = melhor();
+        }
+        tNosso.push_back(n1.first);
+        tNosso.push_back(n2.first);
+        tMesmo.push_back(std::get<0>(m));
+        tMesmoLista.push_back(std::get<1>(m));
+        tMelhor.push_back(b.first);
+        razoesMesmo.push_back(n1.first / std::get<1>(m));
+        razoesMelhor.push_back(n2.first / b.first);
+        conta(eNosso, n1.second);
+        conta(eNosso, n2.second);
+        conta(eMesmo, std::get<2>(m));
+        conta(eMelhor, b.second);
+    }
+    PQfinish(mantida);
+
     res.linhas = ultima.linhas.size();
-    res.nosso = mediana(nosso);
-    res.primeiro = primeiro;
-    res.leitura = mediana(leitura);
-    res.mesmo = mediana(mesmo);
-    res.mesmoLista = mediana(mesmoLista);
-    res.melhor = mediana(melhor);
-    res.razao = mediana(razoes);
-    res.voltas = razoes.size();
+    res.nosso = mediana(tNosso);
+    res.mesmo = mediana(tMesmo);
+    res.mesmoLista = mediana(tMesmoLista);
+    res.melhor = mediana(tMelhor);
+    res.razaoMesmo = mediana(razoesMesmo);
+    res.razaoMelhor = mediana(razoesMelhor);
+    res.voltas = razoesMesmo.size();
+    res.envios = mediana(eNosso);
+    res.enviosMedia = eNosso.empty() ? 0 : std::accumulate(eNosso.begin(), eNosso.end(), 0.0) / double(eNosso.size());
+    res.enviosMesmo = mediana(eMesmo);
+    res.enviosMelhor = mediana(eMelhor);
+    res.contados = res.contados && fdNosso >= 0 && !eNosso.empty();
     res.iguais = conjunto(ultima) == conjunto(listaMesmo) && conjunto(ultima) == conjunto(listaMelhor)
-                 && conjunto(ultima) == conjunto(listaLeitura) && int(res.linhas) == activas;
+                 && int(res.linhas) == activas;
     int semPosicao = 0;
     for (const platform::Linha& l : ultima.linhas) semPosicao += l.subitens[3].isEmpty();
-    std::printf("\n%d occurrences, %d active fires; median of %d refreshes (ms)\n", OCORRENCIAS, activas, VOLTAS);
-    std::printf("%-66s %8s %6s\n", "", "ms", "rows");
-    std::printf("%-66s %8.2f %6zu\n", "refresh (QODBC on its thread, connection kept), list control filled", res.nosso,
-                res.linhas);
-    std::printf("%-66s %8.2f\n", "  the first refresh, which opens the connection", res.primeiro);
-    std::printf("%-66s %8.2f %6zu\n", "  one read on a connection of its own (leOcorrencias), list model", res.leitura,
-                listaLeitura.linhas.size());
-    std::printf("%-66s %8.2f %6zu\n", "peer libpq, same method: server time, then the bound limit", res.mesmo,
-                listaMesmo.linhas.size());
+    std::printf("\n%d occurrences, %d active fires; medians of %d rounds (ms), requests sent the server a refresh\n",
+                OCORRENCIAS, activas, VOLTAS);
+    std::printf("%-66s %8s %6s %6s\n", "", "ms", "sends", "rows");
+    std::printf("%-66s %8.2f %6.1f %6zu\n", "refresh (QODBC on its thread, connection kept), list control filled",
+                res.nosso, res.envios, res.linhas);
+    std::printf("%-66s %8s %6.2f\n", "  the same, mean of the sends", "", res.enviosMedia);
+    std::printf("%-66s %8.2f %6s\n", "  the first refresh, which opens the connection", res.primeiro, "");
+    for (std::size_t i = 0; i < res.enviosAquecimento.size(); ++i)
+        std::printf("  the refresh %-53zu %8s %6.0f\n", i + 2, "", res.enviosAquecimento[i]);
+    std::printf("%-66s %8.2f %6.1f %6zu\n", "peer libpq, same method: server time, then the bound limit", res.mesmo,
+                res.enviosMesmo, listaMesmo.linhas.size());
     std::printf("%-66s %8.2f\n", "  the same with the list control filled", res.mesmoLista);
-    std::printf("%-66s %8.2f %6zu\n", "peer libpq, best: one statement, list control filled", res.melhor,
-                listaMelhor.linhas.size());
-    std::printf("ours over libpq's same method, both with the list control filled, median of the %zu rounds' "
-                "ratios: %.2f (goal <= %.1f)\n",
-                res.voltas, res.razao, OBJECTIVO);
+    std::printf("%-66s %8.2f %6.1f %6zu\n", "peer libpq, best: one statement, list control filled", res.melhor,
+                res.enviosMelhor, listaMelhor.linhas.size());
+    std::printf("ours over libpq, both with the list control filled, medians of the %zu rounds' ratios: same method "
+                "%.2f, best method %.2f (goal <= %.1f each)\n",
+                res.voltas, res.razaoMesmo, res.razaoMelhor, OBJECTIVO);
+    std::printf("requests a refresh sends the server: ours %.1f (goal <= %.0f), libpq %.1f and %.1f%s\n", res.envios,
+                ENVIOS_MAXIMO, res.enviosMesmo, res.enviosMelhor,
+                res.contados ? "" : " (NOT COUNTED: the kernel did not tell)");
     std::printf("same rows in all: %s; rows without a position: %d; messages: %zu\n", res.iguais ? "yes" : "NO",
                 semPosicao, msgs->entries.size());
     std::fflush(stdout);

@@ -58,24 +58,17 @@ SQLHANDLE instrucao(const QSqlQuery& q)
     return *static_cast<const SQLHANDLE*>(h.constData());
 }
 
-// Whole seconds left until `limite`, one at least (a timeout of 0 is none).
-int segundosAte(Relogio::time_point limite)
-{
-    const auto falta = std::chrono::ceil<std::chrono::seconds>(limite - Relogio::now()).count();
-    return int(std::clamp<std::chrono::seconds::rep>(falta, 1, 1 << 20));
-}
-
-// The query timeout of a prepared statement, set on its ODBC handle (Qt SQL
+// Sets the query timeout of a prepared statement on its ODBC handle (Qt SQL
 // has no setting of its own for it), so that the server cancels it; the
-// watcher of the read ends it at `limite` whatever the server does.
-bool prepara(QSqlQuery& q, const QString& sql, Relogio::time_point limite)
+// watcher of the read ends it at its bound whatever the server does. The
+// same value at every run: a driver that sets it on the server (psqlODBC)
+// does so once, not at every change.
+void prazoInstrucao(const QSqlQuery& q, int segundos)
 {
-    q.setForwardOnly(true);
-    if (!q.prepare(sql)) return false;
     if (SQLHANDLE stmt = instrucao(q))
         SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT,
-                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(segundosAte(limite))), SQL_IS_UINTEGER);
-    return true;
+                       reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(std::max(segundos, 1))),
+                       SQL_IS_UINTEGER);
 }
 
 // The SQLSTATE of a failed statement, as its driver reports it (empty when
@@ -131,15 +124,68 @@ platform::Lista listaVazia()
     return l;
 }
 
-// Whether a WGS84 text of the server, in upper case, is plainly of the
-// other side than `letra` (N or W): it begins with another letter, or ends
-// with the other hemisphere's (S or E), which the reading would not take.
-bool doOutroLado(const QString& texto, QChar letra)
+// Whether a word (letters in upper case) names a hemisphere: by its letter
+// or its name, in Portuguese or English, or as a direction of two or three
+// of their letters ("NE", "SO", "NNW").
+bool nomeiaHemisferio(const QString& palavra)
+{
+    static const QStringList nomes = {QStringLiteral("NORTE"), QStringLiteral("NORTH"), QStringLiteral("SUL"),
+                                      QStringLiteral("SOUTH"), QStringLiteral("ESTE"),  QStringLiteral("LESTE"),
+                                      QStringLiteral("EAST"),  QStringLiteral("OESTE"), QStringLiteral("WEST")};
+    if (nomes.contains(palavra)) return true;
+    return palavra.size() <= 3
+           && std::all_of(palavra.begin(), palavra.end(), [](QChar c) { return QStringView(u"NSEWOL").contains(c); });
+}
+
+// Whether a WGS84 text of the server, in upper case, names a hemisphere
+// other than its own (north for a latitude, west for a longitude), which
+// the reading would not take: it begins with another letter, or holds,
+// anywhere, a word that names another one ("38º34'12''S.", "(S)", "Sul",
+// "E.", "Leste", "NE"). An "E" between a number's digits and its
+// exponent's is no word.
+bool doOutroLado(const QString& texto, bool latitude)
 {
     const QString t = texto.trimmed();
-    if (t.isEmpty()) return false;
-    if (t.front().isLetter() && t.front() != letra) return true;
-    return t.back() == (letra == QLatin1Char('N') ? QLatin1Char('S') : QLatin1Char('E'));
+    const QChar letra = latitude ? u'N' : u'W';
+    if (!t.isEmpty() && t.front().isLetter() && t.front() != letra) return true;
+    static const QStringList proprios[2] = {
+        {QStringLiteral("W"), QStringLiteral("O"), QStringLiteral("OESTE"), QStringLiteral("WEST")},
+        {QStringLiteral("N"), QStringLiteral("NORTE"), QStringLiteral("NORTH")}};
+    const auto letraDePalavra = [](QChar c) { return c.isLetter() && c != GRAU; };
+    const auto algarismo = [&](qsizetype i) { return i >= 0 && i < t.size() && t[i] >= u'0' && t[i] <= u'9'; };
+    for (qsizetype i = 0; i < t.size();) {
+        if (!letraDePalavra(t[i])) {
+            ++i;
+            continue;
+        }
+        qsizetype fim = i;
+        while (fim < t.size() && letraDePalavra(t[fim])) ++fim;
+        const QString palavra = t.mid(i, fim - i);
+        const bool sinal = fim < t.size() && (t[fim] == u'+' || t[fim] == u'-');
+        const bool expoente = palavra == QLatin1String("E") && (algarismo(i - 1) || (i > 0 && t[i - 1] == u'.'))
+                              && algarismo(sinal ? fim + 1 : fim);
+        if (!expoente && !proprios[latitude].contains(palavra) && nomeiaHemisferio(palavra)) return true;
+        i = fim;
+    }
+    return false;
+}
+
+// The text (in upper case) with a decimal comma in its degrees or minutes
+// written as the point it stands for ("N39,5º" is 39.5 degrees, not 39);
+// none when such a piece is then not one number. A comma in the seconds is
+// left to the reading, which stops at it.
+std::optional<QString> comPontoDecimal(QString t, QChar letra)
+{
+    const qsizetype l = t.indexOf(letra), g = t.indexOf(GRAU), m = t.indexOf(u'\'');
+    // Marks missing or out of order: the reading refuses it.
+    if (g < 0 || m < 0 || g < l || m < g) return t;
+    for (const auto& [inicio, fim] : {std::pair{l + 1, g}, std::pair{g + 1, m}}) {
+        if (!QStringView(t).mid(inicio, fim - inicio).contains(u',')) continue;
+        for (qsizetype i = inicio; i < fim; ++i)
+            if (t[i] == u',') t[i] = u'.';
+        if (!wholeNumber(QStringView(t).mid(inicio, fim - inicio))) return std::nullopt;
+    }
+    return t;
 }
 
 // The text with every space written as a blank and every digit as 0 to 9:
@@ -237,15 +283,18 @@ QString consultaOcorrencias(bool fogos, bool outros)
 std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude)
 {
     if (latitude.isNull() || longitude.isNull()) return std::nullopt;
-    const QString lat = latitude.toString().toUpper();
-    const QString lon = longitude.toString().toUpper();
+    const QString latTexto = latitude.toString().toUpper();
+    const QString lonTexto = longitude.toString().toUpper();
     const auto comSinal = [](const QString& t) { return t.contains(QLatin1Char('-')) || t.contains(QLatin1Char('+')); };
     // Without its marks the reading takes nothing from a text: an empty one,
     // or a number alone, would read as 0.
     const auto semMarcas = [](const QString& t) { return !t.contains(GRAU) || !t.contains(QLatin1String("''")); };
-    if (doOutroLado(lat, QLatin1Char('N')) || doOutroLado(lon, QLatin1Char('W')) || comSinal(lat) || comSinal(lon)
-        || semMarcas(lat) || semMarcas(lon))
+    if (doOutroLado(latTexto, true) || doOutroLado(lonTexto, false) || comSinal(latTexto) || comSinal(lonTexto)
+        || semMarcas(latTexto) || semMarcas(lonTexto))
         return std::nullopt;
+    const std::optional<QString> latPonto = comPontoDecimal(latTexto, u'N'), lonPonto = comPontoDecimal(lonTexto, u'W');
+    if (!latPonto || !lonPonto) return std::nullopt;
+    const QString &lat = *latPonto, &lon = *lonPonto;
     double g[6] = {};
     double x = 0, y = 0;
     if (Coordenadas::textoWGS84ParaGaussMilitar(lat, lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y)
@@ -259,7 +308,9 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
             != Coordenadas::ResultadoTexto::Ok
         || !std::equal(std::begin(g), std::end(g), std::begin(s)))
         return std::nullopt;
-    if (!(g[0] < 90) || !(g[3] < 180) || !(g[1] < 60) || !(g[2] < 60) || !(g[4] < 60) || !(g[5] < 60))
+    // Minutes or seconds of 60 (a formatter's rounding) are the next degree
+    // or minute, as the coordinate entry reads them.
+    if (!(g[0] < 90) || !(g[3] < 180) || !(g[1] <= 60) || !(g[2] <= 60) || !(g[4] <= 60) || !(g[5] <= 60))
         return std::nullopt;
     // The point must lead back to where the server put it (within the
     // metres cut), or the list would show a place that is not the one sent.
@@ -333,12 +384,15 @@ DestinoLigacao destinoDe(const QString& odbc)
 
 } // namespace
 
+LigacaoServidor::LigacaoServidor() = default;
 LigacaoServidor::~LigacaoServidor() { fecha(); }
 
 void LigacaoServidor::fecha()
 {
     if (nome_.isEmpty()) return;
     prazo_.arma(Relogio::now() + PRAZO_FECHO);
+    // A driver may tell the server to drop what it prepared.
+    instrucoes_.reset();
     QSqlDatabase::database(nome_, false).close();
     QSqlDatabase::removeDatabase(nome_);
     prazo_.desarma();
@@ -456,6 +510,9 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
         cs.push_back(std::move(*c));
     }
     const SQLULEN linhas = std::clamp<SQLULEN>(SQLULEN(BYTES_BLOCO / porLinha), 1, LINHAS_BLOCO);
+    // Room for the rows the driver says the result holds, when it says.
+    if (SQLLEN total = 0; SQL_SUCCEEDED(SQLRowCount(stmt, &total)) && total > 0)
+        saida.reserve(saida.size() + std::size_t(std::min<SQLLEN>(total, 1 << 20)));
     SQLULEN lidas = 0;
     const auto numero = [](SQLULEN n) { return reinterpret_cast<SQLPOINTER>(std::uintptr_t(n)); };
     bool ligadas = SQL_SUCCEEDED(SQLSetStmtAttr(stmt, SQL_ATTR_ROW_BIND_TYPE, numero(SQL_BIND_BY_COLUMN), 0))
@@ -561,6 +618,54 @@ void leComQt(QSqlQuery& q, const QSqlRecord& colunas, std::vector<Ocorrencia>& s
 
 } // namespace
 
+// Prepared once on the connection and run again at every read, the time
+// limit bound once to a value of its own: a driver that prepares on the
+// server (psqlODBC) then sends each run as one request, neither preparing
+// it anew nor dropping the last read's, and FreeTDS runs it by its handle
+// (a parameter bound again makes it prepare anew).
+struct LigacaoServidor::Instrucoes {
+    std::optional<QSqlQuery> relogio;
+    std::optional<QSqlQuery> consultas[4]; // by the nature boxes
+    SQL_TIMESTAMP_STRUCT desde{};
+};
+
+namespace {
+
+// The statement `q` of `sql` on `db`, prepared when it is not yet, with
+// `parametro`, when given, bound as its one parameter; false when the
+// preparation fails (its error is in `q`).
+bool preparada(std::optional<QSqlQuery>& q, const QSqlDatabase& db, const QString& sql,
+               SQL_TIMESTAMP_STRUCT* parametro = nullptr)
+{
+    if (q) return true;
+    q.emplace(db);
+    q->setForwardOnly(true);
+    // Decimal columns as text, every digit kept.
+    q->setNumericalPrecisionPolicy(QSql::HighPrecision);
+    if (!q->prepare(sql)) return false;
+    SQLHANDLE stmt = instrucao(*q);
+    return !parametro
+           || (stmt
+               && SQL_SUCCEEDED(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 19,
+                                                 0, parametro, 0, nullptr)));
+}
+
+// A time in whole seconds as ODBC binds it.
+SQL_TIMESTAMP_STRUCT carimbo(const QDateTime& t)
+{
+    const QDate d = t.date();
+    const QTime h = t.time();
+    return {SQLSMALLINT(d.year()),
+            SQLUSMALLINT(d.month()),
+            SQLUSMALLINT(d.day()),
+            SQLUSMALLINT(h.hour()),
+            SQLUSMALLINT(h.minute()),
+            SQLUSMALLINT(h.second()),
+            0};
+}
+
+} // namespace
+
 LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Prazos& prazos, Relogio::time_point fim)
 {
     using Estado = LeituraOcorrencias::Estado;
@@ -577,40 +682,51 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
     prazo_.arma(limite);
     {
         const QSqlDatabase db = QSqlDatabase::database(nome_, false);
+        if (!instrucoes_) instrucoes_ = std::make_unique<Instrucoes>();
+        Instrucoes& in = *instrucoes_;
+        std::optional<QSqlQuery>& agora = in.relogio;
+        std::optional<QSqlQuery>& q = in.consultas[(fogos ? 2 : 0) + (outros ? 1 : 0)];
         // The server's time less the ten days.
         QDateTime desde;
-        QSqlQuery agora(db);
-        if (prepara(agora, QStringLiteral("SELECT {fn NOW()}"), limite) && agora.exec() && agora.next()) {
-            const QDateTime t = agora.value(0).toDateTime();
-            // Field by field, whole seconds: no time zone enters.
-            desde = QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC)
-                        .addDays(-DIAS_ACTIVAS);
-            // Its result ends before the query runs: FreeTDS holds one result
-            // at a time on a connection.
-            agora.finish();
-        }
-        if (!desde.isValid()) {
-            falhou(agora, QStringLiteral("o servidor não deu a sua hora"));
+        if (!preparada(agora, db, QStringLiteral("SELECT {fn NOW()}"))) {
+            falhou(*agora);
+            agora.reset();
         } else {
-            QSqlQuery q(db);
-            // Decimal columns as text, every digit kept.
-            q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-            if (!prepara(q, consultaOcorrencias(fogos, outros), limite) || (q.addBindValue(desde), !q.exec())) {
-                falhou(q);
+            prazoInstrucao(*agora, prazos.consulta);
+            if (agora->exec() && agora->next()) {
+                const QDateTime t = agora->value(0).toDateTime();
+                // Field by field, whole seconds: no time zone enters.
+                desde = QDateTime(t.date(), QTime(t.time().hour(), t.time().minute(), t.time().second()), Qt::UTC)
+                            .addDays(-DIAS_ACTIVAS);
+                // Its result ends before the query runs: FreeTDS holds one
+                // result at a time on a connection.
+                agora->finish();
+            }
+            if (!desde.isValid()) falhou(*agora, QStringLiteral("o servidor não deu a sua hora"));
+        }
+        if (desde.isValid() && !preparada(q, db, consultaOcorrencias(fogos, outros), &in.desde)) {
+            falhou(*q);
+            q.reset();
+        } else if (desde.isValid()) {
+            in.desde = carimbo(desde);
+            prazoInstrucao(*q, prazos.consulta);
+            if (!q->exec()) {
+                falhou(*q);
             } else {
-                const QSqlRecord colunas = q.record();
-                const LeituraBlocos b = leBlocos(q, colunas, r.ocorrencias);
+                const QSqlRecord colunas = q->record();
+                const LeituraBlocos b = leBlocos(*q, colunas, r.ocorrencias);
                 if (!b.lidas) {
                     // Through Qt, from the first row: the query runs again
                     // when the blocks had begun.
-                    if (b.buscou && !q.exec()) {
-                        falhou(q);
+                    if (b.buscou && !q->exec()) {
+                        falhou(*q);
                     } else {
-                        leComQt(q, colunas, r.ocorrencias);
+                        leComQt(*q, colunas, r.ocorrencias);
                         // A read that broke off (a timeout while fetching) is no list.
-                        if (q.lastError().isValid()) falhou(q);
+                        if (q->lastError().isValid()) falhou(*q);
                     }
                 }
+                q->finish();
             }
         }
     }

@@ -52,16 +52,19 @@ struct Ocorrencia {
 // The Gauss-Militar point of an occurrence's WGS84 texts ("N39º40'12.5''",
 // "W8º7'59.182''"), read as the coordinate entry reads them: the letter in
 // either case, or none (north and west), each number up to where the number
-// reader stops ("12,5" reads 12), what follows the seconds not read. None
-// for a Null text, one without its "º" or "''" (from which the reading
-// takes nothing) or that the reading refuses (a mark out of order), one
-// plainly wrong: of the other hemisphere (S, E, before or after
-// the numbers) or beginning with another letter, with a sign, with degrees
-// of 90 or 180 and beyond or minutes or seconds of 60 or more, with a number
-// that the reader would not take at all (after a space other than a blank,
-// tab or line feed, or in other digits), or whose point does not lead back
-// to it (its WGS84 position more than 3 m away: far from the mainland the
-// projection no longer holds).
+// reader stops ("12,5" seconds read 12), what follows the seconds not read,
+// minutes or seconds of 60 the next degree or minute. A decimal comma in the
+// degrees or minutes is the decimal it stands for ("N39,5º0'0''" is 39.5
+// degrees). None for a Null text, one without its "º" or "''" (from which
+// the reading takes nothing) or that the reading refuses (a mark out of
+// order), one plainly wrong: naming another hemisphere in any form or place
+// ("S38º...", "38º34'12''S.", "(E)", "Sul", "Leste") or beginning with
+// another letter, with a sign, with degrees of 90 or 180 and beyond or
+// minutes or seconds beyond 60, with a decimal comma in a degree or minute
+// that is then not one number, with a number that the reader would not take
+// at all (after a space other than a blank, tab or line feed, or in other
+// digits), or whose point does not lead back to it (its WGS84 position more
+// than 3 m away: far from the mainland the projection no longer holds).
 std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude);
 
 // A value read from a server as the list shows it: Null empty, a whole
@@ -91,7 +94,7 @@ struct LeituraOcorrencias {
 // that made them (Qt SQL connections stay on their thread).
 class LigacaoServidor {
 public:
-    LigacaoServidor() = default;
+    LigacaoServidor();
     ~LigacaoServidor();
     LigacaoServidor(const LigacaoServidor&) = delete;
     LigacaoServidor& operator=(const LigacaoServidor&) = delete;
@@ -116,8 +119,13 @@ private:
               LeituraOcorrencias& r);
     LeituraOcorrencias consultas(bool fogos, bool outros, const Prazos& prazos, Relogio::time_point fim);
 
+    // The statements of the connection, prepared at their first read and
+    // run again at the later ones.
+    struct Instrucoes;
+
     QString nome_;    // Qt SQL connection name; empty when closed
     QString ligacao_; // the setting it was opened for
+    std::unique_ptr<Instrucoes> instrucoes_;
     PrazoLigacao prazo_;
 };
 

@@ -7,13 +7,17 @@
 #include "navigation/Ocorrencias.h"
 #include "platform/Database.h"
 #include "support/BaseListas.h"
+#include "support/EnviosTcp.h"
+#include "support/ServidorTds.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
+#include <array>
 #include <limits>
+#include <optional>
 #include <set>
 
 using namespace vorn;
@@ -127,6 +131,52 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
     EXPECT_TRUE(aviso.contains(QStringLiteral(": 2, 3, 4, 6, 7."))) << aviso.toStdString();
 }
 
+// Texts as other programs write them, read from the server as the place
+// they name, or listed without a position and named in the notice.
+TEST_F(BaseOcorrencias, PositionTextsAreReadAsThePlaceTheyNameOrNotAtAll)
+{
+    struct Caso {
+        qint64 numero;
+        const char *latitude, *longitude;
+        std::optional<std::array<double, 6>> gms; // where it is, or none
+    };
+    const Caso casos[] = {
+        {1, "N39,5º0'0''", "W8º7,5'0''", std::array<double, 6>{39, 30, 0, 8, 7, 30}},
+        {2, "N38º34'60.000''", "W7º54'3''", std::array<double, 6>{38, 35, 0, 7, 54, 3}},
+        {3, "N38º60'0''", "W7º59'60''", std::array<double, 6>{39, 0, 0, 8, 0, 0}},
+        {4, "38º34'12''S.", "W7º54'3''", std::nullopt},
+        {5, "N38º34'12''", "7º54'30'' (E)", std::nullopt},
+        {6, "38º34'12'' Sul", "W7º54'3''", std::nullopt},
+        {7, "N38º34'12''", "7º54'30'' Leste", std::nullopt},
+    };
+    for (const Caso& c : casos) {
+        Oc o;
+        o.numero = c.numero;
+        o.latitude = QString::fromUtf8(c.latitude);
+        o.longitude = QString::fromUtf8(c.longitude);
+        ocorrencia(o);
+    }
+    const LeituraOcorrencias l = leOcorrencias(ligacao, true, true);
+    ASSERT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
+    ASSERT_EQ(l.ocorrencias.size(), std::size(casos));
+    for (const Caso& c : casos) {
+        const auto o = std::find_if(l.ocorrencias.begin(), l.ocorrencias.end(),
+                                    [&](const Ocorrencia& x) { return x.numero == QString::number(c.numero); });
+        ASSERT_NE(o, l.ocorrencias.end()) << c.numero;
+        if (!c.gms) {
+            EXPECT_FALSE(o->x || o->y) << c.latitude << " " << c.longitude;
+            continue;
+        }
+        const auto& g = *c.gms;
+        double x = 0, y = 0;
+        ASSERT_TRUE(Coordenadas::WGS84ParaGaussMilitar(g[0], g[1], g[2], g[3], g[4], g[5], x, y));
+        EXPECT_EQ(o->x, x) << c.latitude << " " << c.longitude;
+        EXPECT_EQ(o->y, y) << c.latitude << " " << c.longitude;
+    }
+    const QString aviso = mensagemLeitura(l, QStringLiteral("07"));
+    EXPECT_TRUE(aviso.endsWith(QStringLiteral(": 4, 5, 6, 7."))) << aviso.toStdString();
+}
+
 // The rows are read in blocks straight from the driver; a text longer than
 // the width the driver gives its column, or a column without one, is still
 // read whole.
@@ -186,22 +236,51 @@ TEST(PosicaoOcorrencia, ReadAsTheWgs84TextsAreReadAndRefusedOnlyWhenPlainlyWrong
         {"38º34'12''", "W7º54'3''", true},
         {"N38º34'12''", "7º54'3''", true},
         {"39º40'5.7274''", "8º7'59.182''", true},
-        // A number ends where the reading stops: "12,5" reads 12, "1E1" 10;
-        // what follows the seconds is not read.
+        // A number ends where the reading stops: "12,5" seconds read 12,
+        // "1E1" 10; what follows the seconds is not read.
         {"N38º34'12,5''", "W7º54'3''", true},
         {"N38º34'1E1''", "W7º54'3''", true},
         {"N38º34'12'' x", "W7º54'3''", true},
-        // The other hemisphere, before or after the numbers, or the other axis.
+        // A decimal comma in the degrees or minutes is a decimal.
+        {"N39,5º0'0''", "W8º7,5'0''", true},
+        {"N39º40,25'0''", "W8,125º0'0''", true},
+        // ... unless the piece is then no one number.
+        {"N39,5,1º0'0''", "W8º7'0''", false},
+        {"N39º40,2.5'0''", "W8º7'0''", false},
+        {"N39º40'0''", "W8º7,5 1'0''", false},
+        // Minutes or seconds of 60 are read; beyond, not.
+        {"N38º60'0''", "W7º54'3''", true},
+        {"N38º34'60''", "W7º54'3''", true},
+        {"N38º34'60.000''", "W7º54'60.000''", true},
+        {"N38º34'12''", "W7º60'3''", true},
+        {"N38º34'60.001''", "W7º54'3''", false},
+        {"N38º60.5'0''", "W7º54'3''", false},
+        {"N38º34'12''", "W7º54'61''", false},
+        // West by its Portuguese letter or name, after the numbers.
+        {"N38º34'12''", "7º54'30'' O", true},
+        {"N38º34'12''", "7º54'30'' Oeste", true},
+        // The other hemisphere or the other axis, in any form or place.
         {"S38º34'12''", "W7º54'3''", false},
         {"N38º34'12''", "E7º54'3''", false},
         {"38º34'12''S", "W7º54'3''", false},
+        {"38º34'12''S.", "W7º54'3''", false},
+        {"38º34'12'' (S)", "W7º54'3''", false},
+        {"38º34'12'' Sul", "W7º54'3''", false},
+        {"38º34'12'' south", "W7º54'3''", false},
+        {"N38º34'12'' S", "W7º54'3''", false},
         {"N38º34'12''", "7º54'3'' e", false},
+        {"N38º34'12''", "7º54'30'' E.", false},
+        {"N38º34'12''", "7º54'30'' (E)", false},
+        {"N38º34'12''", "7º54'30''E", false},
+        {"N38º34'12''", "7º54'30'' Leste", false},
+        {"N38º34'12''", "7º54'30'' L", false},
+        {"N38º34'12''", "W7º54'30'' N", false},
+        {"N38º34'12'' W", "W7º54'3''", false},
+        {"N38º34'12'' NE", "W7º54'3''", false},
+        {"N38º34'12''", "W7º54'30'' (SO)", false},
         {"W7º54'3''", "N38º34'12''", false},
         {"X38º34'12''", "W7º54'3''", false},
         {"N38º99'99''", "W7º54'3''", false},
-        {"N38º60'0''", "W7º54'3''", false},
-        {"N38º34'60''", "W7º54'3''", false},
-        {"N38º34'12''", "W7º60'3''", false},
         {"N-38º34'12''", "W7º54'3''", false},
         {"-N38º34'12''", "W7º54'3''", false},
         {"N+38º34'12''", "W7º54'3''", false},
@@ -236,6 +315,11 @@ TEST(PosicaoOcorrencia, ReadAsTheWgs84TextsAreReadAndRefusedOnlyWhenPlainlyWrong
         {{"39º40'5.7274''", "W8º7'59.182''"}, {"N39º40'5.7274''", "W8º7'59.182''"}},
         {{"N38º34'12,5''", "W7º54'3''"}, {"N38º34'12''", "W7º54'3''"}},
         {{"N38º34'12''", "7º54'3,9''"}, {"N38º34'12''", "W7º54'3''"}},
+        {{"N39,5º0'0''", "W8º7,5'0''"}, {"N39º30'0''", "W8º7'30''"}},
+        {{"N39º40,25'0''", "W8,125º0'0''"}, {"N39º40'15''", "W8º7'30''"}},
+        {{"N38º34'60.000''", "W7º54'60''"}, {"N38º35'0''", "W7º55'0''"}},
+        {{"N38º60'0''", "W7º60'0''"}, {"N39º0'0''", "W8º0'0''"}},
+        {{"N38º34'12''", "7º54'3'' O"}, {"N38º34'12''", "W7º54'3''"}},
     };
     for (const auto& [a, b] : iguais) {
         const auto pa = posicaoOcorrencia(QString::fromUtf8(a.first), QString::fromUtf8(a.second));
@@ -459,6 +543,78 @@ TEST_F(BaseOcorrencias, AWrongPasswordIsToldWithoutIt)
         << m.toStdString();
     EXPECT_FALSE(m.contains(errada));
     EXPECT_FALSE(m.contains(QStringLiteral("PWD")));
+}
+
+// The requests a read sends the server, each waiting for its answer: a read
+// on a kept connection runs its two statements (the server's clock, the
+// query) again by their handles, the time limit a parameter bound to them,
+// never text in the query; a statement of other nature boxes is prepared
+// once, when first asked for.
+TEST(PedidosOcorrencias, AReadOnAKeptConnectionIsOneRequestPerStatement)
+{
+    testes::ServidorTds servidor;
+    ASSERT_NE(servidor.porta(), 0);
+    const QString ligacao = QStringLiteral("Provider=SQLOLEDB.1;Password=x;Persist Security Info=True;User ID=leitor;"
+                                           "Initial Catalog=PCGO;Data Source=127.0.0.1,%1")
+                                .arg(servidor.porta());
+    const QString relogio = QStringLiteral("SELECT {fn NOW()}");
+    const QString fogos = QStringLiteral("@P1 DATETIME2 ") + consultaOcorrencias(true, false).replace("?", "@P1");
+    const QString outros = QStringLiteral("@P1 DATETIME2 ") + consultaOcorrencias(false, true).replace("?", "@P1");
+    struct Leitura {
+        bool fogos, outros;
+        QStringList pedidos; // the last ones sent
+    };
+    const Leitura leituras[] = {
+        {true, false, {"proc 13 " + relogio, "proc 13 " + fogos}},
+        {true, false, {"sp_execute " + relogio, "sp_execute " + fogos}},
+        {true, false, {"sp_execute " + relogio, "sp_execute " + fogos}},
+        {false, true, {"sp_execute " + relogio, "proc 13 " + outros}},
+        {true, false, {"sp_execute " + relogio, "sp_execute " + fogos}},
+    };
+    LigacaoServidor ligacaoServidor;
+    qsizetype vistos = 0;
+    const auto novos = [&] {
+        const QStringList todos = servidor.pedidos();
+        const QStringList r = todos.mid(vistos);
+        vistos = todos.size();
+        return r;
+    };
+    for (std::size_t i = 0; i < std::size(leituras); ++i) {
+        const Leitura& l = leituras[i];
+        const LeituraOcorrencias r = ligacaoServidor.le(ligacao, l.fogos, l.outros);
+        ASSERT_EQ(r.estado, LeituraOcorrencias::Estado::Lida) << i << ": " << r.erro.toStdString();
+        // The first read opens the connection, with the driver's own set-up.
+        const QStringList pedidos =
+            i == 0 ? novos().mid(std::max<qsizetype>(servidor.pedidos().size() - 2, 0)) : novos();
+        EXPECT_EQ(pedidos, l.pedidos) << i;
+    }
+    EXPECT_EQ(servidor.ligacoes(), 1);
+    // What was prepared goes with the connection.
+    ligacaoServidor.fecha();
+    EXPECT_EQ(novos().filter(QStringLiteral("proc 15")).size(), 3);
+    for (const QString& p : servidor.pedidos()) EXPECT_FALSE(p.contains(QStringLiteral("2023"))) << p.toStdString();
+}
+
+// The same through psqlODBC: once the driver has learnt the statements'
+// columns and set the query timeout on the server (the first two reads of a
+// connection), a read sends two requests, no more.
+TEST_F(BaseOcorrencias, AReadOnAKeptConnectionSendsOneRequestPerStatement)
+{
+    ocorrencia(Oc{});
+    const quint16 porta = testes::servidorPg().porta.toUShort();
+    const std::set<int> antes = testes::socketsPara(porta);
+    LigacaoServidor servidor;
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(servidor.le(ligacao, true, false).ocorrencias.size(), 1u);
+    std::set<int> seus = testes::socketsPara(porta);
+    for (int fd : antes) seus.erase(fd);
+    ASSERT_EQ(seus.size(), 1u);
+    const int fd = *seus.begin();
+    for (int i = 0; i < 4; ++i) {
+        const auto antesDaLeitura = testes::segmentosEnviados(fd);
+        ASSERT_TRUE(antesDaLeitura);
+        ASSERT_EQ(servidor.le(ligacao, true, false).ocorrencias.size(), 1u);
+        EXPECT_EQ(testes::segmentosEnviados(fd).value_or(0) - *antesDaLeitura, 2u) << i;
+    }
 }
 
 // The driver's log files of this process ("psqlodbc_<program>_<user><pid>.log").

@@ -5,9 +5,11 @@
 // password, database, application name...), accepts or refuses the login,
 // then answers a given number of requests (an empty result, or the server's
 // clock to a query that asks for it) and from then on stays silent: it keeps
-// the connection open and never answers again, not even a cancel. It can
-// also send its pre-login or login answer one byte at a time, and answer a
-// request with an error message of the test's own.
+// the connection open and never answers again, not even a cancel. A
+// statement prepared (sp_prepare, sp_prepexec) gets a handle, by which it is
+// run again (sp_execute) and dropped (sp_unprepare). It can also send its
+// pre-login or login answer one byte at a time, and answer a request with an
+// error message of the test's own.
 #include "support/VariavelAmbiente.h"
 
 #include <QFile>
@@ -24,6 +26,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -121,7 +124,10 @@ public:
     // The connections taken so far.
     int ligacoes() const { return ligacoes_; }
     // The requests received after a login, in order: a batch's text, a
-    // procedure call's name and text parameters.
+    // procedure call's name (or "proc" and its number) and text parameters
+    // ("proc 13 @P1 DATETIME2 SELECT ..."); a call that runs or drops a
+    // prepared statement by its handle, with that statement's parameters
+    // ("sp_execute @P1 DATETIME2 SELECT ...", "proc 15 SELECT ...").
     QStringList pedidos() const
     {
         std::lock_guard<std::mutex> l(m_);
@@ -370,8 +376,9 @@ private:
         return b;
     }
 
-    // The answer to a request: the clock to one that asks for it, else no rows.
-    static Bytes resposta(bool rpc, const QString& pedido)
+    // The answer to a request: the clock to one that asks for it, else no
+    // rows; for a statement prepared, its handle too.
+    static Bytes resposta(bool rpc, const QString& pedido, uint32_t handle = 0)
     {
         const bool relogio = pedido.contains(QStringLiteral("NOW"), Qt::CaseInsensitive)
                              || pedido.contains(QStringLiteral("getdate"), Qt::CaseInsensitive);
@@ -383,6 +390,19 @@ private:
         if (relogio) done(b, 0xFF, 0x10, 1);
         u8(b, 0x79);
         u32(b, 0);
+        if (handle) {
+            // The output parameter @handle: an int.
+            u8(b, 0xAC);
+            u16(b, 0);
+            bVarchar(b, QStringLiteral("@handle"));
+            u8(b, 0x01);
+            u32(b, 0);
+            u16(b, 0);
+            u8(b, 0x26);
+            u8(b, 4);
+            u8(b, 4);
+            u32(b, handle);
+        }
         done(b, 0xFE, 0);
         return b;
     }
@@ -394,22 +414,41 @@ private:
         return cabecalhos >= 4 && cabecalhos <= b.size() ? cabecalhos : 0;
     }
 
-    // A batch's text; for a remote procedure call, its name and its text
-    // parameters.
-    static QString textoPedido(int tipo, const Bytes& b)
+    // Remote procedures that SQL Server knows by number.
+    static constexpr unsigned SP_PREPARE = 11, SP_EXECUTE = 12, SP_PREPEXEC = 13, SP_UNPREPARE = 15;
+
+    struct Pedido {
+        QString texto;       // a batch's text; a procedure's name and its text parameters
+        QString parametros;  // those text parameters
+        unsigned proc = 0;   // the procedure's number, when SQL Server knows it
+        uint32_t handle = 0; // the value of its first whole-number parameter
+    };
+
+    static Pedido lePedido(int tipo, const Bytes& b)
     {
+        Pedido p;
         size_t i = depoisCabecalhos(b);
-        if (tipo == 0x01) return texto(b, i, (b.size() - i) / 2);
-        QString t;
+        if (tipo == 0x01) {
+            p.texto = texto(b, i, (b.size() - i) / 2);
+            return p;
+        }
         const unsigned nome = le16(b, i);
         if (nome == 0xFFFF) {
-            t = QStringLiteral("proc %1").arg(le16(b, i + 2));
+            p.proc = le16(b, i + 2);
+            p.texto = QStringLiteral("proc %1").arg(p.proc);
             i += 4;
         } else {
-            t = texto(b, i + 2, nome);
+            p.texto = texto(b, i + 2, nome);
             i += 2 + 2 * size_t(nome);
+            const std::pair<const char*, unsigned> porNome[] = {{"sp_prepare", SP_PREPARE},
+                                                                {"sp_execute", SP_EXECUTE},
+                                                                {"sp_prepexec", SP_PREPEXEC},
+                                                                {"sp_unprepare", SP_UNPREPARE}};
+            for (const auto& [n, numero] : porNome)
+                if (p.texto.compare(QLatin1String(n), Qt::CaseInsensitive) == 0) p.proc = numero;
         }
         i += 2; // options
+        bool inteiro = false;
         while (i < b.size()) {
             i += 1 + 2 * size_t(uint8_t(b[i])); // the parameter's name
             i += 1;                             // its status
@@ -421,11 +460,11 @@ private:
                 if (maximo == 0xFFFF) { // in chunks
                     i += 8;
                     for (uint32_t n; (n = le32(b, i)) != 0 && i < b.size(); i += 4 + n)
-                        t += QLatin1Char(' ') + texto(b, i + 4, n / 2);
+                        p.parametros += QLatin1Char(' ') + texto(b, i + 4, n / 2);
                     i += 4;
                 } else {
                     const unsigned n = le16(b, i);
-                    if (n != 0xFFFF) t += QLatin1Char(' ') + texto(b, i + 2, n / 2);
+                    if (n != 0xFFFF) p.parametros += QLatin1Char(' ') + texto(b, i + 2, n / 2);
                     i += 2 + (n == 0xFFFF ? 0 : n);
                 }
             } else if (tipoValor == 0x63) { // NTEXT
@@ -433,16 +472,19 @@ private:
                 const uint32_t n = le32(b, i);
                 i += 4;
                 if (n == 0xFFFFFFFF) continue; // Null
-                t += QLatin1Char(' ') + texto(b, i, n / 2);
+                p.parametros += QLatin1Char(' ') + texto(b, i, n / 2);
                 i += n;
             } else if (tipoValor == 0x26) { // INTN
                 i += 1;
-                i += 1 + (i < b.size() ? uint8_t(b[i]) : 0);
+                const unsigned n = i < b.size() ? uint8_t(b[i]) : 0;
+                if (!inteiro && n == 4) p.handle = le32(b, i + 1);
+                inteiro = true;
+                i += 1 + n;
             } else {
                 break;
             }
         }
-        return t;
+        return p;
     }
 
     // The error message for a request, when it gets one.
@@ -466,6 +508,8 @@ private:
     {
         int tipo = 0;
         Bytes corpo;
+        // The statements prepared on this connection, by handle.
+        std::map<uint32_t, QString> preparadas;
         while (!parar_ && leMensagem(fd, tipo, corpo)) {
             if (tipo == 0x12) {
                 int pinga;
@@ -486,7 +530,24 @@ private:
                 }
                 if (responde) envia(fd, 0x04, respostaLogin(aceita), pinga);
             } else if (tipo == 0x01 || tipo == 0x03) {
-                const QString t = textoPedido(tipo, corpo);
+                Pedido p = lePedido(tipo, corpo);
+                uint32_t novo = 0;
+                if (p.proc == SP_PREPARE || p.proc == SP_PREPEXEC) {
+                    novo = ++handles_;
+                    preparadas[novo] = p.parametros;
+                } else if (p.proc == SP_EXECUTE || p.proc == SP_UNPREPARE) {
+                    const auto e = preparadas.find(p.handle);
+                    if (e == preparadas.end()) {
+                        envia(fd, 0x04,
+                              respostaErro(
+                                  true,
+                                  QStringLiteral("Could not find prepared statement with handle %1.").arg(p.handle)));
+                        continue;
+                    }
+                    p.parametros = e->second;
+                    if (p.proc == SP_UNPREPARE) preparadas.erase(e);
+                }
+                const QString t = p.texto + p.parametros;
                 {
                     std::lock_guard<std::mutex> l(m_);
                     pedidos_ << t;
@@ -494,7 +555,9 @@ private:
                 if (const std::optional<QString> e = erroPara(t))
                     envia(fd, 0x04, respostaErro(tipo == 0x03, *e));
                 else if (responde(t))
-                    envia(fd, 0x04, resposta(tipo == 0x03, t));
+                    envia(fd, 0x04,
+                          p.proc == SP_UNPREPARE ? resposta(true, QString())
+                                                 : resposta(tipo == 0x03, p.proc == SP_PREPARE ? QString() : t, novo));
             } else if (tipo == 0x06) {
                 if (!responde(QString())) continue;
                 Bytes r;
@@ -521,6 +584,7 @@ private:
     std::vector<LoginTds> logins_;
     QStringList pedidos_;
     int respondidos_ = 0;
+    std::atomic<uint32_t> handles_{0};
 };
 
 // A data source `nome` of the driver manager's own files for a FreeTDS
