@@ -229,6 +229,10 @@ void DocumentoKml::marcadorLinha(const QString& nome, double x1, double y1, doub
     linha(QStringLiteral("<Placemark>"));
     linha(QStringLiteral("<name>") + escapaXml(nome) + QStringLiteral("</name>"));
     linha(QStringLiteral("<description></description>"));
+    parte("<styleUrl>#");
+    parte(ESTILO_LINHA);
+    parte("</styleUrl>");
+    fimLinha();
     linha(QStringLiteral("<LineString>"));
     linha(QStringLiteral("<tessellate>1</tessellate>"));
     linha(QStringLiteral("<coordinates>"));
@@ -236,6 +240,26 @@ void DocumentoKml::marcadorLinha(const QString& nome, double x1, double y1, doub
     linha(vertice(x2, y2) + QStringLiteral(" </coordinates>"));
     linha(QStringLiteral("</LineString>"));
     linha(QStringLiteral("</Placemark>"));
+}
+
+void DocumentoKml::estiloLinha(const char* id)
+{
+    parte("<Style id=\"");
+    parte(id);
+    parte("\">");
+    fimLinha();
+    // A style replaces all of the viewer's own: without a colour of its own
+    // the line would be drawn white, the KML default, like the viewer's
+    // grid of meridians and parallels; with this one it is drawn as the
+    // viewer draws a line of no style on its maps, black and 1 pixel wide.
+    linha("   <LineStyle>");
+    linha("      <color>ff000000</color>");
+    linha("   </LineStyle>");
+    // No label; and, as the style names no icon, no icon.
+    linha("   <LabelStyle>");
+    linha("      <scale>0</scale>");
+    linha("   </LabelStyle>");
+    linha("</Style>");
 }
 
 bool DocumentoKml::fecha()

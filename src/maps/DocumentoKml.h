@@ -24,6 +24,9 @@ std::optional<QString> coordenadaKml(double x, double y);
 
 enum class Layout { Indentado, Plano };
 
+// The style of the line placemarks (DocumentoKml::marcadorLinha).
+inline constexpr char ESTILO_LINHA[] = "linha";
+
 class DocumentoKml {
 public:
     DocumentoKml() = default;
@@ -52,8 +55,14 @@ public:
     void rodapeKml(bool comDocumento);
     // Point placemark; the name is escaped here, the middle lines are not.
     void marcadorPonto(Layout layout, const QString& nome, const QStringList& linhasMeio, double x, double y);
-    // Two-vertex line placemark ("Tessellated" for sight lines).
+    // Two-vertex line placemark ("Tessellated" for sight lines), in the
+    // style ESTILO_LINHA, which the document defines (estiloLinha()).
     void marcadorLinha(const QString& nome, double x1, double y1, double x2, double y2);
+    // A style for the lines of a map (sight lines, route legs, frames,
+    // outlines), written after the Document element: the viewer draws the
+    // line as it draws one of no style on its maps, and neither the line's
+    // name nor an icon, which it would put over the place the line reaches.
+    void estiloLinha(const char* id = ESTILO_LINHA);
     // The WGS84 position of a point of the map (longitude positive west);
     // a point without one makes the whole document fail (erro() says which).
     bool pontoWGS84(double x, double y, double& lonW, double& lat);

@@ -139,6 +139,10 @@ SituacaoMapa situacaoMapa(const EstadoMapa& e, CodigoPV::FontePostos& postos)
 void escreveMarcadores(DocumentoKml& doc, const EstadoMapa& e, const SituacaoMapa& s,
                        const std::function<void()>& local)
 {
+    // The style of the sight lines, before the first placemark.
+    const bool linhas = s.caso == CasoMapa::TriangulacaoAerea || s.caso == CasoMapa::DeteccaoUnica
+                        || (s.caso == CasoMapa::Deteccoes && !s.observadores.empty());
+    if (linhas) doc.estiloLinha();
     switch (s.caso) {
     case CasoMapa::TriangulacaoAerea: {
         const double x1 = valor(e.txtx1), y1 = valor(e.txty1), x2 = valor(e.txtx2), y2 = valor(e.txty2);

@@ -68,7 +68,9 @@ struct SituacaoMapa {
 // (CodigoPV::PostoVigia::faltaPosicao), as does a failed lookup.
 SituacaoMapa situacaoMapa(const EstadoMapa& estado, CodigoPV::FontePostos& postos);
 
-// The placemarks of the case in file order, the place's own written by `local`.
+// The placemarks of the case in file order, the place's own written by `local`;
+// a case with sight lines first defines their style, so it comes before any
+// placemark of the document.
 void escreveMarcadores(DocumentoKml& doc, const EstadoMapa& estado, const SituacaoMapa& situacao,
                        const std::function<void()>& local);
 

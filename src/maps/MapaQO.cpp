@@ -165,17 +165,10 @@ void estilosQuadricula(DocumentoKml& doc, const LigacoesWeb& bases)
         doc.linha(QStringLiteral("      </LabelStyle>"));
         doc.linha(QStringLiteral("</Style>"));
     }
-    // The squares' outlines: drawn as the viewer draws a line of no style,
-    // and without their name at a vertex, where it would read as the name of
-    // the square beside; their label placemarks name them, inside.
-    doc.linha(QStringLiteral("<Style id=\"quadricula\">"));
-    doc.linha(QStringLiteral("   <LineStyle>"));
-    doc.linha(QStringLiteral("      <color>ff000000</color>"));
-    doc.linha(QStringLiteral("   </LineStyle>"));
-    doc.linha(QStringLiteral("   <LabelStyle>"));
-    doc.linha(QStringLiteral("      <scale>0</scale>"));
-    doc.linha(QStringLiteral("   </LabelStyle>"));
-    doc.linha(QStringLiteral("</Style>"));
+    // The squares' outlines and the frame: without their name at a vertex,
+    // where it would read as the name of the square beside (their label
+    // placemarks name the squares, inside), nor an icon at a corner.
+    doc.estiloLinha(ESTILO_QUADRICULA);
 }
 
 void marcadorQuadricula(DocumentoKml& doc, const Quadricula& q, const EstadoQO& e, int ano, const LigacoesWeb& bases)
@@ -191,7 +184,10 @@ void marcadorQuadricula(DocumentoKml& doc, const Quadricula& q, const EstadoQO& 
     escreveLigacoesBalaoQuadricula(doc, lonW, lat, q.px, q.py, e.txtX, e.txtY, ano, bases);
     doc.parte("  ]]></description>");
     doc.fimLinha();
-    doc.linha("<styleUrl>#quadricula</styleUrl>");
+    doc.parte("<styleUrl>#");
+    doc.parte(ESTILO_QUADRICULA);
+    doc.parte("</styleUrl>");
+    doc.fimLinha();
     doc.linha("<LineString>");
     doc.linha("<tessellate>1</tessellate>");
     doc.linha("<coordinates>");
@@ -261,6 +257,10 @@ MapaEscrito documentoQO(const EstadoQO& e, FonteQO& fonte, const QString& caminh
         }
         // The frame, 250 m outside the block's outer edges.
         doc.linha(QStringLiteral("<Placemark>"));
+        doc.parte("<styleUrl>#");
+        doc.parte(ESTILO_QUADRICULA);
+        doc.parte("</styleUrl>");
+        doc.fimLinha();
         doc.linha(QStringLiteral("<LineString>"));
         doc.linha(QStringLiteral("<tessellate>1</tessellate>"));
         doc.linha(QStringLiteral("<coordinates>"));
@@ -280,7 +280,7 @@ MapaEscrito documentoQO(const EstadoQO& e, FonteQO& fonte, const QString& caminh
         etiquetaQuadricula(doc, QStringLiteral("Lon:") + textoGMS(doc, E, N, false), limpinho90, E + 600, N + 700);
         doc.rodapeKml(true);
     });
-    r.vista = vistaSobre(Xc, Yc, KM_VISTA_QO);
+    r.vista = vistaSobre(Xc + M_VISTA_QO_A_LESTE, Yc, KM_VISTA_QO);
     return r;
 }
 

@@ -43,10 +43,13 @@ private:
     QSqlDatabase db_;
 };
 
-// The viewer's eye over the block of 5 x 5 squares: about 110 pixels a km,
-// the block and its frame (5.5 km across) in sight in a window of 700
-// pixels, each square's code readable.
-inline constexpr double KM_VISTA_QO = 2.5;
+// The viewer's eye over the block of 5 x 5 squares, a little east of its
+// middle: about 93 pixels a km, each square's code readable, and the block,
+// its frame (5.5 km across) and the frame's corner labels, which reach
+// further east than the frame, in sight in a map 700 pixels wide, clear of
+// the viewer's compass and zoom buttons at the map's right edge.
+inline constexpr double KM_VISTA_QO = 3;
+inline constexpr double M_VISTA_QO_A_LESTE = 600;
 
 inline const QString MSG_SEM_QUADRICULA =
     QStringLiteral("O local não tem quadrícula QO: localize primeiro um local dentro da grelha QO!...");
@@ -73,9 +76,13 @@ std::int32_t metrosInteiros(const QuadriculaQO& q, const QString& coluna);
 // TxtQO is empty or blank or names no square.
 std::optional<QuadriculaQO> quadriculaActual(const EstadoQO& estado, FonteQO& fonte, QString& recusa);
 
+// The style of the squares' outlines and of the block's frame: a line with
+// no label and no icon (DocumentoKml::estiloLinha).
+inline constexpr char ESTILO_QUADRICULA[] = "quadricula";
+
 // The label styles "limpinho" and "limpinho90" (the latter with a tilt), in
 // that order: an invisible icon from the icon server, a small label; then
-// "quadricula", the squares' outline: a black line that shows no label.
+// ESTILO_QUADRICULA.
 void estilosQuadricula(DocumentoKml& doc, const LigacoesWeb& bases);
 
 // What a square placemark shows.

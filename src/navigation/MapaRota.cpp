@@ -36,6 +36,12 @@ QString descricaoTipo(const PontoRota& p)
 void documentoRota(maps::DocumentoKml& kml, const std::vector<PontoRota>& pontos)
 {
     kml.cabecalhoKml(true);
+    // The legs' style, when there is a leg.
+    for (std::size_t i = 0; i + 1 < pontos.size(); ++i)
+        if (pontos[i].temPosicao() && pontos[i + 1].temPosicao()) {
+            kml.estiloLinha();
+            break;
+        }
     for (std::size_t i = 0; i + 1 < pontos.size(); ++i) {
         const PontoRota& p = pontos[i];
         const PontoRota& seguinte = pontos[i + 1];

@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
+#include "platform/SubstituiFicheiro.h"
 #include "widgets/JanelasX11.h"
 
 #include <QCoreApplication>
@@ -92,10 +93,26 @@ QByteArray arranqueActual()
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
 }
 
+// Whether a process runs the program at `programa` (a link taken to the file
+// it leads to): false for another program, and for a process whose program
+// this user may not see.
+bool executa(qint64 pid, const QString& programa)
+{
+    const QString alvo = QFileInfo(programa).canonicalFilePath();
+    if (alvo.isEmpty()) return false;
+    char caminho[4096];
+    const QByteArray ligacao = QFile::encodeName(QStringLiteral("/proc/%1/exe").arg(pid));
+    const ssize_t n = ::readlink(ligacao.constData(), caminho, sizeof caminho);
+    if (n <= 0 || std::size_t(n) >= sizeof caminho) return false;
+    return QFile::decodeName(QByteArray(caminho, qsizetype(n))) == alvo;
+}
+
 // The viewer that the program started last, held by a process descriptor:
 // closing it can reach no other process, whatever number the system gives
 // out later. It is recorded in the program folder, so that a later run
-// closes it too, once it has checked that the process is still that viewer.
+// closes it too, once it has checked that the process is still that viewer
+// and runs the viewer's program: a record that another program wrote names
+// no other process to be closed.
 class Visualizador {
 public:
     Visualizador() = default;
@@ -111,15 +128,18 @@ public:
         const std::optional<quint64> inicio = inicioDoProcesso(pid);
         const QByteArray arranque = arranqueActual();
         if (fd_ < 0 || !inicio || arranque.isEmpty()) return;
-        QSaveFile registo(caminhoRegisto());
+        // Written as the maps are, at every viewer start: beside the old
+        // record and renamed over it, never flushed to the disk (after a
+        // power cut no viewer of this boot is left to close).
         const QByteArray texto = "pid=" + QByteArray::number(pid) + "\ninicio=" + QByteArray::number(*inicio)
                                  + "\narranque=" + arranque + "\n";
-        if (registo.open(QIODevice::WriteOnly) && registo.write(texto) == texto.size()) registo.commit();
+        substituiFicheiro(caminhoRegisto(), texto, true);
     }
 
     // The viewer to close before the next one starts: the one held, else
-    // the one an earlier run recorded while its process is still that one.
-    bool anterior()
+    // the one an earlier run recorded while its process is still that one
+    // and runs `programa`, the viewer's program.
+    bool anterior(const QString& programa)
     {
         if (fd_ >= 0) return true;
         QFile f(caminhoRegisto());
@@ -145,7 +165,7 @@ public:
         // another process unseen.
         const int fd = pidfd_open(static_cast<pid_t>(pid), 0);
         if (fd < 0) return false;
-        if (inicioDoProcesso(pid) != inicio) {
+        if (inicioDoProcesso(pid) != inicio || !executa(pid, programa)) {
             ::close(fd);
             return false;
         }
@@ -505,7 +525,7 @@ private:
     // shows no such window, or has not ended in time, is ended at once.
     void fechaAnterior()
     {
-        if (!visualizador_.anterior() || !visualizador_.aCorrer()) {
+        if (!visualizador_.anterior(pendente_->lote.programa) || !visualizador_.aCorrer()) {
             fechado();
             return;
         }
@@ -636,8 +656,10 @@ QRect janelaInicialVisualizador(const QRect& livre, const QRect& programa)
     const QRect p = programa.intersected(livre);
     const int aDireita = p.isEmpty() ? 0 : livre.right() - p.right(),
               aEsquerda = p.isEmpty() ? 0 : p.left() - livre.left();
-    if (aDireita >= largura) return QRect(QPoint(p.right() + 1, livre.top()), livre.bottomRight());
-    if (aEsquerda >= largura) return QRect(livre.topLeft(), QPoint(p.left() - 1, livre.bottom()));
+    // Beside it, no wider: the rest of the screen stays for the operator's
+    // other windows.
+    if (aDireita >= largura) return QRect(p.right() + 1, livre.top(), largura, livre.height());
+    if (aEsquerda >= largura) return QRect(p.left() - largura, livre.top(), largura, livre.height());
     // At the right edge: the program's window, where it is over the viewer,
     // is over its side panel rather than its map.
     return QRect(QPoint(livre.right() + 1 - largura, livre.top()), livre.bottomRight());

@@ -12,7 +12,8 @@
 // beside the program's window, large enough for the maps. A viewer coming
 // up never takes the keyboard from the operator. The viewer started last is
 // recorded in the program folder ("visualizador.txt": its process number,
-// start and boot), so that a later run closes it too, and no other process.
+// start and boot), so that a later run closes it too, and no process that is
+// not that one or does not run the viewer's program.
 #include "platform/Shell.h"
 
 #include <QRect>
@@ -24,12 +25,12 @@ namespace vorn::widgets {
 inline const QString REGISTO_VISUALIZADOR = QStringLiteral("visualizador.txt");
 
 // The map viewer's window the first time, as the place and size of its frame
-// in the screen's free area `livre`: as tall as the free area, and beside the
-// program's window `programa` (its frame; empty when unknown) where there is
-// room for LARGURA_VISUALIZADOR pixels, the right side first; else that wide
-// (or as wide as the free area, when narrower) at the right edge, where the
-// program's window, which stays on top, covers the viewer's side panel
-// rather than its map.
+// in the screen's free area `livre`: as tall as the free area and
+// LARGURA_VISUALIZADOR pixels wide (or as wide as the free area, when
+// narrower); beside the program's window `programa` (its frame; empty when
+// unknown) where there is room for it, the right side first; else at the
+// right edge, where the program's window, which stays on top, covers the
+// viewer's side panel rather than its map.
 inline constexpr int LARGURA_VISUALIZADOR = 1050;
 QRect janelaInicialVisualizador(const QRect& livre, const QRect& programa);
 

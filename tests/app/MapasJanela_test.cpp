@@ -101,9 +101,11 @@ TEST_F(MapasJanela, RaioQOESubQONMPEntreguesPorOrdem)
 
 // Each map of the main window opens in the viewer over the located place, at
 // a scale where what it draws can be read: the place with the country round
-// it, each radius circle whole, the 5 x 5 grid squares with their frame, the
-// 1 km square of the sub-squares across most of the window; on the street
-// map when the machine is online, else on the offline map.
+// it, each radius circle whole, the 5 x 5 grid squares with their frame and
+// its labels (600 m east of the place's square, the labels clear of the
+// viewer's buttons), the 1 km square of the sub-squares across most of the
+// window; on the street map when the machine is online, else on the offline
+// map.
 TEST_F(MapasJanela, CadaMapaAbreNumaEscalaLegivel)
 {
     localizaNoMeioDaGrelha();
@@ -111,14 +113,22 @@ TEST_F(MapasJanela, CadaMapaAbreNumaEscalaLegivel)
         QPushButton* botao;
         QString ficheiro;
         QString distancia;
+        double aLeste = 0; // metres east of the place
     };
     const Caso casos[] = {
         {w->Command1, "temp.kml", "--distance=15"},       {w->CMDraio, "temp.kml", "--distance=40"},
         {w->cmdR50, "temp.kml", "--distance=70"},         {w->cmdR125, "temp.kml", "--distance=125"},
-        {w->CmdQO, "tempQO.kml", "--distance=2.5"},       {w->CmdSubQO, "tempsubQO.kml", "--distance=0.4"},
+        {w->CmdQO, "tempQO.kml", "--distance=3", 600},    {w->CmdSubQO, "tempsubQO.kml", "--distance=0.4"},
         {w->SubQONMP, "tempsubQO.kml", "--distance=0.4"},
     };
-    QString sobreOLocal;
+    const auto sobre = [&](double aLeste) {
+        const std::optional<platform::VistaMapa> v =
+            maps::vistaSobre(w->txtX->text().toDouble() + aLeste, w->txtY->text().toDouble(), 1);
+        return v ? QStringLiteral("--latlon=%1,%2")
+                       .arg(QString::number(v->latitude, 'f', 6), QString::number(v->longitude, 'f', 6))
+                 : QString();
+    };
+    const QString sobreOLocal = sobre(0);
     for (const bool comLigacao : {false, true}) {
         shell->comLigacao = comLigacao;
         for (const Caso& c : casos) {
@@ -130,8 +140,7 @@ TEST_F(MapasJanela, CadaMapaAbreNumaEscalaLegivel)
             const QStringList linha = shell->linhas.first();
             ASSERT_EQ(linha.size(), 4) << nome;
             EXPECT_EQ(linha[0], "--map=" + platform::mapaDoVisualizador(comLigacao)) << nome;
-            if (sobreOLocal.isEmpty()) sobreOLocal = linha[1];
-            EXPECT_EQ(linha[1], sobreOLocal) << nome;
+            EXPECT_EQ(linha[1], c.aLeste ? sobre(c.aLeste) : sobreOLocal) << nome;
             EXPECT_EQ(linha[2], c.distancia) << nome;
             EXPECT_EQ(linha[3], pasta->filePath(c.ficheiro)) << nome;
         }

@@ -157,9 +157,15 @@ TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
     auto coord = [](double x, double y) { return coordenadaKml(x, y).value(); };
     const QStringList cabeca{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
                              "<kml xmlns=\"http://earth.google.com/kml/2.2\">"};
+    // The sight lines' style: their line as the viewer draws one of no
+    // style, with neither their name nor an icon over the place they reach.
+    const QStringList estiloLinha{"<Style id=\"linha\">", "   <LineStyle>",  "      <color>ff000000</color>",
+                                  "   </LineStyle>",      "   <LabelStyle>", "      <scale>0</scale>",
+                                  "   </LabelStyle>",     "</Style>"};
     const QStringList linhaP1{"<Placemark>",
                               "<name>Tessellated</name>",
                               "<description></description>",
+                              "<styleUrl>#linha</styleUrl>",
                               "<LineString>",
                               "<tessellate>1</tessellate>",
                               "<coordinates>",
@@ -175,8 +181,8 @@ TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
     const std::vector<Variante> variantes = {
         {"aerial triangulation",
          triangulacaoAerea,
-         {cabeca
-              + QStringList{"<Document>", "<Placemark>", "<name>P1</name>",
+         {cabeca + QStringList{"<Document>"} + estiloLinha
+              + QStringList{"<Placemark>", "<name>P1</name>",
                             "<description>Posição: P1" + cr + "Rumo: 45ºN</description>", "<Point>",
                             "<coordinates>" + coord(240000, 190000) + "</coordinates>", "</Point>", "</Placemark>",
                             "<Placemark>", "<name>P2</name>",
@@ -202,7 +208,9 @@ TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
          [](EstadoMapa& e) {
              e.deteccoes = {{"PV2", "330"}};
          },
-         {cabeca + QStringList{"<Document>", "<Placemark>", "<name>Tessellated</name>"},
+         {cabeca + QStringList{"<Document>"} + estiloLinha
+              + QStringList{"<Placemark>", "<name>Tessellated</name>", "<description></description>",
+                            "<styleUrl>#linha</styleUrl>"},
           {"</LineString>", "</Placemark>", "<Placemark>", "<name>PV2</name>",
            "<description>Indicativo: PV2" + cr + "Nome: Serra &amp; &lt;Vale&gt;" + cr + "Rumo: 330ºN</description>",
            "<Point>", "<coordinates>" + coord(262000, 185000) + "</coordinates>", "</Point>", "</Placemark>",
@@ -213,7 +221,9 @@ TEST_F(MapaEscritoTeste, LinhasDeCadaCaso)
              e.painel.txtX = e.painel.txtY = "0";
              e.deteccoes = {{"PV1", " 0.0"}};
          },
-         {cabeca + QStringList{"<Document>", "<Placemark>", "<name>Tessellated</name>"},
+         {cabeca + QStringList{"<Document>"} + estiloLinha
+              + QStringList{"<Placemark>", "<name>Tessellated</name>", "<description></description>",
+                            "<styleUrl>#linha</styleUrl>"},
           {"<description>Indicativo: PV1" + cr + "Nome: Monte Alto" + cr + "Rumo:  0.0ºN</description>"},
           {"</Placemark>", "</Document>", "</kml>"}}},
     };

@@ -336,8 +336,8 @@ TEST_F(MapasQO, SemQuadriculaOuDesconhecidaOperadorAvisadoENadaEscrito)
 }
 
 // Each grid map opens in the viewer at a scale where its labels can be
-// read: the 5 x 5 squares with their frame over the located place's square,
-// or the 1 km square across most of the window for the sub-squares, over the
+// read: the 5 x 5 squares with their frame and its labels, 600 m east of
+// the located place's square, or the 1 km square across most of the window for the sub-squares, over the
 // point halfway between that square's middle and the place, so that the
 // place is in view in a narrow window too; on the street map when the
 // machine is online, on the offline map otherwise.
@@ -355,6 +355,10 @@ TEST_F(MapasQO, CadaGrelhaAbreNumaEscalaLegivel)
                  : QString();
     };
     const QString quadrado = latlon(204500, 154500), local = latlon(204300, 154700);
+    // The block a little left of the view's middle: its corner labels, which
+    // reach further east than its frame, clear of the viewer's buttons at
+    // the right edge.
+    const QString bloco = latlon(205100, 154500);
     // A place near the north-west corner of its square.
     const EstadoQO e{"E204N154", "204100", "154900"};
     const EstadoQO semLocal{"E204N154", "", ""};
@@ -366,7 +370,7 @@ TEST_F(MapasQO, CadaGrelhaAbreNumaEscalaLegivel)
         QString distancia;
     };
     const Caso casos[] = {
-        {"QO", [&] { return mapaQO(e, *fonte, BASES); }, "tempQO.kml", quadrado, "--distance=2.5"},
+        {"QO", [&] { return mapaQO(e, *fonte, BASES); }, "tempQO.kml", bloco, "--distance=3"},
         {"SubQO", [&] { return mostraSubQuadriculasKml(e, *fonte, 10, 10, BASES); }, "tempsubQO.kml", local,
          "--distance=0.4"},
         {"SubQONMP", [&] { return mostraSubQuadriculasKml(e, *fonte, 30, 20, BASES); }, "tempsubQO.kml", local,

@@ -37,23 +37,27 @@ TEST_F(MapaRaioTeste, CadaCasoDoMapaComOCirculoPorUltimo)
         std::function<void(EstadoMapa&)> prepara;
         CasoMapa caso;
         QStringList marcadores;
+        int visadas; // sight lines
     };
     const std::vector<Variante> variantes = {
         {"aerial triangulation",
          triangulacaoAerea,
          CasoMapa::TriangulacaoAerea,
-         {"P1", "P2", LOCAL, "Tessellated", "Tessellated", "Raio40Km"}},
+         {"P1", "P2", LOCAL, "Tessellated", "Tessellated", "Raio40Km"},
+         2},
         {"typed coordinates",
          [](EstadoMapa& e) { e.OptCoordenadas = true; },
          CasoMapa::Coordenadas,
-         {LOCAL, "Raio40Km"}},
-        {"toponym", [](EstadoMapa& e) { e.OptTopo = true; }, CasoMapa::Toponimo, {LOCAL, "Raio40Km"}},
+         {LOCAL, "Raio40Km"},
+         0},
+        {"toponym", [](EstadoMapa& e) { e.OptTopo = true; }, CasoMapa::Toponimo, {LOCAL, "Raio40Km"}, 0},
         {"detections",
          [](EstadoMapa& e) {
              e.deteccoes = {{"PV1", "45"}, {"PV2", "330"}};
          },
          CasoMapa::Deteccoes,
-         {"Tessellated", "PV1", "Tessellated", "PV2", LOCAL, "Raio40Km"}},
+         {"Tessellated", "PV1", "Tessellated", "PV2", LOCAL, "Raio40Km"},
+         2},
     };
     for (const Variante& v : variantes) {
         EstadoMapa e = estadoBase();
@@ -75,14 +79,21 @@ TEST_F(MapaRaioTeste, CadaCasoDoMapaComOCirculoPorUltimo)
         esperaVertice(circulo.vertices[360], 250000 + 40000, 200000, "vertex 360 closes the outline");
         esperaVertice(lido.marcadores[v.marcadores.indexOf(LOCAL)].vertices.at(0), 250000, 200000, "place");
 
-        // One style, right after the document element; only the circle uses
-        // it; the place has the plain description, without links.
+        // The circle's style right after the document element, and only
+        // the circle uses it; the sight lines' style, where there are some,
+        // before the first placemark, and each sight line uses it; the place
+        // has the plain description, without links.
         const QStringList linhas = linhasDe(caminho());
         ASSERT_GT(linhas.size(), 4) << v.nome;
         EXPECT_EQ(linhas[2], "<Document>");
         EXPECT_EQ(linhas[3], "    <Style id=\"sn_ylw-pushpin\">");
-        EXPECT_EQ(linhas.filter("<Style id=").size(), 1);
-        EXPECT_EQ(linhas.filter("styleUrl").size(), 1) << v.nome;
+        EXPECT_EQ(linhas.filter("<Style id=").size(), v.visadas ? 2 : 1) << v.nome;
+        EXPECT_EQ(linhas.filter("styleUrl").size(), 1 + v.visadas) << v.nome;
+        EXPECT_EQ(linhas.filter("<styleUrl>#sn_ylw-pushpin</styleUrl>").size(), 1) << v.nome;
+        EXPECT_EQ(linhas.filter("<styleUrl>#linha</styleUrl>").size(), v.visadas) << v.nome;
+        if (v.visadas) {
+            EXPECT_LT(linhas.indexOf("<Style id=\"linha\">"), linhas.indexOf("<Placemark>")) << v.nome;
+        }
         EXPECT_EQ(linhas.filter("StyleMap").size(), 0) << v.nome;
         EXPECT_EQ(linhas.filter("href").size(), 0) << v.nome;
         EXPECT_EQ(linhas.filter(QRegularExpression(",0 $")).size(), 361) << v.nome;

@@ -2,6 +2,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "support/ImprimeQt.h"
+#include "support/Sincronizacoes.h"
 #include "support/VariavelAmbiente.h"
 #include "widgets/ShellDesktop.h"
 
@@ -14,6 +15,7 @@
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -113,6 +115,13 @@ public:
                      "echo $$ >> \"${0}.pids\"\nexec /bin/sleep 60\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    // A viewer that stays up and is a program of its own, as a real one is
+    // (not a script run by a shell); it leaves what the one above leaves.
+    void visualizadorCompilado(const QString& nome) const
+    {
+        ASSERT_TRUE(QFile::link(QStringLiteral(VORN_VISUALIZADOR_FICTICIO), programas.filePath(nome)));
     }
 
     // The process numbers of the stand-in's runs, once there are `n` of them
@@ -491,12 +500,13 @@ TEST(Shell, TheViewerStartsOnItsOwn)
 // A viewer left open by an earlier run of the program is closed when the
 // next map opens, known by what that run recorded in the program folder. A
 // record that names a process that is not that viewer any more (its number
-// now another process's, a record of another boot, a damaged one) closes
-// nothing: no other process is ever signalled.
+// now another process's, a record of another boot, a damaged one), or that
+// another program wrote for a process of its own, closes nothing: no
+// process but one that runs the viewer's program is ever signalled.
 TEST(Shell, AViewerOfAnEarlierRunIsClosedAndNoOtherProcess)
 {
     Ambiente a;
-    a.visualizadorQueFica(QStringLiteral("marble-qt"));
+    a.visualizadorCompilado(QStringLiteral("marble-qt"));
     ScopedRecordingMessages rec;
     const VistaMapa perto{38.5, -8.25, 15};
     // One run of the program: a map, then the program ends.
@@ -529,6 +539,15 @@ TEST(Shell, AViewerOfAnEarlierRunIsClosedAndNoOtherProcess)
     QByteArray outroNumero = registo, outroArranque = registo;
     outroNumero.replace("pid=" + QByteArray::number(pids[1]), "pid=" + QByteArray::number(outro.processId()));
     outroArranque.replace("arranque=", "arranque=0");
+    // The other process's own values, as a program that reads them can write.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(outro.processId()));
+    ASSERT_TRUE(stat.open(QIODevice::ReadOnly));
+    const QByteArray campos = stat.readAll();
+    const QByteArray inicio = campos.mid(campos.lastIndexOf(')') + 2).split(' ').value(19);
+    QFile arranque(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    ASSERT_TRUE(arranque.open(QIODevice::ReadOnly));
+    const QByteArray forjado = "pid=" + QByteArray::number(outro.processId()) + "\ninicio=" + inicio
+                               + "\narranque=" + arranque.readAll().trimmed() + "\n";
     struct Caso {
         const char* nome;
         QByteArray registo;
@@ -537,6 +556,7 @@ TEST(Shell, AViewerOfAnEarlierRunIsClosedAndNoOtherProcess)
         {"its number now another process's", outroNumero},
         {"a record of another boot", outroArranque},
         {"a damaged record", "pid=" + QByteArray::number(outro.processId()) + "\ninicio=x\n"},
+        {"a record of another program's process", forjado},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -553,6 +573,40 @@ TEST(Shell, AViewerOfAnEarlierRunIsClosedAndNoOtherProcess)
     EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
     for (qint64 p : pids)
         if (aCorrer(p)) kill(static_cast<pid_t>(p), SIGTERM);
+}
+
+// The viewer started is recorded as a map is written: beside the old record
+// and renamed over it, never flushed to the disk.
+TEST(Shell, TheViewerIsRecordedWithoutWaitingForTheDisk)
+{
+    Ambiente a;
+    // A viewer of the installation's own: no network question, no map of
+    // the viewer's written first.
+    a.visualizadorQueFica(QStringLiteral("outro-visor"));
+    setInstallSetting(QStringLiteral("visualizadorMapas"), QStringLiteral("outro-visor"));
+    ScopedRecordingMessages rec;
+    // The shell on a thread whose flushes are counted, its events run there.
+    const int sincronizacoes = vorn::testes::sincronizacoes([&] {
+        QEventLoop eventos; // the thread's own
+        auto anterior = setShell(criaShellDesktop());
+        EXPECT_TRUE(openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 15}));
+        const QDeadlineTimer limite(ESPERA_MS);
+        while (a.registo().isEmpty() && !limite.hasExpired()) {
+            eventos.processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(10);
+        }
+        EXPECT_FALSE(a.registo().isEmpty()) << "the viewer was recorded only when the shell went";
+        setShell(std::move(anterior));
+    });
+    const QList<qint64> pids = a.execucoes(QStringLiteral("outro-visor"), 1);
+    for (qint64 p : pids) kill(static_cast<pid_t>(p), SIGTERM);
+    if (sincronizacoes < 0) GTEST_SKIP() << "this system cannot catch the flushes";
+    ASSERT_EQ(pids.size(), 1);
+    EXPECT_TRUE(a.registo().startsWith("pid=" + QByteArray::number(pids[0]) + "\n")) << a.registo().toStdString();
+    EXPECT_EQ(sincronizacoes, 0);
+    EXPECT_EQ(QDir(a.home.path()).entryList({QStringLiteral("visualizador.txt*")}, QDir::Files),
+              QStringList{vorn::widgets::REGISTO_VISUALIZADOR});
+    EXPECT_TRUE(rec->entries.empty()) << rec->texts().join(" | ").toStdString();
 }
 
 // marble-qt opens at 640 x 557, half of it taken by its side panel, until it
@@ -614,8 +668,9 @@ TEST(Shell, TheViewerGetsAWindowOnlyUntilItKeepsItsOwn)
     }
 }
 
-// The viewer's first window, as tall as the free area and wide enough for
-// the maps: beside the program's window where there is room, the right side
+// The viewer's first window, as tall as the free area and 1050 pixels wide,
+// enough for the maps, the rest of the screen left to the operator's other
+// windows: beside the program's window where there is room, the right side
 // first; else at the right edge, the program's window over its side panel
 // rather than its map.
 TEST(Shell, TheViewersFirstWindowIsBesideTheProgram)
@@ -626,9 +681,11 @@ TEST(Shell, TheViewersFirstWindowIsBesideTheProgram)
         QRect livre, programa, janela;
     };
     const Caso casos[] = {
-        {"room on both sides: the right", larga, {300, 0, 250, 600}, {550, 0, 1370, 1040}},
-        {"program at the right: the left", larga, {1670, 200, 250, 600}, {0, 0, 1670, 1040}},
-        {"room on the left only", larga, {1100, 100, 250, 600}, {0, 0, 1100, 1040}},
+        {"room on both sides: the right", larga, {300, 0, 250, 600}, {550, 0, 1050, 1040}},
+        {"program at the left edge", larga, {0, 0, 254, 700}, {254, 0, 1050, 1040}},
+        {"just room on the right", {0, 0, 1300, 1040}, {0, 0, 250, 600}, {250, 0, 1050, 1040}},
+        {"program at the right: the left", larga, {1670, 200, 250, 600}, {620, 0, 1050, 1040}},
+        {"room on the left only", larga, {1100, 100, 250, 600}, {50, 0, 1050, 1040}},
         {"program in the middle: at the right edge", larga, {835, 100, 250, 600}, {870, 0, 1050, 1040}},
         {"more room on the left, but not enough", larga, {900, 100, 250, 600}, {870, 0, 1050, 1040}},
         {"no program window", larga, {}, {870, 0, 1050, 1040}},

@@ -1,7 +1,9 @@
 // The real map viewer, marble-qt, on a virtual screen with a window manager:
 // what an operator sees beside the program. Skipped where Xvfb, openbox or
 // marble-qt are not installed (scripts/install-deps installs them).
+#include "geo/PostosVigia.h"
 #include "maps/DocumentoKml.h"
+#include "maps/MapaPrincipal.h"
 #include "maps/MapaQO.h"
 #include "maps/SubQuadriculasQO.h"
 #include "platform/Messages.h"
@@ -219,16 +221,64 @@ Grelha leGrelha(const QImage& mapa, const QImage& semNomes, int lado)
     return g;
 }
 
-// A map file with the names that `nomes` finds emptied.
-void semNomes(const QString& de, const QString& para, const QRegularExpression& nomes)
+// A copy of a map file with what `que` finds replaced by `por`.
+void copiaCom(const QString& de, const QString& para, const QRegularExpression& que, const QString& por)
 {
     QFile f(de);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QString texto = QString::fromUtf8(f.readAll());
-    texto.replace(nomes, QStringLiteral("<name></name>"));
+    texto.replace(que, por);
     QFile n(para);
     ASSERT_TRUE(n.open(QIODevice::WriteOnly));
     n.write(texto.toUtf8());
+}
+
+// A map file with the names that `nomes` finds emptied.
+void semNomes(const QString& de, const QString& para, const QRegularExpression& nomes)
+{
+    copiaCom(de, para, nomes, QStringLiteral("<name></name>"));
+}
+
+// The pixels where two grabs of the same view differ: what the map drawn in
+// one adds to the other.
+std::vector<QPoint> diferencas(const QImage& a, const QImage& b)
+{
+    std::vector<QPoint> d;
+    if (a.isNull() || a.size() != b.size()) return d;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* la = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* lb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qRed(la[x]) - qRed(lb[x])) + std::abs(qGreen(la[x]) - qGreen(lb[x]))
+                    + std::abs(qBlue(la[x]) - qBlue(lb[x]))
+                > 60)
+                d.emplace_back(x, y);
+    }
+    return d;
+}
+
+// A pixel of the yellow of the viewer's own icon, the dot it draws for a
+// placemark whose style names no icon of its own.
+bool amareloDoIcone(QRgb c)
+{
+    return std::abs(qRed(c) - 255) + std::abs(qGreen(c) - 235) + std::abs(qBlue(c) - 85) <= 24;
+}
+
+int pixeisDeIcone(const QImage& imagem, const std::vector<QPoint>& onde)
+{
+    int n = 0;
+    for (const QPoint p : onde) n += amareloDoIcone(imagem.pixel(p));
+    return n;
+}
+
+int pixeisDeIcone(const QImage& imagem)
+{
+    int n = 0;
+    for (int y = 0; y < imagem.height(); ++y) {
+        const auto* l = reinterpret_cast<const QRgb*>(imagem.constScanLine(y));
+        for (int x = 0; x < imagem.width(); ++x) n += amareloDoIcone(l[x]);
+    }
+    return n;
 }
 
 class VisualizadorReal : public ::testing::Test {
@@ -382,6 +432,112 @@ TEST_F(VisualizadorReal, CadaQuadriculaTemONomeDentroDeSi)
         EXPECT_EQ(g.comUmNome, g.celulas);
         EXPECT_EQ(g.nomesAtravessam, 0);
     }
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
+}
+
+// The sight lines show neither their name ("Tessellated") nor an icon, which
+// the viewer would draw over the place they reach: the map looks the same
+// with their names emptied, and what the lines add to the map holds no icon.
+TEST_F(VisualizadorReal, AsLinhasDeVisadaNaoMostramNomeNemIcone)
+{
+    CodigoPV::PostosVigiaMemoria postos;
+    postos.adiciona(QStringLiteral("PV1"), 240000, 190000, QStringLiteral("Monte Alto"));
+    postos.adiciona(QStringLiteral("PV2"), 262000, 185000, QStringLiteral("Serra"));
+    maps::EstadoMapa e;
+    e.painel.txtLocal = QStringLiteral("Vale Grande");
+    e.painel.txtX = QStringLiteral("250000");
+    e.painel.txtY = QStringLiteral("200000");
+    e.deteccoes = {{QStringLiteral("PV1"), QStringLiteral("45")}, {QStringLiteral("PV2"), QStringLiteral("330")}};
+    const QString mapa = home.filePath(QStringLiteral("temp.kml"));
+    const maps::MapaEscrito r = maps::documentoLocal(e, postos, mapa, 2026, maps::LigacoesWeb::omissao());
+    ASSERT_EQ(r.resultado, maps::ResultadoMapa::Escrito);
+    ASSERT_EQ(r.caso, maps::CasoMapa::Deteccoes);
+    ASSERT_TRUE(r.vista);
+
+    const QString semNome = home.filePath(QStringLiteral("sem-nome.kml")),
+                  semLinhas = home.filePath(QStringLiteral("sem-linhas.kml"));
+    const QRegularExpression nome(QStringLiteral("<name>Tessellated</name>"));
+    semNomes(mapa, semNome, nome);
+    copiaCom(mapa, semLinhas,
+             QRegularExpression(QStringLiteral("<Placemark>\r\n<name>Tessellated</name>[\\s\\S]*?</Placemark>\r\n")),
+             QString());
+    // Drawn once the icons of the posts and the place are.
+    const auto desenhado = [](const QImage& i) { return pixeisDeIcone(i) >= 3 * 12; };
+    std::vector<QImage> grabs;
+    for (const QString& f : {mapa, semNome, semLinhas}) {
+        const xcb_window_t janela = abre(f, r.vista);
+        ASSERT_NE(janela, XCB_WINDOW_NONE) << "the viewer never showed " << f.toStdString();
+        grabs.push_back(ecra->capturaParada(janela, desenhado));
+        ASSERT_FALSE(grabs.back().isNull()) << "the map was never drawn whole: " << f.toStdString();
+    }
+    if (const QString pasta = qEnvironmentVariable("VORN_CAPTURAS"); !pasta.isEmpty())
+        for (std::size_t i = 0; i < grabs.size(); ++i)
+            grabs[i].save(QDir(pasta).filePath(QStringLiteral("visadas-%1.png").arg(i)));
+    EXPECT_EQ(diferencas(grabs[0], grabs[1]).size(), 0u) << "the lines' names are drawn";
+    const std::vector<QPoint> linhas = diferencas(grabs[0], grabs[2]);
+    EXPECT_GT(linhas.size(), 100u) << "no lines drawn";
+    EXPECT_EQ(pixeisDeIcone(grabs[0], linhas), 0) << "the lines have an icon";
+    EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
+}
+
+// The QO map in the viewer's first window, as the program gives it (1050
+// pixels wide): the frame shows no icon at its corner, and the frame's
+// corner labels stand clear of the viewer's compass and zoom buttons, in the
+// 80 pixels beside the right edge of its map.
+TEST_F(VisualizadorReal, AMolduraQONaoTemIconeEAsEtiquetasFicamLongeDosBotoes)
+{
+    const QRect primeira =
+        widgets::janelaInicialVisualizador(QRect(QPoint(0, 0), ecra->tamanho()), QRect(0, 0, 400, 700));
+    ASSERT_EQ(primeira.width(), widgets::LARGURA_VISUALIZADOR);
+    const QString definicoes = QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath("KDE/Marble Virtual Globe.conf");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(definicoes).path()));
+    QFile f(definicoes);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // Its client area: the frame less the window manager's borders and title.
+    f.write(QStringLiteral("[MainWindow]\npos=@Point(%1 %2)\nsize=@Size(%3 %4)\n")
+                .arg(primeira.x())
+                .arg(primeira.y())
+                .arg(primeira.width() - 2)
+                .arg(primeira.height() - 30)
+                .toUtf8());
+    f.close();
+
+    GrelhaEmMemoria grelha;
+    const maps::LigacoesWeb bases{"https://previsao.test",  "https://vento.test",    "https://mapas.test/mapa.asp",
+                                  "https://florestas.test", "https://embebido.test", "icones"};
+    const maps::EstadoQO estado{"E254N175", "254500", "175500"};
+    const QString mapa = home.filePath(QStringLiteral("tempQO.kml"));
+    const maps::MapaEscrito r = maps::documentoQO(estado, grelha, mapa, 2026, bases);
+    ASSERT_EQ(r.resultado, maps::ResultadoMapa::Escrito);
+    ASSERT_TRUE(r.vista);
+    const QString semEtiquetas = home.filePath(QStringLiteral("sem-etiquetas.kml")),
+                  semMoldura = home.filePath(QStringLiteral("sem-moldura.kml"));
+    semNomes(mapa, semEtiquetas, QRegularExpression(QStringLiteral("<name>[^<]*:[^<]*</name>")));
+    // The frame: the line placemark without a name.
+    copiaCom(mapa, semMoldura,
+             QRegularExpression(QStringLiteral(
+                 "<Placemark>\r\n(<styleUrl>[^<]*</styleUrl>\r\n)?<LineString>[\\s\\S]*?</Placemark>\r\n")),
+             QString());
+    const int lado = int(std::lround(280 / r.vista->distanciaKm));
+    const auto desenhado = [&](const QImage& i) { return int(Areas(i, lado).celulas(i.rect()).size()) * 2 >= 25; };
+    std::vector<QImage> grabs;
+    for (const QString& m : {mapa, semEtiquetas, semMoldura}) {
+        const xcb_window_t janela = abre(m, r.vista);
+        ASSERT_NE(janela, XCB_WINDOW_NONE) << "the viewer never showed " << m.toStdString();
+        grabs.push_back(ecra->capturaParada(janela, desenhado));
+        ASSERT_FALSE(grabs.back().isNull()) << "the map was never drawn whole: " << m.toStdString();
+    }
+    if (const QString pasta = qEnvironmentVariable("VORN_CAPTURAS"); !pasta.isEmpty())
+        for (std::size_t i = 0; i < grabs.size(); ++i)
+            grabs[i].save(QDir(pasta).filePath(QStringLiteral("moldura-%1.png").arg(i)));
+    const std::vector<QPoint> etiquetas = diferencas(grabs[0], grabs[1]);
+    ASSERT_GT(etiquetas.size(), 100u) << "no corner labels drawn";
+    int direita = 0;
+    for (const QPoint p : etiquetas) direita = std::max(direita, p.x());
+    EXPECT_LT(direita, grabs[0].width() - 80) << "a corner label under the viewer's buttons";
+    const std::vector<QPoint> moldura = diferencas(grabs[0], grabs[2]);
+    EXPECT_GT(moldura.size(), 100u) << "no frame drawn";
+    EXPECT_EQ(pixeisDeIcone(grabs[0], moldura), 0) << "the frame has an icon";
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(" | ").toStdString();
 }
 
