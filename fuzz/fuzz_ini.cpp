@@ -3,7 +3,7 @@
 // gives it, and, in a file that Qt's reader splits into the same lines, as
 // Qt's reader read it; Qt's "@" forms are refused, never decoded; no message
 // shows a value; a key written changes no byte outside its own line; the file
-// stays readable by its owner only; a district's connection is read only for
+// keeps its mode, read or written; a district's connection is read only for
 // the exact codes 01 to 18, and one that cannot be used is refused with its
 // reason told to the operator, naming the district; the web link bases reach
 // a balloon as well-formed XML.
@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         f.setFileTime(QDateTime::fromSecsSinceEpoch(1000000000 + ++vez), QFileDevice::FileModificationTime);
     };
     escreve(texto);
+    const QFileDevice::Permissions modo = QFileInfo(ficheiro).permissions();
 
     (void)platform::senhaBaseDados();
     for (const char* k : {platform::chave::visualizadorMapas, platform::chave::servidorPontosAgua}) {
@@ -175,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         exige(lido && !lido->recusada && lido->valor == valorNovo, "o valor escrito lê-se como foi escrito", chave);
     }
 
-    // Through the file: the program's writer leaves it owner-only.
+    // Through the file: the program's writer keeps its mode.
     escreve(texto);
     (void)platform::setInstallSetting(QStringLiteral("web/servidorVento"), QStringLiteral("https://v"));
 
@@ -217,11 +218,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const LeituraXml x = leXml(balao.toUtf8());
     exige(x.bemFormado, "o balão é XML bem formado", x.erro + QLatin1Char('\n') + balao);
 
-    // Read, the file stays its owner's alone.
-    const QFileInfo ini(platform::settingsFile());
-    const QFileDevice::Permissions outros = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-    exige(!(ini.permissions() & outros), "o ficheiro fica só do seu dono");
+    // Read and written, the file keeps its mode.
+    exige(QFileInfo(platform::settingsFile()).permissions() == modo, "o ficheiro guarda o seu modo");
     qputenv("VORN_HOME", QFile::encodeName(ambiente.pasta()));
     return 0;
 }

@@ -26,8 +26,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,10 +54,35 @@ QString cacheTwin(const QString& access)
                                + QStringLiteral(".sqlite"));
 }
 
-bool freshTwin(const QString& twin, const QFileInfo& access)
+qint64 ns(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+// The twin was written after the Access file last changed: in its content
+// (its modification time) or in any other way (its change time, which also
+// moves when a file is renamed over it or copied keeping an older time).
+bool freshTwin(const QString& twin, const QString& access)
 {
-    const QFileInfo t(twin);
-    return t.exists() && t.lastModified() > access.lastModified();
+    struct stat t {};
+    struct stat a {};
+    if (::stat(QFile::encodeName(twin).constData(), &t) != 0 || ::stat(QFile::encodeName(access).constData(), &a) != 0)
+        return false;
+    return ns(t.st_mtim) > std::max(ns(a.st_mtim), ns(a.st_ctim));
+}
+
+// What tells one version of a file from another: a file renamed over it, or
+// one changed in place, differs in one of these.
+struct Versao {
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    off_t tamanho = 0;
+    qint64 modificado = 0, alterado = 0;
+    bool operator==(const Versao&) const = default;
+};
+
+std::optional<Versao> versaoDe(const QString& ficheiro)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(ficheiro).constData(), &st) != 0) return std::nullopt;
+    return Versao{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
 }
 
 bool canWriteIn(const QString& dir)
@@ -139,6 +166,30 @@ QString primeirasLinhas(const QByteArray& erros)
     return texto;
 }
 
+// The peak memory of a running step's program (its VmHWM), or 0 before the
+// program started: until then the process is a copy of this one, whose
+// memory is not the step's. The peak that wait4() gives counts that copy too.
+qint64 picoDeMemoria(pid_t pid, const QByteArray& nome)
+{
+    char caminho[32];
+    std::snprintf(caminho, sizeof caminho, "/proc/%d/status", int(pid));
+    const int fd = ::open(caminho, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char texto[4096];
+    const ssize_t n = ::read(fd, texto, sizeof texto - 1);
+    ::close(fd);
+    if (n <= 0) return 0;
+    const QByteArray status(texto, n);
+    const qsizetype linhaNome = status.indexOf("Name:\t");
+    if (linhaNome < 0 || status.mid(linhaNome + 6, status.indexOf('\n', linhaNome) - linhaNome - 6) != nome) return 0;
+    const qsizetype pico = status.indexOf("VmHWM:");
+    if (pico < 0) return 0;
+    const qsizetype fim = status.indexOf('\n', pico);
+    QByteArray kb = status.mid(pico + 6, fim - pico - 6).trimmed();
+    kb.chop(2); // " kB"
+    return kb.trimmed().toLongLong() * 1024;
+}
+
 // One mdbtools step: a program, its arguments and what it reads on its
 // standard input.
 struct Passo {
@@ -201,6 +252,8 @@ void corre(const QString& access, const Passo& passo, const std::function<void(Q
     // Everything the child needs is made before it exists: after fork() it
     // only calls what is safe there.
     const QByteArray programa = QFile::encodeName(caminho);
+    // The name the step's process takes when its program starts.
+    const QByteArray nomeProcesso = QFile::encodeName(QFileInfo(caminho).fileName()).left(15);
     QList<QByteArray> args{QFile::encodeName(QFileInfo(passo.programa).fileName())};
     for (const QString& a : passo.argumentos) args << QFile::encodeName(a);
     std::vector<char*> argv;
@@ -279,8 +332,14 @@ void corre(const QString& access, const Passo& passo, const std::function<void(Q
         foraDoPasso += ultimoAviso - antes;
     };
     int estado = 0;
+    qint64 pico = 0;
+    qint64 ultimaAmostra = -1000;
     bool terminou = false;
     while (!terminou) {
+        if (relogio.elapsed() - ultimaAmostra >= 10) {
+            pico = std::max(pico, picoDeMemoria(p.pid_, nomeProcesso));
+            ultimaAmostra = relogio.elapsed();
+        }
         const qint64 resta = tempoMs - (relogio.elapsed() - foraDoPasso);
         if (resta <= 0)
             passou(QStringLiteral("%1 não terminou em %2 s").arg(nome, QString::number((tempoMs + 999) / 1000)));
@@ -332,17 +391,27 @@ void corre(const QString& access, const Passo& passo, const std::function<void(Q
         avisa();
     }
 
+    // The memory bound is named only when the step reached it: it told that
+    // it could not have more, or its peak use came near the bound.
+    static const QRegularExpression semMemoria(
+        QStringLiteral("failed to allocate|cannot allocate memory|out of memory|bad_alloc"),
+        QRegularExpression::CaseInsensitiveOption);
+    const bool noLimite = pico >= memoria / 2 || semMemoria.match(QString::fromUtf8(errosGuardados)).hasMatch();
+    const QString limite =
+        noLimite ? QStringLiteral(" (memória limitada a %1 MiB)").arg(QString::number((memoria + (1 << 20) - 1) >> 20))
+                 : QString();
     if (WIFSIGNALED(estado))
-        passou(QStringLiteral("%1 terminou com o sinal %2 (memória limitada a %3 MiB)%4")
-                   .arg(nome, QString::number(WTERMSIG(estado)), QString::number((memoria + (1 << 20) - 1) >> 20),
+        passou(QStringLiteral("%1 terminou com o sinal %2%3%4")
+                   .arg(nome, QString::number(WTERMSIG(estado)), limite,
                         errosGuardados.isEmpty() ? QString() : QStringLiteral(": ") + primeirasLinhas(errosGuardados)));
     const int codigo = WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
     if (codigo == 127 && errosGuardados.isEmpty()) throw naoArranca();
     if (codigo != 0) {
         const QString texto = primeirasLinhas(errosGuardados);
         if (erroSaida == dberro::FormatoNaoReconhecido) throw unreadable(access, texto);
-        passou(texto.isEmpty() ? QStringLiteral("%1 terminou com o código %2").arg(nome, QString::number(codigo))
-                               : QStringLiteral("%1 falhou: %2").arg(nome, texto));
+        passou(texto.isEmpty()
+                   ? QStringLiteral("%1 terminou com o código %2%3").arg(nome, QString::number(codigo), limite)
+                   : QStringLiteral("%1 falhou%2: %3").arg(nome, limite, texto));
     }
     if (!errosGuardados.isEmpty())
         passou(QStringLiteral("%1 reportou erros de leitura (%2)").arg(nome, primeirasLinhas(errosGuardados)));
@@ -447,17 +516,29 @@ QVariant valueOf(const QString& field, const QString& kind)
     return field;
 }
 
-void importInto(const QString& access, const QSqlDatabase& db)
+// The Access file changed during its import.
+struct Mudou {};
+
+// `mesmo` throws Mudou after a step when the file is no longer the one the
+// import began with.
+void importInto(const QString& access, const QSqlDatabase& db, const std::function<void()>& mesmo)
 {
     const QString schemaText = QString::fromUtf8(correLista(
         access, {QStringLiteral("mdb-schema"),
                  QStringLiteral("mdb-schema"),
                  {QStringLiteral("--no-indexes"), QStringLiteral("--no-relations"), access, QStringLiteral("sqlite")},
                  {}}));
+    mesmo();
     const QList<TableDef> defs = parseSchema(schemaText);
     const QStringList tables = accessTables(access);
+    mesmo();
     if (tables.isEmpty()) throw falhou(access, QStringLiteral("o ficheiro não tem nenhuma tabela"));
 
+    // What the engine refused of a table, in its own words.
+    const auto naoCopiada = [&](const QString& table, const QSqlError& e) {
+        return falhou(access, QStringLiteral("a tabela '%1' não pôde ser copiada para o ficheiro SQLite (%2)")
+                                  .arg(table, e.databaseText().isEmpty() ? e.text() : e.databaseText()));
+    };
     Transaction tx(db);
     for (const QString& table : tables) {
         const TableDef* def = nullptr;
@@ -467,7 +548,10 @@ void importInto(const QString& access, const QSqlDatabase& db)
         QStringList cols;
         for (const Column& c : def->columns)
             cols << (quoteIdentifier(c.name) + QLatin1Char(' ') + declaredType(c.kind)).trimmed();
-        exec(db, QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table), cols.join(QStringLiteral(", "))));
+        QSqlQuery cria(db);
+        if (!cria.exec(
+                QStringLiteral("CREATE TABLE %1 (%2)").arg(quoteIdentifier(table), cols.join(QStringLiteral(", ")))))
+            throw naoCopiada(table, cria.lastError());
 
         QStringList header;
         QList<QString> kinds;
@@ -488,14 +572,14 @@ void importInto(const QString& access, const QSqlDatabase& db)
                 if (!ins.prepare(
                         QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                             .arg(quoteIdentifier(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')))))
-                    throw errorFrom(ins.lastError());
+                    throw naoCopiada(table, ins.lastError());
                 return;
             }
             if (row.size() != header.size())
                 throw falhou(access,
                              QStringLiteral("a linha %1 da tabela '%2' está ilegível").arg(linha - 1).arg(table));
             for (int i = 0; i < row.size(); ++i) ins.bindValue(i, valueOf(row[i], kinds[i]));
-            if (!ins.exec()) throw errorFrom(ins.lastError());
+            if (!ins.exec()) throw naoCopiada(table, ins.lastError());
         });
         // The export is read as it comes: no copy of it is kept.
         QStringDecoder utf8(QStringDecoder::Utf8);
@@ -508,6 +592,7 @@ void importInto(const QString& access, const QSqlDatabase& db)
             access, exporta, [&](QByteArrayView bloco) { parser.feed(QString(utf8.decode(bloco))); },
             dberro::ImportacaoFalhou);
         parser.feed(QString(utf8.decode(QByteArrayView()))); // flush
+        mesmo();
         parser.finish();
         ins.finish();
     }
@@ -623,8 +708,8 @@ QString accessWorkingFile(const QString& accessPath)
         throw DbError(dberro::FicheiroNaoEncontrado,
                       QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(accessPath));
     }
-    if (freshTwin(beside, access)) return QFileInfo(beside).canonicalFilePath();
-    if (freshTwin(cache, access)) return QFileInfo(cache).canonicalFilePath();
+    if (freshTwin(beside, accessPath)) return QFileInfo(beside).canonicalFilePath();
+    if (freshTwin(cache, accessPath)) return QFileInfo(cache).canonicalFilePath();
     if (canWriteIn(access.absolutePath())) return beside;
     return cache;
 }
@@ -633,7 +718,7 @@ QString importIfNeeded(const QString& accessPath)
 {
     const QFileInfo access(accessPath);
     const QString twin = accessWorkingFile(accessPath);
-    if (!access.exists() || freshTwin(twin, access)) return QFileInfo(twin).canonicalFilePath();
+    if (!access.exists() || freshTwin(twin, accessPath)) return QFileInfo(twin).canonicalFilePath();
     if (!access.isReadable())
         throw DbError(dberro::FicheiroBloqueado,
                       QStringLiteral("Não foi possível ler o ficheiro '%1'.").arg(accessPath));
@@ -656,7 +741,8 @@ void setAvisoImportacao(AvisoImportacao a)
 void importAccess(const QString& accessPath, const QString& sqlitePath)
 {
     const FimImportacao fim;
-    avisaImportacao(QFileInfo(accessPath).absoluteFilePath());
+    const QString access = QFileInfo(accessPath).absoluteFilePath();
+    avisaImportacao(access);
     QDir().mkpath(QFileInfo(sqlitePath).absolutePath());
     const QString temp = sqlitePath + QStringLiteral(".importar-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(temp);
@@ -665,14 +751,48 @@ void importAccess(const QString& accessPath, const QString& sqlitePath)
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
     };
-    try {
-        QSqlDatabase db = createDatabase(temp);
-        importInto(QFileInfo(accessPath).absoluteFilePath(), db);
-        db = QSqlDatabase();
-        closeDatabase(temp);
-    } catch (...) {
+    // A file that changed while it was read (replaced, or written in place)
+    // is read again from the start.
+    constexpr int kTentativas = 3;
+    const auto mudou = [&] {
+        return falhou(access, QStringLiteral("o ficheiro mudou enquanto era importado, %1 vezes seguidas (estará a "
+                                             "ser copiado ou gravado?); tente de novo quando terminar")
+                                  .arg(kTentativas));
+    };
+    for (int tentativa = 1;; ++tentativa) {
+        const std::optional<Versao> antes = versaoDe(access);
+        const auto mesmo = [&] {
+            if (versaoDe(access) != antes) throw Mudou{};
+        };
+        try {
+            QSqlDatabase db = createDatabase(temp);
+            importInto(access, db, mesmo);
+            db = QSqlDatabase();
+            closeDatabase(temp);
+        } catch (const Mudou&) {
+            cleanup();
+            if (tentativa == kTentativas) throw mudou();
+            continue;
+        } catch (const DbError& e) {
+            cleanup();
+            if (versaoDe(access) != antes) {
+                if (tentativa == kTentativas) throw mudou();
+                continue;
+            }
+            if (e.descricao.contains(access)) throw;
+            // The engine's own failures (no room, a folder that cannot be
+            // written) name the Access file too.
+            QString motivo = e.descricao;
+            if (motivo.endsWith(QLatin1Char('.'))) motivo.chop(1);
+            if (!motivo.isEmpty()) motivo[0] = motivo[0].toLower();
+            throw falhou(access, motivo);
+        } catch (...) {
+            cleanup();
+            throw;
+        }
+        if (versaoDe(access) == antes) break;
         cleanup();
-        throw;
+        if (tentativa == kTentativas) throw mudou();
     }
     // rename() replaces the old twin in one step.
     if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(sqlitePath).constData()) != 0) {

@@ -6,9 +6,12 @@
 // name is ever read as an option.
 // The twin lies beside the Access file (same name, ".sqlite"); where that
 // folder cannot be written, in the per-user cache folder. It is reused while
-// it is newer than the Access file. The import runs in one transaction into a
-// temporary file that replaces the twin only when complete, so a failed
-// import leaves the twin as it was. An import is whole or it fails: any error
+// it was written after the Access file last changed (its modification or its
+// change time, which a file renamed over it also moves). An Access file that
+// changes during its import (device, inode, size or times) is imported again
+// from the start, three times at most. The import runs in one transaction
+// into a temporary file that replaces the twin only when complete, so a
+// failed import leaves the twin as it was. An import is whole or it fails: any error
 // output of a step, a step that fails or passes one of its bounds, a file
 // without tables, a table that gives fewer rows than its definition holds and
 // a long value that cannot be read whole all fail it. Text columns are
@@ -51,8 +54,8 @@ void setAvisoImportacao(AvisoImportacao aviso);
 // file nor a twin exists.
 QString accessWorkingFile(const QString& accessPath);
 
-// Imports when the twin is missing or older than the Access file; gives the
-// twin's path. Throws DbError (3024 no file, 3343 a file mdbtools cannot
+// Imports when the twin is missing or older than the Access file's last
+// change; gives the twin's path. Throws DbError (3024 no file, 3343 a file mdbtools cannot
 // read, 3170 a failed import).
 QString importIfNeeded(const QString& accessPath);
 

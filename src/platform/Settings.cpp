@@ -5,15 +5,19 @@
 #include "platform/Messages.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QTemporaryFile>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -46,28 +50,11 @@ Identidade identidadeDe(const struct stat& st)
     return {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
 }
 
-// The file's text; false with the reason when it is there but cannot be
-// read. A missing file is an empty one.
-bool leFicheiro(const QString& ficheiro, QByteArray& texto, bool& existe, struct stat& st, QString& erro)
+// The text of an open regular file, from its start; false with the reason.
+bool leDescritor(int fd, QByteArray& texto, QString& erro)
 {
-    texto.clear();
-    existe = false;
-    const int fd = ::open(QFile::encodeName(ficheiro).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;
-        erro = errno == EACCES ? QStringLiteral("sem permissão de leitura")
-                               : QStringLiteral("erro %1 do sistema ao abri-lo").arg(errno);
-        return false;
-    }
-    existe = true;
     QFile f;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        erro = QStringLiteral("não é um ficheiro");
-        return false;
-    }
-    if (!f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (::lseek(fd, 0, SEEK_SET) != 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         erro = QStringLiteral("não foi possível abri-lo");
         return false;
     }
@@ -79,10 +66,32 @@ bool leFicheiro(const QString& ficheiro, QByteArray& texto, bool& existe, struct
     return true;
 }
 
-void guardaSoDono(const QString& ficheiro, const struct stat& st)
+QString erroAoAbrir(int e)
 {
-    if (S_ISREG(st.st_mode) && (st.st_mode & 07777) != kSoDono)
-        ::chmod(QFile::encodeName(ficheiro).constData(), kSoDono);
+    return e == EACCES ? QStringLiteral("sem permissão de leitura")
+                       : QStringLiteral("erro %1 do sistema ao abri-lo").arg(e);
+}
+
+// The file's text; false with the reason when it is there but cannot be
+// read. A missing file is an empty one.
+bool leFicheiro(const QString& ficheiro, QByteArray& texto, bool& existe, struct stat& st, QString& erro)
+{
+    texto.clear();
+    existe = false;
+    const int fd = ::open(QFile::encodeName(ficheiro).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return true;
+        erro = erroAoAbrir(errno);
+        return false;
+    }
+    existe = true;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok)
+        erro = QStringLiteral("não é um ficheiro");
+    else
+        ok = leDescritor(fd, texto, erro);
+    ::close(fd);
+    return ok;
 }
 
 QString nomeVisivel(const QString& ficheiro) { return QDir::toNativeSeparators(ficheiro); }
@@ -138,7 +147,6 @@ std::shared_ptr<const LeituraIni> leituraComTrava(Cache& c, const QString& fiche
 {
     struct stat st {};
     if (::stat(QFile::encodeName(ficheiro).constData(), &st) == 0) {
-        guardaSoDono(ficheiro, st);
         if (c.valida && c.ficheiro == ficheiro && !c.recente && c.identidade == identidadeDe(st)) return c.leitura;
     }
 
@@ -190,35 +198,145 @@ std::shared_ptr<const LeituraIni> leituraAtual()
     return l;
 }
 
-// Replaces the file by `texto` at once: the new text is written into a
-// temporary file beside it, created owner-only, and renamed over it.
-bool gravaFicheiro(const QString& ficheiro, const QByteArray& texto, QString& erro)
+// How long a writer waits for another one to finish.
+constexpr int kEsperaTravaMs = 30'000;
+
+// The file that `ficheiro` leads to, whether or not it exists: itself, or
+// for a symbolic link the file at the end of its chain (a relative link read
+// from its own folder).
+bool destinoDe(const QString& ficheiro, QByteArray& destino, QString& erro)
 {
-    const QString pasta = QFileInfo(ficheiro).absolutePath();
-    QDir().mkpath(pasta);
-    QTemporaryFile novo(QDir(pasta).filePath(QStringLiteral(".vorn.ini.XXXXXX")));
-    if (!novo.open() || novo.write(texto) != texto.size() || !novo.flush() || ::fsync(novo.handle()) != 0
-        || ::rename(QFile::encodeName(novo.fileName()).constData(), QFile::encodeName(ficheiro).constData()) != 0) {
-        erro = QStringLiteral("não foi possível gravá-lo");
-        return false;
+    QByteArray caminho = QFile::encodeName(ficheiro);
+    for (int saltos = 0; saltos < 40; ++saltos) {
+        char alvo[PATH_MAX];
+        const ssize_t n = ::readlink(caminho.constData(), alvo, sizeof alvo);
+        if (n < 0) {
+            if (errno != EINVAL && errno != ENOENT) break;
+            destino = caminho;
+            return true;
+        }
+        if (n == sizeof alvo) break;
+        QByteArray proximo(alvo, n);
+        if (!proximo.startsWith('/')) proximo.prepend(caminho.left(caminho.lastIndexOf('/') + 1));
+        caminho = proximo;
     }
-    novo.setAutoRemove(false);
-    return true;
+    erro = QStringLiteral("a ligação simbólica não leva a nenhum ficheiro");
+    return false;
 }
 
-// Reads the file for a change (owner-only from now on); false with the
-// reason when it cannot be.
-bool leParaEscrever(const QString& ficheiro, QByteArray& texto, bool& existe, QString& erro)
-{
-    struct stat st {};
-    if (!leFicheiro(ficheiro, texto, existe, st, erro)) return false;
-    if (existe) guardaSoDono(ficheiro, st);
-    if (leIni(texto).codificacao == CodificacaoIni::Ilegivel) {
-        erro = QStringLiteral("não está em UTF-8 nem em Windows-1252");
-        return false;
+// A change of the settings file: the file that the path leads to is locked,
+// read, and replaced by a new file that takes its owner and mode, under the
+// lock, so that writers in any process never lose each other's keys. The
+// lock is taken on the file itself: a writer that finds it replaced while it
+// waited locks the new one.
+class Alteracao {
+public:
+    Alteracao() = default;
+    Alteracao(const Alteracao&) = delete;
+    Alteracao& operator=(const Alteracao&) = delete;
+    ~Alteracao()
+    {
+        // A file made only to be locked is not left behind.
+        if (criado_ && !gravado_ && oMesmo()) ::unlink(destino_.constData());
+        if (fd_ >= 0) ::close(fd_);
     }
-    return true;
-}
+
+    // Locks and reads the file (an empty one when it is missing); false with
+    // the reason when it cannot be.
+    bool abre(const QString& ficheiro, QString& erro)
+    {
+        if (!destinoDe(ficheiro, destino_, erro)) return false;
+        QElapsedTimer espera;
+        espera.start();
+        const auto tarde = [&] {
+            erro = QStringLiteral("outro programa esteve a gravá-lo durante mais de %1 s").arg(kEsperaTravaMs / 1000);
+            return false;
+        };
+        for (;;) {
+            if (espera.hasExpired(kEsperaTravaMs)) return tarde();
+            criado_ = false;
+            fd_ = ::open(destino_.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd_ < 0 && errno == ENOENT) {
+                QDir().mkpath(QFileInfo(QFile::decodeName(destino_)).absolutePath());
+                fd_ = ::open(destino_.constData(), O_RDONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, kSoDono);
+                if (fd_ < 0 && errno == EEXIST) continue;
+                criado_ = fd_ >= 0;
+                if (fd_ < 0) {
+                    erro = QStringLiteral("não foi possível criá-lo");
+                    return false;
+                }
+            }
+            if (fd_ < 0) {
+                erro = erroAoAbrir(errno);
+                return false;
+            }
+            if (::fstat(fd_, &st_) != 0 || !S_ISREG(st_.st_mode)) {
+                erro = QStringLiteral("não é um ficheiro");
+                return false;
+            }
+            while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+                if (errno != EWOULDBLOCK && errno != EINTR) {
+                    erro = QStringLiteral("não foi possível reservá-lo (erro %1 do sistema)").arg(errno);
+                    return false;
+                }
+                if (espera.hasExpired(kEsperaTravaMs)) return tarde();
+                QThread::msleep(2);
+            }
+            if (oMesmo()) break;
+            // Replaced while this writer waited.
+            ::close(fd_);
+            fd_ = -1;
+        }
+        if (!leDescritor(fd_, texto, erro)) return false;
+        if (leIni(texto).codificacao == CodificacaoIni::Ilegivel) {
+            erro = QStringLiteral("não está em UTF-8 nem em Windows-1252");
+            return false;
+        }
+        return true;
+    }
+
+    // Whether the file was there before this change.
+    bool existia() const { return !criado_; }
+
+    // Replaces the file by `novo` at once: written into a temporary file
+    // beside it, given the old file's owner and mode (owner-only for a new
+    // file), sent to the disk and renamed over it.
+    bool grava(const QByteArray& novo, QString& erro)
+    {
+        const QFileInfo destino(QFile::decodeName(destino_));
+        QTemporaryFile temp(destino.dir().filePath(QLatin1Char('.') + destino.fileName() + QStringLiteral(".XXXXXX")));
+        const bool escrito = temp.open() && temp.write(novo) == novo.size() && temp.flush();
+        const int fd = escrito ? temp.handle() : -1;
+        // Kept where this user may give them; the mode always.
+        if (fd >= 0 && !criado_ && (st_.st_uid != ::geteuid() || st_.st_gid != ::getegid()))
+            (void)::fchown(fd, st_.st_uid, st_.st_gid);
+        if (fd < 0 || ::fchmod(fd, criado_ ? kSoDono : st_.st_mode & 07777) != 0 || ::fsync(fd) != 0
+            || ::rename(QFile::encodeName(temp.fileName()).constData(), destino_.constData()) != 0) {
+            erro = QStringLiteral("não foi possível gravá-lo");
+            return false;
+        }
+        temp.setAutoRemove(false);
+        gravado_ = true;
+        return true;
+    }
+
+    QByteArray texto;
+
+private:
+    // Whether the locked file is still the one at the path.
+    bool oMesmo() const
+    {
+        struct stat agora {};
+        return fd_ >= 0 && ::stat(destino_.constData(), &agora) == 0 && ::fstat(fd_, &st_) == 0
+               && agora.st_dev == st_.st_dev && agora.st_ino == st_.st_ino;
+    }
+
+    QByteArray destino_;
+    int fd_ = -1;
+    mutable struct stat st_ {};
+    bool criado_ = false;
+    bool gravado_ = false;
+};
 
 void esqueceLeitura()
 {
@@ -247,14 +365,14 @@ bool hasInstallSetting(const QString& key)
 
 bool setInstallSetting(const QString& key, const QString& value)
 {
-    const QString ficheiro = settingsFile();
-    QByteArray texto;
-    bool existe = false;
     QString erro;
-    bool ok = leParaEscrever(ficheiro, texto, existe, erro);
-    if (ok) {
-        const std::optional<QByteArray> novo = escreveIni(texto, key, value);
-        ok = novo && gravaFicheiro(ficheiro, *novo, erro);
+    bool ok = false;
+    {
+        Alteracao alteracao;
+        if (alteracao.abre(settingsFile(), erro)) {
+            const std::optional<QByteArray> novo = escreveIni(alteracao.texto, key, value);
+            ok = novo && alteracao.grava(*novo, erro);
+        }
     }
     esqueceLeitura();
     return ok;
@@ -262,9 +380,9 @@ bool setInstallSetting(const QString& key, const QString& value)
 
 bool acrescentaDefinicoes(const QString& ficheiro, const QList<std::pair<QString, QString>>& valores, QString& erro)
 {
-    QByteArray texto;
-    bool existe = false;
-    if (!leParaEscrever(ficheiro, texto, existe, erro)) return false;
+    Alteracao alteracao;
+    if (!alteracao.abre(ficheiro, erro)) return false;
+    const QByteArray& texto = alteracao.texto;
     QByteArray novo = texto;
     for (const auto& [chave, valor] : valores) {
         if (leIni(novo).procura(chave)) continue;
@@ -275,8 +393,8 @@ bool acrescentaDefinicoes(const QString& ficheiro, const QList<std::pair<QString
         }
         novo = *com;
     }
-    if (existe && novo == texto) return true;
-    const bool ok = gravaFicheiro(ficheiro, novo, erro);
+    if (alteracao.existia() && novo == texto) return true;
+    const bool ok = alteracao.grava(novo, erro);
     esqueceLeitura();
     return ok;
 }

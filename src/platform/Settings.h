@@ -1,8 +1,13 @@
 #pragma once
 // Installation settings: the INI file "vorn.ini" in the program folder
-// (read and written as Ini.h says), readable by its owner only. They hold the
-// database password, the district occurrence servers and the web link hosts.
-// No value read here is ever logged or shown.
+// (read and written as Ini.h says), created readable by its owner only. They
+// hold the database password, the district occurrence servers and the web
+// link hosts. No value read here is ever logged or shown.
+//
+// Reading never changes the file or its mode. A write goes to the file that a
+// symbolic link leads to, keeps the file's owner and mode, and holds a lock on
+// the file from its reading to its replacement, so that tools writing at once
+// (in any process) all keep their keys; a writer waits up to 30 s for another.
 //
 // The file is read and parsed once, and again only when it changed (its
 // size, times or inode; within two seconds of a change, by its content). A
@@ -42,8 +47,8 @@ QString installSetting(const QString& key, const QString& omissao = QString());
 bool hasInstallSetting(const QString& key);
 // Writes a key (installation tools, tests): its line's value is replaced, or
 // a line is added in its section; every other byte of the file is kept, and
-// the file is replaced at once, owner-only. False when the file cannot be
-// read or written.
+// the file is replaced at once (a new one owner-only). False when the file
+// cannot be read or written.
 bool setInstallSetting(const QString& key, const QString& value);
 // Adds to the settings file `ficheiro` (created owner-only when missing) each
 // key of `valores` that it does not hold, refused ones counting as held; the

@@ -4,11 +4,13 @@
 #include "DbErrorOf.h"
 #include "support/TestData.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -289,9 +291,10 @@ struct Dano {
     const char* amostra; // in the shared data
     // Damages the bytes; false when they are not the sample this test knows.
     std::function<bool(QByteArray&)> estraga;
-    // What the message tells, besides the file's path.
+    // What the message tells, besides the file's path, and what it does not.
     QStringList diz;
     LimitesImportacao limites = {};
+    QStringList naoDiz = {};
 };
 
 void PrintTo(const Dano& d, std::ostream* os) { *os << d.nome; }
@@ -333,6 +336,16 @@ std::function<bool(QByteArray&)> poeBytes(QList<qsizetype> posicoes, char antes,
             if (p >= b.size() || b[p] != antes) return false;
             b[p] = depois;
         }
+        return true;
+    };
+}
+
+// Every one of the `vezes` occurrences of `de` becomes `para`, as long.
+std::function<bool(QByteArray&)> trocaTexto(const QByteArray& de, const QByteArray& para, int vezes)
+{
+    return [=](QByteArray& b) {
+        if (b.count(de) != vezes || de.size() != para.size()) return false;
+        b.replace(de, para);
         return true;
     };
 }
@@ -382,6 +395,13 @@ const Dano danos[] = {
      zeraPagina(744, kPaginaJet3),
      {"mdb-schema terminou com o sinal", "memória limitada a 64 MiB"},
      limites(qint64(64) << 20, 10 * 60'000)},
+    // A crash far from the memory bound is not told as the bound.
+    {"Jet3TableDefinitionZeroed",
+     "access/nwind.mdb",
+     zeraPagina(94, kPaginaJet3),
+     {"mdb-schema terminou com o sinal 11", "Page 94"},
+     {},
+     {"memória"}},
     // ... or by its time, whichever comes first.
     {"Jet3LoopPastItsTime",
      "access/nwind.mdb",
@@ -395,6 +415,16 @@ const Dano danos[] = {
      poeBytes({46181, 45931, 45763, 45223, 1461667, 1461597, 1461527, 1460922}, '\1', '\5'),
      {"o ficheiro não tem nenhuma tabela"}},
     {"Jet4NoTable", "access/ASampleDatabase.accdb", zeraPagina(6, kPaginaJet4), {"o ficheiro não tem nenhuma tabela"}},
+    // Names that the SQLite file cannot take as the Access file gives them:
+    // what the engine said, with the Access file and the table.
+    {"Jet3TwoTablesOfOneName",
+     "access/nwind.mdb",
+     trocaTexto("Shippers", "PRODUCTS", 26),
+     {"a tabela 'PRODUCTS' não pôde ser copiada para o ficheiro SQLite", "already exists"}},
+    {"Jet3ColumnNameWithABacktick",
+     "access/nwind.mdb",
+     trocaTexto("ShipperID", "Shipper`D", 6),
+     {"a tabela 'Shippers' não pôde ser copiada para o ficheiro SQLite", "has no column named Shipper`D"}},
 };
 
 class DamagedAccessFile : public ::testing::TestWithParam<Dano> {
@@ -462,6 +492,7 @@ TEST_P(DamagedAccessFile, FailsTheImportAndKeepsTheTwin)
     EXPECT_EQ(numero, dberro::ImportacaoFalhou) << mensagem.toStdString();
     EXPECT_TRUE(mensagem.contains(access)) << mensagem.toStdString();
     for (const QString& parte : d.diz) EXPECT_TRUE(mensagem.contains(parte)) << mensagem.toStdString();
+    for (const QString& parte : d.naoDiz) EXPECT_FALSE(mensagem.contains(parte)) << mensagem.toStdString();
     EXPECT_EQ(hashOf(twin), antes);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{amostra.fileName(), amostra.completeBaseName() + ".sqlite"}));
@@ -519,4 +550,99 @@ TEST_F(AccessImportTest, MdbtoolsOptionsOfTheEnvironmentAreNotPassedOn)
     const int erro = errorOf([&] { importAccess(access, dir.filePath("b.sqlite")); });
     qunsetenv("MDBOPTS");
     EXPECT_EQ(erro, 0);
+}
+
+namespace {
+
+// The processes that this one started and has not yet waited for.
+QSet<int> filhos()
+{
+    QSet<int> r;
+    const QByteArray pai = QByteArray::number(QCoreApplication::applicationPid());
+    for (const QString& nome : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numero = false;
+        const int pid = nome.toInt(&numero);
+        QFile f("/proc/" + nome + "/stat");
+        if (!numero || !f.open(QIODevice::ReadOnly)) continue;
+        // "pid (name) state ppid ...": the name may hold blanks and brackets.
+        const QByteArray st = f.readAll();
+        const QList<QByteArray> campos = st.mid(st.lastIndexOf(')') + 2).split(' ');
+        if (campos.size() > 1 && campos[1] == pai) r.insert(pid);
+    }
+    return r;
+}
+
+} // namespace
+
+// An Access file replaced while it is imported is imported again from the
+// start; one replaced after its import by a file of an older time is not
+// taken for the one imported; one that keeps changing fails the import, told,
+// and the twin stays as it was.
+TEST_F(AccessImportTest, AFileReplacedDuringOrAfterItsImportIsImportedAgain)
+{
+    VORN_REQUIRE_SHARED_DATA(shared, "access/nwind.mdb");
+    const QString access = copyOf(shared);
+    const QString twin = dir.filePath("nwind.sqlite");
+    const auto expedidor = [&] {
+        closeAllDatabases();
+        QSqlQuery q = query(openDatabase(access), "SELECT CompanyName FROM Shippers WHERE ShipperID = 3");
+        return q.next() ? q.value(0).toString() : QString();
+    };
+    // The sample with another name for a shipper, renamed over the file.
+    const auto substitui = [&](const QByteArray& nome, const QDateTime& hora = {}) {
+        QFile f(shared);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QByteArray bytes = f.readAll();
+        ASSERT_EQ(bytes.count("Federal Shipping"), 2) << "not the sample this test knows";
+        bytes.replace("Federal Shipping", nome);
+        const QString novo = dir.filePath("novo.mdb");
+        QFile out(novo);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(bytes), bytes.size());
+        if (hora.isValid()) {
+            ASSERT_TRUE(out.setFileTime(hora, QFileDevice::FileModificationTime));
+        }
+        out.close();
+        ASSERT_EQ(::rename(QFile::encodeName(novo).constData(), QFile::encodeName(access).constData()), 0);
+    };
+
+    // Replaced once the shippers were read: the schema and the table list
+    // are the first two steps, then one export a table.
+    const int passosAteExpedidores = 2 + int(accessTables(access).indexOf("Shippers")) + 1;
+    ASSERT_GT(passosAteExpedidores, 2);
+    QSet<int> passos;
+    bool substituido = false;
+    setAvisoImportacao({[&](const QString&) {
+                            passos += filhos();
+                            if (substituido || passos.size() <= passosAteExpedidores) return;
+                            substitui("Federal Shipp1ng");
+                            substituido = true;
+                        },
+                        {}});
+    EXPECT_EQ(expedidor(), "Federal Shipp1ng");
+    EXPECT_TRUE(substituido);
+    setAvisoImportacao({});
+
+    substitui("Federal Shipp2ng", QDateTime::fromSecsSinceEpoch(978307200)); // 2001
+    EXPECT_EQ(expedidor(), "Federal Shipp2ng");
+
+    closeAllDatabases();
+    const QByteArray antes = hashOf(twin);
+    substitui("Federal Shipp3ng");
+    int vezes = 0;
+    setAvisoImportacao({[&](const QString&) { substitui(++vezes % 2 ? "Federal Shipp4ng" : "Federal Shipp5ng"); }, {}});
+    QString mensagem;
+    int numero = 0;
+    try {
+        openDatabase(access);
+    } catch (const DbError& e) {
+        numero = e.numero;
+        mensagem = e.descricao;
+    }
+    setAvisoImportacao({});
+    EXPECT_EQ(numero, dberro::ImportacaoFalhou) << mensagem.toStdString();
+    EXPECT_TRUE(mensagem.contains(access) && mensagem.contains("mudou enquanto era importado"))
+        << mensagem.toStdString();
+    EXPECT_EQ(hashOf(twin), antes);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"nwind.mdb", "nwind.sqlite"}));
 }

@@ -7,15 +7,23 @@
 
 #include "support/CustoCpu.h"
 #include "support/TempHome.h"
+#include "support/VariavelAmbiente.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSqlQuery>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace vorn;
 using namespace vorn::platform;
@@ -278,7 +286,7 @@ TEST_F(Configuracao, TheFileIsReadOnceAndAgainWhenItChanges)
 }
 
 // A change writes the key's line alone: comments, other keys and bytes the
-// program does not read stay as they are, and the file stays its owner's.
+// program does not read stay as they are, and so does the file's mode.
 TEST_F(Configuracao, WritingAKeyKeepsEveryOtherByte)
 {
     const QByteArray antes = "; Instala\xe7\xe3o do CDOS\r\n# antigo: 07=\"Provider=SQLOLEDB.1;Password=velha\"\r\n"
@@ -288,7 +296,8 @@ TEST_F(Configuracao, WritingAKeyKeepsEveryOtherByte)
         QFile f(settingsFile());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(antes);
-        f.setPermissions(f.permissions() | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                         | QFileDevice::ReadOther);
     }
     ASSERT_TRUE(setInstallSetting(QString(chave::ligacoesCDOS) + "/07", "Data Source=b;Password=Sénha"));
     ASSERT_TRUE(setInstallSetting(QString(chave::ligacoesCDOS) + "/08", "Data Source=c"));
@@ -298,7 +307,7 @@ TEST_F(Configuracao, WritingAKeyKeepsEveryOtherByte)
     esperado.replace("07=\"Data Source=a\"", "07=\"Data Source=b;Password=S\\xe9nha\"");
     esperado.append("08=\"Data Source=c\"\r\n");
     EXPECT_EQ(f.readAll().toStdString(), esperado.toStdString());
-    EXPECT_EQ(modo(settingsFile()), 0600u);
+    EXPECT_EQ(modo(settingsFile()), 0644u);
     EXPECT_EQ(senhaBaseDados(), "Sénha");
     EXPECT_EQ(ligacaoCDOS("07"), "Data Source=b;Password=Sénha");
     QStringList ficheiros = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -333,4 +342,200 @@ TEST_F(Configuracao, AddingSettingsLeavesAFileThatHoldsThemAlone)
     QFile f(settingsFile());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), antes);
+}
+
+namespace {
+
+// Every file and link under `pasta`, hidden ones too, by relative path.
+QStringList conteudo(const QString& pasta)
+{
+    QStringList r;
+    QDirIterator it(pasta, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) r << QDir(pasta).relativeFilePath(it.next());
+    r.sort();
+    return r;
+}
+
+void criaFicheiro(const QString& caminho, const QByteArray& texto, mode_t modo)
+{
+    QDir().mkpath(QFileInfo(caminho).absolutePath());
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(texto);
+    f.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(caminho).constData(), modo), 0);
+}
+
+QString ligacaoDe(const QString& caminho)
+{
+    char alvo[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(caminho).constData(), alvo, sizeof alvo);
+    return n < 0 ? QString() : QFile::decodeName(QByteArray(alvo, n));
+}
+
+// A settings file as a case finds it: a file, or links that lead to one in
+// another folder (or to none).
+struct Disposicao {
+    const char* nome;
+    const char* alvo;           // relative to the program folder; null: vorn.ini itself
+    const char* ligacoes[2];    // vorn.ini -> ligacoes[0] -> ligacoes[1] (null ends)
+    std::optional<mode_t> modo; // none: the target is missing
+};
+
+const Disposicao disposicoes[] = {
+    {"file 0644", nullptr, {}, 0644},
+    {"read-only file", nullptr, {}, 0444},
+    {"missing file", nullptr, {}, std::nullopt},
+    {"link to a shared file", "partilhada/vorn.ini", {"partilhada/vorn.ini"}, 0644},
+    {"link to a link", "partilhada/alvo.ini", {"ligacao.ini", "@partilhada/alvo.ini"}, 0640},
+    {"link to a read-only file", "partilhada/vorn.ini", {"partilhada/vorn.ini"}, 0444},
+    {"link to no file", "partilhada/vorn.ini", {"partilhada/vorn.ini"}, std::nullopt},
+};
+
+// Lays the case out in the program folder `home`; gives the target's path.
+QString dispoe(const Disposicao& d, const QString& home, const QByteArray& texto)
+{
+    const QString alvo = d.alvo ? QDir(home).filePath(d.alvo) : settingsFile();
+    QString de = settingsFile();
+    for (const char* l : d.ligacoes) {
+        if (!l) break;
+        // "@": an absolute link.
+        const QString para = l[0] == '@' ? QDir(home).filePath(l + 1) : QString::fromUtf8(l);
+        EXPECT_EQ(::symlink(QFile::encodeName(para).constData(), QFile::encodeName(de).constData()), 0);
+        de = QDir(home).filePath(QString::fromUtf8(l[0] == '@' ? l + 1 : l));
+    }
+    if (d.modo)
+        criaFicheiro(alvo, texto, *d.modo);
+    else
+        QDir().mkpath(QFileInfo(alvo).absolutePath());
+    return alvo;
+}
+
+} // namespace
+
+// Reading the settings changes neither the file nor its mode, through a
+// link too: a shared file stays readable by others, a read-only one stays
+// read-only, and the link stays a link.
+TEST_F(Configuracao, ReadingNeverChangesTheFileOrItsMode)
+{
+    const QByteArray texto = "senhaBaseDados=s\n[web]\nservidorVento=https://v\n";
+    for (const Disposicao& d : disposicoes) {
+        if (!d.modo) continue;
+        SCOPED_TRACE(d.nome);
+        QFile::remove(settingsFile());
+        const QString alvo = dispoe(d, dir.path(), texto);
+        const QString ligacao = ligacaoDe(settingsFile());
+        const QStringList antes = conteudo(dir.path());
+        for (int vez = 0; vez < 2; ++vez) {
+            EXPECT_EQ(senhaBaseDados(), "s");
+            EXPECT_TRUE(hasInstallSetting(chave::servidorVento));
+            EXPECT_EQ(installSetting(chave::servidorVento), "https://v");
+        }
+        EXPECT_EQ(modo(alvo), unsigned(*d.modo));
+        EXPECT_EQ(ligacaoDe(settingsFile()), ligacao);
+        EXPECT_EQ(conteudo(dir.path()), antes);
+        QFile f(alvo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), texto);
+        QDir(dir.filePath("partilhada")).removeRecursively();
+        QFile::remove(dir.filePath("ligacao.ini"));
+    }
+}
+
+// A key written through a link changes the file that the link leads to, and
+// the link stays; the file keeps its mode, and one that is made (no file, or
+// a link to none) is its owner's alone. The installation tools' way of
+// adding keys does the same.
+TEST_F(Configuracao, AWriteGoesToTheLinksTargetAndKeepsItsMode)
+{
+    const QByteArray texto = "; partilhado\nsenhaBaseDados=s\n";
+    for (const Disposicao& d : disposicoes) {
+        SCOPED_TRACE(d.nome);
+        QFile::remove(settingsFile());
+        const QString alvo = dispoe(d, dir.path(), texto);
+        const QString ligacao = ligacaoDe(settingsFile());
+        const QStringList antes = conteudo(dir.path());
+
+        ASSERT_TRUE(setInstallSetting(chave::servidorVento, "https://v"));
+        QString erro;
+        ASSERT_TRUE(acrescentaDefinicoes(settingsFile(), {{"web/servidorIcones", "icones"}}, erro))
+            << erro.toStdString();
+        EXPECT_EQ(installSetting(chave::servidorVento), "https://v");
+        EXPECT_EQ(installSetting(chave::servidorIcones), "icones");
+        EXPECT_EQ(ligacaoDe(settingsFile()), ligacao);
+        EXPECT_EQ(modo(alvo), d.modo ? unsigned(*d.modo) : 0600u);
+        QFile f(alvo);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray depois = f.readAll();
+        EXPECT_EQ(depois.startsWith(texto), bool(d.modo)) << depois.toStdString();
+        // Nothing beside the link or the file.
+        QStringList esperado = antes;
+        const QString novo = QDir(dir.path()).relativeFilePath(alvo);
+        if (!esperado.contains(novo)) esperado << novo;
+        esperado.sort();
+        EXPECT_EQ(conteudo(dir.path()), esperado);
+        QDir(dir.filePath("partilhada")).removeRecursively();
+        QFile::remove(dir.filePath("ligacao.ini"));
+    }
+}
+
+// Twenty tools that set keys at once, each in a process of its own, all keep
+// every key they set.
+TEST(ConfiguracaoEntreProcessos, ToolsSettingKeysAtOnceAllKeepTheirKeys)
+{
+    constexpr int kProcessos = 20;
+    constexpr int kChaves = 2;
+    const auto chaveDe = [](int processo, int i) { return QString("ferramenta%1/chave%2").arg(processo).arg(i); };
+    const auto valorDe = [](int processo, int i) { return QString("valor %1.%2").arg(processo).arg(i); };
+
+    if (const QByteArray pasta = qgetenv("VORN_TESTE_FERRAMENTA_PASTA"); !pasta.isEmpty()) {
+        // One of the tools: ready, then its keys at the word.
+        const teste::VariavelAmbiente home("VORN_HOME", pasta);
+        const int n = qgetenv("VORN_TESTE_FERRAMENTA").toInt();
+        std::printf("pronta\n");
+        std::fflush(stdout);
+        char linha[8];
+        ASSERT_NE(std::fgets(linha, sizeof linha, stdin), nullptr);
+        for (int i = 0; i < kChaves; ++i) EXPECT_TRUE(setInstallSetting(chaveDe(n, i), valorDe(n, i)));
+        return;
+    }
+
+    TempHome dir;
+    ASSERT_TRUE(dir.isValid());
+    criaFicheiro(settingsFile(), "senhaBaseDados=s\n", 0640);
+    std::vector<std::unique_ptr<QProcess>> ferramentas;
+    for (int n = 0; n < kProcessos; ++n) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert("VORN_TESTE_FERRAMENTA_PASTA", dir.path());
+        ambiente.insert("VORN_TESTE_FERRAMENTA", QString::number(n));
+        p->setProcessEnvironment(ambiente);
+        p->start(QCoreApplication::applicationFilePath(),
+                 {"--gtest_filter=ConfiguracaoEntreProcessos.ToolsSettingKeysAtOnceAllKeepTheirKeys"});
+        ferramentas.push_back(std::move(p));
+    }
+    // Bounds on a hang only.
+    for (auto& p : ferramentas) {
+        QByteArray saida;
+        while (!saida.contains("pronta\n") && p->state() != QProcess::NotRunning) {
+            p->waitForReadyRead(1000);
+            saida += p->readAllStandardOutput();
+        }
+        ASSERT_TRUE(saida.contains("pronta\n")) << p->readAllStandardError().toStdString();
+    }
+    for (auto& p : ferramentas) p->write("vai\n");
+    for (auto& p : ferramentas) ASSERT_TRUE(p->waitForBytesWritten(60000));
+    for (auto& p : ferramentas) {
+        ASSERT_TRUE(p->waitForFinished(240000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString()
+                                    << p->readAllStandardError().toStdString();
+    }
+    EXPECT_EQ(senhaBaseDados(), "s");
+    for (int n = 0; n < kProcessos; ++n)
+        for (int i = 0; i < kChaves; ++i) EXPECT_EQ(installSetting(chaveDe(n, i)), valorDe(n, i)) << n << " " << i;
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(settingsFile()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(conteudo(dir.path()), QStringList{"vorn.ini"});
 }

@@ -313,7 +313,8 @@ TEST(DemoDataRefusal, AFolderWithADatabaseIsLeftAlone)
 
 // An installation's vorn.ini is its own: its bytes stay as they are (comments,
 // a commented old value, a Windows-1252 password, its line ends), and only
-// the keys the demo needs and it lacks are added, in their section.
+// the keys the demo needs and it lacks are added, in their section, in the
+// file that the program folder's link leads to, which keeps its mode.
 TEST(DemoDataSettings, InstallationSettingsAlreadyThereAreKept)
 {
     QTemporaryDir dir;
@@ -329,11 +330,16 @@ TEST(DemoDataSettings, InstallationSettingsAlreadyThereAreKept)
                              "servidorIcones=https://icones.centro.local\r\n"
                              "servidorPrevisao=@Variant(\\0\\0\\0\\x7f)\r\n"
                              "; fim\r\n";
+    const QString instalado = dir.filePath("instalacao/vorn.ini");
     {
-        QFile ini(dir.filePath("vorn.ini"));
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("instalacao")));
+        QFile ini(instalado);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write(antes);
+        ASSERT_TRUE(ini.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                       | QFileDevice::ReadOther));
     }
+    ASSERT_TRUE(QFile::link("instalacao/vorn.ini", dir.filePath("vorn.ini")));
     demo::criaPastaDemo(dir.path());
     closeAllDatabases();
 
@@ -342,11 +348,13 @@ TEST(DemoDataSettings, InstallationSettingsAlreadyThereAreKept)
                                                "paginaMapas=\"https://mapas.example.org/mapa.asp\"\r\n"
                                                "servidorFlorestal=\"https://florestas.example.org\"\r\n"
                                                "servidorPontosAgua=\"https://pontosagua.example.org\"\r\n");
-    QFile ini(dir.filePath("vorn.ini"));
+    QFile ini(instalado);
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
     EXPECT_EQ(ini.readAll().toStdString(), esperado.toStdString());
-    EXPECT_EQ(QFile::permissions(dir.filePath("vorn.ini")) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_EQ(QFileInfo(dir.filePath("vorn.ini")).symLinkTarget(), instalado);
+    EXPECT_EQ(QFile::permissions(instalado) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    EXPECT_EQ(QDir(dir.filePath("instalacao")).entryList(QDir::Files | QDir::Hidden), QStringList{"vorn.ini"});
 
     qputenv("VORN_HOME", dir.path().toUtf8());
     ScopedRecordingMessages mensagens;
