@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>

@@ -182,7 +182,9 @@ QString textoValor(const QVariant& v);
 void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
               const std::function<void(sqlite3_stmt*)>& linha,
               const std::function<void(sqlite3_stmt*)>& preparada = {});
-// A column of the current row as a query through Qt gives it.
+// A column of the current row as a query through Qt gives it, but a text
+// every character as stored (textoDeUtf8: Qt reads U+FFFE and U+FFFF as
+// U+FFFD).
 QVariant valorDaColuna(sqlite3_stmt* st, int coluna);
 // Its cell text: textoCelula(valorDaColuna(st, coluna)), a text read without the QVariant.
 QString textoDaColuna(sqlite3_stmt* st, int coluna);
