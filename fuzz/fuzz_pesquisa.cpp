@@ -1,9 +1,12 @@
 // The toponymy search: the letters typed (Jet wildcards kept), the
 // database's text comparison (collation TEXTO) and its jetlike function,
 // each against a plain implementation of the rule on short inputs, and the
-// search of a council's toponyms end to end. Long inputs (a pattern of the
-// most a text box holds) must not take seconds: every run has libFuzzer's
-// -timeout over it.
+// search of a council's toponyms end to end. The plain rule folds with Qt's
+// own normalization, on purpose apart from the program's folding (which it
+// checks): simpler, and quadratic, so for short inputs only. Every text is
+// stored, read and compared as given, and as its canonical decomposition.
+// Long inputs (a pattern of the most a text box holds) must not take
+// seconds: every run has libFuzzer's -timeout over it.
 //
 // The input: the letters typed on the first line, the toponyms' names on
 // the others; "Ini." instead of "Meio" when the number of lines is odd.
@@ -96,8 +99,12 @@ bool casaReferencia(const std::vector<Peca>& p, std::size_t i, QStringView t)
     return !t.isEmpty() && casaUma(p[i], t[0]) && casaReferencia(p, i + 1, t.mid(1));
 }
 
-// Case folded and canonically composed, by Qt's own normalization.
-QString dobra(const QString& s) { return s.toCaseFolded().normalized(QString::NormalizationForm_C); }
+// The canonical decomposition case folded, composed again, by Qt's own
+// normalization.
+QString dobra(const QString& s)
+{
+    return s.normalized(QString::NormalizationForm_D).toCaseFolded().normalized(QString::NormalizationForm_C);
+}
 
 bool casa(const QString& padrao, const QString& texto) { return casaReferencia(pecas(dobra(padrao)), 0, dobra(texto)); }
 
@@ -106,7 +113,7 @@ bool casa(const QString& padrao, const QString& texto) { return casaReferencia(p
 QString semAcentos(const QString& s)
 {
     QString r;
-    for (QChar c : s.toCaseFolded().normalized(QString::NormalizationForm_D))
+    for (QChar c : dobra(s).normalized(QString::NormalizationForm_D))
         if (c.category() != QChar::Mark_NonSpacing) r += c;
     return r;
 }
@@ -173,6 +180,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QSqlQuery q = platform::query(db, QStringLiteral("SELECT jetlike(?, ?)"), {padrao, n});
         exige(q.next() && q.value(0).toBool() == m, "jetlike responde como o padrão",
               padrao + QLatin1String(" / ") + n);
+    }
+
+    // A text is its canonical decomposition, in the program and in SQL.
+    for (const QString& n : nomes.mid(0, 6)) {
+        const QString d = n.size() <= 64 ? n.normalized(QString::NormalizationForm_D) : n;
+        exige(platform::dobraTexto(n) == platform::dobraTexto(d), "um texto dobra-se como a sua decomposição", n);
+        QSqlQuery q =
+            platform::query(db, QStringLiteral("SELECT ? = ? COLLATE TEXTO, jetlike(?, ?)"), {n, d, padrao, d});
+        exige(q.next() && q.value(0).toBool() && q.value(1).toBool() == compilado.casaDobrado(platform::dobraTexto(n)),
+              "um texto é a sua decomposição no motor", n);
     }
 
     // The collation TEXTO: as the rule, a total order, and so in SQL.

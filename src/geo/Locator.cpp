@@ -211,7 +211,7 @@ QSqlQuery& executa(Contexto& c, const QSqlDatabase& bd, const QString& sql, cons
             it = c.preparadas.emplace(sql, q).first;
         }
         QSqlQuery& q = it->second;
-        for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+        for (int i = 0; i < valores.size(); ++i) platform::ligaValor(q, i, valores[i]);
         if (q.exec()) return q;
         const platform::DbError e = platform::errorFrom(q);
         c.preparadas.erase(it);
@@ -233,7 +233,7 @@ void verifica(const QSqlDatabase& bd, const QString& sql, const QVariantList& va
     QSqlQuery q(bd);
     q.setForwardOnly(true);
     if (!q.prepare(sql)) throw platform::errorFrom(q);
-    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+    for (int i = 0; i < valores.size(); ++i) platform::ligaValor(q, i, valores[i]);
     if (!q.exec()) throw platform::errorFrom(q);
 }
 
@@ -254,7 +254,8 @@ double numero(sqlite3_stmt* st, int i)
     if (t == SQLITE_INTEGER || t == SQLITE_FLOAT) return sqlite3_column_double(st, i);
     if (t == SQLITE_NULL) return std::nan("");
     bool ok = false;
-    const double d = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i))).toDouble(&ok);
+    const double d =
+        platform::textoDeUtf8(QByteArrayView(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i))).toDouble(&ok);
     return ok ? d : std::nan("");
 }
 

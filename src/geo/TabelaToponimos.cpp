@@ -14,40 +14,6 @@
 
 namespace vorn {
 
-// Plain ASCII is its own base; Latin
-// letters lose their marks one by one (the same as the canonical
-// decomposition of the whole text without its marks); any other text is
-// decomposed whole.
-QStringView letrasBase(QStringView dobrado, QString& espaco)
-{
-    qsizetype i = 0;
-    while (i < dobrado.size() && dobrado[i].unicode() < 0x80) ++i;
-    if (i == dobrado.size()) return dobrado;
-    espaco.resize(0);
-    espaco.append(dobrado.left(i));
-    const auto junta = [&](auto&& proprio, QChar c) -> bool {
-        if (c.unicode() < 0x80) {
-            espaco.append(c);
-            return true;
-        }
-        if (c.category() == QChar::Mark_NonSpacing) return true;
-        if (c.unicode() >= 0x250) return false;
-        if (c.decompositionTag() == QChar::Canonical) {
-            for (QChar d : c.decomposition())
-                if (!proprio(proprio, d)) return false;
-            return true;
-        }
-        espaco.append(c);
-        return true;
-    };
-    for (; i < dobrado.size(); ++i)
-        if (!junta(junta, dobrado[i])) {
-            espaco = platform::semMarcas(dobrado);
-            break;
-        }
-    return espaco;
-}
-
 namespace {
 char16_t codigo(char c) { return static_cast<unsigned char>(c); }
 char16_t codigo(QChar c) { return c.unicode(); }
@@ -73,10 +39,9 @@ struct BlocoLatin1 {
     }
 };
 
-// Qt's case folding of each Latin-1 letter: one to three letters, and
-// whether they are Latin-1 too. Folding has no context and a text of
-// Latin-1 letters is composed as it stands (platform::dobraTexto leaves it
-// so), so such a text folds letter by letter.
+// Each Latin-1 letter folded as platform::dobraTexto folds it: one to three
+// letters, and whether they are Latin-1 too. No Latin-1 letter composes
+// with another, so a text of them folds letter by letter.
 struct DobraLatin1 {
     std::array<std::array<char16_t, 3>, 256> letras{};
     std::array<std::uint8_t, 256> tamanho{};
@@ -88,7 +53,7 @@ const DobraLatin1& dobraLatin1()
     static const DobraLatin1 tabela = [] {
         DobraLatin1 t;
         for (char16_t c = 0; c < 256; ++c) {
-            const QString d = QString(QChar(c)).toCaseFolded();
+            const QString d = platform::dobraTexto(QString(QChar(c)));
             t.tamanho[c] = std::uint8_t(std::min<qsizetype>(d.size(), 3));
             for (std::size_t k = 0; k < t.tamanho[c]; ++k) t.letras[c][k] = d[qsizetype(k)].unicode();
             t.emLatin1[c] = soLatin1(d);
@@ -390,9 +355,8 @@ void TabelaToponimos::carrega(const QSqlDatabase& db)
                            ondeDobrado.push_back(tamanho);
                            if (l.comNome && tipo != SQLITE_TEXT)
                                dobradoDoMotor_.insert(std::uint32_t(i),
-                                                      platform::dobraTexto(QString::fromUtf8(
-                                                          reinterpret_cast<const char*>(sqlite3_column_text(st, 2)),
-                                                          sqlite3_column_bytes(st, 2))));
+                                                      platform::dobraTexto(platform::textoDeUtf8(QByteArrayView(
+                                                          sqlite3_column_text(st, 2), sqlite3_column_bytes(st, 2)))));
                            // A kind met before as the same stored text is found by its bytes.
                            const QByteArray bytesTipo = bytesDoTexto(st, 4);
                            const auto porBytes =
@@ -502,7 +466,7 @@ void TabelaToponimos::ordena(const std::vector<Vista>& distintos)
         QString espaco;
         for (std::size_t k = 0; k < distintos.size(); ++k) {
             const QString dobrado = distintos[k].toString();
-            bases += letrasBase(dobrado, espaco);
+            bases += platform::letrasBase(dobrado, espaco);
             fimBase[k] = std::uint32_t(bases.size());
         }
     }

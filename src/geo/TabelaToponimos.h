@@ -1,9 +1,9 @@
 #pragma once
 // Table continente kept in memory while the file does not change: for each
-// row (stored order) its id, parish code, name and kind as a query through
-// Qt gives them, the name folded as the program compares text
-// (platform::dobraTexto: case folded, NFC), and the name's rank in the database's
-// order of names. The toponymy search and the nearest toponym's text read it.
+// row (stored order) its id, parish code, name and kind as the program reads
+// them (platform::textoDeUtf8 for texts), the name folded as the program
+// compares text (platform::dobraTexto), and the name's rank in the
+// database's order of names. The toponymy search and the nearest toponym's text read it.
 #include <QAnyStringView>
 #include <QByteArray>
 #include <QHash>
@@ -22,11 +22,6 @@ namespace vorn {
 namespace platform {
 class PadraoJet;
 }
-
-// Letters of a case-folded text without their accents: the database's order
-// of names compares these first ("Évora" among the E's), then the folded
-// text. The result may view `dobrado` itself or `espaco`.
-QStringView letrasBase(QStringView dobrado, QString& espaco);
 
 class TabelaToponimos {
 public:

@@ -4,6 +4,7 @@
 #include "platform/Falhas.h"
 #include "platform/Messages.h"
 #include "platform/Settings.h"
+#include "platform/Texto.h"
 
 #include <QRegularExpression>
 #include <QtGlobal>
@@ -289,11 +290,17 @@ std::optional<QString> nomeBaseDadosQODBC(const QString& odbc)
 
 namespace {
 
-// Whether `segredo` shows anywhere in `texto`, in any case: a driver may
-// join it to other words or change its case.
+// Whether `segredo` shows anywhere in `texto`, in any case and in either
+// canonical form: a driver may join it to other words, change its case
+// ("Straße" to "STRASSE") or its form (an accent apart from its letter).
+// Looked for as it stands, and folded both composed and decomposed (a
+// letter of the secret may meet a mark of the next word either way).
 bool aVista(const QString& texto, const QString& segredo)
 {
-    return !segredo.isEmpty() && texto.contains(segredo, Qt::CaseInsensitive);
+    if (segredo.isEmpty()) return false;
+    if (texto.contains(segredo, Qt::CaseInsensitive)) return true;
+    const QString t = platform::dobraTextoCompleto(texto), s = platform::dobraTextoCompleto(segredo);
+    return t.contains(s) || platform::decomposicaoCanonica(t).contains(platform::decomposicaoCanonica(s));
 }
 
 } // namespace

@@ -164,8 +164,8 @@ bool mesmasLinhas(const QSqlDatabase& db, const QString& tabela, const Tabela& t
             iguais = q.exec(QStringLiteral("CREATE TABLE t (a %1, b %2)").arg(tipos[0], tipos[1]))
                      && q.prepare(QStringLiteral("INSERT INTO t (a, b) VALUES (?, ?)"));
             for (std::size_t i = 0; iguais && i < origem.size(); ++i) {
-                q.bindValue(0, origem[i].first);
-                q.bindValue(1, origem[i].second);
+                platform::ligaValor(q, 0, origem[i].first);
+                platform::ligaValor(q, 1, origem[i].second);
                 iguais = q.exec();
             }
             q.finish();

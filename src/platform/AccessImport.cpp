@@ -578,7 +578,7 @@ void importInto(const QString& access, const QSqlDatabase& db, const std::functi
             if (row.size() != header.size())
                 throw falhou(access,
                              QStringLiteral("a linha %1 da tabela '%2' está ilegível").arg(linha - 1).arg(table));
-            for (int i = 0; i < row.size(); ++i) ins.bindValue(i, valueOf(row[i], kinds[i]));
+            for (int i = 0; i < row.size(); ++i) ligaValor(ins, i, valueOf(row[i], kinds[i]));
             if (!ins.exec()) throw naoCopiada(table, ins.lastError());
         });
         // The export is read as it comes: no copy of it is kept.

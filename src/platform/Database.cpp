@@ -23,7 +23,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -42,134 +41,9 @@ QString DbError::texto(const QString& separador) const { return QString::number(
 
 DbError capacidadeExcedida() { return DbError(dberro::CapacidadeExcedida, QStringLiteral("Capacidade excedida.")); }
 
-namespace {
-
-// Appends the full canonical decomposition of `c`.
-void decompoe(char32_t c, std::vector<char32_t>& out)
-{
-    if (QChar::decompositionTag(c) != QChar::Canonical) {
-        out.push_back(c);
-        return;
-    }
-    const QString d = QChar::decomposition(c);
-    for (char32_t p : d.toUcs4()) decompoe(p, out);
-}
-
-// The canonical decomposition (NFD) of a text, in time linear in the text.
-std::vector<char32_t> decomposicao(QStringView texto)
-{
-    std::vector<char32_t> d;
-    d.reserve(std::size_t(texto.size()));
-    for (char32_t c : texto.toUcs4()) decompoe(c, d);
-    // Canonical order: each run of combining marks by combining class, stably.
-    for (std::size_t i = 0; i < d.size();) {
-        std::size_t j = i;
-        while (j < d.size() && QChar::combiningClass(d[j]) != 0) ++j;
-        if (j - i > 1)
-            std::stable_sort(d.begin() + std::ptrdiff_t(i), d.begin() + std::ptrdiff_t(j), [](char32_t a, char32_t b) {
-                return QChar::combiningClass(a) < QChar::combiningClass(b);
-            });
-        i = j == i ? i + 1 : j;
-    }
-    return d;
-}
-
-void junta(QString& out, char32_t c)
-{
-    if (QChar::requiresSurrogates(c)) {
-        out += QChar(QChar::highSurrogate(c));
-        out += QChar(QChar::lowSurrogate(c));
-    } else {
-        out += QChar(char16_t(c));
-    }
-}
-
-// The primary composite of a starter and the character after it, or 0 when
-// there is none; each pair asked of Qt once per thread.
-char32_t composto(char32_t inicial, char32_t c)
-{
-    thread_local QHash<quint64, char32_t> pares;
-    const quint64 chave = (quint64(inicial) << 32) | c;
-    const auto it = pares.constFind(chave);
-    if (it != pares.cend()) return *it;
-    QString par;
-    junta(par, inicial);
-    junta(par, c);
-    const QList<uint> n = par.normalized(QString::NormalizationForm_C).toUcs4();
-    const char32_t r = n.size() == 1 ? char32_t(n.front()) : 0;
-    if (pares.size() < 65536) pares.insert(chave, r);
-    return r;
-}
-
-// The canonical composition (NFC) of a text in canonical order, in time
-// linear in the text (Qt's own normalization is quadratic in the characters
-// it decomposes).
-QString composicao(const std::vector<char32_t>& d)
-{
-    QString out;
-    out.reserve(qsizetype(d.size()));
-    std::vector<char32_t> r;
-    r.reserve(d.size());
-    std::size_t inicial = 0; // place in r of the last starter
-    bool temInicial = false;
-    int ultimaClasse = 0;
-    for (char32_t c : d) {
-        const int classe = QChar::combiningClass(c);
-        // A mark joins the last starter when nothing between blocks it.
-        const bool livre = temInicial && (r.size() == inicial + 1 || (ultimaClasse != 0 && ultimaClasse < classe));
-        if (const char32_t k = livre ? composto(r[inicial], c) : 0) {
-            r[inicial] = k;
-            continue;
-        }
-        if (classe == 0) {
-            inicial = r.size();
-            temInicial = true;
-        }
-        ultimaClasse = classe;
-        r.push_back(c);
-    }
-    for (char32_t c : r) junta(out, c);
-    return out;
-}
-
-QString folded(const QString& s) { return dobraTexto(s); }
-
-// Base letters only (accents dropped), case folded: the first sort key, so that
-// "Évora" sorts among the E's.
-QString baseLetters(const QString& s) { return semMarcas(s.toCaseFolded()); }
-
-} // namespace
-
-QString dobraTexto(const QString& texto)
-{
-    QString f = texto.toCaseFolded();
-    // Text below U+0300 holds no combining mark: it is composed as it stands.
-    if (std::any_of(f.cbegin(), f.cend(), [](QChar c) { return c.unicode() >= 0x300; }))
-        f = composicao(decomposicao(f));
-    return f;
-}
-
-QString semMarcas(QStringView texto)
-{
-    QString out;
-    out.reserve(texto.size());
-    for (char32_t c : decomposicao(texto))
-        if (QChar::category(c) != QChar::Mark_NonSpacing) junta(out, c);
-    return out;
-}
-
 QString igualTexto(const QString& expressao)
 {
     return QStringLiteral("CAST(%1 AS TEXT) = CAST(? AS TEXT) COLLATE TEXTO").arg(expressao);
-}
-
-int comparaTexto(const QString& a, const QString& b)
-{
-    const QString fa = folded(a), fb = folded(b);
-    if (fa == fb) return 0;
-    const int base = baseLetters(a).compare(baseLetters(b));
-    if (base != 0) return base < 0 ? -1 : 1;
-    return fa.compare(fb) < 0 ? -1 : 1;
 }
 
 namespace {
@@ -191,8 +65,7 @@ int compareTexto(void*, int n1, const void* p1, int n2, const void* p2)
         }
         return n1 == n2 ? 0 : (n1 < n2 ? -1 : 1);
     }
-    return comparaTexto(QString::fromUtf8(reinterpret_cast<const char*>(a8), n1),
-                        QString::fromUtf8(reinterpret_cast<const char*>(b8), n2));
+    return comparaTexto(textoDeUtf8(QByteArrayView(a8, n1)), textoDeUtf8(QByteArrayView(b8, n2)));
 }
 
 // A compiled pattern: runs of any characters and single-character tests.
@@ -304,7 +177,7 @@ struct PadraoJet::Tokens {
 PadraoJet::PadraoJet(const QString& padrao)
 {
     auto k = std::make_shared<Tokens>();
-    for (PatternToken& p : jetTokens(folded(padrao)))
+    for (PatternToken& p : jetTokens(dobraTexto(padrao)))
         if (!(p.kind == PatternToken::Star && !k->t.empty() && k->t.back().kind == PatternToken::Star))
             k->t.push_back(std::move(p));
     const std::size_t n = k->t.size();
@@ -363,10 +236,7 @@ bool PadraoJet::casaDobrado(QLatin1StringView dobrado) const
 
 namespace {
 
-QString argText(sqlite3_value* v)
-{
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-}
+QString argText(sqlite3_value* v) { return textoDeUtf8(QByteArrayView(sqlite3_value_text(v), sqlite3_value_bytes(v))); }
 
 void jetLikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
@@ -378,7 +248,7 @@ void jetLikeFunction(sqlite3_context* ctx, int, sqlite3_value** argv)
     const auto* guardado = static_cast<const PadraoJet*>(sqlite3_get_auxdata(ctx, 0));
     std::unique_ptr<PadraoJet> novo;
     if (!guardado) novo = std::make_unique<PadraoJet>(argText(argv[0]));
-    const bool m = (guardado ? guardado : novo.get())->casaDobrado(folded(argText(argv[1])));
+    const bool m = (guardado ? guardado : novo.get())->casaDobrado(dobraTexto(argText(argv[1])));
     if (novo) sqlite3_set_auxdata(ctx, 0, novo.release(), [](void* p) { delete static_cast<PadraoJet*>(p); });
     sqlite3_result_int(ctx, m ? 1 : 0);
 }
@@ -582,8 +452,10 @@ void liga(sqlite3_stmt* st, int i, const QVariant& v)
         if (v.isNull()) {
             sqlite3_bind_null(st, i);
         } else {
-            const QString t = v.toString();
-            sqlite3_bind_text16(st, i, t.utf16(), int(t.size() * 2), SQLITE_TRANSIENT);
+            // As UTF-8: the engine would take a leading U+FEFF or U+FFFE of
+            // UTF-16 for a byte-order mark.
+            const QByteArray t = v.toString().toUtf8();
+            sqlite3_bind_text(st, i, t.constData(), int(t.size()), SQLITE_TRANSIENT);
         }
     }
 }
@@ -614,51 +486,10 @@ void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& va
 
 namespace {
 
-// UTF-8 of characters only, each in its shortest form: no surrogate, no
-// U+FFFE or U+FFFF, nothing beyond U+10FFFF, nothing cut short.
-bool utf8BemFormado(const char* texto, int n)
-{
-    const auto* u = reinterpret_cast<const unsigned char*>(texto);
-    int i = 0;
-    while (i < n) {
-        if (u[i] < 0x80) {
-            ++i;
-            continue;
-        }
-        const auto continuacao = [&](int k) { return i + k < n && (u[i + k] & 0xC0) == 0x80; };
-        const unsigned char a = u[i];
-        if (a >= 0xC2 && a <= 0xDF) {
-            if (!continuacao(1)) return false;
-            i += 2;
-        } else if (a >= 0xE0 && a <= 0xEF) {
-            if (!continuacao(1) || !continuacao(2)) return false;
-            const unsigned char b = u[i + 1];
-            if ((a == 0xE0 && b < 0xA0) || (a == 0xED && b >= 0xA0)) return false; // too long, a surrogate
-            if (a == 0xEF && b == 0xBF && u[i + 2] >= 0xBE) return false;          // U+FFFE, U+FFFF
-            i += 3;
-        } else if (a >= 0xF0 && a <= 0xF4) {
-            if (!continuacao(1) || !continuacao(2) || !continuacao(3)) return false;
-            const unsigned char b = u[i + 1];
-            if ((a == 0xF0 && b < 0x90) || (a == 0xF4 && b >= 0x90)) return false; // too long, beyond U+10FFFF
-            i += 4;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// A text column of the current row. Well-formed UTF-8 reads as the engine's
-// own UTF-16 of it, without the engine converting and copying it; the engine
-// reads the rest (it puts U+FFFD for what is not a character), and a text
-// that begins with a byte-order mark, which Qt's decoding would drop.
+// A text column of the current row, every character as stored.
 QString textoDaColunaTexto(sqlite3_stmt* st, int i)
 {
-    const auto* u = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-    const int n = sqlite3_column_bytes(st, i);
-    const bool comMarca = n >= 3 && std::memcmp(u, "\xEF\xBB\xBF", 3) == 0;
-    if (!comMarca && utf8BemFormado(u, n)) return QString::fromUtf8(u, n);
-    return QString(reinterpret_cast<const QChar*>(sqlite3_column_text16(st, i)), sqlite3_column_bytes16(st, i) / 2);
+    return textoDeUtf8(QByteArrayView(sqlite3_column_text(st, i), sqlite3_column_bytes(st, i)));
 }
 
 } // namespace
@@ -1219,6 +1050,55 @@ QString resolveInBd(const QString& name)
     return parts.isEmpty() ? bd : QDir::cleanPath(QDir(bd).filePath(parts.join(QLatin1Char('/'))));
 }
 
+namespace {
+
+// Whether the engine drops a leading U+FEFF of UTF-16 text bound as Qt binds
+// it; asked once.
+bool motorTiraMarca()
+{
+    static const bool tira = [] {
+        bool r = true;
+        sqlite3* h = nullptr;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_open(":memory:", &h) == SQLITE_OK
+            && sqlite3_prepare_v2(h, "SELECT length(?)", -1, &st, nullptr) == SQLITE_OK) {
+            static const char16_t marcado[] = {0xFEFF, u'a'};
+            sqlite3_bind_text16(st, 1, marcado, int(sizeof marcado), SQLITE_STATIC);
+            if (sqlite3_step(st) == SQLITE_ROW) r = sqlite3_column_int(st, 0) == 1;
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return r;
+    }();
+    return tira;
+}
+
+} // namespace
+
+void ligaValor(QSqlQuery& q, int i, const QVariant& valor)
+{
+    switch (valor.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Bool:
+    case QMetaType::Double:
+    case QMetaType::QByteArray: break; // not text
+    default:
+        // Qt binds anything else as its text: one that begins with a mark
+        // gets a mark of its own, which the engine drops.
+        if (!valor.isNull()) {
+            const QString t = valor.toString();
+            if (!t.isEmpty() && (t.front() == QChar(0xFEFF) || t.front() == QChar(0xFFFE)) && motorTiraMarca()) {
+                q.bindValue(i, QString(QChar(0xFEFF)) + t);
+                return;
+            }
+        }
+    }
+    q.bindValue(i, valor);
+}
+
 QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& valores)
 {
     if (!db.isOpen()) throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
@@ -1226,7 +1106,7 @@ QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     q.setForwardOnly(false);
     const auto erro = [&] { return erroQt(q.lastError(), {ficheiroDe(sqliteHandle(db)), tabelaDe(sql)}); };
     if (!q.prepare(sql)) throw erro();
-    for (int i = 0; i < valores.size(); ++i) q.bindValue(i, valores[i]);
+    for (int i = 0; i < valores.size(); ++i) ligaValor(q, i, valores[i]);
     if (!q.exec()) throw erro();
     return q;
 }

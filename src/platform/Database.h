@@ -28,6 +28,8 @@
 //   where the order matters; without it SQLite may follow an index.
 // - Table and column names are matched without regard to case (SQLite and
 //   QSqlRecord both do so).
+#include "platform/Texto.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -81,27 +83,11 @@ struct DbError : std::runtime_error {
 // excedida.").
 DbError capacidadeExcedida();
 
-// Text order of the collation TEXTO, the order an operator reads: letter
-// case ignored, accented letters beside their base letter ("Évora" among
-// the E's), a text the same as its canonical composition (NFC: "A" with a
-// combining acute is "Á"). Negative, 0 or positive as a sorts before, with
-// or after b.
-int comparaTexto(const QString& a, const QString& b);
-
 // The condition that an SQL expression (a column) equals the next bound
 // value as the program compares text, both read as text (a blob's bytes as
 // text, a number as its text): "CAST(e AS TEXT) = CAST(? AS TEXT) COLLATE
 // TEXTO".
 QString igualTexto(const QString& expressao);
-
-// A text as the program compares it: case folded, in canonical composition
-// (NFC), accents kept; in time linear in the text.
-QString dobraTexto(const QString& texto);
-
-// The letters of a text without their accents: its canonical decomposition
-// (NFD) without the non-spacing marks, in time linear in the text (Qt's own
-// normalization is quadratic in the characters it decomposes).
-QString semMarcas(QStringView texto);
 
 // A pattern in Jet form compiled once: casaDobrado(t) answers as
 // jetlike(pattern, text) does, for t = dobraTexto(text).
@@ -156,6 +142,13 @@ QString bdFolder();
 // name gives the bd folder itself.
 QString resolveInBd(const QString& name);
 
+// Binds a value at placeholder i of a statement prepared through Qt (every
+// such binding goes through it), so that the engine stores a text whole: Qt
+// hands text over as UTF-16, whose leading U+FEFF or U+FFFE the engine takes
+// for a byte-order mark (the first dropped; after the second the text read
+// in the other byte order).
+void ligaValor(QSqlQuery& q, int i, const QVariant& valor);
+
 // Prepares, binds (positional "?" values in order) and runs a statement.
 // Throws DbError with the engine's failure mapped to its number.
 QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& valores = {});
@@ -189,7 +182,9 @@ QString textoValor(const QVariant& v);
 void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
               const std::function<void(sqlite3_stmt*)>& linha,
               const std::function<void(sqlite3_stmt*)>& preparada = {});
-// A column of the current row as a query through Qt gives it.
+// A column of the current row as a query through Qt gives it, but a text
+// every character as stored (textoDeUtf8: Qt reads U+FFFE and U+FFFF as
+// U+FFFD).
 QVariant valorDaColuna(sqlite3_stmt* st, int coluna);
 // Its cell text: textoCelula(valorDaColuna(st, coluna)), a text read without the QVariant.
 QString textoDaColuna(sqlite3_stmt* st, int coluna);

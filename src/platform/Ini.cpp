@@ -1,5 +1,7 @@
 #include "platform/Ini.h"
 
+#include "platform/Texto.h"
+
 #include <QStringDecoder>
 #include <QStringView>
 
@@ -25,43 +27,6 @@ QString decodifica(QByteArrayView b, CodificacaoIni c, QStringDecoder* utf8 = nu
         *d++ = QChar(u >= 0x80 && u < 0xA0 ? kWindows1252[u - 0x80] : char16_t(u));
     }
     return r;
-}
-
-// Well-formed UTF-8: no overlong form, no surrogate, nothing past U+10FFFF.
-bool utf8Valido(QByteArrayView b)
-{
-    const qsizetype n = b.size();
-    for (qsizetype i = 0; i < n;) {
-        const uchar c = uchar(b[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int mais;
-        char32_t v;
-        if (c >= 0xC2 && c <= 0xDF) {
-            mais = 1;
-            v = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            mais = 2;
-            v = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            mais = 3;
-            v = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i <= mais) return false;
-        for (int k = 1; k <= mais; ++k) {
-            const uchar d = uchar(b[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            v = (v << 6) | (d & 0x3F);
-        }
-        if ((mais == 2 && v < 0x800) || (mais == 3 && v < 0x10000) || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
-            return false;
-        i += mais + 1;
-    }
-    return true;
 }
 
 bool brancoAscii(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
@@ -260,7 +225,7 @@ CodificacaoIni codificacaoDe(QByteArrayView t, qsizetype& inicio)
 {
     inicio = t.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     if (t.startsWith("\xFF\xFE") || t.startsWith("\xFE\xFF") || t.contains('\0')) return CodificacaoIni::Ilegivel;
-    return utf8Valido(t.sliced(inicio)) ? CodificacaoIni::Utf8 : CodificacaoIni::Windows1252;
+    return utf8BemFormado(t.sliced(inicio)) ? CodificacaoIni::Utf8 : CodificacaoIni::Windows1252;
 }
 
 // Qt's escaping of a key or section name.

@@ -102,6 +102,40 @@ TEST_F(TabelaToponimosTest, NomesDobradosECasamentosEmLatin1EEmUTF16)
     }
 }
 
+// Canonically equivalent names ("İ" and "I" with a combining dot, a Greek
+// letter with ypogegrammeni and its decomposition) fold to one key and
+// share a rank, as the database compares them; a pattern finds them all.
+TEST_F(TabelaToponimosTest, NomesCanonicamenteEquivalentesTemUmaSoChave)
+{
+    const std::vector<QString> nomes{
+        QString::fromUtf8("PVİ-1"),           QString::fromUtf8("PVI\u0307-1"),
+        QString::fromUtf8("pvi\u0307-1"),     QStringLiteral("PVI-1"),
+        QString::fromUtf8("\u1F88gua"),       QString::fromUtf8("\u1F08\u0345gua"),
+        QString::fromUtf8("\u1F00\u03B9gua"), QString::fromUtf8("Évora"),
+        QString::fromUtf8("E\u0301VORA"),
+    };
+    const std::vector<int> grupo{0, 0, 0, 1, 2, 2, 2, 3, 3};
+    toponimos(nomes, 70101);
+    const auto t = TabelaToponimos::de(bd);
+    ASSERT_EQ(t->linhas(), nomes.size());
+    for (std::size_t i = 0; i < nomes.size(); ++i)
+        for (std::size_t j = 0; j < nomes.size(); ++j) {
+            EXPECT_EQ(t->dobrado(i).toString() == t->dobrado(j).toString(), grupo[i] == grupo[j]) << i << " " << j;
+            EXPECT_EQ(t->ordem(i) == t->ordem(j), grupo[i] == grupo[j]) << i << " " << j;
+            EXPECT_EQ(sinal(int(t->ordem(i)) - int(t->ordem(j))), sinal(platform::comparaTexto(nomes[i], nomes[j])))
+                << i << " " << j;
+        }
+    for (const char* p : {"pvİ*", "PVI?-1", "*I\u0307*", "\u1F88*", "*\u0345*", "é*"}) {
+        const QString padrao = QString::fromUtf8(p);
+        std::vector<qint64> ids;
+        for (const std::uint32_t i : t->linhasQueCasam(70000, 80000, platform::PadraoJet(padrao)))
+            ids.push_back(t->id(i));
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, idsDaInstrucao(padrao)) << p;
+        EXPECT_FALSE(ids.empty()) << p;
+    }
+}
+
 // Values beyond a row's small fields are kept beside it: a name of more
 // than 8190 letters, more than 65534 kinds.
 TEST_F(TabelaToponimosTest, NomesLongosEMuitasDescricoes)

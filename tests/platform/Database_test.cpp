@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
@@ -100,6 +101,14 @@ TEST_F(DatabaseTest, TextComparesAsItsCanonicalCompositionAndABlobAsItsText)
         {QString::fromUtf8("E\u0301vora"), "Faro", -1},
         {"evora", QString::fromUtf8("E\u0301vora"), -1},
         {QString::fromUtf8("\u0301a"), QString::fromUtf8("\u0301a"), 0}, // a mark with nothing before it
+        // Folded after the decomposition: a capital whose folding is not its
+        // decomposition's, a mark that folds to a letter.
+        {QString::fromUtf8("PVİ-1"), QString::fromUtf8("PVI\u0307-1"), 0},
+        {QString::fromUtf8("PVİ-1"), QString::fromUtf8("pvi\u0307-1"), 0},
+        {QString::fromUtf8("PVİ-1"), "PVI-1", 1},
+        {QString::fromUtf8("\u1F88"), QString::fromUtf8("\u1F08\u0345"), 0},
+        {QString::fromUtf8("\u1F88"), QString::fromUtf8("\u1F80"), 0},
+        {QString::fromUtf8("\u1FFC"), QString::fromUtf8("\u03A9\u0345"), 0},
     };
     for (const Par& p : pares) {
         EXPECT_EQ(comparaTexto(p.a, p.b), p.sinal) << p.a.toStdString() << " " << p.b.toStdString();
@@ -108,14 +117,24 @@ TEST_F(DatabaseTest, TextComparesAsItsCanonicalCompositionAndABlobAsItsText)
 
     QSqlDatabase db = createDatabase(path("t.sqlite"));
     exec(db, "CREATE TABLE t (nome)");
-    exec(db, "INSERT INTO t VALUES (?), (X'5056424C4F42'), (12), ('Faro')", {nfd});
+    exec(db, "INSERT INTO t VALUES (?), (X'5056424C4F42'), (12), ('Faro'), (?), (?)",
+         {nfd, QString::fromUtf8("PVI\u0307-1"), QString::fromUtf8("\u1F08\u0345")});
     struct Caso {
         QVariant valor;
         int linhas;
     };
     const Caso casos[] = {
-        {nfc, 1},  {"água-nfd", 1}, {"pvblob", 1}, {QByteArray("PVBLOB"), 1},
-        {"12", 1}, {12, 1},         {"FARO", 1},   {"agua-nfd", 0},
+        {nfc, 1},
+        {"água-nfd", 1},
+        {"pvblob", 1},
+        {QByteArray("PVBLOB"), 1},
+        {"12", 1},
+        {12, 1},
+        {"FARO", 1},
+        {"agua-nfd", 0},
+        {QString::fromUtf8("pvİ-1"), 1},
+        {QString::fromUtf8("\u1F88"), 1},
+        {QString::fromUtf8("\u1F00\u03B9"), 1},
     };
     for (const Caso& c : casos) {
         QSqlQuery q = query(db, "SELECT count(*) FROM t WHERE " + igualTexto("nome"), {c.valor});
@@ -123,9 +142,11 @@ TEST_F(DatabaseTest, TextComparesAsItsCanonicalCompositionAndABlobAsItsText)
         EXPECT_EQ(q.value(0).toInt(), c.linhas) << c.valor.toString().toStdString();
     }
     // Patterns too.
-    QSqlQuery q = query(db, "SELECT count(*) FROM t WHERE jetlike(?, nome)", {QString::fromUtf8("Á*")});
-    ASSERT_TRUE(q.next());
-    EXPECT_EQ(q.value(0).toInt(), 1);
+    for (const char* padrao : {"Á*", "PVİ*", "?V?\u0307-#", "\u1F88"}) {
+        QSqlQuery q = query(db, "SELECT count(*) FROM t WHERE jetlike(?, nome)", {QString::fromUtf8(padrao)});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1) << padrao;
+    }
 }
 
 // Other programs open and write the same files: SQLite's own NOCASE and
@@ -267,7 +288,9 @@ TEST_F(DatabaseTest, OrderByPutsAccentedLettersWithTheirBaseLetter)
 // A text read with the engine's own calls is the text a query through Qt
 // reads, whatever bytes the file holds: well-formed UTF-8 of every length,
 // a byte-order mark, a NUL, and what is not UTF-8 (cut short, too long, a
-// surrogate, a non-character, bytes that never start a letter).
+// surrogate, bytes that never start a letter); but U+FFFE and U+FFFF, which
+// Qt reads as U+FFFD, are read as they are. The collation reads the stored
+// bytes alike: each value read finds its own row and no other.
 TEST_F(DatabaseTest, TextReadWithTheEnginesCallsIsTheTextQtReads)
 {
     const QByteArray textos[] = {
@@ -276,6 +299,8 @@ TEST_F(DatabaseTest, TextReadWithTheEnginesCallsIsTheTextQtReads)
         "\xE2\x82\xAC e \xF0\x9F\x98\x80",
         "\xEF\xBB\xBF"
         "com marca",
+        "com marca",
+        "\xEF\xBB\xBF\xEF\xBB\xBF",
         QByteArray("antes\0depois", 12),
         "cortado \xC3",
         "longo \xC0\xAF demais",
@@ -307,9 +332,70 @@ TEST_F(DatabaseTest, TextReadWithTheEnginesCallsIsTheTextQtReads)
     ASSERT_TRUE(q.exec("SELECT nome FROM t ORDER BY rowid"));
     for (int i = 0; q.next(); ++i) {
         ASSERT_LT(i, lidos.size());
-        EXPECT_EQ(lidos[i], q.value(0).toString()) << textos[i].toHex().toStdString();
+        const QString qt = q.value(0).toString();
+        if (utf8BemFormado(textos[i])) {
+            QStringDecoder exacto(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+            EXPECT_EQ(lidos[i], QString(exacto.decode(textos[i]))) << textos[i].toHex().toStdString();
+            QString comoQt = lidos[i];
+            comoQt.replace(QChar(0xFFFE), QChar(0xFFFD)).replace(QChar(0xFFFF), QChar(0xFFFD));
+            EXPECT_EQ(qt, comoQt) << textos[i].toHex().toStdString();
+        } else {
+            EXPECT_EQ(lidos[i], qt) << textos[i].toHex().toStdString();
+        }
     }
     EXPECT_EQ(lidos.size(), qsizetype(std::size(textos)));
+    for (const QString& t : std::as_const(lidos)) {
+        q = query(db, "SELECT count(*) FROM t WHERE nome = ? COLLATE TEXTO", {t});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1) << t.toUtf8().toHex().toStdString();
+    }
+}
+
+// Every text is stored, read and compared as given, bound through Qt or
+// with the engine's own calls: Qt binds UTF-16, whose leading U+FEFF the
+// engine takes for a byte-order mark and drops, and after a leading U+FFFE
+// reads the rest in the other byte order.
+TEST_F(DatabaseTest, EveryTextIsStoredReadAndComparedAsGiven)
+{
+    const auto de = [](std::initializer_list<char16_t> letras) {
+        QString s;
+        for (char16_t c : letras) s += QChar(c);
+        return s;
+    };
+    const QString textos[] = {
+        de({0xFEFF, 'a'}),         de({0xFFFE, 'a', 'b'}), de({0xFEFF}),
+        de({0xFEFF, 0xFEFF, 'x'}), de({'a', 0xFEFF}),      de({'n', 0xFFFE, 'o', 0xFFFF}),
+        de({0xFEFF, 0xC9, 'v'}),
+    };
+    QSqlDatabase db = createDatabase(path("t.sqlite"));
+    exec(db, "CREATE TABLE t (nome TEXT)");
+    for (const QString& t : textos) {
+        const std::string hex = t.toUtf8().toHex().toStdString();
+        exec(db, "DELETE FROM t");
+        exec(db, "INSERT INTO t (nome) VALUES (?)", {t});
+        percorre(db, "INSERT INTO t (nome) VALUES (?)", {t}, [](sqlite3_stmt*) {});
+        int linhas = 0;
+        percorre(db, "SELECT nome, hex(nome) FROM t ORDER BY rowid", {}, [&](sqlite3_stmt* st) {
+            ++linhas;
+            EXPECT_EQ(textoDaColuna(st, 1), t.toUtf8().toHex().toUpper()) << hex << " stored";
+            EXPECT_EQ(textoDaColuna(st, 0), t) << hex << " read back";
+        });
+        EXPECT_EQ(linhas, 2);
+        QSqlQuery q = query(db, "SELECT count(*), length(?) FROM t WHERE nome = ? COLLATE TEXTO", {t, t});
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 2) << hex;
+        EXPECT_EQ(q.value(1).toInt(), t.size()) << hex;
+        percorre(db, "SELECT count(*) FROM t WHERE nome = ? COLLATE TEXTO", {t},
+                 [&](sqlite3_stmt* st) { EXPECT_EQ(sqlite3_column_int(st, 0), 2) << hex; });
+        // The engine's order is comparaTexto's.
+        for (const QString& outro : {QStringLiteral("b"), QStringLiteral("a"), QString(t).remove(0, 1)}) {
+            q = query(db, "SELECT ? < ? COLLATE TEXTO, ? = ? COLLATE TEXTO", {t, outro, t, outro});
+            ASSERT_TRUE(q.next());
+            const int c = comparaTexto(t, outro);
+            EXPECT_EQ(q.value(0).toBool(), c < 0) << hex << " / " << outro.toStdString();
+            EXPECT_EQ(q.value(1).toBool(), c == 0) << hex << " / " << outro.toStdString();
+        }
+    }
 }
 
 // A cell's text read from the engine is the text of the value it reads, for

@@ -19,7 +19,7 @@ Insercao::Insercao(const QSqlDatabase& bd, const QString& sql) : q_(bd)
 
 void Insercao::operator()(const QVariantList& valores)
 {
-    for (int i = 0; i < valores.size(); ++i) q_.bindValue(i, valores[i]);
+    for (int i = 0; i < valores.size(); ++i) platform::ligaValor(q_, i, valores[i]);
     if (!q_.exec()) throw platform::errorFrom(q_.lastError());
 }
 
