@@ -435,10 +435,11 @@ TEST_F(BaseOcorrencias, TheConnectionIsKeptAndOpenedAgainWhenDropped)
 TEST_F(BaseOcorrencias, AQueryThatGetsNoAnswerEndsAtItsTimeout)
 {
     ocorrencia(Oc{});
-    // Another session holds the table, so the query waits.
+    // Another session holds the table, so the query waits; the login has
+    // all the time it needs.
     ASSERT_TRUE(dados.transaction());
     executa(dados, QStringLiteral("LOCK TABLE dbo.OCORRENCIA IN ACCESS EXCLUSIVE MODE"));
-    const LeituraOcorrencias l = leOcorrencias(ligacao, true, true, Prazos{PRAZO_LIGACAO, 1});
+    const LeituraOcorrencias l = leOcorrencias(ligacao, true, true, Prazos{60, 1});
     dados.rollback();
     EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::ConsultaFalhou);
     EXPECT_TRUE(l.ocorrencias.empty());

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -112,6 +113,7 @@ public:
         std::lock_guard<std::mutex> l(m_);
         guiao_ = g;
         respondidos_ = 0;
+        caladoDesde_.reset();
     }
     std::vector<LoginTds> logins() const
     {
@@ -126,6 +128,12 @@ public:
     {
         std::lock_guard<std::mutex> l(m_);
         return pedidos_;
+    }
+    // When it first left a request without an answer.
+    std::optional<std::chrono::steady_clock::time_point> caladoDesde() const
+    {
+        std::lock_guard<std::mutex> l(m_);
+        return caladoDesde_;
     }
 
 private:
@@ -457,7 +465,10 @@ private:
     {
         std::lock_guard<std::mutex> l(m_);
         if (!guiao_.calaEm.isEmpty() && pedido.contains(guiao_.calaEm, Qt::CaseInsensitive)) guiao_.respostas = 0;
-        if (guiao_.respostas >= 0 && respondidos_ >= guiao_.respostas) return false;
+        if (guiao_.respostas >= 0 && respondidos_ >= guiao_.respostas) {
+            if (!caladoDesde_) caladoDesde_ = std::chrono::steady_clock::now();
+            return false;
+        }
         ++respondidos_;
         return true;
     }
@@ -521,6 +532,7 @@ private:
     std::vector<LoginTds> logins_;
     QStringList pedidos_;
     int respondidos_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> caladoDesde_;
 };
 
 // A data source `nome` of the driver manager's own files for a FreeTDS
