@@ -378,17 +378,22 @@ TEST(ServidorInacessivel, AQueryWithoutAnswerEndsAtTheQueryTimeoutNotTwice)
 TEST(ServidorInacessivel, AKeptConnectionThatFallsSilentEndsAtTheQueryTimeoutWithoutAnotherTry)
 {
     testes::ServidorTds servidor;
-    ListaOcorrenciasActivas refresco(nullptr, Prazos{SEM_PRESSA, PRAZO});
-    const Refresco lida = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor));
-    EXPECT_EQ(lida.mensagem, "");
-    listaVazia(lida.lista);
+    LigacaoServidor ligacao;
+    // The first read, which keeps its connection, has all the time it needs.
+    const LeituraOcorrencias lida = ligacao.le(ligacaoTds(servidor), true, false, Prazos{SEM_PRESSA, SEM_PRESSA});
+    EXPECT_EQ(lida.estado, LeituraOcorrencias::Estado::Lida) << lida.erro.toStdString();
     ASSERT_EQ(servidor.ligacoes(), 1);
 
     // From now on nothing is answered, on that connection or any other.
     servidor.guiao(testes::GuiaoTds::caladoDepoisDoLogin());
-    const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor));
-    EXPECT_EQ(r.mensagem, semResposta(SEM_CONSULTA));
-    listaVazia(r.lista);
+    QElapsedTimer t;
+    t.start();
+    const LeituraOcorrencias l = ligacao.le(ligacaoTds(servidor), true, false, Prazos{SEM_PRESSA, PRAZO});
+    Refresco r;
+    r.ms = t.elapsed();
+    r.fim = std::chrono::steady_clock::now();
+    EXPECT_EQ(mensagemLeitura(l, QStringLiteral("07")), semResposta(SEM_CONSULTA));
+    EXPECT_TRUE(l.ocorrencias.empty());
     EXPECT_GE(r.ms, PRAZO * 1000);
     antesDaEsperaDoDriver(servidor, r);
     EXPECT_EQ(servidor.ligacoes(), 1);
@@ -396,9 +401,10 @@ TEST(ServidorInacessivel, AKeptConnectionThatFallsSilentEndsAtTheQueryTimeoutWit
 
 TEST(ServidorInacessivel, TheLastRefreshAskedForRunsOnceForTheDistrictOnScreen)
 {
-    testes::ServidorTds mudo(testes::GuiaoTds::caladoDepoisDoLogin()), servidor05;
-    // The read of 07 ends at its opening bound; that of 05 is answered at once.
-    ListaOcorrenciasActivas refresco(nullptr, Prazos{PRAZO, SEM_PRESSA});
+    // The read of 07 waits for its query until the bound; that of 05 is
+    // answered at once.
+    testes::ServidorTds mudo(testes::GuiaoTds::caladoEm(QStringLiteral("NOW"))), servidor05;
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{SEM_PRESSA, PRAZO});
     QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
     platform::ScopedRecordingMessages mensagens;
     const QString l05 = ligacaoTds(servidor05);
@@ -429,6 +435,7 @@ TEST(ServidorInacessivel, TheLastRefreshAskedForRunsOnceForTheDistrictOnScreen)
     EXPECT_FALSE(refresco.emCurso());
 
     // Another district chosen while a request waits: that request goes too.
+    mudo.guiao(testes::GuiaoTds::caladoEm(QStringLiteral("NOW")));
     ASSERT_TRUE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacaoTds(mudo), true, false));
     EXPECT_FALSE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacaoTds(mudo), false, true));
     refresco.descarta();

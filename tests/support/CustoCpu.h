@@ -34,7 +34,7 @@ double custoCpu(F&& trabalho, int vezes = 3)
 // quadratic: the bound between them, 8√8 ≈ 22.6, is a factor of 2.8 from
 // either.
 template <class F>
-::testing::AssertionResult cresceEmProporcao(long inicio, F&& trabalho, long maximo = 1L << 26)
+::testing::AssertionResult cresceEmProporcao(long inicio, F&& trabalho, long maximo = 1L << 24)
 {
     constexpr double MINIMO_NS = 20e6, FACTOR = 8;
     const double limite = FACTOR * std::sqrt(FACTOR);

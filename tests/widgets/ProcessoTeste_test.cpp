@@ -299,12 +299,18 @@ TEST(ProcessoTeste, WhatAKilledTestAndItsWatchersLeftGoesAtTheNextRun)
     ASSERT_EQ(vigias.size(), 2) << "the watchers of the folder and of the server's";
     for (qint64 p : vigias) ::kill(pid_t(p), SIGKILL);
     morto.mata();
-    // The screen and the server killed too: their lock and shared memory stay.
+    // The screen and the server killed too: their socket and shared memory stay.
     for (const char* p : {"xvfb", "postmaster"}) ::kill(pid_t(r.at(QString::fromLatin1(p)).toLongLong()), SIGKILL);
-    const QStringList deixados{"its folder", "programa", "processes started from it", "the display's socket",
-                               "the server's shared memory"};
-    for (const QDeadlineTimer limite(60000); restos(r) != deixados && !limite.hasExpired();) QThread::msleep(50);
-    ASSERT_EQ(restos(r), deixados);
+    // What stays, and at most the display's socket too (another screen
+    // started meanwhile may take its number).
+    const QStringList deixados{"its folder", "programa", "processes started from it", "the server's shared memory"};
+    const auto semSocket = [&] {
+        QStringList agora = restos(r);
+        agora.removeAll(QStringLiteral("the display's socket"));
+        return agora;
+    };
+    for (const QDeadlineTimer limite(60000); semSocket() != deixados && !limite.hasExpired();) QThread::msleep(50);
+    EXPECT_EQ(semSocket(), deixados);
 
     // The next run: a test process that starts and ends.
     QProcess proximo;
