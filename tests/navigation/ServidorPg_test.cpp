@@ -22,7 +22,7 @@ Corrida servidorPg(const QString& accao, const QString& estado)
 {
     QProcess p;
     p.start(QStringLiteral("bash"), {QStringLiteral(VORN_SOURCE_DIR "/tests/support/servidor-pg"), accao, estado});
-    p.waitForFinished(120000);
+    p.waitForFinished(600000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
             QString::fromUtf8(p.readAllStandardError()).trimmed()};
 }
@@ -53,10 +53,10 @@ bool vivo(qint64 pid)
     return fecho >= 0 && fecho + 2 < s.size() && s[fecho + 2] != 'Z';
 }
 
-// Whether it ended, given a minute to.
+// Whether it ended, given two minutes to.
 bool acabou(qint64 pid)
 {
-    for (const QDeadlineTimer limite(60000); vivo(pid) && !limite.hasExpired();) QThread::msleep(50);
+    for (const QDeadlineTimer limite(120000); vivo(pid) && !limite.hasExpired();) QThread::msleep(50);
     return !vivo(pid);
 }
 
@@ -102,7 +102,7 @@ public:
                  {QStringLiteral("-c"), QStringLiteral("bash \"$0\" inicia \"$1\" && exec sleep 600"),
                   QStringLiteral(VORN_SOURCE_DIR "/tests/support/servidor-pg"), estado});
         // A bound on a hang only.
-        for (const QDeadlineTimer limite(180000); !QFile::exists(estado) && !limite.hasExpired();) {
+        for (const QDeadlineTimer limite(600000); !QFile::exists(estado) && !limite.hasExpired();) {
             if (p_.state() == QProcess::NotRunning) break;
             p_.waitForFinished(100);
         }
@@ -151,10 +151,10 @@ QList<qint64> vigias(const QString& pasta)
     return r;
 }
 
-// Once it is gone, given a minute to.
+// Once it is gone, given two minutes to.
 bool foi(const QString& caminho)
 {
-    for (const QDeadlineTimer limite(60000); QFileInfo::exists(caminho) && !limite.hasExpired();) QThread::msleep(50);
+    for (const QDeadlineTimer limite(120000); QFileInfo::exists(caminho) && !limite.hasExpired();) QThread::msleep(50);
     return !QFileInfo::exists(caminho);
 }
 

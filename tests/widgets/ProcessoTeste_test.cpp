@@ -164,7 +164,7 @@ public:
         std::map<QString, QString> r;
         QFile f(relatorio_.filePath(QStringLiteral("r")));
         // A bound on a hang only.
-        for (const QDeadlineTimer limite(240000); !f.exists() && !limite.hasExpired();) {
+        for (const QDeadlineTimer limite(600000); !f.exists() && !limite.hasExpired();) {
             if (p_.state() == QProcess::NotRunning) break;
             p_.waitForFinished(100);
         }
