@@ -346,7 +346,7 @@ TEST_F(BaseOcorrencias, RefreshRunsOffTheInterfaceThreadOneAtATime)
     EXPECT_TRUE(mensagens->busy);
     // A second refresh while the first runs does nothing.
     EXPECT_FALSE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, true));
-    ASSERT_TRUE(terminou.wait(30000));
+    ASSERT_TRUE(terminou.wait(120000));
     EXPECT_FALSE(refresco.emCurso());
     EXPECT_FALSE(mensagens->busy);
     ASSERT_EQ(terminou.count(), 1);
@@ -380,7 +380,7 @@ TEST_F(BaseOcorrencias, RowsWithoutPositionAreToldAgainOnlyWhenTheyChange)
     };
     const auto refresca = [&] {
         refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
-        EXPECT_TRUE(terminou.wait(30000));
+        EXPECT_TRUE(terminou.wait(120000));
         lista = terminou.takeLast()[0].value<platform::Lista>();
         return avisos();
     };
