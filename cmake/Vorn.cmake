@@ -35,7 +35,8 @@ set(VORN_TEST_TIMEOUT 300)
 set(VORN_TEST_TIMEOUT_PARTILHADA 600)
 # The programs whose cases sweep a large table of values or the whole demo
 # database, or make a demo folder: up to about 50 s at a load of twice the
-# cores, and more than 300 s at six times.
+# cores, and more than 300 s at six times; and those whose cases start
+# several database servers or virtual screens (about 200 s at six times).
 set(VORN_TEST_TIMEOUT_LENTO 900)
 # The cases that start the real map viewer on a virtual screen.
 set(VORN_TEST_TIMEOUT_VISUALIZADOR 360)

@@ -53,11 +53,11 @@ protected:
         return programa->instancia<rotas>();
     }
 
-    // Processes events until `feito` holds, 30 s at most.
+    // Processes events until `feito` holds; a bound on a hang only.
     template <typename F>
     static bool espera(F feito)
     {
-        return QTest::qWaitFor(feito, 30000);
+        return QTest::qWaitFor(feito, app::testes::ESPERA_MS);
     }
 
     static std::set<QString> numeros(const QTreeWidget* lista)

@@ -26,6 +26,10 @@ using namespace vorn::navegacao;
 
 namespace {
 
+// The bounds of a read that a test does not look at: the stand-in server
+// answers at once, and these only end a hang.
+const Prazos SEM_PRESSA{60, 60};
+
 TEST(DistritosCDOS, EighteenDistrictsMatchedByExactCode)
 {
     ASSERT_EQ(distritosCDOS().size(), 18u);
@@ -321,7 +325,7 @@ TEST(DistritosCDOS, NoOutputOfAFailedReadShowsThePassword)
                               .arg(senha)
                               .arg(servidor.porta());
         Captura erroPadrao(STDERR_FILENO);
-        const LeituraOcorrencias leitura = leOcorrencias(l, true, true, Prazos{2, 2});
+        const LeituraOcorrencias leitura = leOcorrencias(l, true, true, SEM_PRESSA);
         const QString saida = erroPadrao.termina();
         ASSERT_EQ(leitura.estado, LeituraOcorrencias::Estado::ConsultaFalhou) << leitura.erro.toStdString();
         ASSERT_EQ(servidor.logins().size(), 1u);
@@ -380,7 +384,7 @@ TEST(DistritosCDOS, ValuesReachTheServerExactlyAndAddNoKey)
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), QStringLiteral("tds"));
             db.setDatabaseName(nomeBaseDadosQODBC(odbc.odbc).value_or(QString()));
-            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=2"));
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=60"));
             EXPECT_TRUE(db.open()) << c.senha.toStdString() << ": " << db.lastError().text().toStdString();
             db.close();
         }
@@ -415,7 +419,7 @@ TEST(DistritosCDOS, AnOwnOdbcStringReachesItsServerAsWritten)
     };
     for (const QString& ligacao : ligacoes) {
         EXPECT_EQ(ligacaoOdbc(ligacao).odbc, ligacao);
-        const LeituraOcorrencias l = leOcorrencias(ligacao, true, true, Prazos{2, 2});
+        const LeituraOcorrencias l = leOcorrencias(ligacao, true, true, SEM_PRESSA);
         EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::Inacessivel) << l.erro.toStdString();
         const std::vector<testes::LoginTds> logins = servidor.logins();
         ASSERT_FALSE(logins.empty()) << ligacao.toStdString() << ": " << l.erro.toStdString();
@@ -474,7 +478,7 @@ TEST(DistritosCDOS, AHandWrittenConnectionThatCannotBeUsedIsRefusedWithItsReason
         SCOPED_TRACE(c.codigo);
         const QString codigo = QString::fromLatin1(c.codigo);
         ASSERT_EQ(platform::ligacaoCDOS(codigo), c.lida);
-        const LeituraOcorrencias l = leOcorrencias(c.lida, true, true, Prazos{2, 2});
+        const LeituraOcorrencias l = leOcorrencias(c.lida, true, true, SEM_PRESSA);
         EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::LigacaoInvalida) << l.erro.toStdString();
         EXPECT_TRUE(l.erro.contains(QString::fromUtf8(c.razao))) << l.erro.toStdString();
         EXPECT_EQ(mensagemLeitura(l, codigo),

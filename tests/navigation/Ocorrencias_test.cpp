@@ -430,7 +430,7 @@ TEST_F(BaseOcorrencias, RefreshRunsOffTheInterfaceThreadOneAtATime)
     EXPECT_TRUE(mensagens->busy);
     // A second refresh while the first runs does nothing.
     EXPECT_FALSE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, true));
-    ASSERT_TRUE(terminou.wait(30000));
+    ASSERT_TRUE(terminou.wait(120000));
     EXPECT_FALSE(refresco.emCurso());
     EXPECT_FALSE(mensagens->busy);
     ASSERT_EQ(terminou.count(), 1);
@@ -464,7 +464,7 @@ TEST_F(BaseOcorrencias, RowsWithoutPositionAreToldAgainOnlyWhenTheyChange)
     };
     const auto refresca = [&] {
         refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacao, true, false);
-        EXPECT_TRUE(terminou.wait(30000));
+        EXPECT_TRUE(terminou.wait(120000));
         lista = terminou.takeLast()[0].value<platform::Lista>();
         return avisos();
     };
@@ -519,10 +519,11 @@ TEST_F(BaseOcorrencias, TheConnectionIsKeptAndOpenedAgainWhenDropped)
 TEST_F(BaseOcorrencias, AQueryThatGetsNoAnswerEndsAtItsTimeout)
 {
     ocorrencia(Oc{});
-    // Another session holds the table, so the query waits.
+    // Another session holds the table, so the query waits; the login has
+    // all the time it needs.
     ASSERT_TRUE(dados.transaction());
     executa(dados, QStringLiteral("LOCK TABLE dbo.OCORRENCIA IN ACCESS EXCLUSIVE MODE"));
-    const LeituraOcorrencias l = leOcorrencias(ligacao, true, true, Prazos{PRAZO_LIGACAO, 1});
+    const LeituraOcorrencias l = leOcorrencias(ligacao, true, true, Prazos{60, 1});
     dados.rollback();
     EXPECT_EQ(l.estado, LeituraOcorrencias::Estado::ConsultaFalhou);
     EXPECT_TRUE(l.ocorrencias.empty());

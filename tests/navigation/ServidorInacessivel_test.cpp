@@ -17,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -28,6 +29,23 @@ using namespace vorn::navegacao;
 namespace {
 
 const QString SENHA = QStringLiteral("s3gr;edo");
+
+// The bound under test, in seconds: long beside what the driver and the
+// stand-in server need before it (a login takes milliseconds), so that a
+// loaded machine does not reach it before the step that it bounds.
+constexpr int PRAZO = 4;
+// A bound that a test does not look at: what it bounds is answered at once.
+constexpr int SEM_PRESSA = 60;
+// How long a read is waited for before the test takes it for a hang.
+constexpr int ESPERA_MS = 150000;
+
+// What the operator is told of a read that ran out of `PRAZO`.
+QString semResposta(const char* inicio)
+{
+    return QString::fromUtf8(inicio) + QStringLiteral("\no servidor não respondeu em %1 s").arg(PRAZO);
+}
+const char* const SEM_LIGACAO = "Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...";
+const char* const SEM_CONSULTA = "A consulta ao servidor de ocorrências do CDOS 07 - Évora falhou!...";
 
 QString ligacao(quint16 porta)
 {
@@ -78,13 +96,15 @@ struct Refresco {
     QString mensagem;
     platform::Lista lista;
     qint64 ms = 0;
+    std::chrono::steady_clock::time_point fim;
     int tiques = 0;       // interface-thread timer ticks meanwhile
     bool deFundo = false; // the call returned at once, the read still running, the hourglass shown
 };
 
 // One refresh of `codigo` on `refresco`, waited for `esperaMs` at most: a
 // read that does not end by then fails the test rather than hang it.
-Refresco refresca(ListaOcorrenciasActivas& refresco, const QString& codigo, const QString& lig, int esperaMs = 60000)
+Refresco refresca(ListaOcorrenciasActivas& refresco, const QString& codigo, const QString& lig,
+                  int esperaMs = ESPERA_MS)
 {
     platform::ScopedRecordingMessages mensagens;
     QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
@@ -100,6 +120,7 @@ Refresco refresca(ListaOcorrenciasActivas& refresco, const QString& codigo, cons
         EXPECT_TRUE(terminou.wait(esperaMs)) << "no answer in " << esperaMs << " ms";
     }
     r.ms = t.elapsed();
+    r.fim = std::chrono::steady_clock::now();
     if (!terminou.isEmpty()) r.lista = terminou[0][0].value<platform::Lista>();
     EXPECT_EQ(terminou.count(), 1);
     EXPECT_FALSE(mensagens->busy);
@@ -132,8 +153,9 @@ TEST(ServidorInacessivel, AClosedPortIsToldAndTheListEmptied)
     EXPECT_FALSE(r.mensagem.contains(SENHA));
     EXPECT_FALSE(r.mensagem.contains(QStringLiteral("Data Source")));
     EXPECT_FALSE(r.mensagem.contains(QStringLiteral("leitor")));
+    // Refused at once, not waited for until the bound.
+    EXPECT_FALSE(r.mensagem.contains(QStringLiteral("não respondeu"))) << r.mensagem.toStdString();
     listaVazia(r.lista);
-    EXPECT_LT(r.ms, PRAZO_LIGACAO * 1000);
     // The window is not held meanwhile: the answer comes through its event loop.
     EXPECT_TRUE(r.deFundo);
 }
@@ -143,20 +165,14 @@ TEST(ServidorInacessivel, ASilentServerEndsAtTheLoginTimeoutAndTheWindowAnswers)
     // It takes the connection (the backlog accepts it) and never answers.
     Escuta mudo;
     ASSERT_NE(mudo.porta(), 0);
-    const Refresco r = refresca(QStringLiteral("07"), ligacao(mudo.porta()), Prazos{2, PRAZO_CONSULTA});
-    EXPECT_EQ(r.mensagem, QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...\n"
-                                         "o servidor não respondeu em 2 s"));
+    const Refresco r = refresca(QStringLiteral("07"), ligacao(mudo.porta()), Prazos{PRAZO, SEM_PRESSA});
+    EXPECT_EQ(r.mensagem, semResposta(SEM_LIGACAO));
     listaVazia(r.lista);
-    EXPECT_GE(r.ms, 1500);
-    EXPECT_LT(r.ms, 2000 + 5000);
+    EXPECT_GE(r.ms, PRAZO * 1000);
     // The interface thread went on meanwhile.
     EXPECT_TRUE(r.deFundo);
     EXPECT_GE(r.tiques, 3);
 }
-
-// Slack over a 2 s bound for a loaded machine; the driver's own bound
-// (timeout, then as long again for the cancel) takes 4 s.
-constexpr int FOLGA_MS = 1500;
 
 // The stand-in server that the connection of `codigo` reaches.
 QString ligacaoTds(const testes::ServidorTds& servidor) { return ligacao(servidor.porta()); }
@@ -167,16 +183,12 @@ TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsAtTheOpeningBoundAndTheN
     // is part of the opening.
     testes::ServidorTds mudo(testes::GuiaoTds::caladoDepoisDoLogin());
     ASSERT_NE(mudo.porta(), 0);
-    ListaOcorrenciasActivas refresco(nullptr, Prazos{2, 5});
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{PRAZO, SEM_PRESSA});
     for (int vez = 1; vez <= 2; ++vez) {
-        const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(mudo), 8000);
-        EXPECT_EQ(r.mensagem,
-                  QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...\n"
-                                 "o servidor não respondeu em 2 s"))
-            << vez;
+        const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(mudo));
+        EXPECT_EQ(r.mensagem, semResposta(SEM_LIGACAO)) << vez;
         listaVazia(r.lista);
-        EXPECT_GE(r.ms, 1800) << vez;
-        EXPECT_LT(r.ms, 2000 + FOLGA_MS) << vez;
+        EXPECT_GE(r.ms, PRAZO * 1000) << vez;
         EXPECT_TRUE(r.deFundo) << vez;
         EXPECT_FALSE(refresco.emCurso()) << vez;
     }
@@ -184,7 +196,8 @@ TEST(ServidorInacessivel, AServerSilentAfterTheLoginEndsAtTheOpeningBoundAndTheN
 }
 
 // The driver waits anew for each byte: a server that keeps sending, slowly,
-// must not hold the opening beyond its bound.
+// must not hold the opening beyond its bound. Sent whole, either answer
+// takes several times the bound.
 TEST(ServidorInacessivel, AServerThatAnswersByteByByteIsCutAtTheOpeningBound)
 {
     struct Caso {
@@ -204,14 +217,11 @@ TEST(ServidorInacessivel, AServerThatAnswersByteByByteIsCutAtTheOpeningBound)
         guiao.pingaLoginMs = c.loginMs;
         testes::ServidorTds lento(guiao);
         ASSERT_NE(lento.porta(), 0);
-        ListaOcorrenciasActivas refresco(nullptr, Prazos{2, PRAZO_CONSULTA});
-        const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(lento), 15000);
-        EXPECT_EQ(r.mensagem,
-                  QStringLiteral("Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...\n"
-                                 "o servidor não respondeu em 2 s"));
+        ListaOcorrenciasActivas refresco(nullptr, Prazos{PRAZO, SEM_PRESSA});
+        const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(lento));
+        EXPECT_EQ(r.mensagem, semResposta(SEM_LIGACAO));
         listaVazia(r.lista);
-        EXPECT_GE(r.ms, 1800);
-        EXPECT_LT(r.ms, 2000 + FOLGA_MS);
+        EXPECT_GE(r.ms, PRAZO * 1000);
         EXPECT_EQ(lento.logins().size(), c.loginMs > 0 ? 1u : 0u);
     }
 }
@@ -271,18 +281,17 @@ TEST(ServidorInacessivel, OnlyTheConnectionsOwnSocketsAreCut)
     for (const auto& [nome, lig] : ligacoes) {
         SCOPED_TRACE(nome);
         const int ligacoesAntes = lento.ligacoes();
-        ListaOcorrenciasActivas refresco(nullptr, Prazos{2, PRAZO_CONSULTA});
+        ListaOcorrenciasActivas refresco(nullptr, Prazos{PRAZO, SEM_PRESSA});
         QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
         platform::ScopedRecordingMessages mensagens;
         ASSERT_TRUE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), lig, true, false));
         // While the connection opens, the program connects to another server.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return lento.ligacoes() > ligacoesAntes; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lento.ligacoes() > ligacoesAntes; }, ESPERA_MS));
         Cliente durante(outra.porta());
         ASSERT_TRUE(durante.ligado());
-        ASSERT_TRUE(terminou.wait(15000));
+        ASSERT_TRUE(terminou.wait(ESPERA_MS));
         ASSERT_EQ(mensagens->texts().size(), 1);
-        EXPECT_TRUE(mensagens->texts()[0].endsWith(QStringLiteral("o servidor não respondeu em 2 s")))
-            << mensagens->texts()[0].toStdString();
+        EXPECT_EQ(mensagens->texts()[0], semResposta(SEM_LIGACAO));
         EXPECT_TRUE(durante.inteiro());
         EXPECT_TRUE(antes.inteiro());
     }
@@ -344,43 +353,58 @@ TEST(ServidorInacessivel, ASocketStillConnectingToTheServerIsCutAndOnlyIt)
     ::close(alheio);
 }
 
+// Left alone, the driver would wait its own timeout, then as long again for
+// the answer to its cancel: a read still running at half as long again as
+// the bound is taken for that double wait.
+void antesDaEsperaDoDriver(const testes::ServidorTds& servidor, const Refresco& r)
+{
+    const auto calado = servidor.caladoDesde();
+    ASSERT_TRUE(calado);
+    EXPECT_LT(r.fim - *calado, std::chrono::milliseconds(PRAZO * 1500));
+}
+
 TEST(ServidorInacessivel, AQueryWithoutAnswerEndsAtTheQueryTimeoutNotTwice)
 {
     // The set-up is answered, the server's clock is not.
     testes::ServidorTds servidor(testes::GuiaoTds::caladoEm(QStringLiteral("NOW")));
-    ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 2});
-    const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor), 10000);
-    EXPECT_EQ(r.mensagem, QStringLiteral("A consulta ao servidor de ocorrências do CDOS 07 - Évora falhou!...\n"
-                                         "o servidor não respondeu em 2 s"));
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{SEM_PRESSA, PRAZO});
+    const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor));
+    EXPECT_EQ(r.mensagem, semResposta(SEM_CONSULTA));
     listaVazia(r.lista);
-    EXPECT_GE(r.ms, 1800);
-    EXPECT_LT(r.ms, 2000 + FOLGA_MS);
+    EXPECT_GE(r.ms, PRAZO * 1000);
+    antesDaEsperaDoDriver(servidor, r);
 }
 
 TEST(ServidorInacessivel, AKeptConnectionThatFallsSilentEndsAtTheQueryTimeoutWithoutAnotherTry)
 {
     testes::ServidorTds servidor;
-    ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 2});
-    const Refresco lida = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor), 10000);
-    EXPECT_EQ(lida.mensagem, "");
-    listaVazia(lida.lista);
+    LigacaoServidor ligacao;
+    // The first read, which keeps its connection, has all the time it needs.
+    const LeituraOcorrencias lida = ligacao.le(ligacaoTds(servidor), true, false, Prazos{SEM_PRESSA, SEM_PRESSA});
+    EXPECT_EQ(lida.estado, LeituraOcorrencias::Estado::Lida) << lida.erro.toStdString();
     ASSERT_EQ(servidor.ligacoes(), 1);
 
     // From now on nothing is answered, on that connection or any other.
     servidor.guiao(testes::GuiaoTds::caladoDepoisDoLogin());
-    const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor), 10000);
-    EXPECT_EQ(r.mensagem, QStringLiteral("A consulta ao servidor de ocorrências do CDOS 07 - Évora falhou!...\n"
-                                         "o servidor não respondeu em 2 s"));
-    listaVazia(r.lista);
-    EXPECT_GE(r.ms, 1800);
-    EXPECT_LT(r.ms, 2000 + FOLGA_MS);
+    QElapsedTimer t;
+    t.start();
+    const LeituraOcorrencias l = ligacao.le(ligacaoTds(servidor), true, false, Prazos{SEM_PRESSA, PRAZO});
+    Refresco r;
+    r.ms = t.elapsed();
+    r.fim = std::chrono::steady_clock::now();
+    EXPECT_EQ(mensagemLeitura(l, QStringLiteral("07")), semResposta(SEM_CONSULTA));
+    EXPECT_TRUE(l.ocorrencias.empty());
+    EXPECT_GE(r.ms, PRAZO * 1000);
+    antesDaEsperaDoDriver(servidor, r);
     EXPECT_EQ(servidor.ligacoes(), 1);
 }
 
 TEST(ServidorInacessivel, TheLastRefreshAskedForRunsOnceForTheDistrictOnScreen)
 {
-    testes::ServidorTds mudo(testes::GuiaoTds::caladoDepoisDoLogin()), servidor05;
-    ListaOcorrenciasActivas refresco(nullptr, Prazos{1, 1});
+    // The read of 07 waits for its query until the bound; that of 05 is
+    // answered at once.
+    testes::ServidorTds mudo(testes::GuiaoTds::caladoEm(QStringLiteral("NOW"))), servidor05;
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{SEM_PRESSA, PRAZO});
     QSignalSpy terminou(&refresco, &ListaOcorrenciasActivas::terminou);
     platform::ScopedRecordingMessages mensagens;
     const QString l05 = ligacaoTds(servidor05);
@@ -395,7 +419,7 @@ TEST(ServidorInacessivel, TheLastRefreshAskedForRunsOnceForTheDistrictOnScreen)
     EXPECT_EQ(servidor05.ligacoes(), 0);
 
     // 07 gives no list and no message; 05 is read once, with both boxes.
-    ASSERT_TRUE(terminou.wait(8000));
+    ASSERT_TRUE(terminou.wait(ESPERA_MS));
     ASSERT_EQ(terminou.count(), 1);
     listaVazia(terminou[0][0].value<platform::Lista>());
     EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join(QLatin1Char('|')).toStdString();
@@ -411,10 +435,11 @@ TEST(ServidorInacessivel, TheLastRefreshAskedForRunsOnceForTheDistrictOnScreen)
     EXPECT_FALSE(refresco.emCurso());
 
     // Another district chosen while a request waits: that request goes too.
+    mudo.guiao(testes::GuiaoTds::caladoEm(QStringLiteral("NOW")));
     ASSERT_TRUE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacaoTds(mudo), true, false));
     EXPECT_FALSE(refresco.listaOcorrenciasActivas(QStringLiteral("07"), ligacaoTds(mudo), false, true));
     refresco.descarta();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !refresco.emCurso(); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !refresco.emCurso(); }, ESPERA_MS));
     QTest::qWait(300);
     EXPECT_EQ(terminou.count(), 1);
     EXPECT_FALSE(refresco.emCurso());

@@ -5,7 +5,6 @@
 #include "platform/Schema.h"
 #include "platform/Settings.h"
 
-#include "support/CustoCpu.h"
 #include "support/TempHome.h"
 #include "support/VariavelAmbiente.h"
 
@@ -29,6 +28,17 @@ using namespace vorn;
 using namespace vorn::platform;
 
 namespace {
+
+// The bytes that the process has read through the system so far (its
+// reads of this count included).
+qint64 bytesLidos()
+{
+    QFile f(QStringLiteral("/proc/self/io"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& linha : f.readAll().split('\n'))
+        if (linha.startsWith("rchar:")) return linha.mid(6).trimmed().toLongLong();
+    return -1;
+}
 
 class Configuracao : public ::testing::Test {
 protected:
@@ -250,18 +260,16 @@ TEST_F(Configuracao, TheFileIsReadOnceAndAgainWhenItChanges)
         f.flush();
         if (velho) f.setFileTime(antigo, QFileDevice::FileModificationTime);
     };
-    // Twenty lookups of a file of 4 MB cost what they cost on a small one.
-    const auto custo = [&](const QByteArray& texto) {
-        escreve(texto, true);
-        EXPECT_EQ(senhaBaseDados(), "s");
-        return teste::custoCpu([] {
-            for (int i = 0; i < 20; ++i) (void)senhaBaseDados();
-        });
-    };
-    const QByteArray pequeno = "senhaBaseDados=s\n[web]\nservidorVento=v\n";
+    // A file of 4 MB is read at the first lookup, and by none of twenty after.
     const QByteArray grande = "senhaBaseDados=s\n[web]\nservidorVento=" + QByteArray(4 << 20, 'v') + "\n";
-    const double razao = custo(grande) / std::max(custo(pequeno), 1.0);
-    EXPECT_LT(razao, 50);
+    escreve(grande, true);
+    const qint64 antes = bytesLidos();
+    ASSERT_GE(antes, 0) << "the system does not count a process's reads";
+    EXPECT_EQ(senhaBaseDados(), "s");
+    const qint64 primeira = bytesLidos();
+    EXPECT_GE(primeira - antes, grande.size());
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(senhaBaseDados(), "s");
+    EXPECT_LT(bytesLidos() - primeira, grande.size() / 4);
 
     // Written again at once with the same size, in place or as a new file
     // that keeps the old time.

@@ -232,22 +232,16 @@ TEST_F(DatabaseTest, JetPatternsMatchWithTheirWildcards)
 // A pattern as long as one can paste, and texts of long accented names,
 // take time in proportion to their length: the wildcards' "[" without "]"
 // were each looked for to the end, and the accents were taken off by a
-// decomposition that moved the whole text at every accented letter. Eight
-// times the length costs about eight times as much (64 if it were quadratic).
+// decomposition that moved the whole text at every accented letter.
 TEST_F(DatabaseTest, PatternsAndTextOrderTakeTimeInProportionToTheirLength)
 {
-    EXPECT_LT(vorn::teste::crescimento(25000, 200000,
-                                       [](int n) {
-                                           PadraoJet p(QString(n, QLatin1Char('[')));
-                                           (void)p.casaDobrado(u"[[[");
-                                       }),
-              24.0)
-        << "patterns of \"[\"";
-    EXPECT_LT(vorn::teste::crescimento(
-                  12500, 100000,
-                  [](int n) { EXPECT_GT(comparaTexto(QString(n, QChar(u'ç')), QString(n, QLatin1Char('c'))), 0); }),
-              24.0)
-        << "two long names";
+    EXPECT_TRUE(vorn::teste::cresceEmProporcao(25000, [](long n) {
+        PadraoJet p(QString(n, QLatin1Char('[')));
+        (void)p.casaDobrado(u"[[[");
+    })) << "patterns of \"[\"";
+    EXPECT_TRUE(vorn::teste::cresceEmProporcao(12500, [](long n) {
+        EXPECT_GT(comparaTexto(QString(n, QChar(u'ç')), QString(n, QLatin1Char('c'))), 0);
+    })) << "two long names";
 }
 
 // The letters without their accents are the canonical decomposition without

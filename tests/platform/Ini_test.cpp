@@ -231,11 +231,10 @@ TEST(LeIni, AWindows1252FileReadsAsWrittenAndUtf16IsNotRead)
 TEST(LeIni, ALongListReadsInLinearTime)
 {
     for (const char* item : {",", "@@a,"}) {
-        const double razao = vorn::teste::crescimento(5000, 50000, [&](int n) {
+        EXPECT_TRUE(vorn::teste::cresceEmProporcao(5000, [&](long n) {
             const LeituraIni l = leIni("k=" + QByteArray(item).repeated(n));
             ASSERT_EQ(l.entradas.size(), 1);
-        });
-        EXPECT_LT(razao, 40) << item;
+        })) << item;
     }
 }
 

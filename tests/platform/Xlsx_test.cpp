@@ -55,7 +55,7 @@ std::map<QString, QString> celulas(const QString& livro)
     QProcess p;
     p.start("unzip", {"-p", livro, "xl/worksheets/sheet1.xml"});
     std::map<QString, QString> r;
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return r;
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) return r;
     const QString folha = QString::fromUtf8(p.readAllStandardOutput());
     static const QRegularExpression celula(
         QStringLiteral("<c r=\"([A-Z]+[0-9]+)\"( t=\"s\")?[^>]*><v>([^<]*)</v></c>"));
@@ -212,7 +212,7 @@ TEST(Xlsx, ANulInsideAValueDoesNotCutItsCell)
     ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
     QProcess p;
     p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     const QString textos = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(textos.contains("<t>Évora_x0000_Norte</t>")) << textos.toStdString();
     EXPECT_TRUE(textos.contains("<t>_x0000_</t>")) << textos.toStdString();
@@ -230,7 +230,7 @@ TEST(Xlsx, ATextLikeTheFormatsEscapeReadsBackAsItStands)
     ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
     QProcess p;
     p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     const QString textos = QString::fromUtf8(p.readAllStandardOutput());
     // As a spreadsheet reads them: "_x005F_" is "_".
     EXPECT_TRUE(textos.contains("<t>_x005F_x0041_</t>")) << textos.toStdString();
@@ -251,7 +251,7 @@ TEST(Xlsx, CodeUnitsThatAreNoXmlCharactersGoInTheFormatsEscape)
     ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
     QProcess p;
     p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     const QByteArray xml = p.readAllStandardOutput();
     QXmlStreamReader leitor(xml);
     while (!leitor.atEnd()) leitor.readNext();
@@ -274,7 +274,7 @@ TEST(Xlsx, ATextLongerThanACellWithItsEscapesIsCutWhole)
     ASSERT_EQ(e.numero, 0) << e.descricao.toStdString();
     QProcess p;
     p.start("unzip", {"-p", caminho, "xl/sharedStrings.xml"});
-    ASSERT_TRUE(p.waitForFinished(30000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     const QString textos = QString::fromUtf8(p.readAllStandardOutput());
     const QString nulos = QStringLiteral("_x0000_").repeated(32767 / 7);
     const QString escapes = QStringLiteral("_x005F_x0041").repeated(2730) + QStringLiteral("_x005F_");

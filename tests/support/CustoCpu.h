@@ -1,6 +1,9 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <limits>
 
@@ -23,16 +26,31 @@ double custoCpu(F&& trabalho, int vezes = 3)
     return menor;
 }
 
-// How many times more processor time the work takes at `grande` than at
-// `pequeno` items: about grande/pequeno when it grows in proportion, its
-// square when quadratic.
+// Whether `trabalho(n)` takes processor time in proportion to n items. The
+// size n doubles from `inicio` until its run takes 20 ms at least (below
+// that, the caches, the allocator and the clock's grain weigh more than the
+// work), or until 8n would pass `maximo`; then 8n is timed too. Eight times
+// the items cost about 8 times as much in proportion and 64 times when
+// quadratic: the bound between them, 8√8 ≈ 22.6, is a factor of 2.8 from
+// either.
 template <class F>
-double crescimento(int pequeno, int grande, F&& trabalho)
+::testing::AssertionResult cresceEmProporcao(long inicio, F&& trabalho, long maximo = 1L << 24)
 {
-    trabalho(pequeno); // warm caches and allocator
-    const double a = custoCpu([&] { trabalho(pequeno); });
+    constexpr double MINIMO_NS = 20e6, FACTOR = 8;
+    const double limite = FACTOR * std::sqrt(FACTOR);
+    long n = std::max(inicio, 1L);
+    trabalho(n); // warm caches and allocator
+    double a = custoCpu([&] { trabalho(n); });
+    while (a < MINIMO_NS && 2 * n * long(FACTOR) <= maximo) {
+        n *= 2;
+        a = custoCpu([&] { trabalho(n); });
+    }
+    const long grande = n * long(FACTOR);
     const double b = custoCpu([&] { trabalho(grande); });
-    return b / std::max(a, 1.0);
+    const double razao = b / std::max(a, 1.0);
+    auto r = razao < limite ? ::testing::AssertionSuccess() : ::testing::AssertionFailure();
+    return r << n << " items: " << a / 1e6 << " ms, " << grande << " items: " << b / 1e6 << " ms, " << razao
+             << " times as long (bound " << limite << ")";
 }
 
 } // namespace vorn::teste

@@ -4,7 +4,8 @@
 // programs started from the test find it through DISPLAY, and their per-user
 // folders (settings, data, cache) are temporary ones; at the end every
 // program started from the test meanwhile is ended, then the window manager
-// and the screen, and the folders are removed.
+// and the screen, and the folders are removed. A test process that is killed
+// leaves them to the watcher of its temporary folder (tests/support/main.cpp).
 #include "support/VariavelAmbiente.h"
 
 #include <xcb/xcb.h>
@@ -65,6 +66,12 @@ public:
             return;
         }
         display_ = ":" + numero.trimmed();
+        // Should the test be killed with its screen, the watcher of its
+        // temporary folder (tests/support/vigia) takes the display's lock
+        // away by this.
+        QFile registo(pasta_.filePath(QStringLiteral("x11")));
+        if (registo.open(QIODevice::WriteOnly))
+            registo.write(numero.trimmed() + ' ' + QByteArray::number(servidor_.processId()) + '\n');
         ambiente_.push_back(std::make_unique<VariavelAmbiente>("DISPLAY", display_));
         // The test's own windows may stay off screen; those of the programs
         // it starts come here.

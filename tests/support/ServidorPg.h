@@ -52,7 +52,7 @@ public:
         estado_ = pasta_.filePath(QStringLiteral("estado"));
         QProcess p;
         p.start(QStringLiteral("bash"), {script(), QStringLiteral("inicia"), estado_});
-        p.waitForFinished(120000);
+        p.waitForFinished(600000);
         if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
             servidor_.erro = QStringLiteral("o servidor PostgreSQL não arrancou: ")
                              + QString::fromUtf8(p.readAllStandardError()).trimmed();

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -115,6 +116,7 @@ public:
         std::lock_guard<std::mutex> l(m_);
         guiao_ = g;
         respondidos_ = 0;
+        caladoDesde_.reset();
     }
     std::vector<LoginTds> logins() const
     {
@@ -132,6 +134,12 @@ public:
     {
         std::lock_guard<std::mutex> l(m_);
         return pedidos_;
+    }
+    // When it first left a request without an answer.
+    std::optional<std::chrono::steady_clock::time_point> caladoDesde() const
+    {
+        std::lock_guard<std::mutex> l(m_);
+        return caladoDesde_;
     }
 
 private:
@@ -499,7 +507,10 @@ private:
     {
         std::lock_guard<std::mutex> l(m_);
         if (!guiao_.calaEm.isEmpty() && pedido.contains(guiao_.calaEm, Qt::CaseInsensitive)) guiao_.respostas = 0;
-        if (guiao_.respostas >= 0 && respondidos_ >= guiao_.respostas) return false;
+        if (guiao_.respostas >= 0 && respondidos_ >= guiao_.respostas) {
+            if (!caladoDesde_) caladoDesde_ = std::chrono::steady_clock::now();
+            return false;
+        }
         ++respondidos_;
         return true;
     }
@@ -585,6 +596,7 @@ private:
     QStringList pedidos_;
     int respondidos_ = 0;
     std::atomic<uint32_t> handles_{0};
+    std::optional<std::chrono::steady_clock::time_point> caladoDesde_;
 };
 
 // A data source `nome` of the driver manager's own files for a FreeTDS

@@ -26,7 +26,7 @@ inline QString shellSqlite(const QString& ficheiro, const QString& script)
     if (!p.waitForStarted()) return QStringLiteral("<the shell did not start>");
     p.write(script.toUtf8());
     p.closeWriteChannel();
-    if (!p.waitForFinished(30000)) {
+    if (!p.waitForFinished(120000)) {
         p.kill();
         p.waitForFinished();
         return QStringLiteral("<the shell did not end>");

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -502,7 +503,10 @@ TEST(ExportaListaExcel, TheWorkbooksFolderGoesWhenTheProgramEnds)
     ASSERT_TRUE(filho.waitForFinished(60000));
     const QString saida = QString::fromUtf8(filho.readAll());
     ASSERT_EQ(filho.exitCode(), 0) << saida.toStdString();
-    EXPECT_TRUE(saida.contains("livro: " + temp.path() + "/vorn-lista-")) << saida.toStdString();
+    // In the temporary folder of the child's test process, inside the one given.
+    EXPECT_TRUE(saida.contains(
+        QRegularExpression("livro: " + QRegularExpression::escape(temp.path()) + "/vorn-teste-[^/]+/vorn-lista-")))
+        << saida.toStdString();
     EXPECT_EQ(QDir(temp.path())
                   .entryList({"vorn-*"}, QDir::AllEntries | QDir::Hidden | QDir::System)
                   .join(", ")

@@ -470,14 +470,14 @@ TEST(Shell, TheViewerStartsOnItsOwn)
         QFile f(proc + QStringLiteral("comm"));
         return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
     };
-    const QDeadlineTimer limite(10000);
+    const QDeadlineTimer limite(ESPERA_MS);
     while (comando() != "sleep" && !limite.hasExpired()) QThread::msleep(10);
     ASSERT_EQ(comando(), "sleep");
 
     // Its name changes a moment before the descriptors closed on starting it are.
     const QStringList nulos{"0=/dev/null", "1=/dev/null", "2=/dev/null"};
     QStringList descritores;
-    const QDeadlineTimer fechados(5000);
+    const QDeadlineTimer fechados(ESPERA_MS);
     do {
         descritores.clear();
         for (const QFileInfo& d : QDir(proc + QStringLiteral("fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
@@ -490,7 +490,7 @@ TEST(Shell, TheViewerStartsOnItsOwn)
     EXPECT_NE(getsid(static_cast<pid_t>(pid)), getsid(0)) << "in the program's session";
 
     kill(static_cast<pid_t>(pid), SIGTERM);
-    const QDeadlineTimer fim(10000);
+    const QDeadlineTimer fim(ESPERA_MS);
     while (QFile::exists(proc) && !fim.hasExpired()) QThread::msleep(10);
     EXPECT_FALSE(QFile::exists(proc)) << (aCorrer(pid) ? "still running" : "left as a zombie");
     setShell(std::move(anterior));
@@ -768,7 +768,7 @@ TEST(Shell, StreetMapOnlyWhenTheNetworkManagerSaysOnline)
         bus.kill();
         bus.waitForFinished();
     });
-    ASSERT_TRUE(bus.waitForReadyRead(5000));
+    ASSERT_TRUE(bus.waitForReadyRead(ESPERA_MS));
     const QByteArray endereco = bus.readLine().trimmed();
     QDBusConnection nm = QDBusConnection::connectToBus(QString::fromUtf8(endereco), QStringLiteral("gestor-falso"));
     ASSERT_TRUE(nm.isConnected());
