@@ -39,10 +39,15 @@ constexpr int SEM_PRESSA = 60;
 // How long a read is waited for before the test takes it for a hang.
 constexpr int ESPERA_MS = 150000;
 
-// What the operator is told of a read that ran out of `PRAZO`.
-QString semResposta(const char* inicio)
+// The query bound of the tests that tell it from the driver's own double
+// wait (its timeout, then as long again for the cancel): long enough that a
+// loaded machine's delay is small beside the bound itself.
+constexpr int PRAZO_CONSULTA_TESTADO = 10;
+
+// What the operator is told of a read that ran out of `segundos`.
+QString semResposta(const char* inicio, int segundos = PRAZO)
 {
-    return QString::fromUtf8(inicio) + QStringLiteral("\no servidor não respondeu em %1 s").arg(PRAZO);
+    return QString::fromUtf8(inicio) + QStringLiteral("\no servidor não respondeu em %1 s").arg(segundos);
 }
 const char* const SEM_LIGACAO = "Não foi possível ligar ao servidor de ocorrências do CDOS 07 - Évora!...";
 const char* const SEM_CONSULTA = "A consulta ao servidor de ocorrências do CDOS 07 - Évora falhou!...";
@@ -354,24 +359,24 @@ TEST(ServidorInacessivel, ASocketStillConnectingToTheServerIsCutAndOnlyIt)
 }
 
 // Left alone, the driver would wait its own timeout, then as long again for
-// the answer to its cancel: a read still running at half as long again as
-// the bound is taken for that double wait.
+// the answer to its cancel: a read still running at twice the bound is
+// taken for that double wait.
 void antesDaEsperaDoDriver(const testes::ServidorTds& servidor, const Refresco& r)
 {
     const auto calado = servidor.caladoDesde();
     ASSERT_TRUE(calado);
-    EXPECT_LT(r.fim - *calado, std::chrono::milliseconds(PRAZO * 1500));
+    EXPECT_LT(r.fim - *calado, std::chrono::seconds(2 * PRAZO_CONSULTA_TESTADO));
 }
 
 TEST(ServidorInacessivel, AQueryWithoutAnswerEndsAtTheQueryTimeoutNotTwice)
 {
     // The set-up is answered, the server's clock is not.
     testes::ServidorTds servidor(testes::GuiaoTds::caladoEm(QStringLiteral("NOW")));
-    ListaOcorrenciasActivas refresco(nullptr, Prazos{SEM_PRESSA, PRAZO});
+    ListaOcorrenciasActivas refresco(nullptr, Prazos{SEM_PRESSA, PRAZO_CONSULTA_TESTADO});
     const Refresco r = refresca(refresco, QStringLiteral("07"), ligacaoTds(servidor));
-    EXPECT_EQ(r.mensagem, semResposta(SEM_CONSULTA));
+    EXPECT_EQ(r.mensagem, semResposta(SEM_CONSULTA, PRAZO_CONSULTA_TESTADO));
     listaVazia(r.lista);
-    EXPECT_GE(r.ms, PRAZO * 1000);
+    EXPECT_GE(r.ms, PRAZO_CONSULTA_TESTADO * 1000);
     antesDaEsperaDoDriver(servidor, r);
 }
 
@@ -388,13 +393,14 @@ TEST(ServidorInacessivel, AKeptConnectionThatFallsSilentEndsAtTheQueryTimeoutWit
     servidor.guiao(testes::GuiaoTds::caladoDepoisDoLogin());
     QElapsedTimer t;
     t.start();
-    const LeituraOcorrencias l = ligacao.le(ligacaoTds(servidor), true, false, Prazos{SEM_PRESSA, PRAZO});
+    const LeituraOcorrencias l =
+        ligacao.le(ligacaoTds(servidor), true, false, Prazos{SEM_PRESSA, PRAZO_CONSULTA_TESTADO});
     Refresco r;
     r.ms = t.elapsed();
     r.fim = std::chrono::steady_clock::now();
-    EXPECT_EQ(mensagemLeitura(l, QStringLiteral("07")), semResposta(SEM_CONSULTA));
+    EXPECT_EQ(mensagemLeitura(l, QStringLiteral("07")), semResposta(SEM_CONSULTA, PRAZO_CONSULTA_TESTADO));
     EXPECT_TRUE(l.ocorrencias.empty());
-    EXPECT_GE(r.ms, PRAZO * 1000);
+    EXPECT_GE(r.ms, PRAZO_CONSULTA_TESTADO * 1000);
     antesDaEsperaDoDriver(servidor, r);
     EXPECT_EQ(servidor.ligacoes(), 1);
 }
