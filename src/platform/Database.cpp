@@ -1139,7 +1139,7 @@ void reabre(const QSqlDatabase& db)
         throw DbError(dberro::FicheiroBloqueado,
                       QStringLiteral("Não foi possível abrir o ficheiro '%1': %2").arg(file, d.lastError().text()));
     try {
-        if (openNames().value(file) == d.connectionName()) {
+        if (d.connectionName() == connectionName(file)) {
             preparaLigacao(d, file);
         } else {
             registerFunctions(d);
@@ -1160,7 +1160,10 @@ void confereIdentidade(const QSqlDatabase& db)
     sqlite3* h = sqliteHandle(db);
     if (!h) {
         const QString file = db.databaseName();
-        if (db.isValid() && !db.isOpen() && !file.isEmpty() && openNames().value(file) == db.connectionName()) {
+        // Still registered (not closed by closeDatabase): the same driver under its name.
+        const QString nome = db.connectionName();
+        if (db.isValid() && !db.isOpen() && !file.isEmpty() && nome == connectionName(file)
+            && QSqlDatabase::contains(nome) && QSqlDatabase::database(nome, false).driver() == db.driver()) {
             ++conferenciasDaThread.identidade;
             reabre(db);
         }

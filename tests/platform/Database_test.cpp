@@ -1150,6 +1150,35 @@ TEST_F(DatabaseTest, AChangeWhoseFileIsReplacedBeforeItsCommitEndsIsToldAsNotMad
     }
 }
 
+// A file taken away from the path is told as not found, and nothing is
+// written to the one left open; put back, it is used again.
+TEST_F(DatabaseTest, AFileTakenAwayFromThePathIsToldAndNotWritten)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString f = path("w.sqlite"), fora = path("fora.sqlite");
+    const QByteArray noCaminho = QFile::encodeName(f), aoLado = QFile::encodeName(fora);
+    Topo t(f, "DELETE");
+    EXPECT_EQ(t.guardado(), "1");
+    {
+        Transaction tx(t.db);
+        exec(t.db, "INSERT INTO topo VALUES (2)");
+        ASSERT_EQ(std::rename(noCaminho.constData(), aoLado.constData()), 0);
+        EXPECT_EQ(errorOf([&] { tx.commit(); }), dberro::FicheiroNaoEncontrado);
+    }
+    EXPECT_EQ(errorOf([&] { t.guardado(); }), dberro::FicheiroNaoEncontrado);
+    EXPECT_EQ(errorOf([&] { exec(t.db, "INSERT INTO topo VALUES (3)"); }), dberro::FicheiroNaoEncontrado);
+    EXPECT_EQ(errorOf([&] {
+                  Transaction tx(t.db);
+                  exec(t.db, "INSERT INTO topo VALUES (3)");
+                  tx.commit();
+              }),
+              dberro::FicheiroNaoEncontrado);
+    EXPECT_EQ(noFicheiro(fora), "1\nok\n");
+    ASSERT_EQ(std::rename(aoLado.constData(), noCaminho.constData()), 0);
+    exec(t.db, "INSERT INTO topo VALUES (4)");
+    EXPECT_EQ(t.guardado(), "1,4");
+}
+
 // Inside an operator action the file is looked at once, whatever the reads;
 // another program's commit or file during the action is seen at the next
 // one, and a change still looks at the file itself.
