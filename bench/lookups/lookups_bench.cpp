@@ -183,9 +183,10 @@ int main(int argc, char** argv)
 
         // Opening and the four layers, cold connection each time (file in
         // the page cache after the first).
+        const int chamadas = qEnvironmentVariableIntValue("VORN_BENCH_CHAMADAS");
         std::vector<double> aberturas;
         std::unique_ptr<Camadas> c;
-        for (int r = 0; r < 7; ++r) {
+        for (int r = 0; r < (chamadas > 0 ? 1 : 7); ++r) {
             c.reset();
             platform::closeAllDatabases();
             const auto t0 = Relogio::now();
@@ -195,8 +196,10 @@ int main(int argc, char** argv)
         const double primeira = aberturas.front();
         std::sort(aberturas.begin(), aberturas.end());
         const double medianaAbertura = aberturas[aberturas.size() / 2];
-        std::printf("\nabrir a base e preparar as 4 camadas: primeira %.1f ms, mediana %.1f ms (objectivo < 100 ms)\n",
-                    primeira, medianaAbertura);
+        if (chamadas <= 0)
+            std::printf(
+                "\nabrir a base e preparar as 4 camadas: primeira %.1f ms, mediana %.1f ms (objectivo < 100 ms)\n",
+                primeira, medianaAbertura);
         bool falhou = false;
         const auto objectivo = [&](bool cumprido, const char* qual) {
             if (!cumprido) {
@@ -204,7 +207,7 @@ int main(int argc, char** argv)
                 falhou = true;
             }
         };
-        objectivo(medianaAbertura < 100, "abrir < 100 ms");
+        if (chamadas <= 0) objectivo(medianaAbertura < 100, "abrir < 100 ms");
 
         std::mt19937 g(42);
         std::uniform_real_distribution<double> ux(bench::GERA_X0, bench::GERA_X1), uy(bench::GERA_Y0, bench::GERA_Y1);
@@ -215,7 +218,7 @@ int main(int argc, char** argv)
             inteiros.emplace_back(std::int32_t(std::lround(x)), std::int32_t(std::lround(y)));
         const place::FontesLocal fontes{c->bd, &c->freguesias, &c->aps, &c->perimetros, &c->afocelca};
 
-        if (const int n = qEnvironmentVariableIntValue("VORN_BENCH_CHAMADAS"); n > 0) {
+        if (const int n = chamadas; n > 0) {
             // The system calls of n fills on land, for strace.
             std::vector<std::pair<double, double>> emTerra;
             for (std::size_t i = 0; i < pontos.size(); ++i)
