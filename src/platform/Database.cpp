@@ -1056,7 +1056,7 @@ enum class NoCaminho { Mesmo, Outro, Nenhum };
 NoCaminho noCaminho(const Escritas& e)
 {
     if (!e.identificado) return NoCaminho::Mesmo;
-    struct stat st {};
+    struct stat st = {};
     if (::stat(e.caminho.constData(), &st) != 0) return errno == ENOENT ? NoCaminho::Nenhum : NoCaminho::Mesmo;
     return st.st_dev == e.dispositivo && st.st_ino == e.inode ? NoCaminho::Mesmo : NoCaminho::Outro;
 }
@@ -1069,8 +1069,8 @@ bool identifica(sqlite3* h, const QString& file)
     Escritas& e = registoDe(h);
     e.identificado = false;
     e.caminho = QFile::encodeName(file);
-    struct stat antes {
-    }, depois{};
+    struct stat antes = {};
+    struct stat depois = {};
     int mudou = 0;
     if (::stat(e.caminho.constData(), &antes) != 0) return false;
     if (sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &mudou) != SQLITE_OK) mudou = 0;
@@ -1231,7 +1231,7 @@ std::optional<QSqlDatabase> ligacaoDoCaminho(const QString& path)
     if (!e.identificado) return std::nullopt;
     if (accao && it->accao == accao && e.accaoIdentidade == accao) return db;
     ++conferenciasDaThread.identidade;
-    struct stat st {};
+    struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0 || st.st_dev != e.dispositivo || st.st_ino != e.inode)
         return std::nullopt;
     it->accao = accao;
