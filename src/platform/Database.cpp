@@ -18,8 +18,11 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 
+#include <ctime>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <utility>
 
 #include <algorithm>
 #include <atomic>
@@ -800,6 +803,26 @@ QSqlDatabase createDatabase(const QString& path)
 
 namespace {
 
+// What a look at a file's path saw of it: its size and the times of its
+// last change, and when the look was made (this machine's coarse clock, the
+// one a local file system stamps changes with).
+struct Visto {
+    bool valido = false;
+    off_t tamanho = 0;
+    timespec modificado{}, alterado{}, quando{};
+    bool operator==(const Visto& o) const
+    {
+        const auto igual = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return valido && o.valido && tamanho == o.tamanho && igual(modificado, o.modificado)
+               && igual(alterado, o.alterado);
+    }
+    // Changed long enough before the look that any later write stamps the
+    // file with another time (file systems stamp to 2 s at the coarsest).
+    bool assente() const { return valido && alterado.tv_sec + 2 < quando.tv_sec; }
+};
+
 // The rows written through one engine handle, by table, as the engine tells
 // them; `geral` moves with whatever cannot be put on one table. Used only by
 // the thread that uses the handle.
@@ -837,6 +860,13 @@ struct Escritas {
     quint64 accaoDados = 0;
     // The file's change counter when its data version was last read.
     std::optional<quint32> contador;
+    // The file as the last look at the path saw it (not yet used by a check
+    // of the data version), and as it was seen just before the counter was
+    // last read; whether the file system stamps its changes with this
+    // machine's clock.
+    Visto visto, vistoNoContador;
+    bool vistoPorUsar = false;
+    bool relogioLocal = false;
 };
 
 QByteArray minusculas(QByteArrayView nome)
@@ -964,25 +994,36 @@ std::optional<quint32> contadorDoFicheiro(sqlite3* h)
 // notices another connection's commit only when it next reads the file, so
 // its data version is read now (one pragma; it changes nothing counted
 // here), unless the file's change counter shows that nothing was committed
-// since it was last read. A file that cannot be read counts as changed.
+// since it was last read. The counter itself is not read when the look at
+// the path made for this check shows the file as it was just before the
+// counter was last read, changed long before then, on a file system that
+// stamps every write with this machine's clock: no write has reached it
+// since. A file that cannot be read counts as changed.
 void confereDados(Escritas& e, sqlite3* h)
 {
     const quint64 accao = accaoDaThread.id;
     if (!(accao && e.accaoDados == accao) && sqlite3_txn_state(h, "main") == SQLITE_TXN_NONE) {
         ++conferenciasDaThread.dados;
         e.accaoDados = accao;
-        // Read before the data version: a commit in between is seen next time.
-        const std::optional<quint32> contador = contadorDoFicheiro(h);
-        if (!contador || contador != e.contador) {
-            const quint64 actividade = e.actividade;
-            sqlite3_stmt* st = nullptr;
-            bool lido = sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK;
-            lido = lido && sqlite3_step(st) == SQLITE_ROW;
-            sqlite3_finalize(st);
-            e.actividade = actividade;
-            if (!lido) ++e.geral;
+        const bool visto = std::exchange(e.vistoPorUsar, false);
+        const bool intocado =
+            visto && e.relogioLocal && e.contador && e.vistoNoContador.assente() && e.visto == e.vistoNoContador;
+        if (!intocado) {
+            e.vistoNoContador = visto ? e.visto : Visto{};
+            ++conferenciasDaThread.leituras;
+            // Read before the data version: a commit in between is seen next time.
+            const std::optional<quint32> contador = contadorDoFicheiro(h);
+            if (!contador || contador != e.contador) {
+                const quint64 actividade = e.actividade;
+                sqlite3_stmt* st = nullptr;
+                bool lido = sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK;
+                lido = lido && sqlite3_step(st) == SQLITE_ROW;
+                sqlite3_finalize(st);
+                e.actividade = actividade;
+                if (!lido) ++e.geral;
+            }
+            e.contador = contador;
         }
-        e.contador = contador;
     }
     const unsigned dados = versaoDados(h);
     if (dados != e.dados + e.commits) ++e.geral; // written by another connection
@@ -1051,14 +1092,48 @@ quint64 aberturaDe(sqlite3* h) { return registoDe(h).abertura; }
 
 enum class NoCaminho { Mesmo, Outro, Nenhum };
 
-// What is at the path of the file open: the same file, another one, or
-// nothing. A connection with no identity counts as the same.
-NoCaminho noCaminho(const Escritas& e)
+// What is at `caminho` (the file open's path, or another that names it):
+// the file open, another one, or nothing. What it shows of the file open is
+// kept for the next check of the data version.
+NoCaminho olhaCaminho(Escritas& e, const char* caminho)
+{
+    struct stat st = {};
+    e.vistoPorUsar = false;
+    if (::stat(caminho, &st) != 0) return errno == ENOENT ? NoCaminho::Nenhum : NoCaminho::Mesmo;
+    if (st.st_dev != e.dispositivo || st.st_ino != e.inode) return NoCaminho::Outro;
+    e.visto.valido = true;
+    e.visto.tamanho = st.st_size;
+    e.visto.modificado = st.st_mtim;
+    e.visto.alterado = st.st_ctim;
+    clock_gettime(CLOCK_REALTIME_COARSE, &e.visto.quando);
+    e.vistoPorUsar = true;
+    return NoCaminho::Mesmo;
+}
+
+// What is at the path of the file open. A connection with no identity
+// counts as the same.
+NoCaminho noCaminho(Escritas& e)
 {
     if (!e.identificado) return NoCaminho::Mesmo;
-    struct stat st = {};
-    if (::stat(e.caminho.constData(), &st) != 0) return errno == ENOENT ? NoCaminho::Nenhum : NoCaminho::Mesmo;
-    return st.st_dev == e.dispositivo && st.st_ino == e.inode ? NoCaminho::Mesmo : NoCaminho::Outro;
+    return olhaCaminho(e, e.caminho.constData());
+}
+
+// File systems that stamp a file's changes with this machine's clock (not
+// a server's).
+bool relogioLocal(const char* caminho)
+{
+    struct statfs fs = {};
+    if (::statfs(caminho, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+        return true;
+    default: return false;
+    }
 }
 
 // Notes which file the connection has open: the one at its path, when the
@@ -1079,6 +1154,7 @@ bool identifica(sqlite3* h, const QString& file)
         return false;
     e.dispositivo = antes.st_dev;
     e.inode = antes.st_ino;
+    e.relogioLocal = relogioLocal(e.caminho.constData());
     e.identificado = true;
     e.accaoIdentidade = accaoDaThread.id;
     return true;
@@ -1231,9 +1307,7 @@ std::optional<QSqlDatabase> ligacaoDoCaminho(const QString& path)
     if (!e.identificado) return std::nullopt;
     if (accao && it->accao == accao && e.accaoIdentidade == accao) return db;
     ++conferenciasDaThread.identidade;
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || st.st_dev != e.dispositivo || st.st_ino != e.inode)
-        return std::nullopt;
+    if (olhaCaminho(e, QFile::encodeName(path).constData()) != NoCaminho::Mesmo || !e.vistoPorUsar) return std::nullopt;
     it->accao = accao;
     e.accaoIdentidade = accao;
     return db;

@@ -247,10 +247,14 @@ public:
 };
 
 // The looks at files that the calling thread's checks have made so far: at
-// the file at a path (identidade) and at a file's data version (dados).
+// the file at a path (identidade), at a file's data version (dados), and of
+// those the reads of the file (leituras: its change counter, and the pragma
+// when it moved). A check of the data version reads nothing when the look
+// at the path shows that the file was not written since it was last read.
 struct Conferencias {
     quint64 identidade = 0;
     quint64 dados = 0;
+    quint64 leituras = 0;
 };
 Conferencias conferenciasFeitas();
 

@@ -12,13 +12,16 @@
 #include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 using namespace vorn::platform;
 
@@ -1177,6 +1180,44 @@ TEST_F(DatabaseTest, AFileTakenAwayFromThePathIsToldAndNotWritten)
     ASSERT_EQ(std::rename(aoLado.constData(), noCaminho.constData()), 0);
     exec(t.db, "INSERT INTO topo VALUES (4)");
     EXPECT_EQ(t.guardado(), "1,4");
+}
+
+// An action whose look at the path finds the file as it was when it was last
+// read, changed well before that, reads nothing of it; a write by another
+// program since, however soon after, is read and seen.
+TEST_F(DatabaseTest, AFileNotWrittenSinceItWasReadIsNotReadAgain)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString f = path("w.sqlite");
+    struct statfs fs = {};
+    ASSERT_EQ(statfs(QFile::encodeName(dir.path()).constData(), &fs), 0);
+    if (fs.f_type != 0xEF53 && fs.f_type != 0x01021994 && fs.f_type != 0x58465342 && fs.f_type != 0x9123683E)
+        GTEST_SKIP() << "the temporary folder is not on a local file system that the check knows";
+    Topo t(f, "DELETE");
+    // Until the file's last change is more than 2 s old; the wait is bounded
+    // by a minute, not timed.
+    const auto velho = [&] {
+        struct stat st = {};
+        timespec agora = {};
+        clock_gettime(CLOCK_REALTIME_COARSE, &agora);
+        return ::stat(QFile::encodeName(f).constData(), &st) == 0 && st.st_ctim.tv_sec + 3 < agora.tv_sec;
+    };
+    for (int i = 0; i < 600 && !velho(); ++i) QThread::msleep(100);
+    ASSERT_TRUE(velho());
+    const auto leituras = [&](const std::function<void()>& f2) {
+        const quint64 antes = conferenciasFeitas().leituras;
+        const AccaoOperador accao;
+        f2();
+        return conferenciasFeitas().leituras - antes;
+    };
+    EXPECT_EQ(t.guardado(), "1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "1"); }), 0u) << i;
+    ASSERT_EQ(shellSqlite(f, "UPDATE topo SET v = 2;"), "");
+    EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "2"); }), 1u);
+    // Changed just now: read at every check until the change is old.
+    ASSERT_EQ(shellSqlite(f, "UPDATE topo SET v = 3;"), "");
+    EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "3"); }), 1u);
+    EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "3"); }), 1u);
 }
 
 // Inside an operator action the file is looked at once, whatever the reads;
