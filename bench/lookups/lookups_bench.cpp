@@ -2,13 +2,22 @@
 //  - opening the database and making the four boundary layers ready;
 //  - the parish layer's point lookup, side by side with GEOS (STRtree of
 //    prepared polygons) answering the same question on the same points, both
-//    timed after a pass over the same points has built their indexes; every
-//    answer that differs must lie within a metre of a ring's edge (where the
-//    layer's rule of floored vertices and GEOS's differ), or the run fails;
+//    timed after a pass over the same points has built their indexes, in
+//    turn (each first in every other round): inside an operator action, as
+//    in a fill (its file already checked), and outside any action (each
+//    lookup checks the file); every answer that differs must lie within a
+//    metre of a ring's edge (where the layer's rule of floored vertices and
+//    GEOS's differ);
+//  - the check of the file that an operator action makes once;
 //  - the whole panel fill of one point (its 19 fields: parish and FregCart
 //    data, three area layers, QO square, nearest toponym, latitude and
 //    longitude texts, nearest aerial-means centre), median time per point.
+// Exits non-zero when an answer differs, when nothing was timed or when a
+// goal it prints is missed.
 // Usage: bench_lookups [database path] (generated there when absent).
+// VORN_BENCH_CHAMADAS=n: only n panel fills on land after the opening and a
+// first fill, between write(-1, "vorn:inicio") and write(-1, "vorn:fim"), for
+// counting their system calls with strace -f.
 #include "GeraBase.h"
 
 #include "geo/Coordenadas.h"
@@ -32,6 +41,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <unistd.h>
 #include <vector>
 
 using namespace vorn;
@@ -173,9 +183,10 @@ int main(int argc, char** argv)
 
         // Opening and the four layers, cold connection each time (file in
         // the page cache after the first).
+        const int chamadas = qEnvironmentVariableIntValue("VORN_BENCH_CHAMADAS");
         std::vector<double> aberturas;
         std::unique_ptr<Camadas> c;
-        for (int r = 0; r < 7; ++r) {
+        for (int r = 0; r < (chamadas > 0 ? 1 : 7); ++r) {
             c.reset();
             platform::closeAllDatabases();
             const auto t0 = Relogio::now();
@@ -184,8 +195,19 @@ int main(int argc, char** argv)
         }
         const double primeira = aberturas.front();
         std::sort(aberturas.begin(), aberturas.end());
-        std::printf("\nabrir a base e preparar as 4 camadas: primeira %.1f ms, mediana %.1f ms (objectivo < 100 ms)\n",
-                    primeira, aberturas[aberturas.size() / 2]);
+        const double medianaAbertura = aberturas[aberturas.size() / 2];
+        if (chamadas <= 0)
+            std::printf(
+                "\nabrir a base e preparar as 4 camadas: primeira %.1f ms, mediana %.1f ms (objectivo < 100 ms)\n",
+                primeira, medianaAbertura);
+        bool falhou = false;
+        const auto objectivo = [&](bool cumprido, const char* qual) {
+            if (!cumprido) {
+                std::printf("  OBJECTIVO FALHADO: %s\n", qual);
+                falhou = true;
+            }
+        };
+        if (chamadas <= 0) objectivo(medianaAbertura < 100, "abrir < 100 ms");
 
         std::mt19937 g(42);
         std::uniform_real_distribution<double> ux(bench::GERA_X0, bench::GERA_X1), uy(bench::GERA_Y0, bench::GERA_Y1);
@@ -194,33 +216,81 @@ int main(int argc, char** argv)
         std::vector<std::pair<std::int32_t, std::int32_t>> inteiros;
         for (const auto& [x, y] : pontos)
             inteiros.emplace_back(std::int32_t(std::lround(x)), std::int32_t(std::lround(y)));
+        const place::FontesLocal fontes{c->bd, &c->freguesias, &c->aps, &c->perimetros, &c->afocelca};
 
-        // retiraID against GEOS, each after a pass over the same points.
-        std::vector<std::int32_t> nossos(PONTOS), deles(PONTOS);
-        for (int i = 0; i < PONTOS; ++i)
-            nossos[std::size_t(i)] =
-                c->freguesias.retiraID(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
+        if (const int n = chamadas; n > 0) {
+            // The system calls of n fills on land, for strace.
+            std::vector<std::pair<double, double>> emTerra;
+            for (std::size_t i = 0; i < pontos.size(); ++i)
+                if (c->freguesias.retiraID(inteiros[i].first, inteiros[i].second) != 0) emTerra.push_back(pontos[i]);
+            if (emTerra.empty()) return 1;
+            place::Localizacao l;
+            // Each point once, so that what the fills keep is read before the marks.
+            for (const auto& [x, y] : emTerra) place::preencheLocalizacao(l, x, y, fontes);
+            [[maybe_unused]] ssize_t marca = ::write(-1, "vorn:inicio", 11);
+            for (int i = 0; i < n; ++i) {
+                const auto [x, y] = emTerra[std::size_t(i) % emTerra.size()];
+                place::preencheLocalizacao(l, x, y, fontes);
+            }
+            marca = ::write(-1, "vorn:fim", 8);
+            std::printf("%d preenchimentos em terra entre as marcas\n", n);
+            return 0;
+        }
+
+        // retiraID against GEOS, each after a pass over the same points; inside
+        // an operator action (as in a fill, whose first lookup checked the
+        // file) and outside any (each lookup checks it).
+        std::vector<std::int32_t> nossos(PONTOS), foraDaAccao(PONTOS), deles(PONTOS);
+        const auto retira = [&](std::vector<std::int32_t>& r, std::size_t n) {
+            for (std::size_t i = 0; i < n; ++i) r[i] = c->freguesias.retiraID(inteiros[i].first, inteiros[i].second);
+        };
+        {
+            const platform::AccaoOperador accao;
+            retira(nossos, pontos.size());
+        }
         auto t0 = Relogio::now();
         Geos geos(c->bd);
         const double tGeosPrep = ms(Relogio::now() - t0);
-        for (int i = 0; i < PONTOS; ++i)
-            deles[std::size_t(i)] = geos.procura(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
-        double tNosso = 1e300, tGeos = 1e300;
-        for (int r = 0; r < 3; ++r) {
-            t0 = Relogio::now();
-            for (int i = 0; i < PONTOS; ++i)
-                nossos[std::size_t(i)] =
-                    c->freguesias.retiraID(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
-            tNosso = std::min(tNosso, us(Relogio::now() - t0) / PONTOS);
-            t0 = Relogio::now();
+        const auto procura = [&] {
             for (int i = 0; i < PONTOS; ++i)
                 deles[std::size_t(i)] = geos.procura(inteiros[std::size_t(i)].first, inteiros[std::size_t(i)].second);
-            tGeos = std::min(tGeos, us(Relogio::now() - t0) / PONTOS);
+        };
+        procura();
+        const std::size_t nFora = std::max<std::size_t>(pontos.size() / 10, 1);
+        double tNosso = 1e300, tGeos = 1e300, tFora = 1e300;
+        for (int r = 0; r < 4; ++r) {
+            const auto nosso = [&] {
+                t0 = Relogio::now();
+                {
+                    const platform::AccaoOperador accao;
+                    retira(nossos, pontos.size());
+                }
+                tNosso = std::min(tNosso, us(Relogio::now() - t0) / PONTOS);
+                t0 = Relogio::now();
+                retira(foraDaAccao, nFora);
+                tFora = std::min(tFora, us(Relogio::now() - t0) / double(nFora));
+            };
+            const auto geosCronometrado = [&] {
+                t0 = Relogio::now();
+                procura();
+                tGeos = std::min(tGeos, us(Relogio::now() - t0) / PONTOS);
+            };
+            if (r % 2) {
+                geosCronometrado();
+                nosso();
+            } else {
+                nosso();
+                geosCronometrado();
+            }
         }
         int iguais = 0, achados = 0;
         double foraMaximo = 0;
         for (int i = 0; i < PONTOS; ++i) {
             const std::int32_t a = nossos[std::size_t(i)], b = deles[std::size_t(i)];
+            if (std::size_t(i) < nFora && foraDaAccao[std::size_t(i)] != a) {
+                std::fprintf(stderr, "ponto %d: retiraID %d numa acção, %d fora\n", i, a, foraDaAccao[std::size_t(i)]);
+                return 1;
+            }
             iguais += a == b;
             achados += a != 0;
             if (a == b) continue;
@@ -232,17 +302,35 @@ int main(int argc, char** argv)
                 return 1;
             }
         }
-        std::printf("\nretiraID, camada das freguesias (%d pontos, %d numa freguesia), melhor de 3:\n", PONTOS,
-                    achados);
-        std::printf("  VORN retiraID          %8.3f us/ponto\n", tNosso);
-        std::printf("  GEOS STRtree+prepared  %8.3f us/ponto  (preparação %.0f ms, índices feitos antes)\n", tGeos,
-                    tGeosPrep);
-        std::printf("  razão VORN/GEOS        %8.3f  (objectivo <= 1)\n", tNosso / tGeos);
+        std::printf(
+            "\nretiraID, camada das freguesias (%d pontos, %d numa freguesia), melhor de 4, à vez com o GEOS:\n",
+            PONTOS, achados);
+        std::printf("  VORN retiraID numa acção (como no preenchimento) %8.3f us/ponto\n", tNosso);
+        std::printf("  VORN retiraID fora de acções (%zu pontos)        %8.3f us/ponto  (cada consulta olha para o "
+                    "ficheiro)\n",
+                    nFora, tFora);
+        std::printf("  GEOS STRtree+prepared                            %8.3f us/ponto  (preparação %.0f ms, índices "
+                    "feitos antes)\n",
+                    tGeos, tGeosPrep);
+        std::printf("  razão VORN/GEOS numa acção                       %8.3f  (objectivo <= 0.5)\n", tNosso / tGeos);
         std::printf("  respostas iguais       %d de %d; as outras a %.3f m ou menos de uma aresta\n", iguais, PONTOS,
                     foraMaximo);
+        objectivo(tNosso / tGeos <= 0.5, "retiraID numa acção <= 0.5 x GEOS");
+
+        // The check of the file that an action makes once.
+        {
+            std::vector<double> v;
+            for (int i = 0; i < 20000; ++i) {
+                t0 = Relogio::now();
+                const platform::AccaoOperador accao;
+                platform::confereLigacao(c->bd);
+                v.push_back(us(Relogio::now() - t0));
+            }
+            std::sort(v.begin(), v.end());
+            std::printf("\nconferência do ficheiro, uma por acção: mediana %.2f us\n", v[v.size() / 2]);
+        }
 
         // The whole panel fill of one point.
-        const place::FontesLocal fontes{c->bd, &c->freguesias, &c->aps, &c->perimetros, &c->afocelca};
         {
             place::Localizacao l;
             t0 = Relogio::now();
@@ -267,18 +355,27 @@ int main(int argc, char** argv)
                                 + l.txtcmaprox.size());
         }
         std::printf("preenchimento do painel, 19 campos (%d pontos) [%zu]:\n", PONTOS, soma);
-        const auto linha = [](const char* nome, std::vector<double> v, const char* objectivo) {
-            if (v.empty()) return;
+        const auto percentil = [](std::vector<double> v, int p) {
             std::sort(v.begin(), v.end());
+            return v[v.size() * std::size_t(p) / 100];
+        };
+        const auto linha = [&](const char* nome, const std::vector<double>& v, const char* objectivoTexto) {
+            if (v.empty()) return;
             const double media = std::accumulate(v.begin(), v.end(), 0.0) / double(v.size());
             std::printf("  %-22s %6zu pontos: mediana %5.1f us, p90 %5.1f us, p99 %5.1f us, média %5.1f us%s\n", nome,
-                        v.size(), v[v.size() / 2], v[v.size() * 9 / 10], v[v.size() * 99 / 100], media, objectivo);
+                        v.size(), percentil(v, 50), percentil(v, 90), percentil(v, 99), media, objectivoTexto);
         };
         linha("todos", tempos, "");
         linha("em terra (numa freguesia)", terra, "  (objectivo mediana < 20 us, p99 < 60 us)");
         linha("fora (mar, Espanha)", fora, "");
+        if (terra.empty()) {
+            std::printf("  NADA CRONOMETRADO em terra\n");
+            return 1;
+        }
+        objectivo(percentil(terra, 50) < 20, "preenchimento em terra, mediana < 20 us");
+        objectivo(percentil(terra, 99) < 60, "preenchimento em terra, p99 < 60 us");
 
-        // The same steps one by one.
+        // The same steps one by one, each point an operator action as the fill is.
         const char* passos[] = {
             "freguesiaDoPonto",          "dadosAdministrativosINE",      "perimetroFlorestalDoPonto",
             "quadriculaAfocelcaDoPonto", "areaProtegidaDoPonto",         "quadriculaQODoPonto",
@@ -287,6 +384,7 @@ int main(int argc, char** argv)
         double porPasso[2][N] = {};
         for (std::size_t i = 0; i < pontos.size(); ++i) {
             const auto [x, y] = pontos[i];
+            const platform::AccaoOperador accao;
             Relogio::time_point m[N + 1];
             m[0] = Relogio::now();
             QString distrito, concelho, freguesia, nut, regiao, nucleo, perimetro, afocelca, ap, classe, qo, cma;
@@ -315,11 +413,14 @@ int main(int argc, char** argv)
             for (int k = 0; k < N; ++k) porPasso[emTerra[i] ? 0 : 1][k] += us(m[k + 1] - m[k]);
             soma += std::size_t(local.size() + textos.size() + cma.size());
         }
-        std::printf("  passo a passo, média em terra | fora [%zu]:\n", soma);
+        std::printf("  passo a passo, cada ponto uma acção (o primeiro passo olha para o ficheiro), média em terra | "
+                    "fora [%zu]:\n",
+                    soma);
         for (int k = 0; k < N; ++k)
             std::printf("    %-30s %7.1f us | %7.1f us\n", passos[k],
                         porPasso[0][k] / double(std::max<std::size_t>(terra.size(), 1)),
                         porPasso[1][k] / double(std::max<std::size_t>(fora.size(), 1)));
+        if (falhou) return 1;
     } catch (const platform::DbError& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.texto()));
         return 1;

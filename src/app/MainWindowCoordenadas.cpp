@@ -230,6 +230,7 @@ void calculaCoordenadasNaJanela(CartLocalizacaoOcorrencias_light& j, bool mostra
     if (j.calculoEmCurso) return;
     j.calculoEmCurso = true;
     const auto fim = qScopeGuard([&j] { j.calculoEmCurso = false; });
+    const platform::AccaoOperador accao;
     platform::Hourglass ampulheta;
     place::limpaLocalizacao(j, true);
 

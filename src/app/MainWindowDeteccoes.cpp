@@ -170,6 +170,7 @@ QString textoFalhaDeteccao(const std::exception& e)
 bool triangula(Janela& j)
 {
     if (numeroDeteccoes(j.LVDeteccoes) < 2) return true;
+    const platform::AccaoOperador accao;
     ListaDaJanela lista(j.LVDeteccoes);
     Globais& g = j.programa().globais;
     CodigoPV::PostosVigiaBD postos(g.reabrePostos());

@@ -41,6 +41,7 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
     });
 
     connect(TVLocais, &QTreeView::clicked, this, [this](const QModelIndex& item) {
+        const platform::AccaoOperador accao;
         platform::Hourglass ampulheta;
         place::Localizacao l = place::lePainel(*this);
         place::limpaLocalizacao(l, false);

@@ -188,9 +188,10 @@ void exigeAberta(const QSqlDatabase& bd)
 Contexto& contexto(const QSqlDatabase& bd)
 {
     exigeAberta(bd);
+    platform::confereLigacao(bd);
     Contexto& c = contextos()[bd.connectionName()];
     const platform::DataVersion versao = platform::dataVersion(bd);
-    if (c.versao.handle != versao.handle || c.driver != bd.driver()) {
+    if (c.versao.handle != versao.handle || c.versao.abertura != versao.abertura || c.driver != bd.driver()) {
         // The connection was reopened.
         c.preparadas.clear();
     }

@@ -88,6 +88,7 @@ platform::Lista actualizaRota(const BasesRota& bases, bool acrescentar, const QS
                               const QVariant& aeronave, std::vector<IdPonto>* mostrados,
                               const std::function<void(const platform::Lista&)>& mostra)
 {
+    const platform::AccaoOperador accao;
     platform::Hourglass ampulheta;
     if (mostrados) mostrados->clear();
     LeituraRota lida;

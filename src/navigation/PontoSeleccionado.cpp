@@ -67,6 +67,7 @@ std::optional<std::pair<QString, QString>> textosGMS(double x, double y)
 
 PontoObtido obtemPontoSeleccionado(const QSqlDatabase& toponimia, const PedidoPonto& p)
 {
+    const platform::AccaoOperador accao;
     NovoPonto n;
     n.nome = p.nome;
     std::optional<double> x = p.x, y = p.y;

@@ -200,6 +200,7 @@ Administrativo administrativo(const QSqlDatabase& bd, std::int32_t ine)
 
 void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& f)
 {
+    const platform::AccaoOperador accao;
     QString d, c, fr;
     std::int32_t ine = 0, bombeiros = 0;
     Locator::freguesiaDoPonto(f.bd, camada(f.freguesias), x, y, d, c, fr, ine, bombeiros);
@@ -227,6 +228,7 @@ void preencheLocalizacao(Localizacao& l, double x, double y, const FontesLocal& 
 void preencheDoToponimo(Localizacao& l, const LinhaToponimo& t, const FontesLocal& f,
                         const std::function<void(const std::exception&)>& falha)
 {
+    const platform::AccaoOperador accao;
     auto passo = [&](auto&& accao) {
         try {
             accao();

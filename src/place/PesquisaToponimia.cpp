@@ -127,6 +127,7 @@ ResultadoPesquisa pesquisaToponimos(const QSqlDatabase& db, const PedidoPesquisa
 
 ResultadoLista listaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedido)
 {
+    const platform::AccaoOperador accao;
     const QString codigo = pedido.porConcelho
                                ? primeiro(db,
                                           QStringLiteral("SELECT DDCC FROM concelhos WHERE %1 ORDER BY rowid LIMIT 1")
@@ -179,6 +180,7 @@ QString codigoDistrito(const QSqlDatabase& db, const QString& nomeDistrito)
 
 QStringList concelhosDoDistrito(const QSqlDatabase& db, const QString& nomeDistrito)
 {
+    const platform::AccaoOperador accao;
     const QString codigo = codigoDistrito(db, nomeDistrito);
     QSqlQuery q =
         platform::query(db, QStringLiteral("SELECT desig FROM concelhos WHERE DDCC LIKE ? ESCAPE '\\' ORDER BY rowid"),
@@ -200,6 +202,7 @@ QString ResultadoINE::LBConc() const
 
 ResultadoINE procuraCodigoINE(const QSqlDatabase& db, const QString& texto)
 {
+    const platform::AccaoOperador accao;
     ResultadoINE r;
     const double v = leadingNumber(texto);
     if (!(v > 100 && v < 1899)) return r;

@@ -18,11 +18,17 @@
 #include <QSqlRecord>
 #include <QStandardPaths>
 
+#include <ctime>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <utility>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -397,27 +403,70 @@ QSqlDatabase abreLigacao(const QString& nome, const QString& ficheiro, const QSt
     return db;
 }
 
+// Defined with the checks of the files, further down.
+void identificaAberto(const QSqlDatabase& db, const QString& file);
+void confereIdentidade(const QSqlDatabase& db);
+std::optional<QSqlDatabase> ligacaoDoCaminho(const QString& path);
+void lembraCaminho(const QString& path, const QSqlDatabase& db);
+quint64 aberturaDe(sqlite3* h);
+
+// Outside a transaction: the connection's file checked before a statement.
+bool foraDeTransaccao(const QSqlDatabase& db)
+{
+    sqlite3* h = handleDe(db.driver());
+    return !h || sqlite3_get_autocommit(h);
+}
+
+// A statement that writes, by its first word.
+bool escreve(QStringView sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size() && sql[i].isSpace()) ++i;
+    qsizetype j = i;
+    while (j < sql.size() && sql[j].isLetter()) ++j;
+    const QStringView palavra = sql.mid(i, j - i);
+    for (const char* w : {"insert", "update", "delete", "replace", "create", "drop", "alter"})
+        if (palavra.compare(QLatin1StringView(w), Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// What a connection of the program's own gets once open: the collation and
+// functions; a probe that tells a file that cannot be used; foreign keys; the
+// identity of the file open; an earlier version's file converted.
+void preparaLigacao(const QSqlDatabase& db, const QString& file)
+{
+    registerFunctions(db);
+    // A file that is not a database, a damaged one, one that cannot be read
+    // and one that another program holds locked fail here, each told as what
+    // it is.
+    {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            throw erroQt(q.lastError(), {QDir::toNativeSeparators(file), {}});
+    }
+    QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    // In write-ahead mode every commit is copied into the file at once: the
+    // log and its index are named by the path, so a file that another
+    // program puts there must find nothing of this one's in them.
+    sqlite3_wal_autocheckpoint(sqliteHandle(db), 1);
+    identificaAberto(db, file);
+    converteFicheiro(db, file);
+}
+
 QSqlDatabase connect(const QString& file)
 {
     const QString name = connectionName(file);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase db = QSqlDatabase::database(name, false);
-        if (db.isOpen()) return db;
+        if (db.isOpen()) {
+            confereIdentidade(db);
+            return db;
+        }
     }
     QSqlDatabase db = abreLigacao(name, file, QString());
     try {
-        registerFunctions(db);
-        // A file that is not a database, a damaged one, one that cannot be
-        // read and one that another program holds locked fail here, each
-        // told as what it is.
-        {
-            QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
-                throw erroQt(q.lastError(), {QDir::toNativeSeparators(file), {}});
-        }
-        QSqlQuery(db).exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         openNames().insert(file, name);
-        converteFicheiro(db, file);
+        preparaLigacao(db, file);
     } catch (...) {
         openNames().remove(file);
         db.close();
@@ -465,6 +514,7 @@ void liga(sqlite3_stmt* st, int i, const QVariant& v)
 void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
               const std::function<void(sqlite3_stmt*)>& linha, const std::function<void(sqlite3_stmt*)>& preparada)
 {
+    if (foraDeTransaccao(db)) confereIdentidade(db);
     sqlite3* h = sqliteHandle(db);
     if (!h || !db.isOpen())
         throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
@@ -520,6 +570,7 @@ DataVersion dataVersion(const QSqlDatabase& db)
     DataVersion v;
     v.handle = sqliteHandle(db);
     if (v.handle) {
+        v.abertura = aberturaDe(v.handle);
         sqlite3_file_control(v.handle, "main", SQLITE_FCNTL_DATA_VERSION, &v.data);
         v.changes = sqlite3_total_changes64(v.handle);
     }
@@ -548,17 +599,23 @@ QString workingFile(const QString& path)
 
 QSqlDatabase openDatabase(const QString& path)
 {
+    if (std::optional<QSqlDatabase> db = ligacaoDoCaminho(path)) return *db;
     QString file = workingFile(path);
     if (isAccessPath(path)) {
         // An open twin is used as it is; otherwise it is imported when stale.
         const QString name = connectionName(file);
-        if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen())
-            return QSqlDatabase::database(name, false);
+        if (QSqlDatabase::contains(name) && QSqlDatabase::database(name, false).isOpen()) {
+            QSqlDatabase db = QSqlDatabase::database(name, false);
+            confereIdentidade(db);
+            return db;
+        }
         file = importIfNeeded(QFileInfo(path).absoluteFilePath());
     }
     if (!QFileInfo(file).isReadable())
         throw DbError(dberro::FicheiroBloqueado, QStringLiteral("Não foi possível ler o ficheiro '%1'.").arg(file));
-    return connect(file);
+    QSqlDatabase db = connect(file);
+    if (!isAccessPath(path)) lembraCaminho(path, db);
+    return db;
 }
 
 QSqlDatabase createDatabase(const QString& path)
@@ -577,6 +634,26 @@ QSqlDatabase createDatabase(const QString& path)
 }
 
 namespace {
+
+// What a look at a file's path saw of it: its size and the times of its
+// last change, and when the look was made (this machine's coarse clock, the
+// one a local file system stamps changes with).
+struct Visto {
+    bool valido = false;
+    off_t tamanho = 0;
+    timespec modificado{}, alterado{}, quando{};
+    bool operator==(const Visto& o) const
+    {
+        const auto igual = [](const timespec& a, const timespec& b) {
+            return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+        };
+        return valido && o.valido && tamanho == o.tamanho && igual(modificado, o.modificado)
+               && igual(alterado, o.alterado);
+    }
+    // Changed long enough before the look that any later write stamps the
+    // file with another time (file systems stamp to 2 s at the coarsest).
+    bool assente() const { return valido && alterado.tv_sec + 2 < quando.tv_sec; }
+};
 
 // The rows written through one engine handle, by table, as the engine tells
 // them; `geral` moves with whatever cannot be put on one table. Used only by
@@ -602,6 +679,26 @@ struct Escritas {
     bool fechada = false; // the handle was closed (its address may come again)
     const char* ultimoNome = nullptr;
     quint64* ultimo = nullptr;
+    quint64 abertura = 0; // differs for every opening of a handle
+    // The file open, as it was at the path when it was opened (none for a
+    // connection that the program did not open).
+    bool identificado = false;
+    dev_t dispositivo = 0;
+    ino_t inode = 0;
+    QByteArray caminho;
+    // The operator action in which the file at the path, and the file's data
+    // version, were last looked at (0: none).
+    quint64 accaoIdentidade = 0;
+    quint64 accaoDados = 0;
+    // The file's change counter when its data version was last read.
+    std::optional<quint32> contador;
+    // The file as the last look at the path saw it (not yet used by a check
+    // of the data version), and as it was seen just before the counter was
+    // last read; whether the file system stamps its changes with this
+    // machine's clock.
+    Visto visto, vistoNoContador;
+    bool vistoPorUsar = false;
+    bool relogioLocal = false;
 };
 
 QByteArray minusculas(QByteArrayView nome)
@@ -700,21 +797,65 @@ unsigned versaoDados(sqlite3* h)
     return v;
 }
 
-// Learns from the file itself whether another connection has committed since
-// the last count. Outside a transaction the engine notices another
-// connection's commit only when it next reads the file, so its data version
-// is read now (one pragma; it changes nothing counted here). A file that
-// cannot be read counts as changed.
-void confereFicheiro(Escritas& e, sqlite3* h)
+// The operator action of the calling thread (id 0: none), and the looks at
+// files its checks made.
+struct EstadoAccao {
+    quint64 id = 0;
+    int profundidade = 0;
+};
+thread_local EstadoAccao accaoDaThread;
+thread_local Conferencias conferenciasDaThread;
+std::atomic<quint64> proximaAccao{1};
+
+// The file change counter of the header, read through the engine's file
+// without a lock (one read): every commit in rollback-journal mode moves it
+// (a commit under way moves it before it ends). None for a file in
+// write-ahead mode, whose commits leave it, or that cannot be read.
+std::optional<quint32> contadorDoFicheiro(sqlite3* h)
 {
-    if (sqlite3_txn_state(h, "main") == SQLITE_TXN_NONE) {
-        const quint64 actividade = e.actividade;
-        sqlite3_stmt* st = nullptr;
-        bool lido = sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK;
-        lido = lido && sqlite3_step(st) == SQLITE_ROW;
-        sqlite3_finalize(st);
-        e.actividade = actividade;
-        if (!lido) ++e.geral;
+    sqlite3_file* f = nullptr;
+    if (sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
+        return std::nullopt;
+    unsigned char b[10]; // offsets 18 to 27
+    if (f->pMethods->xRead(f, b, sizeof b, 18) != SQLITE_OK || b[0] != 1 || b[1] != 1) return std::nullopt;
+    return quint32(b[6]) << 24 | quint32(b[7]) << 16 | quint32(b[8]) << 8 | quint32(b[9]);
+}
+
+// Learns from the file itself whether another connection has committed since
+// the last count, once per operator action. Outside a transaction the engine
+// notices another connection's commit only when it next reads the file, so
+// its data version is read now (one pragma; it changes nothing counted
+// here), unless the file's change counter shows that nothing was committed
+// since it was last read. The counter itself is not read when the look at
+// the path made for this check shows the file as it was just before the
+// counter was last read, changed long before then, on a file system that
+// stamps every write with this machine's clock: no write has reached it
+// since. A file that cannot be read counts as changed.
+void confereDados(Escritas& e, sqlite3* h)
+{
+    const quint64 accao = accaoDaThread.id;
+    if (!(accao && e.accaoDados == accao) && sqlite3_txn_state(h, "main") == SQLITE_TXN_NONE) {
+        ++conferenciasDaThread.dados;
+        e.accaoDados = accao;
+        const bool visto = std::exchange(e.vistoPorUsar, false);
+        const bool intocado =
+            visto && e.relogioLocal && e.contador && e.vistoNoContador.assente() && e.visto == e.vistoNoContador;
+        if (!intocado) {
+            e.vistoNoContador = visto ? e.visto : Visto{};
+            ++conferenciasDaThread.leituras;
+            // Read before the data version: a commit in between is seen next time.
+            const std::optional<quint32> contador = contadorDoFicheiro(h);
+            if (!contador || contador != e.contador) {
+                const quint64 actividade = e.actividade;
+                sqlite3_stmt* st = nullptr;
+                bool lido = sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK;
+                lido = lido && sqlite3_step(st) == SQLITE_ROW;
+                sqlite3_finalize(st);
+                e.actividade = actividade;
+                if (!lido) ++e.geral;
+            }
+            e.contador = contador;
+        }
     }
     const unsigned dados = versaoDados(h);
     if (dados != e.dados + e.commits) ++e.geral; // written by another connection
@@ -736,8 +877,8 @@ RegistoEscritas& registoEscritas()
     return *r;
 }
 
-// The writes of a handle, counted up to now.
-Escritas& escritasDe(sqlite3* h)
+// The writes of a handle, counted up to now (the file not looked at).
+Escritas& registoDe(sqlite3* h)
 {
     thread_local sqlite3* ultimoHandle = nullptr;
     thread_local Escritas* ultimas = nullptr;
@@ -757,6 +898,7 @@ Escritas& escritasDe(sqlite3* h)
         *e = Escritas{};
         e->handle = h;
         e->geral = proximaGeracao.fetch_add(1 << 20);
+        e->abertura = e->geral;
         sqlite3_set_authorizer(h, aoAutorizar, e);
         sqlite3_rollback_hook(h, aoDesfazer, e);
         sqlite3_commit_hook(h, aoConfirmar, e);
@@ -775,8 +917,232 @@ Escritas& escritasDe(sqlite3* h)
         ++e->geral;
         e->vistas = 0;
     }
-    confereFicheiro(*e, h);
     return *e;
+}
+
+quint64 aberturaDe(sqlite3* h) { return registoDe(h).abertura; }
+
+enum class NoCaminho { Mesmo, Outro, Nenhum };
+
+// What is at `caminho` (the file open's path, or another that names it):
+// the file open, another one, or nothing. What it shows of the file open is
+// kept for the next check of the data version.
+NoCaminho olhaCaminho(Escritas& e, const char* caminho)
+{
+    struct stat st = {};
+    e.vistoPorUsar = false;
+    if (::stat(caminho, &st) != 0) return errno == ENOENT ? NoCaminho::Nenhum : NoCaminho::Mesmo;
+    if (st.st_dev != e.dispositivo || st.st_ino != e.inode) return NoCaminho::Outro;
+    e.visto.valido = true;
+    e.visto.tamanho = st.st_size;
+    e.visto.modificado = st.st_mtim;
+    e.visto.alterado = st.st_ctim;
+    clock_gettime(CLOCK_REALTIME_COARSE, &e.visto.quando);
+    e.vistoPorUsar = true;
+    return NoCaminho::Mesmo;
+}
+
+// What is at the path of the file open. A connection with no identity
+// counts as the same.
+NoCaminho noCaminho(Escritas& e)
+{
+    if (!e.identificado) return NoCaminho::Mesmo;
+    return olhaCaminho(e, e.caminho.constData());
+}
+
+// File systems that stamp a file's changes with this machine's clock (not
+// a server's).
+bool relogioLocal(const char* caminho)
+{
+    struct statfs fs = {};
+    if (::statfs(caminho, &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0xEF53:     // ext2, ext3, ext4
+    case 0x58465342: // xfs
+    case 0x9123683E: // btrfs
+    case 0x01021994: // tmpfs
+    case 0xF2F52010: // f2fs
+    case 0x2FC12FC1: // zfs
+        return true;
+    default: return false;
+    }
+}
+
+// Notes which file the connection has open: the one at its path, when the
+// path shows the same file before and after the engine says that the file
+// it holds is still there (not moved, not replaced).
+bool identifica(sqlite3* h, const QString& file)
+{
+    Escritas& e = registoDe(h);
+    e.identificado = false;
+    e.caminho = QFile::encodeName(file);
+    struct stat antes = {};
+    struct stat depois = {};
+    int mudou = 0;
+    if (::stat(e.caminho.constData(), &antes) != 0) return false;
+    if (sqlite3_file_control(h, "main", SQLITE_FCNTL_HAS_MOVED, &mudou) != SQLITE_OK) mudou = 0;
+    if (mudou || ::stat(e.caminho.constData(), &depois) != 0 || antes.st_dev != depois.st_dev
+        || antes.st_ino != depois.st_ino)
+        return false;
+    e.dispositivo = antes.st_dev;
+    e.inode = antes.st_ino;
+    e.relogioLocal = relogioLocal(e.caminho.constData());
+    e.identificado = true;
+    e.accaoIdentidade = accaoDaThread.id;
+    return true;
+}
+
+DbError semFicheiro(const QString& file)
+{
+    return DbError(dberro::FicheiroNaoEncontrado,
+                   QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(QDir::toNativeSeparators(file)));
+}
+
+// A connection whose file was opened just as another program put another
+// one at its path is opened once more.
+void identificaAberto(const QSqlDatabase& db, const QString& file)
+{
+    if (identifica(sqliteHandle(db), file)) return;
+    QSqlDatabase d = db;
+    d.close();
+    if (!d.open())
+        throw DbError(dberro::FicheiroBloqueado,
+                      QStringLiteral("Não foi possível abrir o ficheiro '%1': %2").arg(file, d.lastError().text()));
+    registerFunctions(d);
+    if (!identifica(sqliteHandle(d), file))
+        throw DbError(dberro::FicheiroSubstituido,
+                      QStringLiteral("O ficheiro '%1' foi substituído por outro programa enquanto era aberto.")
+                          .arg(QDir::toNativeSeparators(file)));
+}
+
+// Lets go of a file that another was put in place of. A write-ahead log and
+// its index are named by the path, and the first connection to the new file
+// would read the log's pages as its own: when no other connection has
+// written the log since this one last looked, its pages are copied into the
+// file left and the log emptied; otherwise it is another's, and left alone.
+// Closing then neither writes the log back nor deletes it.
+void deixaFicheiro(sqlite3* h)
+{
+    const Escritas& e = registoDe(h);
+    sqlite3_busy_timeout(h, 0);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK) sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (versaoDados(h) == e.dados + e.commits)
+        sqlite3_wal_checkpoint_v2(h, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
+
+// Opens a connection again on the file now at its path (the program's own
+// as openDatabase prepares it, a thread's with its functions). A failure
+// leaves the connection closed, to be opened again at a later check.
+void reabre(const QSqlDatabase& db)
+{
+    QSqlDatabase d = db;
+    const QString file = d.databaseName();
+    if (sqlite3* h = sqliteHandle(d)) deixaFicheiro(h);
+    d.close();
+    if (!QFileInfo::exists(file)) throw semFicheiro(file);
+    if (!d.open())
+        throw DbError(dberro::FicheiroBloqueado,
+                      QStringLiteral("Não foi possível abrir o ficheiro '%1': %2").arg(file, d.lastError().text()));
+    try {
+        if (d.connectionName() == connectionName(file)) {
+            preparaLigacao(d, file);
+        } else {
+            registerFunctions(d);
+            identificaAberto(d, file);
+        }
+    } catch (...) {
+        d.close();
+        throw;
+    }
+}
+
+// Whether the file at the connection's path is still the one open, once per
+// operator action; another one there is opened in its place while nothing
+// is under way on the connection. A connection of the program's own left
+// closed by a failed reopening is opened again.
+void confereIdentidade(const QSqlDatabase& db)
+{
+    sqlite3* h = sqliteHandle(db);
+    if (!h) {
+        const QString file = db.databaseName();
+        // Still registered (not closed by closeDatabase): the same driver under its name.
+        const QString nome = db.connectionName();
+        if (db.isValid() && !db.isOpen() && !file.isEmpty() && nome == connectionName(file)
+            && QSqlDatabase::contains(nome) && QSqlDatabase::database(nome, false).driver() == db.driver()) {
+            ++conferenciasDaThread.identidade;
+            reabre(db);
+        }
+        return;
+    }
+    Escritas& e = registoDe(h);
+    const quint64 accao = accaoDaThread.id;
+    if (accao && e.accaoIdentidade == accao) return;
+    e.accaoIdentidade = accao;
+    if (!e.identificado) return;
+    ++conferenciasDaThread.identidade;
+    const NoCaminho n = noCaminho(e);
+    if (n == NoCaminho::Mesmo || sqlite3_txn_state(h, nullptr) != SQLITE_TXN_NONE) return;
+    e.accaoIdentidade = 0;
+    if (n == NoCaminho::Nenhum) throw semFicheiro(QString::fromUtf8(sqlite3_db_filename(h, "main")));
+    reabre(db);
+}
+
+// The connection's writes counted up to now, its file checked first; null
+// without an engine handle.
+Escritas* escritasConferidas(const QSqlDatabase& db)
+{
+    confereIdentidade(db);
+    sqlite3* h = sqliteHandle(db);
+    if (!h) return nullptr;
+    Escritas& e = registoDe(h);
+    confereDados(e, h);
+    return &e;
+}
+
+// Paths given to openDatabase and the connection each gave, for the calling
+// thread that opens (the interface's).
+struct CaminhoConhecido {
+    QString ligacao;
+    quint64 accao = 0; // the operator action in which the path was last looked at
+};
+QHash<QString, CaminhoConhecido>& caminhosConhecidos()
+{
+    static QHash<QString, CaminhoConhecido> c;
+    return c;
+}
+
+void lembraCaminho(const QString& path, const QSqlDatabase& db)
+{
+    caminhosConhecidos().insert(path, {db.connectionName(), accaoDaThread.id});
+}
+
+// The connection that openDatabase gave for the path while the path shows
+// the file it has open (one look at the path, none more inside an operator
+// action); otherwise openDatabase works it out again.
+std::optional<QSqlDatabase> ligacaoDoCaminho(const QString& path)
+{
+    auto& conhecidos = caminhosConhecidos();
+    const auto it = conhecidos.find(path);
+    if (it == conhecidos.end()) return std::nullopt;
+    if (!QSqlDatabase::contains(it->ligacao)) {
+        conhecidos.erase(it);
+        return std::nullopt;
+    }
+    QSqlDatabase db = QSqlDatabase::database(it->ligacao, false);
+    sqlite3* h = sqliteHandle(db);
+    if (!h) return std::nullopt;
+    Escritas& e = registoDe(h);
+    const quint64 accao = accaoDaThread.id;
+    if (!e.identificado) return std::nullopt;
+    if (accao && it->accao == accao && e.accaoIdentidade == accao) return db;
+    ++conferenciasDaThread.identidade;
+    if (olhaCaminho(e, QFile::encodeName(path).constData()) != NoCaminho::Mesmo || !e.vistoPorUsar) return std::nullopt;
+    it->accao = accao;
+    e.accaoIdentidade = accao;
+    return db;
 }
 
 quint64 somaEscritas(const Escritas& e, const QStringList& tabelas)
@@ -793,11 +1159,12 @@ using MapaEscritas = std::map<QByteArray, quint64>;
 
 } // namespace
 
-MarcaTabelas::MarcaTabelas(const QSqlDatabase& db, const QStringList& tabelas)
-    : tabelas_(tabelas), handle_(sqliteHandle(db)), driver_(db.driver())
+MarcaTabelas::MarcaTabelas(const QSqlDatabase& db, const QStringList& tabelas) : tabelas_(tabelas), driver_(db.driver())
 {
-    if (!handle_) return;
-    Escritas& e = escritasDe(handle_);
+    Escritas* conferidas = escritasConferidas(db);
+    if (!conferidas) return;
+    Escritas& e = *conferidas;
+    handle_ = e.handle;
     escritasDaLigacao_ = &e;
     geral_ = e.geral;
     escritas_ = somaEscritas(e, tabelas_);
@@ -812,12 +1179,17 @@ bool MarcaTabelas::valida(const QSqlDatabase& db)
     auto* marcadas = static_cast<Escritas*>(escritasDaLigacao_);
     if (marcadas && db.driver() == driver_ && !marcadas->fechada && marcadas->actividade == actividade_
         && marcadas->geral == geral_) {
-        confereFicheiro(*marcadas, handle_);
+        // Within an action whose check of the file is made, nothing more to learn.
+        const quint64 accao = accaoDaThread.id;
+        if (accao && marcadas->accaoDados == accao && marcadas->accaoIdentidade == accao) return true;
+        confereIdentidade(db);
+        if (marcadas->fechada || marcadas->geral != geral_) return false; // opened again
+        confereDados(*marcadas, handle_);
         return marcadas->geral == geral_;
     }
-    sqlite3* h = sqliteHandle(db);
-    if (!h || h != handle_) return false;
-    const Escritas& e = escritasDe(h);
+    const Escritas* conferidas = escritasConferidas(db);
+    if (!conferidas || conferidas->handle != handle_) return false;
+    const Escritas& e = *conferidas;
     if (&e != marcadas || e.geral != geral_) return false;
     if (e.total != total_) {
         // Rows were written since: to these tables?
@@ -828,19 +1200,21 @@ bool MarcaTabelas::valida(const QSqlDatabase& db)
     return true;
 }
 
-InstantaneoTabelas::InstantaneoTabelas(const QSqlDatabase& db) : handle_(sqliteHandle(db))
+InstantaneoTabelas::InstantaneoTabelas(const QSqlDatabase& db)
 {
-    if (!handle_) return;
-    const Escritas& e = escritasDe(handle_);
+    const Escritas* conferidas = escritasConferidas(db);
+    if (!conferidas) return;
+    const Escritas& e = *conferidas;
+    handle_ = e.handle;
     geral_ = e.geral;
     porTabela_ = std::make_shared<const MapaEscritas>(e.porTabela);
 }
 
 std::optional<MarcaTabelas> InstantaneoTabelas::marcaSeIgual(const QSqlDatabase& db, const QStringList& tabelas) const
 {
-    sqlite3* h = sqliteHandle(db);
-    if (!h || h != handle_) return std::nullopt;
-    const Escritas& e = escritasDe(h);
+    const Escritas* conferidas = escritasConferidas(db);
+    if (!conferidas || conferidas->handle != handle_) return std::nullopt;
+    const Escritas& e = *conferidas;
     if (e.geral != geral_) return std::nullopt;
     const auto& antes = *std::static_pointer_cast<const MapaEscritas>(porTabela_);
     for (const QString& t : tabelas) {
@@ -851,6 +1225,20 @@ std::optional<MarcaTabelas> InstantaneoTabelas::marcaSeIgual(const QSqlDatabase&
     }
     return MarcaTabelas(db, tabelas);
 }
+
+void confereLigacao(const QSqlDatabase& db) { escritasConferidas(db); }
+
+AccaoOperador::AccaoOperador()
+{
+    if (accaoDaThread.profundidade++ == 0) accaoDaThread.id = proximaAccao.fetch_add(1);
+}
+
+AccaoOperador::~AccaoOperador()
+{
+    if (--accaoDaThread.profundidade == 0) accaoDaThread.id = 0;
+}
+
+Conferencias conferenciasFeitas() { return conferenciasDaThread; }
 
 namespace {
 
@@ -906,7 +1294,8 @@ std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QStr
 {
     std::shared_ptr<Guardado> item = guardadoDe(db.connectionName(), chave);
     const auto valido = [&] { return item->dados && item->marca.tabelas() == tabelas && item->marca.valida(db); };
-    if (!valido()) {
+    bool valida = valido();
+    if (!valida) {
         // What is being read ahead rather than a second reading.
         std::function<void()> aguarda;
         {
@@ -921,10 +1310,11 @@ std::shared_ptr<const void> guardadoDaLigacao(const QSqlDatabase& db, const QStr
         if (aguarda) {
             aguarda();
             item = guardadoDe(db.connectionName(), chave);
+            valida = valido();
         }
     }
     Guardado& g = *item;
-    if (!valido()) {
+    if (!valida) {
         g.dados.reset();
         // Marked before reading: a write during the reading is not missed.
         MarcaTabelas marca(db, tabelas);
@@ -965,9 +1355,11 @@ int acolheGuardados(const QSqlDatabase& db, std::vector<GuardadoSolto> itens, co
 
 QSqlDatabase abreLigacaoDaThread(const QString& caminho, const QString& nome)
 {
-    QSqlDatabase db = abreLigacao(nome, workingFile(caminho), QStringLiteral("QSQLITE_OPEN_READONLY;"));
+    const QString file = workingFile(caminho);
+    QSqlDatabase db = abreLigacao(nome, file, QStringLiteral("QSQLITE_OPEN_READONLY;"));
     try {
         registerFunctions(db);
+        identificaAberto(db, file);
     } catch (...) {
         db.close();
         db = QSqlDatabase();
@@ -1101,6 +1493,11 @@ void ligaValor(QSqlQuery& q, int i, const QVariant& valor)
 
 QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& valores)
 {
+    std::optional<Transaction> propria; // for a write outside a transaction
+    if (foraDeTransaccao(db)) {
+        confereIdentidade(db);
+        if (db.isOpen() && escreve(sql)) propria.emplace(db);
+    }
     if (!db.isOpen()) throw DbError(dberro::FicheiroBloqueado, QStringLiteral("A base de dados não está aberta."));
     QSqlQuery q(db);
     q.setForwardOnly(false);
@@ -1108,6 +1505,7 @@ QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& 
     if (!q.prepare(sql)) throw erro();
     for (int i = 0; i < valores.size(); ++i) ligaValor(q, i, valores[i]);
     if (!q.exec()) throw erro();
+    if (propria) propria->commit();
     return q;
 }
 
@@ -1245,15 +1643,64 @@ bool tableExists(const QSqlDatabase& db, const QString& table)
 // a transaction asks for after it has read cannot be waited for (the engine
 // fails at once), while this one waits as long as any other statement. An
 // inner one is a savepoint of the outer.
+namespace {
+
+// A change that did not reach the file at the path: another program put
+// another file there, or took it away.
+DbError naoGravada(sqlite3* h, NoCaminho n)
+{
+    const QString file = ficheiroDe(h);
+    if (n == NoCaminho::Nenhum)
+        return DbError(dberro::FicheiroNaoEncontrado,
+                       QStringLiteral("A alteração não foi gravada: o ficheiro '%1' deixou de existir enquanto ela "
+                                      "era feita.")
+                           .arg(file));
+    return DbError(dberro::FicheiroSubstituido,
+                   QStringLiteral("A alteração não foi gravada: outro programa pôs outro ficheiro no lugar de '%1' "
+                                  "enquanto ela era feita. Volte a fazê-la.")
+                       .arg(file));
+}
+
+// Throws naoGravada unless the outermost transaction's writes go to the file
+// at the path.
+void exigeNoCaminho(sqlite3* h)
+{
+    const NoCaminho n = noCaminho(registoDe(h));
+    if (n != NoCaminho::Mesmo) throw naoGravada(h, n);
+}
+
+// BEGIN IMMEDIATE; with the write lock held, the file locked must be the one
+// at the path: when another program put another file there, the lock is let
+// go and taken on that file, opened in place of the other.
+void comecaEscrita(const QSqlDatabase& db)
+{
+    for (int vez = 0;; ++vez) {
+        sqlite3* h = sqliteHandle(db);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) throw erroQt(q.lastError(), {ficheiroDe(h), {}});
+        const NoCaminho n = noCaminho(registoDe(h));
+        if (n == NoCaminho::Mesmo) return;
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        if (n == NoCaminho::Nenhum || vez > 0 || sqlite3_txn_state(h, nullptr) != SQLITE_TXN_NONE)
+            throw naoGravada(h, n);
+        reabre(db);
+    }
+}
+
+} // namespace
+
 Transaction::Transaction(const QSqlDatabase& db) : db_(db)
 {
     static int seq = 0;
     sqlite3* h = sqliteHandle(db_);
     externa_ = h && sqlite3_get_autocommit(h);
     nome_ = QStringLiteral("vorn_tx_%1").arg(++seq);
-    QSqlQuery q(db_);
-    if (!q.exec(externa_ ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("SAVEPOINT ") + nome_))
-        throw erroQt(q.lastError(), {ficheiroDe(h), {}});
+    if (externa_) {
+        comecaEscrita(db_);
+    } else {
+        QSqlQuery q(db_);
+        if (!q.exec(QStringLiteral("SAVEPOINT ") + nome_)) throw erroQt(q.lastError(), {ficheiroDe(h), {}});
+    }
     open_ = true;
 }
 
@@ -1272,10 +1719,16 @@ Transaction::~Transaction()
 void Transaction::commit()
 {
     if (!open_) return;
+    sqlite3* h = sqliteHandle(db_);
+    // Another file put at the path since the lock was taken: rolled back by
+    // the destructor. Put there during the commit: the change went to the
+    // file left, and is told as not made.
+    if (externa_) exigeNoCaminho(h);
     QSqlQuery q(db_);
     if (!q.exec(externa_ ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + nome_))
-        throw erroQt(q.lastError(), {ficheiroDe(sqliteHandle(db_)), {}});
+        throw erroQt(q.lastError(), {ficheiroDe(h), {}});
     open_ = false;
+    if (externa_) exigeNoCaminho(h);
 }
 
 } // namespace vorn::platform

@@ -68,6 +68,7 @@ inline constexpr int CampoObrigatorio = 3314;      // NOT NULL broken
 inline constexpr int FormatoNaoReconhecido = 3343; // not a database / damaged
 inline constexpr int CaminhoRecusado = 3044;       // path outside its folder
 inline constexpr int ImportacaoFalhou = 3170;      // Access import failed
+inline constexpr int FicheiroSubstituido = 3197;   // another program put another file at the path during a write
 } // namespace dberro
 
 // Error of the database engine: a number and a Portuguese description.
@@ -106,11 +107,13 @@ private:
 };
 
 // The one long-lived connection of a database file; same path -> same
-// connection (a reopen gives the open one back). An Access path is imported
-// on first use (see AccessImport.h). Throws DbError: 3024 when the file does
-// not exist, 3343 when it is not a database or is damaged, 3045 while
-// another program holds it locked, 3043 when it cannot be read, 3051 when
-// it may not be opened, 3170 when the import fails.
+// connection (a reopen gives the open one back, opened again on the file now
+// at the path when another program put another one there: see
+// confereLigacao). An Access path is imported on first use (see
+// AccessImport.h). Throws DbError: 3024 when the file does not exist, 3343
+// when it is not a database or is damaged, 3045 while another program holds
+// it locked, 3043 when it cannot be read, 3051 when it may not be opened,
+// 3170 when the import fails.
 // A file that an earlier version of the program wrote is converted on its
 // first open (its indexes on NOCASE rebuilt, the header's user version set
 // to 1); when it cannot be written, a warning says so and it is used as it is.
@@ -150,6 +153,9 @@ QString resolveInBd(const QString& name);
 void ligaValor(QSqlQuery& q, int i, const QVariant& valor);
 
 // Prepares, binds (positional "?" values in order) and runs a statement.
+// Outside a transaction the connection's file is checked first (see
+// confereLigacao) and a statement that writes (INSERT, UPDATE, DELETE,
+// REPLACE, CREATE, DROP, ALTER) runs in a Transaction of its own.
 // Throws DbError with the engine's failure mapped to its number.
 QSqlQuery query(const QSqlDatabase& db, const QString& sql, const QVariantList& valores = {});
 // As query(), for statements without rows; gives the number of rows changed.
@@ -198,24 +204,64 @@ sqlite3* sqliteHandle(const QSqlDatabase& db);
 QString quoteIdentifier(const QString& name);
 
 // What tells whether the contents of a connection's file may have changed
-// since it was taken: the engine's handle, the file's data version (moved by
+// since it was taken: the engine's handle and its opening (a connection
+// opened again may get the same handle), the file's data version (moved by
 // the other connections' writes) and the rows this connection has changed.
 struct DataVersion {
     sqlite3* handle = nullptr;
+    quint64 abertura = 0;
     unsigned data = 0;
     qint64 changes = 0;
     bool operator==(const DataVersion&) const = default;
 };
 DataVersion dataVersion(const QSqlDatabase& db);
 
+// The check of a connection's file: whether the file at its path is still
+// the one open (device and inode) and whether another program has committed
+// to it (its data version). A file that another program put at the path
+// (replaced by rename) is opened in its place, and everything kept for the
+// connection is read again; while a transaction or a read is under way on
+// the connection that waits for the next check. Throws DbError 3024 when no
+// file is at the path any more, and what openDatabase throws when the new
+// file cannot be opened. Outside an AccaoOperador every check looks at the
+// file; inside one, only the first for each connection.
+void confereLigacao(const QSqlDatabase& db);
+
+// One operator action (a panel fill, a search, a list, a route step) on the
+// calling thread while it lives: the first check of each connection's file
+// inside it looks at the file, the later ones use what it learned (another
+// program's commit or file put at the path meanwhile is seen at the next
+// action). Nested ones are part of the outermost. A transaction's own checks
+// of the file always look at it.
+class AccaoOperador {
+public:
+    AccaoOperador();
+    ~AccaoOperador();
+    AccaoOperador(const AccaoOperador&) = delete;
+    AccaoOperador& operator=(const AccaoOperador&) = delete;
+};
+
+// The looks at files that the calling thread's checks have made so far: at
+// the file at a path (identidade), at a file's data version (dados), and of
+// those the reads of the file (leituras: its change counter, and the pragma
+// when it moved). A check of the data version reads nothing when the look
+// at the path shows that the file was not written since it was last read.
+struct Conferencias {
+    quint64 identidade = 0;
+    quint64 dados = 0;
+    quint64 leituras = 0;
+};
+Conferencias conferenciasFeitas();
+
 // What tells whether some tables of a connection's file may have changed
 // since it was taken: rows written through this connection to one of them
 // (writes to other tables do not count), a commit by another connection
-// (learned from the file itself at each check: its data version, read inside
-// the connection's transaction or by a pragma of its own; a file that cannot
-// be read counts as changed), a schema change, a rolled-back transaction
-// that wrote rows, rows the engine wrote without naming their table, or the
-// connection reopened.
+// (learned from the file itself at each check, see confereLigacao: its data
+// version, read inside the connection's transaction or by a pragma of its
+// own; a file that cannot be read counts as changed), a schema change, a
+// rolled-back transaction that wrote rows, rows the engine wrote without
+// naming their table, or the connection reopened (another file put at the
+// path included).
 class MarcaTabelas {
 public:
     MarcaTabelas() = default;
@@ -302,8 +348,13 @@ bool tableExists(const QSqlDatabase& db, const QString& table);
 // A transaction for a scope: rolled back unless commit() was called. The
 // outermost takes the write lock when it begins (BEGIN IMMEDIATE), waiting
 // for another program's lock as every statement does; an inner one is a
-// savepoint of the outer. Failures (the lock not had in time, the commit
-// refused while another program reads) throw DbError naming the file.
+// savepoint of the outer. With the lock held it makes sure the file it
+// holds is the one at the path (another program's file put there is opened
+// and locked instead), and its commit looks again before and after:
+// a change that did not reach the file at the path throws DbError 3197
+// naming the file, rolled back where it can still be. Other failures (the
+// lock not had in time, the commit refused while another program reads)
+// throw DbError naming the file.
 class Transaction {
 public:
     explicit Transaction(const QSqlDatabase& db);

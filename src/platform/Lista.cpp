@@ -65,6 +65,7 @@ QString nomeOuChave(const QVariant& nome, const QVariant& chave)
 
 Lista preencheLista(const std::function<Lista()>& fill)
 {
+    const AccaoOperador accao;
     Hourglass ampulheta;
     try {
         return fill();

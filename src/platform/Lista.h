@@ -81,8 +81,9 @@ QString nomeOuChave(const QVariant& nome, const QVariant& chave);
 
 // ---- Filling
 
-// Runs a fill with the hourglass shown. A failure is shown ("number -
-// description") and the list loses its rows, keeping its columns.
+// Runs a fill, one operator action (platform::AccaoOperador), with the
+// hourglass shown. A failure is shown ("number - description") and the list
+// loses its rows, keeping its columns.
 Lista preencheLista(const std::function<Lista()>& fill);
 
 // Names in a notice: the first ten joined by ", ", then how many more.

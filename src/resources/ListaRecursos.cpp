@@ -59,10 +59,7 @@ QString expressaoCoordenada(const QString& coluna, const QString& colunaX, const
         .arg(condicaoPosicao(colunaX, colunaY), platform::quoteIdentifier(coluna));
 }
 
-void olhaFicheiro(const QSqlDatabase& bd)
-{
-    platform::percorre(bd, QStringLiteral("PRAGMA data_version"), {}, [](sqlite3_stmt*) {});
-}
+void olhaFicheiro(const QSqlDatabase& bd) { platform::confereLigacao(bd); }
 
 QVariantList valoresOrigem(double x, double y) { return {x, x, y, y}; }
 

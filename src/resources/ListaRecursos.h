@@ -69,8 +69,7 @@ double formaDistancia(double metros, FormaDistancia forma);
 // ---- Tables kept in memory
 
 // guardadoDaLigacao (platform/Database.h) for the data of one resource
-// table: the file is read first, so that another program's writes since the
-// last read count as a change.
+// table, the connection's file checked first (platform::confereLigacao).
 void olhaFicheiro(const QSqlDatabase& bd);
 template <class T, class F>
 std::shared_ptr<const T> guardado(const QSqlDatabase& bd, const QString& tabela, const QString& chave, F&& carrega)

@@ -12,7 +12,9 @@
 #include "support/ShellSqlite.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTest>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
@@ -326,6 +328,55 @@ TEST_F(Painel, EscritaDeOutroProgramaEntreDoisPreenchimentosEstaNoSegundo)
     const auto toponimos = vorn::TabelaToponimos::de(db);
     ASSERT_EQ(shellSqlite(caminho, "SELECT count(*) FROM continente;"), "2\n");
     EXPECT_EQ(vorn::TabelaToponimos::de(db), toponimos);
+}
+
+// A file that another program puts at the path (a copy changed and renamed
+// over the one open) is what the next fill shows: the parish names and the
+// nearest centre come from it, and so do the boundary layers.
+TEST_F(Painel, FicheiroPostoNoLugarEntreDoisPreenchimentosEstaNoSegundo)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const FontesLocal fontes = abreCamadas();
+    Localizacao l;
+    preencheLocalizacao(l, 250000, 200000, fontes);
+    EXPECT_EQ(l.txtFreguesia, "Bacelo");
+    EXPECT_EQ(l.txtcmaprox, "CMA Évora");
+    const QString novo = caminho + ".novo";
+    ASSERT_EQ(shellSqlite(caminho, QString(".backup '%1'\n").arg(novo)), "");
+    ASSERT_EQ(shellSqlite(novo, "UPDATE FregCart SET Freguesia = 'Bacelo Novo' WHERE CodINE = 70501;\n"
+                                "UPDATE pistas_geral SET nome = 'CMA Nova' WHERE \"codigo pista\" = 'C1';\n"
+                                "UPDATE geodataaps02 SET Nome = 'Serra Nova';\n"),
+              "");
+    ASSERT_EQ(std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(caminho).constData()), 0);
+    preencheLocalizacao(l, 250000, 200000, fontes);
+    EXPECT_EQ(l.txtFreguesia, "Bacelo Novo");
+    EXPECT_EQ(l.txtcmaprox, "CMA Nova");
+    EXPECT_EQ(l.TxtAps, "Serra Nova");
+}
+
+// A fill is one operator action: it looks at its file once (whether another
+// file was put at the path, whether another program committed), whatever
+// the lookups it makes; so does a fill from a toponym.
+TEST_F(Painel, UmPreenchimentoOlhaParaOFicheiroUmaVez)
+{
+    const FontesLocal fontes = abreCamadas();
+    Localizacao l;
+    preencheLocalizacao(l, 250000, 200000, fontes);
+    preencheLocalizacao(l, 200000, 300000, fontes);
+    const auto linha = lerToponimo(db, 22);
+    ASSERT_TRUE(linha);
+    const std::function<void()> preenchimentos[] = {
+        [&] { preencheLocalizacao(l, 250000, 200000, fontes); },
+        [&] { preencheLocalizacao(l, 200000, 300000, fontes); },
+        [&] { preencheDoToponimo(l, *linha, fontes, [](const std::exception&) {}); },
+    };
+    for (const auto& preenche : preenchimentos) {
+        const vorn::platform::Conferencias antes = vorn::platform::conferenciasFeitas();
+        preenche();
+        const vorn::platform::Conferencias depois = vorn::platform::conferenciasFeitas();
+        EXPECT_EQ(depois.identidade - antes.identidade, 1u);
+        EXPECT_EQ(depois.dados - antes.dados, 1u);
+    }
 }
 
 // What the first fill reads is read ahead on a connection of its own and

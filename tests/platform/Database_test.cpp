@@ -13,12 +13,16 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
+#include <QThread>
 #include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 using namespace vorn::platform;
 
@@ -1075,4 +1079,274 @@ TEST_F(DatabaseTest, AFirstUseWaitsForWhatIsReadAheadInsteadOfReadingItAgain)
     EXPECT_EQ(le("outro"), 1); // not read ahead: read here, the wait done once
     EXPECT_EQ(esperas, 1);
     EXPECT_EQ(leituras, 1);
+}
+
+namespace {
+
+// The values of topo in stored order as the sqlite3 shell reads them in the
+// file at `f`, and the file's integrity check.
+QString noFicheiro(const QString& f)
+{
+    return shellSqlite(f, "SELECT group_concat(v) FROM (SELECT v FROM topo ORDER BY rowid);\n"
+                          "PRAGMA integrity_check;\n");
+}
+
+// Another program's way to deliver an updated file: a copy beside it,
+// changed, renamed over it.
+void preparaCopia(const QString& f, const char* modo, const QString& alteracao)
+{
+    const QString novo = f + ".novo";
+    ASSERT_EQ(shellSqlite(f, QString(".backup '%1'\n").arg(novo)), "");
+    ASSERT_EQ(shellSqlite(novo, QString("PRAGMA journal_mode = %1;\n%2\n").arg(modo, alteracao)),
+              QString(modo).toLower() + "\n");
+}
+void poeCopia(const QString& f)
+{
+    ASSERT_EQ(std::rename(QFile::encodeName(f + ".novo").constData(), QFile::encodeName(f).constData()), 0);
+}
+void substitui(const QString& f, const char* modo, const QString& alteracao)
+{
+    preparaCopia(f, modo, alteracao);
+    poeCopia(f);
+}
+
+// topo (v) holding 1, in journal mode `modo`, and a table kept in memory
+// from it: its values in stored order.
+struct Topo {
+    Topo(const QString& f, const char* modo) : db(createDatabase(f))
+    {
+        exec(db, QString("PRAGMA journal_mode = %1").arg(modo));
+        exec(db, "CREATE TABLE topo (v)");
+        exec(db, "INSERT INTO topo VALUES (1)");
+    }
+    QString guardado()
+    {
+        return *guardadoDaLigacao<QString>(db, "topo", {"topo"}, [&] {
+            QSqlQuery q = query(db, "SELECT group_concat(v) FROM (SELECT v FROM topo ORDER BY rowid)");
+            q.next();
+            return std::make_shared<const QString>(q.value(0).toString());
+        });
+    }
+    QSqlDatabase db;
+};
+
+} // namespace
+
+// A file that another program puts at the path (renamed over the one open)
+// is read from then on, and written: a kept table, a statement and a reopen
+// show it, and changes land in it, in both journal modes.
+TEST_F(DatabaseTest, AFileReplacedByRenameIsReadAndWrittenInItsPlace)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    for (const char* modo : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(modo);
+        closeAllDatabases();
+        const QString f = path(QString("w-%1.sqlite").arg(modo));
+        Topo t(f, modo);
+        EXPECT_EQ(t.guardado(), "1");
+        substitui(f, modo, "UPDATE topo SET v = 2;");
+        EXPECT_EQ(t.guardado(), "2");
+        substitui(f, modo, "INSERT INTO topo VALUES (3);");
+        {
+            QSqlQuery q = query(t.db, "SELECT count(*) FROM topo");
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), 2);
+        }
+        substitui(f, modo, "INSERT INTO topo VALUES (4);");
+        {
+            QSqlQuery q = query(openDatabase(f), "SELECT count(*) FROM topo");
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), 3);
+        }
+        // Changes made right after a replacement, nothing read in between.
+        substitui(f, modo, "INSERT INTO topo VALUES (5);");
+        {
+            Transaction tx(t.db);
+            exec(t.db, "INSERT INTO topo VALUES (6)");
+            EXPECT_EQ(errorOf([&] { tx.commit(); }), 0);
+        }
+        substitui(f, modo, "INSERT INTO topo VALUES (7);");
+        EXPECT_EQ(errorOf([&] { exec(t.db, "INSERT INTO topo VALUES (8)"); }), 0);
+        EXPECT_EQ(noFicheiro(f), "2,3,4,5,6,7,8\nok\n");
+        EXPECT_EQ(t.guardado(), "2,3,4,5,6,7,8");
+    }
+}
+
+// A change whose file is replaced after its write lock was taken, or while
+// it is committed, is told as not made, naming the file; the file at the
+// path keeps the other program's rows alone, and the next change lands in it.
+TEST_F(DatabaseTest, AChangeWhoseFileIsReplacedBeforeItsCommitEndsIsToldAsNotMade)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const auto naoFeita = [](Transaction& tx, const QString& f) {
+        try {
+            tx.commit();
+            ADD_FAILURE() << "told as made";
+        } catch (const DbError& e) {
+            EXPECT_EQ(e.numero, dberro::FicheiroSubstituido);
+            EXPECT_TRUE(e.descricao.contains("não foi gravada")) << e.descricao.toStdString();
+            EXPECT_TRUE(e.descricao.contains(QDir::toNativeSeparators(f))) << e.descricao.toStdString();
+        }
+    };
+    for (const char* modo : {"DELETE", "WAL"}) {
+        SCOPED_TRACE(modo);
+        closeAllDatabases();
+        const QString f = path(QString("w-%1.sqlite").arg(modo));
+        Topo t(f, modo);
+        {
+            Transaction tx(t.db);
+            exec(t.db, "INSERT INTO topo VALUES (9)");
+            substitui(f, modo, "INSERT INTO topo VALUES (2);");
+            naoFeita(tx, f);
+        }
+        EXPECT_EQ(noFicheiro(f), "1,2\nok\n");
+        EXPECT_EQ(t.guardado(), "1,2");
+
+        // Renamed over the file while the engine commits: as it writes
+        // (rollback journal) or just after (write-ahead log).
+        preparaCopia(f, modo, "INSERT INTO topo VALUES (3);");
+        confereLigacao(t.db);
+        static QByteArray de, para;
+        de = QFile::encodeName(f + ".novo");
+        para = QFile::encodeName(f);
+        sqlite3* h = sqliteHandle(t.db);
+        if (std::string(modo) == "WAL")
+            sqlite3_wal_hook(
+                h,
+                [](void*, sqlite3* ligacao, const char* base, int) {
+                    std::rename(de.constData(), para.constData());
+                    return sqlite3_wal_checkpoint(ligacao, base); // as the program's own hook does next
+                },
+                nullptr);
+        else
+            sqlite3_commit_hook(
+                h, [](void*) { return std::rename(de.constData(), para.constData()); }, nullptr);
+        {
+            Transaction tx(t.db);
+            exec(t.db, "INSERT INTO topo VALUES (8)");
+            naoFeita(tx, f);
+        }
+        EXPECT_EQ(noFicheiro(f), "1,2,3\nok\n");
+        exec(t.db, "INSERT INTO topo VALUES (4)");
+        EXPECT_EQ(noFicheiro(f), "1,2,3,4\nok\n");
+        EXPECT_EQ(t.guardado(), "1,2,3,4");
+    }
+}
+
+// A file taken away from the path is told as not found, and nothing is
+// written to the one left open; put back, it is used again.
+TEST_F(DatabaseTest, AFileTakenAwayFromThePathIsToldAndNotWritten)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString f = path("w.sqlite"), fora = path("fora.sqlite");
+    const QByteArray noCaminho = QFile::encodeName(f), aoLado = QFile::encodeName(fora);
+    Topo t(f, "DELETE");
+    EXPECT_EQ(t.guardado(), "1");
+    {
+        Transaction tx(t.db);
+        exec(t.db, "INSERT INTO topo VALUES (2)");
+        ASSERT_EQ(std::rename(noCaminho.constData(), aoLado.constData()), 0);
+        EXPECT_EQ(errorOf([&] { tx.commit(); }), dberro::FicheiroNaoEncontrado);
+    }
+    EXPECT_EQ(errorOf([&] { t.guardado(); }), dberro::FicheiroNaoEncontrado);
+    EXPECT_EQ(errorOf([&] { exec(t.db, "INSERT INTO topo VALUES (3)"); }), dberro::FicheiroNaoEncontrado);
+    EXPECT_EQ(errorOf([&] {
+                  Transaction tx(t.db);
+                  exec(t.db, "INSERT INTO topo VALUES (3)");
+                  tx.commit();
+              }),
+              dberro::FicheiroNaoEncontrado);
+    EXPECT_EQ(noFicheiro(fora), "1\nok\n");
+    ASSERT_EQ(std::rename(aoLado.constData(), noCaminho.constData()), 0);
+    exec(t.db, "INSERT INTO topo VALUES (4)");
+    EXPECT_EQ(t.guardado(), "1,4");
+}
+
+// An action whose look at the path finds the file as it was when it was last
+// read, changed well before that, reads nothing of it; a write by another
+// program since, however soon after, is read and seen.
+TEST_F(DatabaseTest, AFileNotWrittenSinceItWasReadIsNotReadAgain)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString f = path("w.sqlite");
+    struct statfs fs = {};
+    ASSERT_EQ(statfs(QFile::encodeName(dir.path()).constData(), &fs), 0);
+    if (fs.f_type != 0xEF53 && fs.f_type != 0x01021994 && fs.f_type != 0x58465342 && fs.f_type != 0x9123683E)
+        GTEST_SKIP() << "the temporary folder is not on a local file system that the check knows";
+    Topo t(f, "DELETE");
+    // Until the file's last change is more than 2 s old; the wait is bounded
+    // by a minute, not timed.
+    const auto velho = [&] {
+        struct stat st = {};
+        timespec agora = {};
+        clock_gettime(CLOCK_REALTIME_COARSE, &agora);
+        return ::stat(QFile::encodeName(f).constData(), &st) == 0 && st.st_ctim.tv_sec + 3 < agora.tv_sec;
+    };
+    for (int i = 0; i < 600 && !velho(); ++i) QThread::msleep(100);
+    ASSERT_TRUE(velho());
+    const auto leituras = [&](const std::function<void()>& f2) {
+        const quint64 antes = conferenciasFeitas().leituras;
+        const AccaoOperador accao;
+        f2();
+        return conferenciasFeitas().leituras - antes;
+    };
+    EXPECT_EQ(t.guardado(), "1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "1"); }), 0u) << i;
+    ASSERT_EQ(shellSqlite(f, "UPDATE topo SET v = 2;"), "");
+    EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "2"); }), 1u);
+    // Changed just now: read at every check until the change is old.
+    ASSERT_EQ(shellSqlite(f, "UPDATE topo SET v = 3;"), "");
+    EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "3"); }), 1u);
+    EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "3"); }), 1u);
+}
+
+// Inside an operator action the file is looked at once, whatever the reads;
+// another program's commit or file during the action is seen at the next
+// one, and a change still looks at the file itself.
+TEST_F(DatabaseTest, InsideAnOperatorActionTheFileIsLookedAtOnce)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString f = path("w.sqlite");
+    Topo t(f, "DELETE");
+    t.guardado();
+    const auto olhares = [](const Conferencias& antes) {
+        const Conferencias c = conferenciasFeitas();
+        return std::pair<quint64, quint64>{c.identidade - antes.identidade, c.dados - antes.dados};
+    };
+    {
+        const Conferencias antes = conferenciasFeitas();
+        for (int i = 0; i < 3; ++i) t.guardado();
+        EXPECT_EQ(olhares(antes), (std::pair<quint64, quint64>{3, 3})) << "outside any action: at every use";
+    }
+    {
+        AccaoOperador accao;
+        const Conferencias antes = conferenciasFeitas();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(t.guardado(), "1");
+            query(t.db, "SELECT count(*) FROM topo");
+            openDatabase(f);
+            AccaoOperador dentro;
+            percorre(t.db, "SELECT v FROM topo", {}, [](sqlite3_stmt*) {});
+        }
+        EXPECT_EQ(olhares(antes), (std::pair<quint64, quint64>{1, 1}));
+        ASSERT_EQ(shellSqlite(f, "UPDATE topo SET v = 2;"), "");
+        EXPECT_EQ(t.guardado(), "1");
+    }
+    {
+        AccaoOperador accao;
+        EXPECT_EQ(t.guardado(), "2");
+        substitui(f, "DELETE", "UPDATE topo SET v = 3;");
+        EXPECT_EQ(t.guardado(), "2");
+        exec(t.db, "INSERT INTO topo VALUES (4)");
+        EXPECT_EQ(noFicheiro(f), "3,4\nok\n");
+    }
+    {
+        AccaoOperador accao;
+        EXPECT_EQ(t.guardado(), "3,4");
+        substitui(f, "DELETE", "UPDATE topo SET v = 5;");
+    }
+    AccaoOperador accao;
+    QSqlQuery q = query(openDatabase(f), "SELECT group_concat(v) FROM topo");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "5,5");
 }
