@@ -354,11 +354,14 @@ int main(int argc, char** argv)
         {"\"Casal\", \"Ini.\"", QStringLiteral("Casal"), false, 30},
         {"no match, \"Meio\"", QStringLiteral("xyzw"), true, 10},
     };
-    constexpr int voltas = 9;
+    constexpr int voltas = 15;
     // The program's click to its tree painted.
     const auto clicaNosso = [&](const Caso& c) {
         w->letras->setText(c.letras);
         (c.meio ? w->OptmeioPalavra : w->OptInicioPalavra)->setChecked(true);
+        // The letters and the option painted before the click, as the
+        // operator's typing is.
+        qapp.processEvents();
         QElapsedTimer t;
         t.start();
         w->Command9->click();
