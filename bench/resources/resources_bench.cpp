@@ -539,6 +539,9 @@ void medeListas(const QString& topo, const QString& local, int escala, bench::Ve
                 for (std::size_t k = 0; k < std::size(figuras); ++k) {
                     Lista l, lp;
                     double p = 0, m = 0;
+                    // The allocator's work for what the list control freed
+                    // done first, so that neither pays for it alone.
+                    bench::assentaMemoria();
                     if (parPrimeiro) {
                         p = tempo([&] { lp = pares[k](); });
                         m = tempo([&] { l = nossas[k](); });

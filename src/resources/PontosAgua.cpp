@@ -79,12 +79,13 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
         AvisoNull semPosicao(SEM_POSICAO);
         AvisoNaoFinitos naoFinitos;
         l.linhas.reserve(s->linhas.size());
+        TextosInteiros km; // many points lie in the same whole km
         for (const IndicePlano::Achado& a : s->indice.todos(x, y)) {
             const auto d = distancia(a);
             if (!d) semPosicao.junta(s->nomes[a.indice]);
             if (s->naoFinitas[a.indice]) naoFinitos.junta(s->nomes[a.indice]);
             l.linhas.push_back(s->linhas[a.indice]);
-            if (d) l.linhas.back().texto = numText(formaDistancia(*d, FormaDistancia::KmInteiros));
+            if (d) l.linhas.back().texto = km.texto(formaDistancia(*d, FormaDistancia::KmInteiros));
         }
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
