@@ -230,6 +230,24 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Viçosa"));
 }
 
+// A search of the whole district with the council box already unticked
+// leaves the box alone: ticking it off again repainted it and its frame
+// while the operator waited for the tree.
+TEST_F(PedidoTipico, PesquisaDoDistritoNaoRepintaACaixaDoConcelho)
+{
+    escolheDistritoEConcelho("év", QString());
+    pesquisa(QStringLiteral("ribeira"));
+    ASSERT_EQ(w->CKConcelho->checkState(), Qt::Unchecked);
+    QCoreApplication::processEvents();
+    int pinturas = 0;
+    testes::Pinturas caixa(w->CKConcelho, [&] { ++pinturas; });
+    pesquisa(QStringLiteral("monte"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->CKConcelho->checkState(), Qt::Unchecked);
+    EXPECT_GT(w->TVLocais->model()->rowCount(w->TVLocais->model()->index(0, 0)), 0);
+    EXPECT_EQ(pinturas, 0);
+}
+
 // Mended: a code of another district than the one picked, typed with the
 // council box unticked, sets the pickers as the labels say, and the search
 // covers that council, not the whole district.
