@@ -230,6 +230,29 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Viçosa"));
 }
 
+// The tree's column fits its texts as the tree's font measures them, in a
+// search made again after the font changed too.
+TEST_F(PedidoTipico, AColunaCabeOsTextosNaLetraDaArvore)
+{
+    escolheDistritoEConcelho("év", QString());
+    const QFont antes = w->TVLocais->font();
+    for (const int pontos : {0, 6}) {
+        QFont f = antes;
+        f.setPointSizeF(antes.pointSizeF() + pontos);
+        w->TVLocais->setFont(f);
+        pesquisa(QStringLiteral("ribeira"));
+        const QAbstractItemModel* m = w->TVLocais->model();
+        const QModelIndex raiz = m->index(0, 0);
+        ASSERT_GT(m->rowCount(raiz), 1);
+        int maior = 0;
+        for (int i = 0; i < m->rowCount(raiz); ++i)
+            maior =
+                std::max(maior, w->TVLocais->fontMetrics().horizontalAdvance(m->index(i, 0, raiz).data().toString()));
+        EXPECT_GE(w->TVLocais->columnWidth(0), maior + 16) << pontos; // 16: the picture
+    }
+    w->TVLocais->setFont(antes);
+}
+
 // A search of the whole district with the council box already unticked
 // leaves the box alone: ticking it off again repainted it and its frame
 // while the operator waited for the tree.
