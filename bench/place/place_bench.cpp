@@ -345,6 +345,7 @@ int main(int argc, char** argv)
         bool meio;
         double objectivo;
         std::vector<double> nosso{}, par{}, pesquisa{}, pesquisaPar{};
+        double primeiroNosso = 0, primeiroPar = 0; // its texts shown for the first time
         int nos = 0;
     };
     Caso casos[] = {
@@ -372,7 +373,8 @@ int main(int argc, char** argv)
     // The program's own rounds first: its first search (which reads the
     // toponym table), a round of every case, then its peak memory, before
     // the peer holds anything.
-    const double primeiraPesquisa = clicaNosso(casos[0]);
+    for (Caso& c : casos) c.primeiroNosso = clicaNosso(c);
+    const double primeiraPesquisa = casos[0].primeiroNosso;
     for (Caso& c : casos) clicaNosso(c);
     rusage uso{};
     getrusage(RUSAGE_SELF, &uso);
@@ -405,7 +407,8 @@ int main(int argc, char** argv)
         qapp.processEvents();
         return t.nsecsElapsed() / 1e6;
     };
-    const double primeiraPar = clicaPar(casos[0]);
+    for (Caso& c : casos) c.primeiroPar = clicaPar(c);
+    const double primeiraPar = casos[0].primeiroPar;
     for (Caso& c : casos) clicaPar(c);
 
     // The timed rounds: the program and the peer each to its tree painted,
@@ -519,22 +522,23 @@ int main(int argc, char** argv)
     std::printf("toponyms x%d; district %s: %d toponyms; \"Pesquisar\" into TVLocais to the tree painted, beside the "
                 "peer (its table kept in memory, a lazy model), the two first in turn; median of %d (ms):\n",
                 fator, qPrintable(distrito), toponimos, voltas);
-    std::printf("  %-22s %7s %8s %8s %9s | %8s %8s %9s | %6s %6s\n", "letters", "nodes", "ours", "peer", "ours/peer",
-                "search", "peer's", "ours/peer", "goal", "goals");
+    std::printf("  %-22s %7s %8s %8s %9s | %8s %8s %9s | %8s %8s | %6s %6s\n", "letters", "nodes", "ours", "peer",
+                "ours/peer", "search", "peer's", "ours/peer", "1st ours", "1st peer", "goal", "goals");
     for (const Caso& c : casos) {
         const bool tempos = veredicto.tempos(c.nosso, c.nome) && veredicto.tempos(c.par, c.nome)
                             && veredicto.tempos(c.pesquisa, c.nome) && veredicto.tempos(c.pesquisaPar, c.nome);
         const double razao = mediana(c.nosso) / mediana(c.par);
         const QByteArray objectivo =
             QByteArray(c.nome) + ": under " + QByteArray::number(c.objectivo) + " ms and no slower than the peer";
-        std::printf("  %-22s %7d %8.2f %8.2f %9.2f | %8.2f %8.2f %9.2f | %6.0f %6s\n", c.nome, c.nos, mediana(c.nosso),
-                    mediana(c.par), razao, mediana(c.pesquisa), mediana(c.pesquisaPar),
-                    mediana(c.pesquisa) / mediana(c.pesquisaPar), c.objectivo,
+        std::printf("  %-22s %7d %8.2f %8.2f %9.2f | %8.2f %8.2f %9.2f | %8.2f %8.2f | %6.0f %6s\n", c.nome, c.nos,
+                    mediana(c.nosso), mediana(c.par), razao, mediana(c.pesquisa), mediana(c.pesquisaPar),
+                    mediana(c.pesquisa) / mediana(c.pesquisaPar), c.primeiroNosso, c.primeiroPar, c.objectivo,
                     veredicto.objectivo(tempos && mediana(c.nosso) < c.objectivo && razao <= 1, objectivo.constData()));
     }
     std::printf("  (ours: the click to the tree painted; peer: its search and lazy model to its tree painted; "
-                "search: the program's search alone, no text written, beside the peer's; goals: ours under the "
-                "goal and no slower than the peer)\n");
+                "search: the program's search alone, no text written, beside the peer's; 1st: the case's first "
+                "click, its texts not measured before (the first row's with the table read); goals: ours under "
+                "the goal and no slower than the peer)\n");
     std::printf("first search of the process (the toponym table read): %.1f ms; the peer's first (its table read): "
                 "%.1f ms\n",
                 primeiraPesquisa, primeiraPar);
