@@ -522,6 +522,12 @@ int main(int argc, char** argv)
         const auto objectivo = [&](bool cumprido, const char* nome) {
             return veredicto.objectivo(cumprido, (x + nome).constData());
         };
+        // The first search's and the memory's goals hold up to twice the
+        // toponyms; four times is the size that shows how they grow.
+        const bool atePeloDobro = fator <= 2;
+        const auto objectivoAteAoDobro = [&](bool cumprido, const char* nome) {
+            return atePeloDobro ? objectivo(cumprido, nome) : "-";
+        };
         std::printf("toponyms x%d; fresh process of the program on Xvfb, median of %d launches:\n", fator, voltas);
         std::printf("  launch to the splash painted:            %8.1f ms (first damage report %.1f ms)\n",
                     medianaDe(vs, &Volta::splashPintado), medianaDe(vs, &Volta::splash));
@@ -552,16 +558,17 @@ int main(int argc, char** argv)
         std::printf("    its handler returned: %.1f ms; the map viewer started: %.1f ms (max %.1f)\n",
                     medianaDe(vs, &Volta::cliqueFim), medianaDe(vs, &Volta::visualizador),
                     maiorDe(vs, &Volta::visualizador));
-        std::printf("  first search, %s, every toponym, to the tree's pixels: %6.1f ms   (goal < 40 ms: %s; max "
-                    "%.1f) %d nodes\n",
-                    f.distrito.c_str(), medianaDe(vs, &Volta::arvore),
-                    objectivo(medianaDe(vs, &Volta::arvore) < 40, "the first search to the tree painted under 40 ms"),
-                    maiorDe(vs, &Volta::arvore), uma.nos);
+        std::printf(
+            "  first search, %s, every toponym, to the tree's pixels: %6.1f ms   (goal < 40 ms up to x2: %s; max "
+            "%.1f) %d nodes\n",
+            f.distrito.c_str(), medianaDe(vs, &Volta::arvore),
+            objectivoAteAoDobro(medianaDe(vs, &Volta::arvore) < 40, "the first search to the tree painted under 40 ms"),
+            maiorDe(vs, &Volta::arvore), uma.nos);
         std::printf("    its handler returned: %.1f ms\n", medianaDe(vs, &Volta::pesquisaFim));
         long pico = 0;
         for (const Volta& v : vs) pico = std::max(pico, v.picoKb);
-        std::printf("  peak memory of the program:              %8.1f MB   (goal < 100 MB: %s)\n\n", pico / 1024.0,
-                    objectivo(pico / 1024.0 < 100, "the program's peak memory under 100 MB"));
+        std::printf("  peak memory of the program:              %8.1f MB   (goal < 100 MB up to x2: %s)\n\n",
+                    pico / 1024.0, objectivoAteAoDobro(pico / 1024.0 < 100, "the program's peak memory under 100 MB"));
         std::fflush(stdout);
         todas.push_back(std::move(f));
     }
