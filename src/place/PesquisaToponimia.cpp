@@ -141,13 +141,17 @@ ResultadoLista listaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedi
     const qint64 passo = pedido.porConcelho ? 100 : 10000;
     const qint64 de = n * passo, ate = (n + 1) * passo;
 
-    const platform::PadraoJet padrao(pedido.meioPalavra ? QStringLiteral("*") + pedido.letras + QStringLiteral("*")
-                                                        : pedido.letras + QStringLiteral("*"));
-
-    // The rows of the range and their names, both matched in memory; then
-    // by name as the database orders names, among equal names in stored order.
+    // The rows of the range and their names, both matched in memory (no
+    // letters: every name matches); then by name as the database orders
+    // names, among equal names in stored order.
     std::shared_ptr<const TabelaToponimos> t = TabelaToponimos::de(db);
-    std::vector<std::uint32_t> linhas = porNome(*t, t->linhasQueCasam(de, ate, padrao));
+    std::vector<std::uint32_t> linhas = porNome(
+        *t, pedido.letras.isEmpty()
+                ? t->linhasComNome(de, ate)
+                : t->linhasQueCasam(de, ate,
+                                    platform::PadraoJet(pedido.meioPalavra
+                                                            ? QStringLiteral("*") + pedido.letras + QStringLiteral("*")
+                                                            : pedido.letras + QStringLiteral("*"))));
 
     ResultadoLista r;
     if (linhas.empty()) {
