@@ -14,6 +14,7 @@
 // string hash leaves on cores with VAES, where legacy-SSE code slows down
 // several times. Whether the program's calls leave them dirty on this CPU,
 // and whether a conversion leaves them clean, is read and printed.
+#include "Veredicto.h"
 #include "geo/Coordenadas.h"
 #include "platform/Database.h"
 #include "platform/NumText.h"
@@ -142,22 +143,27 @@ struct Tempos {
     double nosso = 0, exacto = 0, mesmo = 0;
 };
 
+// Middle value; not a number for none.
 double mediana(std::vector<double> v)
 {
+    if (v.empty()) return NAN;
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
 }
 
+// Each pass of the three begins with another of them, so that none always
+// runs first.
 Tempos mede(const std::function<double(int)>& nosso, const std::function<double(int)>& exacto,
             const std::function<double(int)>& mesmo, const Antes& antes)
 {
-    std::vector<double> n, e, m;
-    for (int r = 0; r < REPETICOES; ++r) {
-        n.push_back(umaPassagem(nosso, antes));
-        e.push_back(umaPassagem(exacto, antes));
-        m.push_back(umaPassagem(mesmo, antes));
-    }
-    return {mediana(n), mediana(e), mediana(m)};
+    std::vector<double> tempos[3];
+    const std::function<double(int)>* formas[] = {&nosso, &exacto, &mesmo};
+    for (int r = 0; r < REPETICOES; ++r)
+        for (int k = 0; k < 3; ++k) {
+            const int f = (r + k) % 3;
+            tempos[f].push_back(umaPassagem(*formas[f], antes));
+        }
+    return {mediana(tempos[0]), mediana(tempos[1]), mediana(tempos[2])};
 }
 
 // The program's own calls between its conversions: a statement with a bound
@@ -213,13 +219,21 @@ struct Desvio {
 };
 
 // One row per state: the first with the conversion's name and its worst
-// disagreements (the same results in every state).
-void linha(const char* nome, const char* estado, const Tempos& t, const Desvio* d, double objectivo)
+// disagreements (the same results in every state). A row over its goal, or
+// one that timed nothing, fails the run.
+void linha(const char* nome, const char* estado, const Tempos& t, const Desvio* d, double objectivo,
+           bench::Veredicto& veredicto)
 {
     std::printf("%-44s %-8s %7.1f %7.1f %7.1f %6.2f %6.2f %5.2f", nome, estado, t.nosso, t.exacto, t.mesmo,
                 t.nosso / t.exacto, t.nosso / t.mesmo, objectivo);
     if (d) std::printf("   %6.3f %7.4f", d->exacto, d->mesmo);
-    std::printf("%s\n", t.nosso / t.mesmo <= objectivo ? "" : "  over the goal");
+    const bool tempos = t.nosso > 0 && t.exacto > 0 && t.mesmo > 0; // false for NaN too
+    const bool cumprido = tempos && t.nosso / t.mesmo <= objectivo;
+    std::printf("%s\n", cumprido ? "" : tempos ? "  over the goal" : "  NOTHING TIMED");
+    if (!tempos)
+        veredicto.falha("%s (%s): nothing timed", nome, estado);
+    else if (!cumprido)
+        veredicto.falha("goal missed: %s (%s) at most %.2f of PROJ's same method", nome, estado, objectivo);
 }
 
 void falha(const char* nome, int i, const char* metodo, double desvio)
@@ -251,6 +265,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     namespace reg = testes::registos;
     Programa programa;
+    bench::Veredicto veredicto;
     std::vector<Estado> estados = {{"clean", {}}, {"program", [&] { programa(); }}};
     if (reg::temAvx()) estados.push_back({"dirty", [] { reg::suja(); }});
 
@@ -296,7 +311,7 @@ int main(int argc, char** argv)
                                const Desvio& d, double objectivo) {
         for (std::size_t e = 0; e < estados.size(); ++e)
             linha(e == 0 ? nome : "", estados[e].nome, mede(nosso, exacto, mesmo, estados[e].antes),
-                  e == 0 ? &d : nullptr, objectivo);
+                  e == 0 ? &d : nullptr, objectivo, veredicto);
     };
 
     // Gauss-Militar -> WGS84.
@@ -441,5 +456,5 @@ int main(int argc, char** argv)
 
     for (PJ* pj : {gmWgs, wgsGm, wgsUtm, gmWgsMesmo, utmMesmo}) proj_destroy(pj);
     proj_context_destroy(contexto);
-    return 0;
+    return veredicto.codigo();
 }

@@ -35,7 +35,9 @@ namespace {
 QString pastaDe(int argc, char** argv, const QString& padrao, int fatorToponimos)
 {
     const QString sufixo = fatorToponimos > 1 ? QStringLiteral("-x%1").arg(fatorToponimos) : QString();
-    return (argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath(padrao)) + sufixo;
+    // Absolute: the program and its viewer name their files by absolute paths.
+    return QDir((argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath(padrao)) + sufixo)
+        .absolutePath();
 }
 } // namespace
 

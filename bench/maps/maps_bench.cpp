@@ -12,8 +12,11 @@
 // (as Qt's 256-bit string hash leaves them on cores with VAES), with their
 // share of the map.
 //   bench_maps [folder]
+// Exits non-zero when a map is not the window's, a figure timed nothing or a
+// goal it prints is missed.
 #include "ArranqueBench.h"
 #include "PastaBench.h"
+#include "Veredicto.h"
 #include "app/Arranque.h"
 #include "app/MainWindow.h"
 #include "app/Programa.h"
@@ -221,18 +224,31 @@ int main(int argc, char** argv)
                        .arg(texto(aposConsulta), texto(aposMapa));
     }
 
+    bench::Veredicto veredicto;
+    for (const auto& [t, nome] :
+         {std::pair{&cliqueQO, "\"QO\" to the viewer started"}, std::pair{&pegaQO, "\"QO\" handler"},
+          std::pair{&cliqueSub, "\"SubQONMP\" to the viewer started"}, std::pair{&pegaSub, "\"SubQONMP\" handler"},
+          std::pair{&tQO, "the QO document alone"}, std::pair{&tSub, "the SubQONMP document alone"},
+          std::pair{&tConversoes, "the conversions alone"},
+          std::pair{&tConvPrograma, "the conversions after the map's query"}})
+        veredicto.tempos(*t, nome);
     const double mapa = bench::mediana(tSub);
     const auto parte = [&](const std::vector<double>& t) { return 100 * bench::mediana(t) / mapa; };
     std::printf("QO table: %d squares; square %s; median of %d clicks of each\n", quadriculas, qPrintable(codigo),
                 voltas);
     std::printf("\"QO\" clicked (59 placemarks, and the place's map) to the viewer started: median %.2f ms  (goal < "
-                "10 ms); first after opening %.1f ms\n",
-                bench::mediana(cliqueQO), primeiro.visualizador);
+                "10 ms: %s); first after opening %.1f ms\n",
+                bench::mediana(cliqueQO),
+                veredicto.objectivo(!cliqueQO.empty() && bench::mediana(cliqueQO) < 10,
+                                    "\"QO\" to the viewer started under 10 ms"),
+                primeiro.visualizador);
     std::printf("  its handler returned (both maps written, handed to the shell): median %.2f ms\n",
                 bench::mediana(pegaQO));
     std::printf("\"SubQONMP\" clicked (1 200 placemarks, and the place's map) to the viewer started: median %.2f ms  "
-                "(goal < 10 ms)\n",
-                bench::mediana(cliqueSub));
+                "(goal < 10 ms: %s)\n",
+                bench::mediana(cliqueSub),
+                veredicto.objectivo(!cliqueSub.empty() && bench::mediana(cliqueSub) < 10,
+                                    "\"SubQONMP\" to the viewer started under 10 ms"));
     std::printf("  its handler returned (both maps written, handed to the shell): median %.2f ms\n",
                 bench::mediana(pegaSub));
     std::printf("the \"QO\" document alone written to disk:       median %.2f ms\n", bench::mediana(tQO));
@@ -250,5 +266,5 @@ int main(int argc, char** argv)
     std::printf("  file sizes: %lld and %lld bytes\n", QFile(ficheiroQO).size(), QFile(ficheiroSub).size());
     programa.descarregaTodas();
     platform::setShell(nullptr);
-    return 0;
+    return veredicto.codigo();
 }

@@ -5,8 +5,11 @@
 // of 150 ms; beside it each step of the load timed on its own on the loaded
 // window.
 // Usage: bench_navigation [folder] (the tables are generated there once).
+// Exits non-zero when the window is not whole, a figure timed nothing or the
+// goal is missed.
 #include "GeraRecursos.h"
 #include "Medicao.h"
+#include "Veredicto.h"
 
 #include "app/ControlosRotas.h"
 #include "app/Globais.h"
@@ -55,7 +58,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
     const QString pasta =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath("vorn-bench-navigation");
+        QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath("vorn-bench-navigation"))
+            .absolutePath();
     QDir().mkpath(pasta);
     qputenv("VORN_HOME", QFile::encodeName(pasta));
     const QString topo = QDir(pasta).filePath("recursos.sqlite"), local = QDir(pasta).filePath("VORN_Files.sqlite");
@@ -113,8 +117,14 @@ int main(int argc, char** argv)
                 "median of %d rounds\n",
                 linhasAereos, linhasPistas, bench::PISTAS, linhasRota, VOLTAS);
     std::printf("%-58s %8s %8s\n", "", "ms", "goal");
+    bench::Veredicto veredicto;
+    for (const auto& [t, nome] : {std::pair{&abertura, "the window opened"}, std::pair{&controlos, "its controls"},
+                                  std::pair{&aereos, "the aircraft list"}, std::pair{&pistas, "the airstrip list"},
+                                  std::pair{&rota, "the route refreshed"}})
+        veredicto.tempos(*t, nome);
     std::printf("%-58s %8.2f %8.0f %s\n", "built, loaded and shown", mediana(abertura), OBJECTIVO_MS,
-                mediana(abertura) < OBJECTIVO_MS ? "met" : "MISSED");
+                veredicto.objectivo(!abertura.empty() && mediana(abertura) < OBJECTIVO_MS,
+                                    "the navigation window opened under 150 ms"));
     std::printf("%-58s %8.2f\n", "  its controls built (the window alone)", mediana(controlos));
     std::printf("%-58s %8.2f\n", "  the aircraft list", mediana(aereos));
     std::printf("%-58s %8.2f\n", "  the airstrip list", mediana(pistas));
@@ -125,5 +135,8 @@ int main(int argc, char** argv)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g = app::Globais();
     platform::closeAllDatabases();
-    return mapas == 1 && linhasRota == bench::PONTOS_ROTA && !abertura.empty() ? 0 : 1;
+    if (mapas != 1) veredicto.falha("the route map was handed to the viewer %lld times at an opening", qint64(mapas));
+    if (linhasRota != bench::PONTOS_ROTA)
+        veredicto.falha("the route lists %d waypoints of %d", linhasRota, bench::PONTOS_ROTA);
+    return veredicto.codigo();
 }

@@ -4,20 +4,25 @@
 //    and at ten times the airstrips and water points; the program's first
 //    call (which reads what it keeps) beside its later ones. Beside it a peer
 //    that keeps in memory what the program keeps (the rows of the airstrips
-//    and scooping points, the positions of the water points, whose texts it
-//    reads for the rows it lists; the aircraft are read at every call, as the
-//    program reads them) and ranks them plainly (a sort of every row, a
-//    partial sort where only the nearest are kept); the rows and their texts
-//    compared; the program and the peer take turns at being called first;
+//    and scooping points; the positions of the water points in a grid of
+//    cells, the texts of the rows it lists read in one read transaction; the
+//    aircraft read at every call, as the program reads them) and ranks them
+//    plainly (a sort of every row; the grid's nearest cells where only the
+//    nearest are kept), giving the same rows; the rows and their texts
+//    compared; the program and the peer take turns at being called first,
+//    nothing between them;
 //  - one refresh of a 30-waypoint route with the legs timed for an aircraft,
 //    through the program's real shell (the viewer is vorn-bench-visualizador,
 //    which notes when it started and opens no window): to the list painted,
 //    to the route map written and handed over, to the viewer started; beside
 //    it the same refresh looking the aircraft up again for every leg.
 // Usage: bench_resources [folder] (the tables are generated there once).
-// Exits non-zero when a list differs from its peer's or a figure times nothing.
+// Exits non-zero when a list differs from its peer's, a figure times nothing
+// or a goal it prints is missed.
+#include "Frescura.h"
 #include "GeraRecursos.h"
 #include "Medicao.h"
+#include "Veredicto.h"
 
 #include "geo/CodigoPV.h"
 #include "navigation/ListaRota.h"
@@ -47,29 +52,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 using namespace vorn;
 using bench::mediana;
 using bench::tempo;
+using platform::Linha;
 using platform::Lista;
 
 namespace {
 
 constexpr int ORIGENS = 20;
 constexpr int VOLTAS = 5;
+constexpr double OBJECTIVO_LISTA_MS = 10;
 
 // ---- The peer: what the program keeps, kept in memory on its first call,
-// read through the C interface; every row ranked at each call.
+// read through the C interface; the same rows as the program's lists.
 
-struct Posicao {
-    qint64 rowid;
-    std::optional<double> x, y;
-    double d2 = 0;
-};
-
+// A coordinate as the lists compute with it: a finite number within 1e12.
 std::optional<double> numero(sqlite3_stmt* s, int c)
 {
     const int t = sqlite3_column_type(s, c);
@@ -79,188 +81,348 @@ std::optional<double> numero(sqlite3_stmt* s, int c)
     return v;
 }
 
+// A cell's text: Null and a number that is not finite empty, a real number
+// in number text, anything else as the engine's text.
 QString texto(sqlite3_stmt* s, int c)
 {
-    if (sqlite3_column_type(s, c) == SQLITE_NULL) return QString();
-    if (sqlite3_column_type(s, c) == SQLITE_FLOAT) return numText(sqlite3_column_double(s, c));
-    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+    switch (sqlite3_column_type(s, c)) {
+    case SQLITE_NULL: return QString();
+    case SQLITE_FLOAT: {
+        const double v = sqlite3_column_double(s, c);
+        return std::isfinite(v) ? numText(v) : QString();
+    }
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, c)), sqlite3_column_bytes(s, c));
+    }
 }
 
-bool antes(const Posicao& a, const Posicao& b)
-{
-    const bool pa = a.x && a.y, pb = b.x && b.y;
-    if (pa != pb) return pa;
-    if (pa && a.d2 != b.d2) return a.d2 < b.d2;
-    return a.rowid < b.rowid;
-}
-
-// A row kept: its position and the texts of `colunas`.
-struct Guardada {
-    Posicao p;
-    QStringList textos;
-};
-
-// Columns: rowid, x, y, then `n` texts; rows that `passa` lets through.
-std::vector<Guardada> guarda(sqlite3* db, const char* sql, int n, const std::function<bool(sqlite3_stmt*)>& passa = {})
+// Runs `sql` and hands each row to `linha`.
+void cadaLinha(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& linha)
 {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
-    std::vector<Guardada> v;
-    while (sqlite3_step(s) == SQLITE_ROW) {
-        if (passa && !passa(s)) continue;
-        Guardada g{{sqlite3_column_int64(s, 0), numero(s, 1), numero(s, 2)}, {}};
-        for (int c = 0; c < n; ++c) g.textos << texto(s, 3 + c);
-        v.push_back(std::move(g));
-    }
+    while (sqlite3_step(s) == SQLITE_ROW) linha(s);
     sqlite3_finalize(s);
-    return v;
 }
 
-// Every kept row, nearest first from the origin.
-std::vector<const Guardada*> ordena(const std::vector<Guardada>& linhas, double ox, double oy)
+// A kept row's place: its position, or none.
+struct Lugar {
+    std::optional<double> x, y;
+    bool tem() const { return x && y; }
+    double d2(double ox, double oy) const { return (*x - ox) * (*x - ox) + (*y - oy) * (*y - oy); }
+};
+
+// Rows with a position by squared distance from the origin (ties in stored
+// order, which is the rows' order), then those without one in stored order.
+struct Ordem {
+    std::vector<std::pair<double, std::uint32_t>> com;
+    std::vector<std::uint32_t> sem;
+};
+template <class T>
+Ordem ordena(const std::vector<T>& linhas, double ox, double oy)
 {
-    std::vector<Posicao> p;
-    p.reserve(linhas.size());
-    for (const Guardada& g : linhas) {
-        Posicao q = g.p;
-        if (q.x && q.y) q.d2 = (*q.x - ox) * (*q.x - ox) + (*q.y - oy) * (*q.y - oy);
-        p.push_back(q);
+    Ordem o;
+    o.com.reserve(linhas.size());
+    for (std::uint32_t i = 0; i < linhas.size(); ++i) {
+        if (linhas[i].lugar.tem())
+            o.com.emplace_back(linhas[i].lugar.d2(ox, oy), i);
+        else
+            o.sem.push_back(i);
     }
-    std::vector<std::uint32_t> ordem(linhas.size());
-    for (std::uint32_t i = 0; i < ordem.size(); ++i) ordem[i] = i;
-    std::sort(ordem.begin(), ordem.end(), [&](std::uint32_t a, std::uint32_t b) { return antes(p[a], p[b]); });
-    std::vector<const Guardada*> r;
-    r.reserve(ordem.size());
-    for (const std::uint32_t i : ordem) r.push_back(&linhas[i]);
-    return r;
+    std::sort(o.com.begin(), o.com.end());
+    return o;
 }
 
-double d2De(const Posicao& p, double ox, double oy) { return (*p.x - ox) * (*p.x - ox) + (*p.y - oy) * (*p.y - oy); }
+struct Pista {
+    Lugar lugar;
+    qint64 rowid;
+    QString codigo, nome, tipo;
+};
 
-// What the peer keeps for one file, read on the first call that needs it.
+struct Scooping {
+    Lugar lugar;
+    QString id, nome, lat, lon, notas;
+};
+
+struct Agua {
+    Lugar lugar;
+    qint64 rowid;
+};
+
+// The water points with a position in a grid of square cells, about four
+// points a cell; the nearest found ring of cells by ring of cells.
+class Grelha {
+public:
+    explicit Grelha(const std::vector<Agua>& pontos) : pontos_(pontos)
+    {
+        double x1 = -std::numeric_limits<double>::infinity(), y1 = x1;
+        x0_ = y0_ = std::numeric_limits<double>::infinity();
+        std::size_t n = 0;
+        for (const Agua& p : pontos_)
+            if (p.lugar.tem()) {
+                ++n;
+                x0_ = std::min(x0_, *p.lugar.x);
+                y0_ = std::min(y0_, *p.lugar.y);
+                x1 = std::max(x1, *p.lugar.x);
+                y1 = std::max(y1, *p.lugar.y);
+            }
+        if (n == 0) return;
+        lado_ = std::max(1.0, std::sqrt(std::max(1.0, (x1 - x0_) * (y1 - y0_)) / (double(n) / 4)));
+        nx_ = int((x1 - x0_) / lado_) + 1;
+        ny_ = int((y1 - y0_) / lado_) + 1;
+        inicio_.assign(std::size_t(nx_) * std::size_t(ny_) + 1, 0);
+        for (const Agua& p : pontos_)
+            if (p.lugar.tem()) ++inicio_[celula(p) + 1];
+        for (std::size_t c = 1; c < inicio_.size(); ++c) inicio_[c] += inicio_[c - 1];
+        indices_.resize(n);
+        std::vector<std::uint32_t> proximo(inicio_.begin(), inicio_.end() - 1);
+        for (std::uint32_t i = 0; i < pontos_.size(); ++i)
+            if (pontos_[i].lugar.tem()) indices_[proximo[celula(pontos_[i])]++] = i;
+    }
+
+    std::size_t comPosicao() const { return indices_.size(); }
+
+    // Every point nearer than sqrt(d2 of the n-th nearest) + folga, and
+    // perhaps a few more, with its squared distance; n <= comPosicao().
+    std::vector<std::pair<double, std::uint32_t>> perto(double ox, double oy, std::size_t n, double folga) const
+    {
+        std::vector<std::pair<double, std::uint32_t>> v;
+        const int ci = std::clamp(int(std::floor((ox - x0_) / lado_)), 0, nx_ - 1);
+        const int cj = std::clamp(int(std::floor((oy - y0_) / lado_)), 0, ny_ - 1);
+        for (int r = 0;; ++r) {
+            // The ring's cells: its first and last columns whole, the ends
+            // of the columns between.
+            const auto visita = [&](int i, int j) {
+                if (i < 0 || j < 0 || i >= nx_ || j >= ny_) return;
+                const std::size_t c = std::size_t(i) * std::size_t(ny_) + std::size_t(j);
+                for (std::uint32_t k = inicio_[c]; k < inicio_[c + 1]; ++k)
+                    v.emplace_back(pontos_[indices_[k]].lugar.d2(ox, oy), indices_[k]);
+            };
+            for (int i = ci - r; i <= ci + r; ++i) {
+                if (i == ci - r || i == ci + r) {
+                    for (int j = cj - r; j <= cj + r; ++j) visita(i, j);
+                } else {
+                    visita(i, cj - r);
+                    visita(i, cj + r);
+                }
+            }
+            const bool tudo = ci - r <= 0 && cj - r <= 0 && ci + r >= nx_ - 1 && cj + r >= ny_ - 1;
+            if (tudo) return v;
+            if (v.size() < n) continue;
+            std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(n - 1), v.end());
+            // The cells not seen yet lie at least this far from the origin.
+            const double fora = std::min({ox - (x0_ + (ci - r) * lado_), x0_ + (ci + r + 1) * lado_ - ox,
+                                          oy - (y0_ + (cj - r) * lado_), y0_ + (cj + r + 1) * lado_ - oy});
+            if (fora >= std::sqrt(v[n - 1].first) + folga) return v;
+        }
+    }
+
+private:
+    std::size_t celula(const Agua& p) const
+    {
+        const int i = std::clamp(int((*p.lugar.x - x0_) / lado_), 0, nx_ - 1);
+        const int j = std::clamp(int((*p.lugar.y - y0_) / lado_), 0, ny_ - 1);
+        return std::size_t(i) * std::size_t(ny_) + std::size_t(j);
+    }
+
+    const std::vector<Agua>& pontos_;
+    double x0_ = 0, y0_ = 0, lado_ = 1;
+    int nx_ = 0, ny_ = 0;
+    std::vector<std::uint32_t> inicio_, indices_;
+};
+
+// What the peer keeps for one file, read on the first call that needs it
+// and again once the file has changed.
 class Par {
 public:
-    explicit Par(sqlite3* db) : db_(db) {}
+    Par(sqlite3* db, const QByteArray& caminho, sqlite3* local) : db_(db), local_(local), frescura_(db, caminho) {}
 
-    QStringList pistasProximas(double ox, double oy)
+    // At the start of each call: what is kept goes when the file changed.
+    void confere()
     {
-        QStringList r;
-        for (const Guardada* g : ordena(pistas(), ox, oy)) {
-            QStringList c{g->textos[0], g->textos[1], g->textos[2]};
-            if (g->p.x && g->p.y)
-                c << formatMask(std::sqrt(d2De(g->p, ox, oy)) / 1000, u"000.0") + QStringLiteral("km")
-                  << formatMask(CodigoPV::calculaRumo(*g->p.x, *g->p.y, ox, oy), u"000.0") + GRAU;
-            else
-                c << QString() << QString();
-            r << c.join(QLatin1Char('\t'));
+        if (frescura_.igual()) return;
+        pistas_.reset();
+        scooping_.reset();
+        grelha_.reset();
+        agua_.reset();
+    }
+
+    Lista pistasProximas(double ox, double oy)
+    {
+        confere();
+        const std::vector<Pista>& p = pistas();
+        const Ordem o = ordena(p, ox, oy);
+        Lista l;
+        l.linhas.reserve(p.size());
+        for (const auto& [d2, i] : o.com) {
+            const Pista& s = p[i];
+            l.linhas.push_back({s.codigo,
+                                s.nome,
+                                {s.tipo, formatMask(std::sqrt(d2) / 1000, u"000.0") + QStringLiteral("km"),
+                                 formatMask(CodigoPV::calculaRumo(*s.lugar.x, *s.lugar.y, ox, oy), u"000.0") + GRAU},
+                                {}});
         }
-        return r;
+        for (const std::uint32_t i : o.sem) l.linhas.push_back({p[i].codigo, p[i].nome, {p[i].tipo, {}, {}}, {}});
+        return l;
     }
 
-    QStringList pistasKm(double ox, double oy)
+    // From the route's waypoint, its position read from the local file.
+    Lista pistasKm(const navegacao::IdPonto& ponto)
     {
-        QStringList r;
-        for (const Guardada* g : ordena(pistas(), ox, oy))
-            r << QStringList{g->textos[0], g->textos[1], g->textos[2],
-                             g->p.x && g->p.y ? numText(std::trunc(std::sqrt(d2De(g->p, ox, oy)) / 1000)) : QString()}
-                     .join(QLatin1Char('\t'));
-        return r;
+        if (!waypoint_)
+            sqlite3_prepare_v2(local_, "SELECT x, y FROM rotas WHERE rowid = ? AND ordem = ?", -1, &waypoint_, nullptr);
+        sqlite3_bind_int64(waypoint_, 1, ponto.linha);
+        sqlite3_bind_int(waypoint_, 2, ponto.ordem);
+        std::optional<double> ox, oy;
+        if (sqlite3_step(waypoint_) == SQLITE_ROW) {
+            ox = numero(waypoint_, 0);
+            oy = numero(waypoint_, 1);
+        }
+        sqlite3_reset(waypoint_);
+        if (!ox || !oy) return {};
+        confere();
+        const std::vector<Pista>& p = pistas();
+        const Ordem o = ordena(p, *ox, *oy);
+        Lista l;
+        l.linhas.reserve(p.size());
+        for (const auto& [d2, i] : o.com)
+            l.linhas.push_back(
+                {p[i].codigo, p[i].nome, {p[i].tipo, numText(std::trunc(std::sqrt(d2) / 1000))}, {}, p[i].rowid});
+        for (const std::uint32_t i : o.sem)
+            l.linhas.push_back({p[i].codigo, p[i].nome, {p[i].tipo, QString()}, {}, p[i].rowid});
+        return l;
     }
 
-    QStringList scooping(double ox, double oy)
+    Lista scooping(double ox, double oy)
     {
-        if (!scooping_)
-            scooping_ = guarda(db_, "SELECT rowid, x, y, ID, nome, lat, lon, notas FROM pscoop ORDER BY rowid", 5);
-        QStringList r;
-        for (const Guardada* g : ordena(*scooping_, ox, oy))
-            r << (QStringList{g->textos[0],
-                              g->p.x && g->p.y ? numText(std::trunc(std::sqrt(d2De(g->p, ox, oy)) / 1000)) : QString(),
-                              g->textos[0]}
-                  + g->textos.mid(1))
-                     .join(QLatin1Char('\t'));
-        return r;
-    }
-
-    // The nearest 100 of the kept positions and the ties of the last, then
-    // the texts of those rows read by rowid.
-    QStringList agua(double ox, double oy)
-    {
-        if (!agua_) {
-            agua_ = guarda(db_, "SELECT rowid, x, y, AcessoHelis FROM pagua ORDER BY rowid", 0, [](sqlite3_stmt* s) {
-                return sqlite3_column_type(s, 3) != SQLITE_NULL
-                       && QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 3))).toCaseFolded()
-                              == QLatin1String("sim");
+        confere();
+        if (!scooping_) {
+            scooping_.emplace();
+            cadaLinha(db_, "SELECT x, y, ID, nome, lat, lon, notas FROM pscoop ORDER BY rowid", [&](sqlite3_stmt* s) {
+                scooping_->push_back(
+                    {{numero(s, 0), numero(s, 1)}, texto(s, 2), texto(s, 3), texto(s, 4), texto(s, 5), texto(s, 6)});
             });
-            sqlite3_prepare_v2(db_, "SELECT id, nome, lat, lon FROM pagua WHERE rowid = ?", -1, &textosAgua_, nullptr);
         }
-        std::vector<Posicao> v;
-        v.reserve(agua_->size());
-        for (const Guardada& g : *agua_) {
-            Posicao p = g.p;
-            if (p.x && p.y) p.d2 = d2De(p, ox, oy);
-            v.push_back(p);
+        const Ordem o = ordena(*scooping_, ox, oy);
+        Lista l;
+        l.linhas.reserve(scooping_->size());
+        const auto linha = [&](std::uint32_t i, const QString& km) {
+            const Scooping& s = (*scooping_)[i];
+            l.linhas.push_back({s.id, km, {s.id, s.nome, s.lat, s.lon, s.notas}, s.notas});
+        };
+        for (const auto& [d2, i] : o.com) linha(i, numText(std::trunc(std::sqrt(d2) / 1000)));
+        for (const std::uint32_t i : o.sem) linha(i, QString());
+        return l;
+    }
+
+    // The nearest 100 of the kept positions and the points in the same
+    // whole metre as the hundredth, then the texts of those rows read by
+    // rowid in one read transaction.
+    Lista agua(double ox, double oy)
+    {
+        confere();
+        if (!agua_) {
+            agua_.emplace();
+            cadaLinha(db_, "SELECT rowid, x, y FROM pagua WHERE AcessoHelis = 'sim' COLLATE NOCASE ORDER BY rowid",
+                      [&](sqlite3_stmt* s) {
+                          agua_->push_back({{numero(s, 1), numero(s, 2)}, sqlite3_column_int64(s, 0)});
+                      });
+            grelha_.emplace(*agua_);
+            if (!textosAgua_)
+                sqlite3_prepare_v2(db_, "SELECT id, nome, lat, lon FROM pagua WHERE rowid = ?", -1, &textosAgua_,
+                                   nullptr);
         }
-        const auto metros = [](const Posicao& p) { return p.x && p.y ? std::trunc(std::sqrt(p.d2)) : -1.0; };
-        const std::size_t n = std::min<std::size_t>(recursos::MAX_PONTOS_AGUA, v.size());
-        std::partial_sort(v.begin(), v.begin() + std::ptrdiff_t(n), v.end(), antes);
-        std::size_t fim = n;
-        if (n > 0) {
-            const auto empatado = [&](const Posicao& p) { return metros(p) == metros(v[n - 1]); };
-            const auto meio = std::partition(v.begin() + std::ptrdiff_t(n), v.end(), empatado);
-            std::sort(v.begin() + std::ptrdiff_t(n), meio, antes);
-            fim = std::size_t(meio - v.begin());
+        const std::size_t n = recursos::MAX_PONTOS_AGUA;
+        // (whole metres, or none, and the point)
+        std::vector<std::pair<std::optional<double>, std::uint32_t>> listados;
+        if (grelha_->comPosicao() < n) {
+            // All of them, those without a position too.
+            Ordem o = ordena(*agua_, ox, oy);
+            for (const auto& [d2, i] : o.com) listados.emplace_back(std::trunc(std::sqrt(d2)), i);
+            for (const std::uint32_t i : o.sem) listados.emplace_back(std::nullopt, i);
+        } else {
+            auto v = grelha_->perto(ox, oy, n, 1);
+            std::sort(v.begin(), v.end());
+            const double ultimo = std::trunc(std::sqrt(v[n - 1].first));
+            for (const auto& [d2, i] : v) {
+                const double m = std::trunc(std::sqrt(d2));
+                if (listados.size() >= n && m != ultimo) break;
+                listados.emplace_back(m, i);
+            }
         }
-        QStringList r;
-        for (std::size_t i = 0; i < fim; ++i) {
-            sqlite3_bind_int64(textosAgua_, 1, v[i].rowid);
-            QStringList c;
+        Lista l;
+        l.linhas.reserve(listados.size());
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        for (const auto& [m, i] : listados) {
+            sqlite3_bind_int64(textosAgua_, 1, (*agua_)[i].rowid);
             if (sqlite3_step(textosAgua_) == SQLITE_ROW)
-                c = QStringList{texto(textosAgua_, 0), v[i].x && v[i].y ? numText(metros(v[i]) / 1000) : QString(),
-                                texto(textosAgua_, 1), texto(textosAgua_, 2), texto(textosAgua_, 3)};
+                l.linhas.push_back({texto(textosAgua_, 0),
+                                    m ? numText(*m / 1000) : QString(),
+                                    {texto(textosAgua_, 1), texto(textosAgua_, 2), texto(textosAgua_, 3)},
+                                    {}});
             sqlite3_reset(textosAgua_);
-            r << c.join(QLatin1Char('\t'));
         }
-        return r;
+        sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        return l;
     }
 
     // Read at every call, as the program reads them.
-    QStringList aereos()
+    Lista aereos()
     {
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db_, "SELECT codigo, codigo, indicativo, modelo FROM aereos ORDER BY rowid", -1, &s,
-                           nullptr);
-        QStringList r;
-        while (sqlite3_step(s) == SQLITE_ROW)
-            r << QStringList{texto(s, 0), texto(s, 1), texto(s, 2), texto(s, 3)}.join(QLatin1Char('\t'));
-        sqlite3_finalize(s);
-        return r;
+        Lista l;
+        cadaLinha(db_, "SELECT codigo, indicativo, modelo, rowid FROM aereos ORDER BY rowid", [&](sqlite3_stmt* s) {
+            const QString codigo = texto(s, 0);
+            l.linhas.push_back({codigo, codigo, {texto(s, 1), texto(s, 2)}, {}, sqlite3_column_int64(s, 3)});
+        });
+        return l;
     }
 
-    ~Par() { sqlite3_finalize(textosAgua_); }
+    ~Par()
+    {
+        sqlite3_finalize(textosAgua_);
+        sqlite3_finalize(waypoint_);
+    }
     Par(const Par&) = delete;
     Par& operator=(const Par&) = delete;
 
 private:
-    const std::vector<Guardada>& pistas()
+    const std::vector<Pista>& pistas()
     {
-        if (!pistas_)
-            pistas_ = guarda(
-                db_, "SELECT rowid, x, y, \"codigo pista\", nome, \"tipo de pista\" FROM pistas_geral ORDER BY rowid",
-                3);
+        if (!pistas_) {
+            pistas_.emplace();
+            cadaLinha(db_,
+                      "SELECT x, y, rowid, \"codigo pista\", nome, \"tipo de pista\" FROM pistas_geral ORDER BY rowid",
+                      [&](sqlite3_stmt* s) {
+                          pistas_->push_back({{numero(s, 0), numero(s, 1)},
+                                              sqlite3_column_int64(s, 2),
+                                              texto(s, 3),
+                                              texto(s, 4),
+                                              texto(s, 5)});
+                      });
+        }
         return *pistas_;
     }
 
-    sqlite3* db_;
-    std::optional<std::vector<Guardada>> pistas_, scooping_, agua_;
-    sqlite3_stmt* textosAgua_ = nullptr;
+    sqlite3 *db_, *local_;
+    bench::Frescura frescura_;
+    std::optional<std::vector<Pista>> pistas_;
+    std::optional<std::vector<Scooping>> scooping_;
+    std::optional<std::vector<Agua>> agua_;
+    std::optional<Grelha> grelha_;
+    sqlite3_stmt *textosAgua_ = nullptr, *waypoint_ = nullptr;
 };
 
-// Our rows in the same form.
-QStringList linhasDe(const Lista& l)
+// The same rows: the same keys, texts, sub-items and tool tips, in order.
+bool mesmasLinhas(const Lista& nossa, const Lista& par)
 {
-    QStringList t;
-    for (const auto& r : l.linhas) t << (QStringList{r.tag.toString(), r.texto} + r.subitens).join(QLatin1Char('\t'));
-    return t;
+    if (nossa.linhas.size() != par.linhas.size()) return false;
+    for (std::size_t i = 0; i < nossa.linhas.size(); ++i) {
+        const Linha &a = nossa.linhas[i], &b = par.linhas[i];
+        if (a.tag.toString() != b.tag.toString() || a.texto != b.texto || a.subitens != b.subitens || a.dica != b.dica
+            || a.linha.toString() != b.linha.toString())
+            return false;
+    }
+    return true;
 }
 
 std::size_t linhasDaTabela(sqlite3* db, const char* tabela)
@@ -321,24 +483,24 @@ std::pair<QString, QString> tabelas(const QString& pasta, int escala)
     return {topo, local};
 }
 
-// Every nearest list from the origins, beside the peer, at one size; false
-// when a list differs from the peer's.
-bool medeListas(const QString& topo, const QString& local, int escala)
+// Every nearest list from the origins, beside the peer, at one size; the
+// run fails when a list differs from the peer's, timed nothing or missed
+// its goals.
+void medeListas(const QString& topo, const QString& local, int escala, bench::Veredicto& veredicto)
 {
     const QSqlDatabase bdTopo = platform::openDatabase(topo), bdLocal = platform::openDatabase(local);
     const platform::AbreBase abreTopo = [&] { return bdTopo; }, abreLocal = [&] { return bdLocal; };
-    sqlite3* db = nullptr;
+    sqlite3 *db = nullptr, *dbLocal = nullptr;
     sqlite3_open_v2(QFile::encodeName(topo).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(QFile::encodeName(local).constData(), &dbLocal, SQLITE_OPEN_READONLY, nullptr);
     const std::size_t nPistas = linhasDaTabela(db, "pistas_geral"), nAgua = linhasDaTabela(db, "pagua"),
                       nScoop = linhasDaTabela(db, "pscoop");
-    bool iguais = true;
     {
-        Par par(db);
+        Par par(db, QFile::encodeName(topo), dbLocal);
         QTreeWidget vista;
         vista.resize(600, 400);
         const navegacao::IdPonto meio = navegacao::Rota(bdLocal).pontos().at(bench::PONTOS_ROTA / 2 - 1).id();
         RotaSeleccionada rota(meio);
-        const auto waypoint = navegacao::Rota(bdLocal).ponto(meio);
 
         const QByteArray nomes[] = {
             QStringLiteral("listaPistasProximas (all %1 strips)").arg(nPistas).toUtf8(),
@@ -363,26 +525,32 @@ bool medeListas(const QString& topo, const QString& local, int escala)
                     [&] { return recursos::listaPScoopProximos(abreTopo, x, y); },
                     [&] { return recursos::listaAereos(abreTopo, true, true); },
                 };
-                const std::function<QStringList()> pares[] = {
+                const std::function<Lista()> pares[] = {
                     [&] { return par.pistasProximas(x, y); },
-                    [&] { return par.pistasKm(*waypoint->x, *waypoint->y); },
+                    [&] { return par.pistasKm(meio); },
                     [&] { return par.agua(x, y); },
                     [&] { return par.scooping(x, y); },
                     [&] { return par.aereos(); },
                 };
                 // Whichever runs first after the other lists finds the caches
-                // cold (worth a third of the shortest list): the program and the
-                // peer take turns at going first.
-                const bool parPrimeiro = (&origem - origens.data()) % 2 == 1;
+                // cold: the program and the peer take turns at going first,
+                // nothing between them; the list control is filled after both.
+                const bool parPrimeiro = ((&origem - origens.data()) + volta) % 2 == 1;
                 for (std::size_t k = 0; k < std::size(figuras); ++k) {
-                    Lista l;
-                    QStringList linhasPar;
-                    double p = 0;
-                    if (parPrimeiro) p = tempo([&] { linhasPar = pares[k](); });
-                    const double m = tempo([&] { l = nossas[k](); });
+                    Lista l, lp;
+                    double p = 0, m = 0;
+                    // The allocator's work for what the list control freed
+                    // done first, so that neither pays for it alone.
+                    bench::assentaMemoria();
+                    if (parPrimeiro) {
+                        p = tempo([&] { lp = pares[k](); });
+                        m = tempo([&] { l = nossas[k](); });
+                    } else {
+                        m = tempo([&] { l = nossas[k](); });
+                        p = tempo([&] { lp = pares[k](); });
+                    }
                     const double f = tempo([&] { widgets::mostraLista(&vista, l); });
-                    if (!parPrimeiro) p = tempo([&] { linhasPar = pares[k](); });
-                    figuras[k].iguais = figuras[k].iguais && !l.linhas.empty() && linhasPar == linhasDe(l);
+                    figuras[k].iguais = figuras[k].iguais && !l.linhas.empty() && mesmasLinhas(l, lp);
                     if (volta == 0) {
                         if (&origem == &origens.front()) {
                             figuras[k].primeira = m;
@@ -398,21 +566,28 @@ bool medeListas(const QString& topo, const QString& local, int escala)
             }
         }
         std::printf("x%d: %d origins over the land, median of %d rounds (ms); the first call after opening (which "
-                    "reads what is kept) apart; goal: each list under 10 ms and no slower than the peer, which keeps "
-                    "in memory what the program keeps\n",
-                    escala, ORIGENS, VOLTAS);
-        std::printf("%-40s %9s %7s %10s | %9s %7s | %8s %6s %5s\n", "list", "1st call", "later", "+ control",
-                    "peer 1st", "later", "ours/peer", "rows", "same");
+                    "reads what is kept) apart; goals: each list (later calls) under %.0f ms and no slower than the "
+                    "peer, which keeps in memory what the program keeps\n",
+                    escala, ORIGENS, VOLTAS, OBJECTIVO_LISTA_MS);
+        std::printf("%-40s %9s %7s %10s | %9s %7s | %8s %6s %5s %6s\n", "list", "1st call", "later", "+ control",
+                    "peer 1st", "later", "ours/peer", "rows", "same", "goals");
         for (const Figura& f : figuras) {
-            std::printf("%-40s %9.2f %7.2f %10.2f | %9.2f %7.2f | %8.2f %6zu %5s\n", f.nome, f.primeira,
-                        mediana(f.modelo), mediana(f.lista), f.primeiraPar, mediana(f.par),
-                        mediana(f.modelo) / mediana(f.par), f.linhas, f.iguais ? "yes" : "NO");
-            iguais = iguais && f.iguais;
+            const QByteArray nome = QByteArray("x") + QByteArray::number(escala) + ' ' + f.nome;
+            const bool tempos = veredicto.tempos(f.modelo, nome.constData())
+                                && veredicto.tempos(f.par, nome.constData())
+                                && veredicto.tempos(f.lista, nome.constData());
+            const double razao = mediana(f.modelo) / mediana(f.par);
+            const bool cumpridos = tempos && mediana(f.modelo) < OBJECTIVO_LISTA_MS && razao <= 1;
+            std::printf(
+                "%-40s %9.2f %7.2f %10.2f | %9.2f %7.2f | %8.2f %6zu %5s %6s\n", f.nome, f.primeira, mediana(f.modelo),
+                mediana(f.lista), f.primeiraPar, mediana(f.par), razao, f.linhas, f.iguais ? "yes" : "NO",
+                veredicto.objectivo(cumpridos, (nome + ": under 10 ms and no slower than the peer").constData()));
+            if (!f.iguais) veredicto.falha("%s: the rows differ from the peer's", nome.constData());
         }
         std::fflush(stdout);
     }
     sqlite3_close(db);
-    return iguais;
+    sqlite3_close(dbLocal);
 }
 
 } // namespace
@@ -421,16 +596,19 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication qapp(argc, argv);
+    // Absolute: the program and its viewer name the map by its absolute path.
     const QString pasta =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath("vorn-bench-resources");
+        QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir(QDir::tempPath()).filePath("vorn-bench-resources"))
+            .absolutePath();
     QDir().mkpath(pasta);
     qputenv("VORN_HOME", QFile::encodeName(pasta));
     const auto [topo, local] = tabelas(pasta, 1);
     const auto [topo10, local10] = tabelas(QDir(pasta).filePath("x10"), 10);
     platform::ScopedRecordingMessages msgs;
     std::optional<platform::ScopedRecordingShell> gravador(std::in_place);
-    bool iguais = medeListas(topo, local, 1);
-    iguais = medeListas(topo10, local10, 10) && iguais;
+    bench::Veredicto veredicto;
+    medeListas(topo, local, 1, veredicto);
+    medeListas(topo10, local10, 10, veredicto);
     const QSqlDatabase bdTopo = platform::openDatabase(topo), bdLocal = platform::openDatabase(local);
     const platform::AbreBase abreTopo = [&] { return bdTopo; }, abreLocal = [&] { return bdLocal; };
 
@@ -501,8 +679,10 @@ int main(int argc, char** argv)
     std::printf("route refresh, %d waypoints, timed legs%s, through the program's shell (median of %zu):\n",
                 bench::PONTOS_ROTA, tempos ? "" : "  [NO TIMES]", entregue.size());
     std::printf("  to the list painted:                                   median %.2f ms\n", mediana(pintada));
-    std::printf("  to the map written (%lld bytes) and handed to the shell: median %.2f ms  (goal < 10 ms)\n",
-                static_cast<long long>(mapa.size()), mediana(entregue));
+    std::printf("  to the map written (%lld bytes) and handed to the shell: median %.2f ms  (goal < 10 ms: %s)\n",
+                static_cast<long long>(mapa.size()), mediana(entregue),
+                veredicto.objectivo(!entregue.empty() && mediana(entregue) < 10,
+                                    "the route refresh to the map handed to the shell under 10 ms"));
     std::printf("  to the map viewer started:                             median %.2f ms%s\n", mediana(aberta),
                 abriuMapa ? "" : "  [THE VIEWER DID NOT OPEN THE MAP]");
     std::printf("  the refresh alone, no control: median %.2f ms; of which the route read and its legs: median "
@@ -513,6 +693,14 @@ int main(int argc, char** argv)
         std::printf("messages (rows without a position are told once per fill): %s\n",
                     qPrintable(msgs->entries.front().text.left(120)));
     platform::closeAllDatabases();
-    if (!iguais) std::fprintf(stderr, "a list differs from its peer's\n");
-    return iguais && tempos && abriuMapa && !entregue.empty() ? 0 : 1;
+    for (const auto& [t, nome] :
+         {std::pair{&pintada, "the route refresh to the list painted"},
+          std::pair{&entregue, "the route refresh to the map handed over"},
+          std::pair{&aberta, "the route refresh to the viewer started"}, std::pair{&refresh, "the route refresh alone"},
+          std::pair{&porPerna, "the refresh looking the aircraft up for every leg"},
+          std::pair{&pernas, "the route read with its legs"}, std::pair{&mapaEscrito, "the route map written"}})
+        veredicto.tempos(*t, nome);
+    if (!tempos) veredicto.falha("the route's legs have no times");
+    if (!abriuMapa) veredicto.falha("the viewer did not open the route map %s", qPrintable(ficheiroMapa));
+    return veredicto.codigo();
 }

@@ -3,8 +3,11 @@
 // grid points x 360 bearings, the 15-column list filled), each beside the
 // cell-by-cell way: every table filled one crossing call per bearing, and the
 // rows put into a QTreeWidget one cell at a time (and, its best, items made
-// apart and added at once). The tables and the texts of the ways are compared.
+// apart and added at once). The tables and the texts of the ways are
+// compared; the ways take turns at going first. Exits non-zero when the ways
+// differ, a figure timed nothing or a goal it prints is missed.
 #include "PastaBench.h"
+#include "Veredicto.h"
 #include "platform/NumText.h"
 #include "sightings/ListaMelhores.h"
 #include "sightings/MelhoresPV.h"
@@ -158,12 +161,15 @@ bool mesmasTabelas(const std::vector<QPointF>& candidatos, std::int32_t xB, std:
     return true;
 }
 
-bool mesmosTextos(const QTreeWidget& l, const std::vector<sightings::LinhaLista>& linhas)
+// The list's texts are the rows' cells, in the QTreeWidget and in the model.
+bool mesmosTextos(const QTreeWidget& l, const QAbstractItemModel& m, const std::vector<sightings::LinhaLista>& linhas)
 {
-    if (l.topLevelItemCount() != static_cast<int>(linhas.size())) return false;
+    if (l.topLevelItemCount() != static_cast<int>(linhas.size()) || m.rowCount() != l.topLevelItemCount()) return false;
     for (int i = 0; i < l.topLevelItemCount(); ++i)
         for (int c = 0; c < linhas[i].colunas(); ++c)
-            if (l.topLevelItem(i)->text(c) != linhas[i].celula(c)) return false;
+            if (l.topLevelItem(i)->text(c) != linhas[i].celula(c)
+                || m.index(i, c).data().toString() != linhas[i].celula(c))
+                return false;
     return true;
 }
 
@@ -171,11 +177,22 @@ struct Medidas {
     std::vector<double> total, calculo, tabelas, tabelasPeer, celulas, itens;
 };
 
-void relata(const char* nome, const Medidas& m, const char* objetivoTotal, const char* calculo,
-            const char* objetivoCalculo)
+// The figures of one rating; a goal given (ms, above 0) is checked.
+void relata(const char* nome, const Medidas& m, double objetivoTotal, const char* calculo, double objetivoCalculo,
+            bench::Veredicto& veredicto)
 {
-    std::printf("%-34s median %7.2f ms  %s\n", nome, mediana(m.total), objetivoTotal);
-    std::printf("  %-32s median %7.2f ms  %s\n", calculo, mediana(m.calculo), objetivoCalculo);
+    for (const auto* t : {&m.total, &m.calculo, &m.tabelas, &m.tabelasPeer, &m.celulas, &m.itens})
+        veredicto.tempos(*t, nome);
+    const auto objectivo = [&](double ms, double limite, const char* o) -> QByteArray {
+        if (limite <= 0) return {};
+        const QByteArray texto = QByteArray(nome) + ' ' + o + " under " + QByteArray::number(limite) + " ms";
+        return "(goal < " + QByteArray::number(limite) + " ms: " + veredicto.objectivo(ms < limite, texto.constData())
+               + ')';
+    };
+    std::printf("%-34s median %7.2f ms  %s\n", nome, mediana(m.total),
+                objectivo(mediana(m.total), objetivoTotal, "").constData());
+    std::printf("  %-32s median %7.2f ms  %s\n", calculo, mediana(m.calculo),
+                objectivo(mediana(m.calculo), objetivoCalculo, calculo).constData());
     std::printf("  tables alone, fan of 360 bearings: median %7.2f ms | one call per bearing: %7.2f ms\n",
                 mediana(m.tabelas), mediana(m.tabelasPeer));
     std::printf("  list by model, in one reset:   median %7.2f ms | QTreeWidget cell by cell: %7.2f ms, "
@@ -194,7 +211,7 @@ int main(int argc, char** argv)
     const std::vector<CodigoPV::PostoVigia> postos = postosSinteticos();
     // The detection of a post amid the others, and one due north.
     const CodigoPV::PostoVigia& detector = postos[150];
-    int falhas = 0;
+    bench::Veredicto veredicto;
 
     for (const QString& rumo : {QStringLiteral("63.7"), QStringLiteral("0")}) {
         const sightings::PrimeiraDeteccao d{detector.xx.toDouble(), detector.yy.toDouble(), rumo};
@@ -220,29 +237,41 @@ int main(int argc, char** argv)
                               const std::vector<QPointF>& candidatos, int voltas,
                               const std::function<std::vector<sightings::LinhaLista>()>& avalia) {
             std::vector<sightings::LinhaLista> linhas;
+            // The rating first (its rows then for the other ways), then the
+            // program's way and the cell-by-cell way, first in turn.
             for (int volta = 0; volta < voltas; ++volta) {
-                m.total.push_back(tempo([&] {
-                    enche(vista, modelo, colunas, avalia());
-                    qapp.processEvents();
-                }));
                 m.calculo.push_back(tempo([&] { linhas = avalia(); }));
-                m.tabelas.push_back(tempo([&] { tabelas(tabelaEmLeque, candidatos, xB, yB, rumo); }));
-                if (volta >= 3) continue;
-                m.tabelasPeer.push_back(tempo([&] { tabelas(tabelaPorChamada, candidatos, xB, yB, rumo); }));
-                m.celulas.push_back(tempo([&] {
-                    encheCelula(celulas, colunas, linhas);
-                    qapp.processEvents();
-                }));
-                m.itens.push_back(tempo([&] {
-                    encheItens(celulas, colunas, linhas);
-                    qapp.processEvents();
-                }));
+                const auto nossa = [&] {
+                    m.total.push_back(tempo([&] {
+                        enche(vista, modelo, colunas, avalia());
+                        qapp.processEvents();
+                    }));
+                    m.tabelas.push_back(tempo([&] { tabelas(tabelaEmLeque, candidatos, xB, yB, rumo); }));
+                };
+                const auto celulaACelula = [&] {
+                    m.tabelasPeer.push_back(tempo([&] { tabelas(tabelaPorChamada, candidatos, xB, yB, rumo); }));
+                    m.celulas.push_back(tempo([&] {
+                        encheCelula(celulas, colunas, linhas);
+                        qapp.processEvents();
+                    }));
+                    m.itens.push_back(tempo([&] {
+                        encheItens(celulas, colunas, linhas);
+                        qapp.processEvents();
+                    }));
+                };
+                if (volta >= 3) {
+                    nossa();
+                } else if (volta % 2) {
+                    celulaACelula();
+                    nossa();
+                } else {
+                    nossa();
+                    celulaACelula();
+                }
             }
-            if (!mesmasTabelas(candidatos, xB, yB, rumo) || !mesmosTextos(celulas, linhas)
-                || modelo.rowCount() != static_cast<int>(linhas.size())) {
-                std::fprintf(stderr, "the ways differ\n");
-                ++falhas;
-            }
+            if (!mesmasTabelas(candidatos, xB, yB, rumo) || !mesmosTextos(celulas, modelo, linhas))
+                veredicto.falha("%s at %s degrees: the ways differ",
+                                colunas.size() > 20 ? "best observers" : "best zone", qPrintable(rumo));
         };
 
         std::vector<QPointF> candidatos;
@@ -250,7 +279,7 @@ int main(int argc, char** argv)
         Medidas pv;
         mede(pv, sightings::colunasMelhoresPV(), candidatos, 15,
              [&] { return sightings::melhoresPV(d, postos, QString()).linhas; });
-        relata("best observers, rated and listed:", pv, "(goal < 20 ms)", "rating alone:", "");
+        relata("best observers, rated and listed:", pv, 20, "rating alone:", 0, veredicto);
 
         const sightings::PontoInteiro ref = sightings::pontoReferencia25(d.xx, d.yy, leadingNumber(rumo));
         std::vector<QPointF> grelha;
@@ -258,9 +287,8 @@ int main(int argc, char** argv)
             for (int k = 0; k <= 100; ++k) grelha.emplace_back((k - 50) * 1000.0 + ref.x, (j - 50) * 1000.0 + ref.y);
         Medidas zona;
         mede(zona, sightings::colunasMelhorZona(), grelha, 7, [&] { return sightings::melhorZona(d); });
-        relata("best zone, rated and listed:", zona, "(goal < 100 ms)",
-               "rating alone, on every processor:", "(goal < 50 ms)");
+        relata("best zone, rated and listed:", zona, 100, "rating alone, on every processor:", 50, veredicto);
         std::printf("\n");
     }
-    return falhas ? 1 : 0;
+    return veredicto.codigo();
 }

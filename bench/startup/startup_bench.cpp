@@ -22,7 +22,10 @@
 //   bench_startup [folder] [--toponimos=1,2,4]   (default folder: under the
 //                  system temp folder, "-x<N>" for N times the toponyms; the
 //                  synthetic databases are generated once there)
+// Exits non-zero when a launch does not reach its figures, when a figure
+// timed nothing or when a goal it prints is missed.
 #include "PastaBench.h"
+#include "Veredicto.h"
 #include "app/Arranque.h"
 #include "app/Inicio.h"
 #include "app/MainWindow.h"
@@ -452,7 +455,7 @@ int main(int argc, char** argv)
     constexpr int voltas = 7;
     const double minimo = app::Arranque::TEMPO_MINIMO_MS;
     std::vector<Figuras> todas;
-    bool splashCompleto = true;
+    bench::Veredicto veredicto;
     for (const int fator : fatores) {
         const QString pasta = bench::preparaPasta(nargs, args.data(), QStringLiteral("vorn-bench-startup"),
                                                   QStringLiteral("CDOS Évora"), fator);
@@ -506,12 +509,31 @@ int main(int argc, char** argv)
             margem.push_back(v.splashEscondido - v.leitura);
         }
         const double menorNoPrograma = *std::min_element(noPrograma.begin(), noPrograma.end());
-        splashCompleto = splashCompleto && menorNoPrograma >= minimo;
+        const QByteArray x = "x" + QByteArray::number(fator) + ": ";
+        std::vector<double> painel, arvore, principal;
+        for (const Volta& v : vs) {
+            painel.push_back(v.painel);
+            arvore.push_back(v.arvore);
+            principal.push_back(v.principal);
+        }
+        veredicto.tempos(painel, (x + "the first click to the panel painted").constData());
+        veredicto.tempos(arvore, (x + "the first search to the tree painted").constData());
+        veredicto.tempos(principal, (x + "the launch to the main window painted").constData());
+        const auto objectivo = [&](bool cumprido, const char* nome) {
+            return veredicto.objectivo(cumprido, (x + nome).constData());
+        };
+        // The first search's and the memory's goals hold up to twice the
+        // toponyms; four times is the size that shows how they grow.
+        const bool atePeloDobro = fator <= 2;
+        const auto objectivoAteAoDobro = [&](bool cumprido, const char* nome) {
+            return atePeloDobro ? objectivo(cumprido, nome) : "-";
+        };
         std::printf("toponyms x%d; fresh process of the program on Xvfb, median of %d launches:\n", fator, voltas);
         std::printf("  launch to the splash painted:            %8.1f ms (first damage report %.1f ms)\n",
                     medianaDe(vs, &Volta::splashPintado), medianaDe(vs, &Volta::splash));
         std::printf("  splash on the screen, painted to hidden: %8.1f ms (least %.1f; never under %.0f ms: %s)\n",
-                    mediana(noPrograma), menorNoPrograma, minimo, menorNoPrograma >= minimo ? "yes" : "NO");
+                    mediana(noPrograma), menorNoPrograma, minimo,
+                    objectivo(menorNoPrograma >= minimo, "the splash never hidden before its minimum time"));
         std::printf("    first damage report to unmapping:      %8.1f ms (least %.1f)\n", mediana(noEcra),
                     *std::min_element(noEcra.begin(), noEcra.end()));
         std::printf("  launch to the main window painted:       %8.1f ms (min %.1f)\n",
@@ -520,26 +542,33 @@ int main(int argc, char** argv)
                         for (const Volta& v : vs) m = std::min(m, v.principal);
                         return m;
                     }());
-        std::printf("  beyond the %.0f ms minimum splash time:   %8.1f ms   (goal < 300 ms)\n", minimo,
-                    std::max(0.0, medianaDe(vs, &Volta::principal) - minimo));
+        const double alem = std::max(0.0, medianaDe(vs, &Volta::principal) - minimo);
+        std::printf("  beyond the %.0f ms minimum splash time:   %8.1f ms   (goal < 300 ms: %s)\n", minimo, alem,
+                    objectivo(alem < 300, "the main window painted under 300 ms beyond the splash's minimum"));
         std::printf("  read-ahead handed over, after the splash's first painting: %8.1f ms (latest %.1f); "
                     "%.1f ms before the splash was hidden (least %.1f)\n",
                     mediana(leituraAposPintura),
                     *std::max_element(leituraAposPintura.begin(), leituraAposPintura.end()), mediana(margem),
                     *std::min_element(margem.begin(), margem.end()));
-        std::printf("  first click on land (\"Calcular >>\") to the panel's pixels: %6.1f ms   (goal < 30 ms; max "
-                    "%.1f) parish %s\n",
-                    medianaDe(vs, &Volta::painel), maiorDe(vs, &Volta::painel), uma.freguesia.c_str());
+        std::printf("  first click on land (\"Calcular >>\") to the panel's pixels: %6.1f ms   (goal < 30 ms: %s; "
+                    "max %.1f) parish %s\n",
+                    medianaDe(vs, &Volta::painel),
+                    objectivo(medianaDe(vs, &Volta::painel) < 30, "the first click to the panel painted under 30 ms"),
+                    maiorDe(vs, &Volta::painel), uma.freguesia.c_str());
         std::printf("    its handler returned: %.1f ms; the map viewer started: %.1f ms (max %.1f)\n",
                     medianaDe(vs, &Volta::cliqueFim), medianaDe(vs, &Volta::visualizador),
                     maiorDe(vs, &Volta::visualizador));
-        std::printf("  first search, %s, every toponym, to the tree's pixels: %6.1f ms   (goal < 40 ms; max %.1f) "
-                    "%d nodes\n",
-                    f.distrito.c_str(), medianaDe(vs, &Volta::arvore), maiorDe(vs, &Volta::arvore), uma.nos);
+        std::printf(
+            "  first search, %s, every toponym, to the tree's pixels: %6.1f ms   (goal < 40 ms up to x2: %s; max "
+            "%.1f) %d nodes\n",
+            f.distrito.c_str(), medianaDe(vs, &Volta::arvore),
+            objectivoAteAoDobro(medianaDe(vs, &Volta::arvore) < 40, "the first search to the tree painted under 40 ms"),
+            maiorDe(vs, &Volta::arvore), uma.nos);
         std::printf("    its handler returned: %.1f ms\n", medianaDe(vs, &Volta::pesquisaFim));
         long pico = 0;
         for (const Volta& v : vs) pico = std::max(pico, v.picoKb);
-        std::printf("  peak memory of the program:              %8.1f MB   (goal < 100 MB)\n\n", pico / 1024.0);
+        std::printf("  peak memory of the program:              %8.1f MB   (goal < 100 MB up to x2: %s)\n\n",
+                    pico / 1024.0, objectivoAteAoDobro(pico / 1024.0 < 100, "the program's peak memory under 100 MB"));
         std::fflush(stdout);
         todas.push_back(std::move(f));
     }
@@ -556,8 +585,13 @@ int main(int argc, char** argv)
             leitura.push_back(v.leitura - v.splashPintado);
             escondido.push_back(v.splashEscondido - v.splashPintado);
         }
-        std::printf("  %8dx %14.1f %14.1f %10.1f\n", f.fator, mediana(leitura), mediana(escondido),
-                    mediana(escondido) - mediana(leitura));
+        const double margem = mediana(escondido) - mediana(leitura);
+        std::printf("  %8dx %14.1f %14.1f %10.1f%s\n", f.fator, mediana(leitura), mediana(escondido), margem,
+                    f.fator == 2 ? (QByteArray("   goal > 0: ")
+                                    + veredicto.objectivo(margem > 0, "x2: the read-ahead handed over before the "
+                                                                      "splash is hidden"))
+                                       .constData()
+                                 : "");
     }
-    return splashCompleto ? 0 : 1;
+    return veredicto.codigo();
 }

@@ -36,7 +36,9 @@ void CartLocalizacaoOcorrencias_light::ligaToponimia()
     ligaQuadroPesquisa(this, quadroPesquisa(), [this] { CKConcelho->setCheckState(Qt::Checked); });
 
     connect(Command9, &QPushButton::clicked, this, [this] {
-        if (ComConcelho->currentText().isEmpty()) CKConcelho->setCheckState(Qt::Unchecked);
+        // A box set to the state it has is still repainted, with its frame.
+        if (ComConcelho->currentText().isEmpty() && CKConcelho->checkState() != Qt::Unchecked)
+            CKConcelho->setCheckState(Qt::Unchecked);
         pesquisaLocais(quadroPesquisa(), programa_.globais.cpdNome, programa_.globais.cpdCodigo);
     });
 

@@ -485,6 +485,21 @@ void TabelaToponimos::ordena(const std::vector<Vista>& distintos)
     for (Linha& l : linhas_) l.ordem = posto[l.ordem];
 }
 
+std::vector<std::uint32_t> TabelaToponimos::linhasComNome(qint64 de, qint64 ate) const
+{
+    std::vector<std::uint32_t> r;
+    if (de >= ate) return r;
+    const auto menor = [this](std::uint32_t i, qint64 v) { return ine(i) < v; };
+    const auto fim = std::lower_bound(porIne_.begin(), porIne_.end(), ate, menor);
+    const auto inicio = std::lower_bound(porIne_.begin(), fim, de, menor);
+    r.reserve(std::size_t(fim - inicio));
+    for (auto it = inicio; it != fim; ++it)
+        if (temNome(*it)) r.push_back(*it);
+    for (const auto& [i, v] : inesReais_)
+        if (v >= double(de) && v < double(ate) && temNome(i)) r.push_back(i);
+    return r;
+}
+
 std::vector<std::uint32_t> TabelaToponimos::linhasQueCasam(qint64 de, qint64 ate,
                                                            const platform::PadraoJet& padrao) const
 {

@@ -66,6 +66,9 @@ public:
     // bytes never), and whose name the pattern matches as jetlike does; in no
     // particular order.
     std::vector<std::uint32_t> linhasQueCasam(qint64 de, qint64 ate, const platform::PadraoJet& padrao) const;
+    // The same for a pattern that every text matches ("*"): the rows of the
+    // codes that have a name, none of their names read.
+    std::vector<std::uint32_t> linhasComNome(qint64 de, qint64 ate) const;
 
     // Bytes the table holds, about: it grows linearly with the rows and their names.
     std::size_t bytes() const;

@@ -41,16 +41,18 @@ void lePosicao(PontoRota& p, const QVariant& x, const QVariant& y)
     p.emWgs84 = p.temPosicao() && Coordenadas::GaussMilitarParaWGS84(*p.x, *p.y, lonW, lat);
 }
 
-PontoRota lePonto(const QSqlQuery& q, int ordem)
+// A row of COLUNAS, its columns given by `valor`.
+template <class Valor>
+PontoRota lePonto(const Valor& valor, int ordem)
 {
     PontoRota p;
-    p.linha = q.value(0).toLongLong();
+    p.linha = valor(0).toLongLong();
     p.ordem = ordem;
-    p.nome = platform::textoCelula(q.value(2));
-    p.tipo = platform::textoCelula(q.value(3));
-    p.lat = platform::textoCelula(q.value(4));
-    p.lon = platform::textoCelula(q.value(5));
-    lePosicao(p, q.value(6), q.value(7));
+    p.nome = platform::textoCelula(valor(2));
+    p.tipo = platform::textoCelula(valor(3));
+    p.lat = platform::textoCelula(valor(4));
+    p.lon = platform::textoCelula(valor(5));
+    lePosicao(p, valor(6), valor(7));
     return p;
 }
 
@@ -134,7 +136,7 @@ LeituraRota Rota::le() const
     while (q.next()) {
         const QVariant ordem = q.value(1);
         if (const std::optional<int> n = ordemValida(ordem))
-            r.pontos.push_back(lePonto(q, *n));
+            r.pontos.push_back(lePonto([&](int c) { return q.value(c); }, *n));
         else
             r.danificados.push_back({q.value(0).toLongLong(), platform::textoCelula(q.value(2)), textoOrdem(ordem)});
     }
@@ -144,13 +146,18 @@ LeituraRota Rota::le() const
     return r;
 }
 
-std::optional<PontoRota> Rota::ponto(const IdPonto& id) const
+std::optional<PontoRota> Rota::ponto(const IdPonto& id, std::pair<QVariant, QVariant>* xy) const
 {
-    QSqlQuery q = platform::query(bd_, COLUNAS + QStringLiteral(" WHERE rowid = ?"), {id.linha});
-    if (!q.next() || ordemValida(q.value(1)) != id.ordem) return std::nullopt;
-    PontoRota p = lePonto(q, id.ordem);
-    if (p.id() != id) return std::nullopt;
-    return p;
+    std::optional<PontoRota> r;
+    platform::percorre(bd_, COLUNAS + QStringLiteral(" WHERE rowid = ?"), {id.linha}, [&](sqlite3_stmt* st) {
+        const auto valor = [st](int c) { return platform::valorDaColuna(st, c); };
+        if (r || ordemValida(valor(1)) != id.ordem) return;
+        PontoRota p = lePonto(valor, id.ordem);
+        if (p.id() != id) return;
+        if (xy) *xy = {valor(6), valor(7)};
+        r = std::move(p);
+    });
+    return r;
 }
 
 int Rota::acrescenta(const NovoPonto& p)

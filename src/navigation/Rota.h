@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace vorn::navegacao {
@@ -81,8 +82,9 @@ public:
     // The waypoints alone.
     std::vector<PontoRota> pontos() const { return le().pontos; }
     // The waypoint `id`: its row, while it still holds that number, name and
-    // position; none otherwise. Throws platform::DbError.
-    std::optional<PontoRota> ponto(const IdPonto& id) const;
+    // position; none otherwise. With `xy`, the row's x and y as stored.
+    // Throws platform::DbError.
+    std::optional<PontoRota> ponto(const IdPonto& id, std::pair<QVariant, QVariant>* xy = nullptr) const;
     // Appends after the last waypoint and gives its number: the route is
     // first numbered 1..n where it is not, so the new one is n + 1. A route
     // of ORDEM_MAXIMA waypoints is refused with platform::DbError 6, and

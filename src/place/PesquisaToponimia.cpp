@@ -15,6 +15,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace vorn::place {
@@ -36,8 +37,11 @@ QString escapaLike(const QString& s)
 
 QString primeiro(const QSqlDatabase& db, const QString& sql, const QVariant& valor)
 {
-    QSqlQuery q = platform::query(db, sql, {valor});
-    return q.next() ? textoCampo(q.value(0)) : QString();
+    std::optional<QString> r;
+    platform::percorre(db, sql, {valor}, [&](sqlite3_stmt* st) {
+        if (!r) r = textoCampo(platform::valorDaColuna(st, 0));
+    });
+    return r.value_or(QString());
 }
 
 // The rows by the rank of their names, among equal ranks by row: each a key
@@ -138,13 +142,17 @@ ResultadoLista listaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedi
     const qint64 passo = pedido.porConcelho ? 100 : 10000;
     const qint64 de = n * passo, ate = (n + 1) * passo;
 
-    const platform::PadraoJet padrao(pedido.meioPalavra ? QStringLiteral("*") + pedido.letras + QStringLiteral("*")
-                                                        : pedido.letras + QStringLiteral("*"));
-
-    // The rows of the range and their names, both matched in memory; then
-    // by name as the database orders names, among equal names in stored order.
+    // The rows of the range and their names, both matched in memory (no
+    // letters: every name matches); then by name as the database orders
+    // names, among equal names in stored order.
     std::shared_ptr<const TabelaToponimos> t = TabelaToponimos::de(db);
-    std::vector<std::uint32_t> linhas = porNome(*t, t->linhasQueCasam(de, ate, padrao));
+    std::vector<std::uint32_t> linhas = porNome(
+        *t, pedido.letras.isEmpty()
+                ? t->linhasComNome(de, ate)
+                : t->linhasQueCasam(de, ate,
+                                    platform::PadraoJet(pedido.meioPalavra
+                                                            ? QStringLiteral("*") + pedido.letras + QStringLiteral("*")
+                                                            : pedido.letras + QStringLiteral("*"))));
 
     ResultadoLista r;
     if (linhas.empty()) {
@@ -156,16 +164,14 @@ ResultadoLista listaToponimos(const QSqlDatabase& db, const PedidoPesquisa& pedi
 
     // The parishes of the range, read once; the first row of a code wins.
     QHash<qint64, QString> freguesias;
-    {
-        QSqlQuery q = platform::query(db,
-                                      QStringLiteral("SELECT DDCCFF, desig FROM freguesias "
-                                                     "WHERE DDCCFF >= ? AND DDCCFF < ? ORDER BY rowid"),
-                                      {de, ate});
-        while (q.next()) {
-            const qint64 codigoFreguesia = q.value(0).toLongLong();
-            if (!freguesias.contains(codigoFreguesia)) freguesias.insert(codigoFreguesia, textoCampo(q.value(1)));
-        }
-    }
+    platform::percorre(db,
+                       QStringLiteral("SELECT DDCCFF, desig FROM freguesias "
+                                      "WHERE DDCCFF >= ? AND DDCCFF < ? ORDER BY rowid"),
+                       {de, ate}, [&](sqlite3_stmt* st) {
+                           const qint64 codigoFreguesia = platform::valorDaColuna(st, 0).toLongLong();
+                           if (!freguesias.contains(codigoFreguesia))
+                               freguesias.insert(codigoFreguesia, textoCampo(platform::valorDaColuna(st, 1)));
+                       });
     r.nos = ListaToponimos(std::move(t), std::move(linhas), std::move(freguesias));
     return r;
 }

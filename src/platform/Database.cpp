@@ -1605,12 +1605,10 @@ double numeroDe(const QVariant& v, const QString& coluna)
 
 QString campoTextoDe(const QVariant& v, const QString& coluna) { return notNull(v, coluna).toString(); }
 qint32 campoInteiroDe(const QVariant& v, const QString& coluna) { return inteiroDe(notNull(v, coluna), coluna); }
+double campoNumeroDe(const QVariant& v, const QString& coluna) { return numeroDe(notNull(v, coluna), coluna); }
 QString campoTexto(const QSqlQuery& q, const QString& coluna) { return campoTextoDe(campo(q, coluna), coluna); }
 qint32 campoInteiro(const QSqlQuery& q, const QString& coluna) { return campoInteiroDe(campo(q, coluna), coluna); }
-double campoNumero(const QSqlQuery& q, const QString& coluna)
-{
-    return numeroDe(notNull(campo(q, coluna), coluna), coluna);
-}
+double campoNumero(const QSqlQuery& q, const QString& coluna) { return campoNumeroDe(campo(q, coluna), coluna); }
 QString campoTexto(const QSqlRecord& r, const QString& coluna) { return campoTextoDe(campo(r, coluna), coluna); }
 qint32 campoInteiro(const QSqlRecord& r, const QString& coluna) { return campoInteiroDe(campo(r, coluna), coluna); }
 

@@ -176,6 +176,7 @@ qint32 campoInteiro(const QSqlRecord& r, const QString& coluna);
 // from its column.
 QString campoTextoDe(const QVariant& v, const QString& coluna);
 qint32 campoInteiroDe(const QVariant& v, const QString& coluna);
+double campoNumeroDe(const QVariant& v, const QString& coluna);
 
 // A stored value as text: "" for Null, a number in default number text
 // (numText), anything else as it stands.

@@ -1,5 +1,6 @@
 #include "platform/NumText.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -441,11 +442,10 @@ std::optional<std::uint64_t> unidadesMascara(const MascaraNumero::Forma& f, doub
     return arredondaMascara(std::fabs(v), f.casas);
 }
 
-// The text of q units of the mask's last place, written from the right.
-void escreveUnidades(const MascaraNumero::Forma& f, QString& out, std::uint64_t q, bool negativo)
+// The text of q units of the mask's last place, written from the right
+// ending at `fim`; returns where it begins.
+char* unidadesAte(const MascaraNumero::Forma& f, char* fim, std::uint64_t q, bool negativo)
 {
-    char buf[64];
-    char* fim = buf + sizeof buf;
     char* p = fim;
     std::uint64_t n = q;
     int fracDigitos = f.casas;
@@ -457,6 +457,14 @@ void escreveUnidades(const MascaraNumero::Forma& f, QString& out, std::uint64_t 
     for (; n > 0; n /= 10, ++inteiros) *--p = char('0' + n % 10);
     for (; inteiros < f.minInt; ++inteiros) *--p = '0';
     if (negativo && q != 0) *--p = '-';
+    return p;
+}
+
+void escreveUnidades(const MascaraNumero::Forma& f, QString& out, std::uint64_t q, bool negativo)
+{
+    char buf[64];
+    char* const fim = buf + sizeof buf;
+    const char* p = unidadesAte(f, fim, q, negativo);
     out += QLatin1String(p, qsizetype(fim - p));
 }
 
@@ -476,20 +484,20 @@ TextosMascara::TextosMascara(QStringView mask, QString sufixo) : mascara_(mask),
 
 QString TextosMascara::texto(double v)
 {
-    // Kept for values below this many units of the last place.
-    constexpr std::uint64_t GUARDADOS = 1 << 16;
-    const std::optional<std::uint64_t> q = v >= 0 ? unidadesMascara(mascara_.forma_, v) : std::nullopt;
-    if (!q || *q >= GUARDADOS) {
+    const std::optional<std::uint64_t> q = unidadesMascara(mascara_.forma_, v);
+    if (!q) {
         QString t;
         mascara_.junta(t, v);
         return t + sufixo_;
     }
-    if (porUnidades_.size() <= *q) porUnidades_.resize(std::size_t(*q) + 1);
-    QString& t = porUnidades_[std::size_t(*q)];
-    if (t.isNull()) {
-        escreveUnidades(mascara_.forma_, t, *q, false);
-        t += sufixo_;
-    }
+    // The digits and the suffix written straight into a text of their length.
+    char buf[64];
+    char* const fim = buf + sizeof buf;
+    const char* p = unidadesAte(mascara_.forma_, fim, *q, v < 0);
+    QString t(qsizetype(fim - p) + sufixo_.size(), Qt::Uninitialized);
+    QChar* d = t.data();
+    for (; p != fim; ++p) *d++ = QLatin1Char(*p);
+    std::copy(sufixo_.cbegin(), sufixo_.cend(), d);
     return t;
 }
 

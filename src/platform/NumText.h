@@ -101,8 +101,8 @@ private:
     Forma forma_;
 };
 
-// formatMask(v, mask) + sufixo, the texts of values that round alike made
-// once and shared (for lists that write many values of one mask).
+// formatMask(v, mask) + sufixo for many values of one mask (the lists),
+// each written straight into a text of its length.
 class TextosMascara {
 public:
     TextosMascara(QStringView mask, QString sufixo);
@@ -111,7 +111,6 @@ public:
 private:
     MascaraNumero mascara_;
     QString sufixo_;
-    std::vector<QString> porUnidades_;
 };
 
 // numText(v), the texts of the whole numbers below 65536 made once and

@@ -142,7 +142,13 @@ std::vector<IndicePlano::Achado> IndicePlano::todos(double ox, double oy, std::u
     }
     std::vector<Achado> com;
     com.reserve(chaves.size() + sem.size());
-    for (const Chave& c : chaves) com.push_back({c.indice, pontos_[c.indice].rowid, std::bit_cast<double>(c.bits)});
+    // The rows met in ranked order lie anywhere: each fetched a few ahead.
+    constexpr std::size_t ANTES = 16;
+    for (std::size_t k = 0; k < chaves.size(); ++k) {
+        if (k + ANTES < chaves.size()) __builtin_prefetch(&pontos_[chaves[k + ANTES].indice]);
+        const Chave& c = chaves[k];
+        com.push_back({c.indice, pontos_[c.indice].rowid, std::bit_cast<double>(c.bits)});
+    }
     // Without a position (or a distance): stored order, as they came.
     std::stable_sort(sem.begin(), sem.end(), [](const Achado& a, const Achado& b) { return a.rowid < b.rowid; });
     com.insert(com.end(), sem.begin(), sem.end());

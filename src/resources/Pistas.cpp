@@ -72,28 +72,30 @@ std::optional<double> distancia(const std::optional<double>& d2)
 }
 
 // The rows of the strips ranked in `ordem`, each made by `linha` from its
-// strip and its squared distance. The rows are made in stored order, where
-// the strips and their texts lie one after another in memory, and then
-// moved into ranked order; the notices name the strips in ranked order.
+// strip and its squared distance, straight into the list; the notices name
+// the strips in ranked order. The strips are met in no order in memory, so
+// each strip is fetched a few rows ahead, and its texts a few rows later.
 template <class F>
 void linhasPorOrdem(const Pistas& p, const std::vector<IndicePlano::Achado>& ordem, Lista& l, F&& linha)
 {
-    std::vector<std::optional<double>> d2(p.pistas.size());
-    std::vector<char> listada(p.pistas.size());
-    for (const IndicePlano::Achado& a : ordem) {
-        d2[a.indice] = a.d2;
-        listada[a.indice] = 1;
-    }
-    std::vector<std::optional<Linha>> feitas(p.pistas.size());
-    for (std::size_t i = 0; i < feitas.size(); ++i)
-        if (listada[i]) feitas[i].emplace(linha(p.pistas[i], d2[i]));
+    constexpr std::size_t PISTA_ANTES = 12, TEXTOS_ANTES = 6;
     l.linhas.reserve(ordem.size());
     AvisoNull semPosicao(SEM_POSICAO), semNome(SEM_NOME);
-    for (const IndicePlano::Achado& a : ordem) {
-        l.linhas.push_back(std::move(*feitas[a.indice]));
-        feitas[a.indice].reset();
-        if (!a.d2) semPosicao.junta(p.pistas[a.indice].nomeOuChave);
-        if (p.semNome[a.indice]) semNome.junta(p.pistas[a.indice].chave);
+    for (std::size_t k = 0; k < ordem.size(); ++k) {
+        if (k + PISTA_ANTES < ordem.size()) {
+            const char* pista = reinterpret_cast<const char*>(&p.pistas[ordem[k + PISTA_ANTES].indice]);
+            for (std::size_t b = 0; b < sizeof(Pista); b += 64) __builtin_prefetch(pista + b);
+        }
+        if (k + TEXTOS_ANTES < ordem.size()) {
+            const Pista& s = p.pistas[ordem[k + TEXTOS_ANTES].indice];
+            __builtin_prefetch(s.nome.constData());
+            __builtin_prefetch(s.tipo.constData());
+        }
+        const IndicePlano::Achado& a = ordem[k];
+        const Pista& s = p.pistas[a.indice];
+        l.linhas.push_back(linha(s, a.d2));
+        if (!a.d2) semPosicao.junta(s.nomeOuChave);
+        if (p.semNome[a.indice]) semNome.junta(s.chave);
     }
     semPosicao.mostra();
     semNome.mostra();
@@ -146,15 +148,14 @@ std::optional<std::pair<double, double>> pontoSeleccionado(const AbreBase& local
 {
     const std::optional<navegacao::IdPonto> ponto = rota.seleccionado();
     if (!ponto) return std::nullopt;
-    const QSqlDatabase bd = local();
-    if (!navegacao::Rota(bd).ponto(*ponto)) {
+    // The row read once: its identity checked, and its x and y as stored.
+    std::pair<QVariant, QVariant> xy;
+    if (!navegacao::Rota(local()).ponto(*ponto, &xy)) {
         rota.rotaMudou();
         return std::nullopt;
     }
-    QSqlQuery w = platform::query(bd, QStringLiteral("SELECT x, y FROM rotas WHERE rowid = ? AND ordem = ?"),
-                                  {ponto->linha, ponto->ordem});
-    if (!w.next()) return std::nullopt;
-    const double x = platform::campoNumero(w, QStringLiteral("x")), y = platform::campoNumero(w, QStringLiteral("y"));
+    const double x = platform::campoNumeroDe(xy.first, QStringLiteral("x")),
+                 y = platform::campoNumeroDe(xy.second, QStringLiteral("y"));
     // An infinity stored by another program, or a number beyond any place,
     // gives no distance: too large, as the distance expression takes it.
     constexpr double MAXIMA = 1e12;

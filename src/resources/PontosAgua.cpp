@@ -4,11 +4,13 @@
 #include "platform/NumText.h"
 #include "resources/IndicePlano.h"
 
-#include <QHash>
+#include <sqlite3.h>
 
 #include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace vorn::recursos {
 
@@ -77,12 +79,13 @@ Lista listaPScoopProximos(const AbreBase& toponimia, double x, double y)
         AvisoNull semPosicao(SEM_POSICAO);
         AvisoNaoFinitos naoFinitos;
         l.linhas.reserve(s->linhas.size());
+        TextosInteiros km; // many points lie in the same whole km
         for (const IndicePlano::Achado& a : s->indice.todos(x, y)) {
             const auto d = distancia(a);
             if (!d) semPosicao.junta(s->nomes[a.indice]);
             if (s->naoFinitas[a.indice]) naoFinitos.junta(s->nomes[a.indice]);
             l.linhas.push_back(s->linhas[a.indice]);
-            if (d) l.linhas.back().texto = numText(formaDistancia(*d, FormaDistancia::KmInteiros));
+            if (d) l.linhas.back().texto = km.texto(formaDistancia(*d, FormaDistancia::KmInteiros));
         }
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;
@@ -121,28 +124,28 @@ std::shared_ptr<const IndicePlano> aguaGuardada(const QSqlDatabase& bd)
     });
 }
 
-// id, nome, lat and lon of the listed rows, by rowid.
-QHash<qint64, std::array<QVariant, 4>> textosAgua(const QSqlDatabase& bd, const std::vector<qint64>& rowids)
+// id, nome, lat and lon of the listed rows, in the order of `rowids` (none
+// for a row gone since): one short statement for them all, the rowids bound
+// as one list.
+std::vector<std::optional<std::array<QVariant, 4>>> textosAgua(const QSqlDatabase& bd,
+                                                               const std::vector<qint64>& rowids)
 {
-    QHash<qint64, std::array<QVariant, 4>> r;
-    r.reserve(qsizetype(rowids.size()));
-    constexpr std::size_t LOTE = 500;
-    for (std::size_t i = 0; i < rowids.size(); i += LOTE) {
-        const std::size_t n = std::min(LOTE, rowids.size() - i);
-        QVariantList valores;
-        QString marcas;
-        for (std::size_t k = 0; k < n; ++k) {
-            valores << rowids[i + k];
-            marcas += k ? QStringLiteral(",?") : QStringLiteral("?");
-        }
-        platform::percorre(
-            bd, QStringLiteral("SELECT rowid, id, nome, lat, lon FROM pagua WHERE rowid IN (%1)").arg(marcas), valores,
-            [&](sqlite3_stmt* st) {
-                r.insert(platform::valorDaColuna(st, 0).toLongLong(),
-                         {platform::valorDaColuna(st, 1), platform::valorDaColuna(st, 2),
-                          platform::valorDaColuna(st, 3), platform::valorDaColuna(st, 4)});
-            });
+    std::vector<std::optional<std::array<QVariant, 4>>> r(rowids.size());
+    QString lista = QStringLiteral("[");
+    for (const qint64 rowid : rowids) {
+        if (lista.size() > 1) lista += QLatin1Char(',');
+        lista += QString::number(rowid);
     }
+    lista += QLatin1Char(']');
+    platform::percorre(bd,
+                       QStringLiteral("SELECT j.key, p.id, p.nome, p.lat, p.lon FROM json_each(?) AS j "
+                                      "JOIN pagua AS p ON p.rowid = j.value"),
+                       {lista}, [&](sqlite3_stmt* st) {
+                           const qint64 k = sqlite3_column_int64(st, 0);
+                           if (k < 0 || std::size_t(k) >= r.size()) return;
+                           r[std::size_t(k)] = {platform::valorDaColuna(st, 1), platform::valorDaColuna(st, 2),
+                                                platform::valorDaColuna(st, 3), platform::valorDaColuna(st, 4)};
+                       });
     return r;
 }
 
@@ -172,10 +175,10 @@ Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
         Lista l;
         AvisoNull semPosicao(SEM_POSICAO);
         AvisoNaoFinitos naoFinitos;
-        for (const auto& [rowid, m] : listados) {
-            const auto t = textos.constFind(rowid);
-            if (t == textos.cend()) continue;
-            const auto& [id, nome, lat, lon] = *t;
+        for (std::size_t k = 0; k < listados.size(); ++k) {
+            if (!textos[k]) continue;
+            const std::optional<double>& m = listados[k].second;
+            const auto& [id, nome, lat, lon] = *textos[k];
             if (!m) semPosicao.junta(nomeOuChave(nome, id));
             naoFinitos.confere(nomeOuChave(nome, id), {nome, lat, lon});
             l.linhas.push_back(

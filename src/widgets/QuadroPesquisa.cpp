@@ -15,12 +15,14 @@
 #include <QEvent>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QRadioButton>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 #include <algorithm>
@@ -68,6 +70,39 @@ protected:
 
 private:
     std::function<void()> saiuDistrito_;
+};
+
+// The results tree's delegate: the size of a node's text measured once and
+// kept (laying a text out to measure it is most of a search's time, and the
+// operator searches the same places again).
+class DelegadoLocais final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& opcao, const QModelIndex& no) const override
+    {
+        // What else the size depends on: the font, the picture and the
+        // style's features, the same for every node of the tree.
+        if (opcao.font != fonte_ || opcao.decorationSize != figura_ || opcao.features != caracteristicas_) {
+            medidas_.clear();
+            fonte_ = opcao.font;
+            figura_ = opcao.decorationSize;
+            caracteristicas_ = opcao.features;
+        }
+        const QString texto = no.data(Qt::DisplayRole).toString();
+        if (const auto it = medidas_.constFind(texto); it != medidas_.cend()) return *it;
+        const QSize medida = QStyledItemDelegate::sizeHint(opcao, no);
+        if (medidas_.size() >= MEDIDAS_GUARDADAS) medidas_.clear();
+        medidas_.insert(texto, medida);
+        return medida;
+    }
+
+private:
+    static constexpr qsizetype MEDIDAS_GUARDADAS = 10000; // a search measures its first 1000 nodes
+    mutable QHash<QString, QSize> medidas_;
+    mutable QFont fonte_;
+    mutable QSize figura_;
+    mutable QStyleOptionViewItem::ViewItemFeatures caracteristicas_;
 };
 
 } // namespace
@@ -256,6 +291,7 @@ QTreeView* criaArvoreLocais(QWidget* pai, const char* nome, int l, int t, int w,
 {
     auto* arvore = cria<QTreeView>(pai, nome, l, t, w, h);
     arvore->setModel(new ModeloLocais(arvore));
+    arvore->setItemDelegate(new DelegadoLocais(arvore));
     arvore->setHeaderHidden(true);
     // Its one column takes the width of its longest text (mostraResultados
     // sets it) and scrolls sideways.

@@ -231,6 +231,47 @@ TEST_F(PedidoTipico, DistritoInteiroEIneDigitado)
     EXPECT_EQ(w->ComConcelho->currentText(), QStringLiteral("Vila Viçosa"));
 }
 
+// The tree's column fits its texts as the tree's font measures them, in a
+// search made again after the font changed too.
+TEST_F(PedidoTipico, AColunaCabeOsTextosNaLetraDaArvore)
+{
+    escolheDistritoEConcelho("év", QString());
+    const QFont antes = w->TVLocais->font();
+    for (const int pontos : {0, 6}) {
+        QFont f = antes;
+        f.setPointSizeF(antes.pointSizeF() + pontos);
+        w->TVLocais->setFont(f);
+        pesquisa(QStringLiteral("ribeira"));
+        const QAbstractItemModel* m = w->TVLocais->model();
+        const QModelIndex raiz = m->index(0, 0);
+        ASSERT_GT(m->rowCount(raiz), 1);
+        int maior = 0;
+        for (int i = 0; i < m->rowCount(raiz); ++i)
+            maior =
+                std::max(maior, w->TVLocais->fontMetrics().horizontalAdvance(m->index(i, 0, raiz).data().toString()));
+        EXPECT_GE(w->TVLocais->columnWidth(0), maior + 16) << pontos; // 16: the picture
+    }
+    w->TVLocais->setFont(antes);
+}
+
+// A search of the whole district with the council box already unticked
+// leaves the box alone: ticking it off again repainted it and its frame
+// while the operator waited for the tree.
+TEST_F(PedidoTipico, PesquisaDoDistritoNaoRepintaACaixaDoConcelho)
+{
+    escolheDistritoEConcelho("év", QString());
+    pesquisa(QStringLiteral("ribeira"));
+    ASSERT_EQ(w->CKConcelho->checkState(), Qt::Unchecked);
+    QCoreApplication::processEvents();
+    int pinturas = 0;
+    testes::Pinturas caixa(w->CKConcelho, [&] { ++pinturas; });
+    pesquisa(QStringLiteral("monte"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->CKConcelho->checkState(), Qt::Unchecked);
+    EXPECT_GT(w->TVLocais->model()->rowCount(w->TVLocais->model()->index(0, 0)), 0);
+    EXPECT_EQ(pinturas, 0);
+}
+
 // Mended: a code of another district than the one picked, typed with the
 // council box unticked, sets the pickers as the labels say, and the search
 // covers that council, not the whole district.

@@ -136,6 +136,30 @@ TEST_F(TabelaToponimosTest, NomesCanonicamenteEquivalentesTemUmaSoChave)
     }
 }
 
+// No letters: every row of the range with a name, as the pattern "*" and
+// the statement find them (a Null name never; a code stored as a real
+// number and a name stored as a number are taken as the engine takes them).
+TEST_F(TabelaToponimosTest, SemLetrasCasamTodosOsNomesDoIntervalo)
+{
+    toponimos({QStringLiteral("Évora"), QStringLiteral("Vila")}, 70101);
+    toponimos({QStringLiteral("Fora")}, 80101);
+    sql(QStringLiteral("INSERT INTO continente (id, nome, Ine) VALUES (?,?,?)"), {++ultimoId, QVariant(), 70102});
+    sql(QStringLiteral("INSERT INTO continente (id, nome, Ine) VALUES (?,?,?)"), {++ultimoId, 123, 70103});
+    sql(QStringLiteral("INSERT INTO continente (id, nome, Ine) VALUES (?,?,?)"), {++ultimoId, "Real", 70104.0});
+    const auto t = TabelaToponimos::de(bd);
+    const auto ids = [&](const std::vector<std::uint32_t>& linhas) {
+        std::vector<qint64> r;
+        for (const std::uint32_t i : linhas) r.push_back(t->id(i));
+        std::sort(r.begin(), r.end());
+        return r;
+    };
+    const std::vector<qint64> esperados = idsDaInstrucao(QStringLiteral("*"));
+    EXPECT_EQ(esperados.size(), 4u);
+    EXPECT_EQ(ids(t->linhasComNome(70000, 80000)), esperados);
+    EXPECT_EQ(ids(t->linhasQueCasam(70000, 80000, platform::PadraoJet(QStringLiteral("*")))), esperados);
+    EXPECT_TRUE(t->linhasComNome(80000, 70000).empty());
+}
+
 // Values beyond a row's small fields are kept beside it: a name of more
 // than 8190 letters, more than 65534 kinds.
 TEST_F(TabelaToponimosTest, NomesLongosEMuitasDescricoes)
