@@ -26,20 +26,23 @@ endfunction()
 # runs them in one process, so that they share what their fixture makes once.
 # The cases of the stems named after LENTOS get the longer timeout below; those
 # of the stems named after VISUALIZADOR start the real map viewer on a virtual
-# screen, and get 6 minutes each.
-# Each case's CTest timeout, in seconds, is a bound on a hang only, with room
-# for a machine loaded to six times its cores, where the slowest case under
-# the sanitizers took about 120 s.
-set(VORN_TEST_TIMEOUT 300)
-# A suite run in one process (CORRIDA_PARTILHADA): up to about 130 s there.
-set(VORN_TEST_TIMEOUT_PARTILHADA 600)
+# screen.
+# Each case's CTest timeout, in seconds, is a bound on a hang only. A machine
+# loaded to eight times its cores (four suites side by side, load 60-70) ran
+# each case 10 to 25 times slower than a suite alone: the timeouts are about
+# 25 times the slowest case of each kind in a suite alone, on 8 cores.
+# Cases up to about 35 s in a suite alone (an Access import of the sample
+# database six times: 12 s there, 537 s at load 70).
+set(VORN_TEST_TIMEOUT 900)
+# A suite run in one process (CORRIDA_PARTILHADA): up to about 30 s there.
+set(VORN_TEST_TIMEOUT_PARTILHADA 1800)
 # The programs whose cases sweep a large table of values or the whole demo
-# database, or make a demo folder: up to about 50 s at a load of twice the
-# cores, and more than 300 s at six times; and those whose cases start
-# several database servers or virtual screens (about 200 s at six times).
-set(VORN_TEST_TIMEOUT_LENTO 900)
-# The cases that start the real map viewer on a virtual screen.
-set(VORN_TEST_TIMEOUT_VISUALIZADOR 360)
+# database, make a demo folder, or start several database servers or virtual
+# screens: up to about 35 s in a suite alone, 880 s at load 70.
+set(VORN_TEST_TIMEOUT_LENTO 1800)
+# The cases that start the real map viewer on a virtual screen: up to 60 s in
+# a suite alone, more than 360 s at load 70.
+set(VORN_TEST_TIMEOUT_VISUALIZADOR 1800)
 
 # What each test is meant to run with, one line per test program or shared
 # suite: "programa|suite;<executable or name>;<timeout>;<environment...>". The

@@ -286,15 +286,13 @@ void guardaJanelaMarble(const QRect& janela)
         novo.commit();
 }
 
-// NetworkManager's answer within this time, or the machine counts as offline.
-constexpr int ESPERA_LIGACAO_MS = 300;
 constexpr uint NM_LIGACAO_TOTAL = 4; // NM_CONNECTIVITY_FULL
 
 // Asks NetworkManager whether the machine reaches the internet, without
 // waiting for it: `resposta` runs once, from the event loop, with true only
 // when NetworkManager says the connectivity is full; false with no system
-// bus, no NetworkManager or no answer in time.
-void perguntaLigacao(QObject* contexto, const std::function<void(bool)>& resposta)
+// bus, no NetworkManager or no answer within `esperaMs`.
+void perguntaLigacao(QObject* contexto, int esperaMs, const std::function<void(bool)>& resposta)
 {
     // A connection of its own for each question, let go with the answer, to
     // the system bus where it is now.
@@ -312,7 +310,7 @@ void perguntaLigacao(QObject* contexto, const std::function<void(bool)>& respost
         QStringLiteral("org.freedesktop.NetworkManager"), QStringLiteral("/org/freedesktop/NetworkManager"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     m << QStringLiteral("org.freedesktop.NetworkManager") << QStringLiteral("Connectivity");
-    auto* w = new QDBusPendingCallWatcher(bus.asyncCall(m, ESPERA_LIGACAO_MS), contexto);
+    auto* w = new QDBusPendingCallWatcher(bus.asyncCall(m, esperaMs), contexto);
     QObject::connect(w, &QDBusPendingCallWatcher::destroyed, [nome] { QDBusConnection::disconnectFromBus(nome); });
     QObject::connect(w, &QDBusPendingCallWatcher::finished, contexto, [w, resposta] {
         const QDBusPendingReply<QDBusVariant> r = *w;
@@ -421,7 +419,7 @@ void recolheAoTerminar(pid_t pid)
 
 class DesktopShell : public Shell {
 public:
-    DesktopShell()
+    explicit DesktopShell(int esperaLigacaoMs) : esperaLigacaoMs_(esperaLigacaoMs)
     {
         // Maps still waiting for the end of their action go to the viewer
         // before the program ends.
@@ -480,7 +478,7 @@ public:
             arranca(false);
         } else if (lote_->marble) {
             const int numero = ++lotes_;
-            perguntaLigacao(&contexto_, [this, numero](bool comLigacao) {
+            perguntaLigacao(&contexto_, esperaLigacaoMs_, [this, numero](bool comLigacao) {
                 if (numero == lotes_) arranca(comLigacao);
             });
         } else {
@@ -636,6 +634,7 @@ private:
 
     QString falha_;
     QObject contexto_; // what waits for the end of an action
+    const int esperaLigacaoMs_;
     std::optional<Lote> lote_;
     int lotes_ = 0; // the waiting maps' number: a later one makes earlier waits void
     Visualizador visualizador_;
@@ -665,6 +664,6 @@ QRect janelaInicialVisualizador(const QRect& livre, const QRect& programa)
     return QRect(QPoint(livre.right() + 1 - largura, livre.top()), livre.bottomRight());
 }
 
-std::unique_ptr<Shell> criaShellDesktop() { return std::make_unique<DesktopShell>(); }
+std::unique_ptr<Shell> criaShellDesktop(int esperaLigacaoMs) { return std::make_unique<DesktopShell>(esperaLigacaoMs); }
 
 } // namespace vorn::widgets

@@ -34,8 +34,12 @@ inline const QString REGISTO_VISUALIZADOR = QStringLiteral("visualizador.txt");
 inline constexpr int LARGURA_VISUALIZADOR = 1050;
 QRect janelaInicialVisualizador(const QRect& livre, const QRect& programa);
 
+// NetworkManager's answer within this time, or the machine counts as offline
+// and the viewer opens the offline map.
+inline constexpr int ESPERA_LIGACAO_MS = 300;
+
 // Made once the application object exists (it sends the waiting maps to the
 // viewer before the program ends).
-std::unique_ptr<platform::Shell> criaShellDesktop();
+std::unique_ptr<platform::Shell> criaShellDesktop(int esperaLigacaoMs = ESPERA_LIGACAO_MS);
 
 } // namespace vorn::widgets

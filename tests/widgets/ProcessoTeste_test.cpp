@@ -20,10 +20,13 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <optional>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -312,6 +315,20 @@ TEST(ProcessoTeste, WhatAKilledTestAndItsWatchersLeftGoesAtTheNextRun)
     for (const QDeadlineTimer limite(60000); semSocket() != deixados && !limite.hasExpired();) QThread::msleep(50);
     EXPECT_EQ(semSocket(), deixados);
 
+    // Folders without an owner's record: one its owner was killed making,
+    // long ago, goes; one being made now, or one that holds files, stays.
+    const QDir b(base.path());
+    const auto antiga = [&](const QString& nome) {
+        const QByteArray caminho = QFile::encodeName(b.filePath(nome));
+        const timespec horas[2] = {{::time(nullptr) - 1200, 0}, {::time(nullptr) - 1200, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, caminho.constData(), horas, 0), 0);
+    };
+    for (const char* nome : {"vorn-teste-semdono", "vorn-teste-afazer", "vorn-teste-comficheiros"})
+        ASSERT_TRUE(b.mkdir(QString::fromLatin1(nome)));
+    ASSERT_TRUE(QFile(b.filePath(QStringLiteral("vorn-teste-comficheiros/visto.txt"))).open(QIODevice::WriteOnly));
+    antiga(QStringLiteral("vorn-teste-semdono"));
+    antiga(QStringLiteral("vorn-teste-comficheiros"));
+
     // The next run: a test process that starts and ends.
     QProcess proximo;
     QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
@@ -322,6 +339,11 @@ TEST(ProcessoTeste, WhatAKilledTestAndItsWatchersLeftGoesAtTheNextRun)
     EXPECT_EQ(restos(r), QStringList{});
     // The folder of a test still running is its own.
     EXPECT_EQ(restos(outro), TUDO);
+    EXPECT_FALSE(b.exists(QStringLiteral("vorn-teste-semdono")));
+    EXPECT_TRUE(b.exists(QStringLiteral("vorn-teste-afazer")));
+    EXPECT_TRUE(b.exists(QStringLiteral("vorn-teste-comficheiros/visto.txt")));
+    EXPECT_TRUE(QDir(b.filePath(QStringLiteral("vorn-teste-comficheiros"))).removeRecursively());
+    EXPECT_TRUE(b.rmdir(QStringLiteral("vorn-teste-afazer")));
 
     vivo.mata();
     EXPECT_EQ(restosAoFim(outro), QStringList{});

@@ -754,7 +754,9 @@ public:
 
 // Online is what the network manager says: full connectivity gives the
 // street map; anything less, no network manager, or no answer in a moment,
-// the offline map.
+// the offline map. The stand-in manager answers from this thread, which a
+// loaded machine can keep waiting longer than the program's moment: the
+// cases that answer wait for it as long as a hang takes.
 TEST(Shell, StreetMapOnlyWhenTheNetworkManagerSaysOnline)
 {
     const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
@@ -779,12 +781,13 @@ TEST(Shell, StreetMapOnlyWhenTheNetworkManagerSaysOnline)
         bool servico;
         int conectividade;
         QString mapa;
+        int esperaMs;
     };
     const Caso casos[] = {
-        {"full connectivity", true, 4, MAPA_COM_LIGACAO},
-        {"limited connectivity", true, 3, MAPA_SEM_LIGACAO},
-        {"no answer in time", true, -1, MAPA_SEM_LIGACAO},
-        {"no network manager", false, 4, MAPA_SEM_LIGACAO},
+        {"full connectivity", true, 4, MAPA_COM_LIGACAO, ESPERA_MS},
+        {"limited connectivity", true, 3, MAPA_SEM_LIGACAO, ESPERA_MS},
+        {"no answer in time", true, -1, MAPA_SEM_LIGACAO, vorn::widgets::ESPERA_LIGACAO_MS},
+        {"no network manager", false, 4, MAPA_SEM_LIGACAO, vorn::widgets::ESPERA_LIGACAO_MS},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -796,11 +799,11 @@ TEST(Shell, StreetMapOnlyWhenTheNetworkManagerSaysOnline)
             ASSERT_TRUE(nm.registerService(QStringLiteral("org.freedesktop.NetworkManager")));
             ASSERT_TRUE(nm.registerVirtualObject(QStringLiteral("/org/freedesktop/NetworkManager"), &gestor));
         }
-        auto anterior = setShell(criaShellDesktop());
+        auto anterior = setShell(criaShellDesktop(c.esperaMs));
         EXPECT_TRUE(openMapOrTell(a.mapa(), VistaMapa{38.5, -8.25, 0.4}));
         // The viewer starts once the answer came, or its time ran out.
         QStringList recebido;
-        const QDeadlineTimer limite(ESPERA_MS);
+        const QDeadlineTimer limite(2 * ESPERA_MS);
         while (recebido.isEmpty() && !limite.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             recebido = a.recebido(QStringLiteral("marble-qt"), 0);
