@@ -75,7 +75,9 @@ int main(int argc, char** argv)
                 for (const QJsonValue& a : o.value("value").toArray()) ambiente.insert(a.toString());
         }
         const QString programa = t.value("command").toArray().first().toString();
-        Esperado* e = suites.contains(nome) ? &suites[nome] : programas.contains(programa) ? &programas[programa] : nullptr;
+        Esperado* e = suites.contains(nome)          ? &suites[nome]
+                      : programas.contains(programa) ? &programas[programa]
+                                                     : nullptr;
         if (prazo <= 0) {
             falha(QStringLiteral("%1: sem TIMEOUT").arg(nome));
             ++erros;
