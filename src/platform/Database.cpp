@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/Preparadas.h"
 
 #include "platform/AccessImport.h"
 #include "platform/ErrosMotor.h"
