@@ -6,9 +6,9 @@
 //    that keeps in memory what the program keeps (the rows of the airstrips
 //    and scooping points; the positions of the water points in a grid of
 //    cells, the texts of the rows it lists read in one read transaction; the
-//    aircraft read at every call, as the program reads them) and ranks them
-//    plainly (a sort of every row; the grid's nearest cells where only the
-//    nearest are kept), giving the same rows; the rows and their texts
+//    aircraft's rows as listed) and ranks them plainly (a sort of every row;
+//    the grid's nearest cells where only the nearest are kept), giving the
+//    same rows; the rows and their texts
 //    compared; the program and the peer take turns at being called first,
 //    nothing between them;
 //  - one refresh of a 30-waypoint route with the legs timed for an aircraft,
@@ -245,6 +245,7 @@ public:
         scooping_.reset();
         grelha_.reset();
         agua_.reset();
+        aereos_.reset();
     }
 
     Lista pistasProximas(double ox, double oy)
@@ -366,14 +367,19 @@ public:
         return l;
     }
 
-    // Read at every call, as the program reads them.
+    // The rows as listed, kept as the program keeps them.
     Lista aereos()
     {
+        confere();
+        if (!aereos_) {
+            aereos_.emplace();
+            cadaLinha(db_, "SELECT codigo, indicativo, modelo, rowid FROM aereos ORDER BY rowid", [&](sqlite3_stmt* s) {
+                const QString codigo = texto(s, 0);
+                aereos_->push_back({codigo, codigo, {texto(s, 1), texto(s, 2)}, {}, sqlite3_column_int64(s, 3)});
+            });
+        }
         Lista l;
-        cadaLinha(db_, "SELECT codigo, indicativo, modelo, rowid FROM aereos ORDER BY rowid", [&](sqlite3_stmt* s) {
-            const QString codigo = texto(s, 0);
-            l.linhas.push_back({codigo, codigo, {texto(s, 1), texto(s, 2)}, {}, sqlite3_column_int64(s, 3)});
-        });
+        l.linhas = *aereos_;
         return l;
     }
 
@@ -409,6 +415,7 @@ private:
     std::optional<std::vector<Scooping>> scooping_;
     std::optional<std::vector<Agua>> agua_;
     std::optional<Grelha> grelha_;
+    std::optional<std::vector<Linha>> aereos_;
     sqlite3_stmt *textosAgua_ = nullptr, *waypoint_ = nullptr;
 };
 

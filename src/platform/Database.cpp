@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/Preparadas.h"
 
 #include "platform/AccessImport.h"
 #include "platform/ErrosMotor.h"
@@ -511,8 +512,14 @@ void liga(sqlite3_stmt* st, int i, const QVariant& v)
 
 } // namespace
 
-void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
-              const std::function<void(sqlite3_stmt*)>& linha, const std::function<void(sqlite3_stmt*)>& preparada)
+// Defined with the checks of the files, further down.
+sqlite3_stmt* preparadaGuardada(sqlite3* h, const QByteArray& texto);
+
+namespace {
+
+void corre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
+           const std::function<void(sqlite3_stmt*)>& linha, const std::function<void(sqlite3_stmt*)>& preparada,
+           bool guardar)
 {
     if (foraDeTransaccao(db)) confereIdentidade(db);
     sqlite3* h = sqliteHandle(db);
@@ -524,14 +531,40 @@ void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& va
     };
     sqlite3_stmt* st = nullptr;
     const QByteArray texto = sql.toUtf8();
-    const int preparado = sqlite3_prepare_v2(h, texto.constData(), int(texto.size()), &st, nullptr);
-    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> fim(st, sqlite3_finalize);
+    int preparado = SQLITE_OK;
+    if (guardar) {
+        st = preparadaGuardada(h, texto);
+        if (!st) preparado = sqlite3_errcode(h) != SQLITE_OK ? sqlite3_errcode(h) : SQLITE_ERROR;
+    } else {
+        preparado = sqlite3_prepare_v2(h, texto.constData(), int(texto.size()), &st, nullptr);
+    }
+    // A kept statement is only reset, its values let go.
+    const auto acaba = [guardar](sqlite3_stmt* s) {
+        if (!guardar) return sqlite3_finalize(s);
+        sqlite3_reset(s);
+        return sqlite3_clear_bindings(s);
+    };
+    const std::unique_ptr<sqlite3_stmt, decltype(acaba)> fim(st, acaba);
     if (preparado != SQLITE_OK) throw erro();
     for (int i = 0; i < valores.size(); ++i) liga(st, i + 1, valores[i]);
     if (preparada) preparada(st);
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW) linha(st);
     if (rc != SQLITE_DONE) throw erro();
+}
+
+} // namespace
+
+void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
+              const std::function<void(sqlite3_stmt*)>& linha, const std::function<void(sqlite3_stmt*)>& preparada)
+{
+    corre(db, sql, valores, linha, preparada, false);
+}
+
+void percorreGuardada(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
+                      const std::function<void(sqlite3_stmt*)>& linha)
+{
+    corre(db, sql, valores, linha, {}, true);
 }
 
 namespace {
@@ -677,6 +710,8 @@ struct Escritas {
     qint64 totalNoFim = 0;
     sqlite3* handle = nullptr;
     bool fechada = false; // the handle was closed (its address may come again)
+    // Statements kept prepared, by their text; finalized as the handle closes.
+    std::map<QByteArray, sqlite3_stmt*> preparadas;
     const char* ultimoNome = nullptr;
     quint64* ultimo = nullptr;
     quint64 abertura = 0; // differs for every opening of a handle
@@ -786,7 +821,12 @@ int aoCorrer(unsigned tipo, void* p, void*, void*)
 {
     auto* e = static_cast<Escritas*>(p);
     ++e->actividade;
-    if (tipo == SQLITE_TRACE_CLOSE) e->fechada = true;
+    if (tipo == SQLITE_TRACE_CLOSE) {
+        // Told before the engine refuses to close a handle with statements.
+        e->fechada = true;
+        for (const auto& [texto, st] : e->preparadas) sqlite3_finalize(st);
+        e->preparadas.clear();
+    }
     return 0;
 }
 
@@ -895,7 +935,10 @@ Escritas& registoDe(sqlite3* h)
     // The hook answers with what it held: another value is a new handle
     // (a closed one's address reused) or a hook set by someone else.
     if (sqlite3_update_hook(h, aoEscrever, e) != e) {
+        // The statements kept on a handle still open stay its own.
+        auto preparadas = e->handle == h && !e->fechada ? std::move(e->preparadas) : decltype(e->preparadas){};
         *e = Escritas{};
+        e->preparadas = std::move(preparadas);
         e->handle = h;
         e->geral = proximaGeracao.fetch_add(1 << 20);
         e->abertura = e->geral;
@@ -1727,6 +1770,20 @@ void Transaction::commit()
         throw erroQt(q.lastError(), {ficheiroDe(h), {}});
     open_ = false;
     if (externa_) exigeNoCaminho(h);
+}
+
+sqlite3_stmt* preparadaGuardada(sqlite3* h, const QByteArray& texto)
+{
+    Escritas& e = registoDe(h);
+    sqlite3_stmt*& st = e.preparadas[texto];
+    if (!st
+        && sqlite3_prepare_v3(h, texto.constData(), int(texto.size()), SQLITE_PREPARE_PERSISTENT, &st, nullptr)
+               != SQLITE_OK) {
+        sqlite3_finalize(st);
+        e.preparadas.erase(texto);
+        return nullptr;
+    }
+    return st;
 }
 
 } // namespace vorn::platform

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace vorn::platform {
@@ -17,6 +18,9 @@ bool utf8BemFormado(QByteArrayView bytes)
     while (i < n) {
         if (u[i] < 0x80) {
             ++i;
+            // Eight plain ASCII bytes at a time.
+            std::uint64_t oito = 0;
+            while (i + 8 <= n && (std::memcpy(&oito, u + i, 8), (oito & 0x8080808080808080ULL) == 0)) i += 8;
             continue;
         }
         const auto continuacao = [&](qsizetype k) { return i + k < n && (u[i + k] & 0xC0) == 0x80; };

@@ -2,11 +2,11 @@
 
 #include "platform/Database.h"
 #include "platform/NumText.h"
+#include "platform/Preparadas.h"
 #include "resources/IndicePlano.h"
 
 #include <sqlite3.h>
 
-#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -124,28 +124,49 @@ std::shared_ptr<const IndicePlano> aguaGuardada(const QSqlDatabase& bd)
     });
 }
 
-// id, nome, lat and lon of the listed rows, in the order of `rowids` (none
-// for a row gone since): one short statement for them all, the rowids bound
-// as one list.
-std::vector<std::optional<std::array<QVariant, 4>>> textosAgua(const QSqlDatabase& bd,
-                                                               const std::vector<qint64>& rowids)
+// What a listed row shows: its id (the tag, as read), the texts of nome,
+// lat and lon, and whether one of these three is a number that is not
+// finite.
+struct TextosAgua {
+    QVariant id;
+    QString nome, lat, lon;
+    bool naoFinito = false;
+};
+
+// A cell's text as textoCelula reads it, noting a number that is not finite.
+QString textoDaCelula(sqlite3_stmt* st, int c, bool& naoFinito)
 {
-    std::vector<std::optional<std::array<QVariant, 4>>> r(rowids.size());
+    if (sqlite3_column_type(st, c) != SQLITE_FLOAT) return platform::textoDaColuna(st, c);
+    const double v = sqlite3_column_double(st, c);
+    if (std::isfinite(v)) return numText(v);
+    naoFinito = true;
+    return QString();
+}
+
+// The texts of the listed rows, in the order of `rowids` (none for a row
+// gone since): one short statement for them all, kept prepared, the rowids
+// bound as one list.
+std::vector<std::optional<TextosAgua>> textosAgua(const QSqlDatabase& bd, const std::vector<qint64>& rowids)
+{
+    std::vector<std::optional<TextosAgua>> r(rowids.size());
     QString lista = QStringLiteral("[");
     for (const qint64 rowid : rowids) {
         if (lista.size() > 1) lista += QLatin1Char(',');
         lista += QString::number(rowid);
     }
     lista += QLatin1Char(']');
-    platform::percorre(bd,
-                       QStringLiteral("SELECT j.key, p.id, p.nome, p.lat, p.lon FROM json_each(?) AS j "
-                                      "JOIN pagua AS p ON p.rowid = j.value"),
-                       {lista}, [&](sqlite3_stmt* st) {
-                           const qint64 k = sqlite3_column_int64(st, 0);
-                           if (k < 0 || std::size_t(k) >= r.size()) return;
-                           r[std::size_t(k)] = {platform::valorDaColuna(st, 1), platform::valorDaColuna(st, 2),
-                                                platform::valorDaColuna(st, 3), platform::valorDaColuna(st, 4)};
-                       });
+    platform::percorreGuardada(bd,
+                               QStringLiteral("SELECT j.key, p.id, p.nome, p.lat, p.lon FROM json_each(?) AS j "
+                                              "JOIN pagua AS p ON p.rowid = j.value"),
+                               {lista}, [&](sqlite3_stmt* st) {
+                                   const qint64 k = sqlite3_column_int64(st, 0);
+                                   if (k < 0 || std::size_t(k) >= r.size()) return;
+                                   TextosAgua& t = r[std::size_t(k)].emplace();
+                                   t.id = platform::valorDaColuna(st, 1);
+                                   t.nome = textoDaCelula(st, 2, t.naoFinito);
+                                   t.lat = textoDaCelula(st, 3, t.naoFinito);
+                                   t.lon = textoDaCelula(st, 4, t.naoFinito);
+                               });
     return r;
 }
 
@@ -175,14 +196,15 @@ Lista listaPaguaHelis(const AbreBase& toponimia, double x, double y)
         Lista l;
         AvisoNull semPosicao(SEM_POSICAO);
         AvisoNaoFinitos naoFinitos;
+        l.linhas.reserve(listados.size());
         for (std::size_t k = 0; k < listados.size(); ++k) {
             if (!textos[k]) continue;
             const std::optional<double>& m = listados[k].second;
-            const auto& [id, nome, lat, lon] = *textos[k];
-            if (!m) semPosicao.junta(nomeOuChave(nome, id));
-            naoFinitos.confere(nomeOuChave(nome, id), {nome, lat, lon});
-            l.linhas.push_back(
-                {id, m ? numText(*m / 1000) : QString(), {textoCelula(nome), textoCelula(lat), textoCelula(lon)}, {}});
+            const TextosAgua& t = *textos[k];
+            const auto nome = [&] { return t.nome.isEmpty() ? textoCelula(t.id) : t.nome; };
+            if (!m) semPosicao.junta(nome());
+            if (t.naoFinito) naoFinitos.junta(nome());
+            l.linhas.push_back({t.id, m ? numText(*m / 1000) : QString(), {t.nome, t.lat, t.lon}, {}});
         }
         if (!l.linhas.empty()) {
             l.efeito = Efeito::Nova;

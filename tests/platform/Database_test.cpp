@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/Preparadas.h"
 #include "platform/Schema.h"
 
 #include "DbErrorOf.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringDecoder>
@@ -410,6 +412,44 @@ TEST_F(DatabaseTest, CellTextFromTheEngineIsTheTextOfItsValue)
         EXPECT_EQ(textoDaColuna(st, 0), textoCelula(valorDaColuna(st, 0))) << linhas;
     });
     EXPECT_EQ(linhas, 12);
+}
+
+// Descriptors of this process open on `file`.
+int descritoresAbertos(const QString& file)
+{
+    int n = 0;
+    const QString alvo = QFileInfo(file).canonicalFilePath();
+    for (const QFileInfo& f : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::Files | QDir::System))
+        if (f.symLinkTarget() == alvo) ++n;
+    return n;
+}
+
+TEST_F(DatabaseTest, AKeptStatementRunsAgainWithItsValuesAndGoesWithItsConnection)
+{
+    QSqlDatabase db = textTable({"a", "b", "c"});
+    const QString sql = QStringLiteral("SELECT nome FROM t WHERE rowid >= ? ORDER BY rowid");
+    const auto le = [&](qint64 desde) {
+        QStringList l;
+        percorreGuardada(db, sql, {desde}, [&](sqlite3_stmt* st) { l << textoDaColuna(st, 0); });
+        return l;
+    };
+    EXPECT_EQ(le(2), (QStringList{"b", "c"}));
+    EXPECT_EQ(le(1), (QStringList{"a", "b", "c"}));
+    // Another program's write, a change of the table and a failure in between.
+    {
+        sqlite3* outro = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path("t.sqlite")).constData(), &outro), SQLITE_OK);
+        sqlite3_exec(outro, "INSERT INTO t (nome) VALUES ('d')", nullptr, nullptr, nullptr);
+        sqlite3_close(outro);
+    }
+    exec(db, "ALTER TABLE t ADD COLUMN extra");
+    EXPECT_EQ(le(3), (QStringList{"c", "d"}));
+    EXPECT_THROW(percorreGuardada(db, "SELECT nada FROM t", {}, [](sqlite3_stmt*) {}), DbError);
+    EXPECT_EQ(le(4), QStringList{"d"});
+    // Nothing kept holds the file once its connection is closed.
+    ASSERT_GT(descritoresAbertos(path("t.sqlite")), 0);
+    closeDatabase(path("t.sqlite"));
+    EXPECT_EQ(descritoresAbertos(path("t.sqlite")), 0);
 }
 
 TEST_F(DatabaseTest, SamePathGivesTheOneOpenConnection)

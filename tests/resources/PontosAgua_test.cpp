@@ -229,13 +229,19 @@ TEST_F(Agua, TheListsFollowEveryWrite)
 {
     for (int i = 1; i <= 150; ++i) agua(i, "sim", 0, i * 100.0);
     scoop("S1", "Um", 0, 5000);
+    aereo("A1", "a");
     EXPECT_EQ(tags(listaPaguaHelis(abreTopo(), 0, 0)).front(), "1");
     EXPECT_EQ(tags(listaPScoopProximos(abreTopo(), 0, 0)), QStringList{"S1"});
+    EXPECT_EQ(tags(listaAereos(abreTopo(), true, true)), QStringList{"A1"});
+    EXPECT_EQ(tags(listaAereos(abreTopo(), false, true)), QStringList{});
 
     // Written through the program's connection.
     agua(900, "sim", 10, 0);
     scoop("S2", "Dois", 0, 10);
+    aereo("H1", "h");
     EXPECT_EQ(tags(listaPaguaHelis(abreTopo(), 0, 0)).front(), "900");
+    EXPECT_EQ(tags(listaAereos(abreTopo(), true, true)), (QStringList{"A1", "H1"}));
+    EXPECT_EQ(tags(listaAereos(abreTopo(), false, true)), QStringList{"H1"});
     EXPECT_EQ(tags(listaPScoopProximos(abreTopo(), 0, 0)), (QStringList{"S2", "S1"}));
     platform::exec(topo, "UPDATE pagua SET AcessoHelis = 'não' WHERE id = 900");
     EXPECT_EQ(tags(listaPaguaHelis(abreTopo(), 0, 0)).front(), "1");
@@ -247,11 +253,13 @@ TEST_F(Agua, TheListsFollowEveryWrite)
         ASSERT_TRUE(outra.open());
         platform::exec(outra, "UPDATE pagua SET x = 0, y = 5 WHERE id = 150");
         platform::exec(outra, "DELETE FROM pscoop WHERE ID = 'S2'");
+        platform::exec(outra, "UPDATE aereos SET indicativo = 'Novo' WHERE codigo = 'H1'");
         outra.close();
     }
     QSqlDatabase::removeDatabase("outra");
     EXPECT_EQ(tags(listaPaguaHelis(abreTopo(), 0, 0)).front(), "150");
     EXPECT_EQ(tags(listaPScoopProximos(abreTopo(), 0, 0)), QStringList{"S1"});
+    EXPECT_EQ(celulas(listaAereos(abreTopo(), false, true)), (std::vector<QStringList>{{"H1", "Novo", "M"}}));
 }
 
 TEST_F(Agua, AircraftOfEachKindInStoredOrder)
