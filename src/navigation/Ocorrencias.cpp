@@ -496,6 +496,21 @@ std::optional<ColunaBloco> colunaBloco(const QSqlField& f)
     return c;
 }
 
+// A whole number in decimal digits, as QString::number writes it, without
+// its trip through the locale's number formatting.
+QString algarismos(std::uint64_t v, bool negativo)
+{
+    char16_t t[21];
+    char16_t* const fim = std::end(t);
+    char16_t* p = fim;
+    do {
+        *--p = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negativo) *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), fim - p);
+}
+
 LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vector<Ocorrencia>& saida)
 {
     LeituraBlocos r;
@@ -539,13 +554,13 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
         case SQL_C_SBIGINT: {
             std::int64_t v;
             std::memcpy(&v, p, sizeof v);
-            texto = QString::number(v);
+            texto = algarismos(v < 0 ? 0 - std::uint64_t(v) : std::uint64_t(v), v < 0);
             return true;
         }
         case SQL_C_UBIGINT: {
             std::uint64_t v;
             std::memcpy(&v, p, sizeof v);
-            texto = QString::number(v);
+            texto = algarismos(v, false);
             return true;
         }
         case SQL_C_CHAR:
@@ -684,6 +699,9 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
         const QSqlDatabase db = QSqlDatabase::database(nome_, false);
         if (!instrucoes_) instrucoes_ = std::make_unique<Instrucoes>();
         Instrucoes& in = *instrucoes_;
+        // FreeTDS holds one result at a time on a connection.
+        for (std::optional<QSqlQuery>& c : in.consultas)
+            if (c) c->finish();
         std::optional<QSqlQuery>& agora = in.relogio;
         std::optional<QSqlQuery>& q = in.consultas[(fogos ? 2 : 0) + (outros ? 1 : 0)];
         // The server's time less the ten days.
@@ -726,7 +744,9 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
                         if (q->lastError().isValid()) falhou(*q);
                     }
                 }
-                q->finish();
+                // Read to its end, the result is let go after the rows are
+                // handed over (largaResultado).
+                if (r.estado != Estado::Lida) q->finish();
             }
         }
     }
@@ -737,6 +757,15 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
         r.erro = semResposta(limite - inicio);
     }
     return r;
+}
+
+void LigacaoServidor::largaResultado()
+{
+    if (!instrucoes_) return;
+    prazo_.arma(Relogio::now() + PRAZO_FECHO);
+    for (std::optional<QSqlQuery>& c : instrucoes_->consultas)
+        if (c) c->finish();
+    if (prazo_.desarma()) fecha();
 }
 
 LeituraOcorrencias LigacaoServidor::le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos)
@@ -913,6 +942,8 @@ void ListaOcorrenciasActivas::inicia(const PedidoOcorrencias& pedido)
                     if (eu) eu->acaba(leitura, pedido);
                 },
                 Qt::QueuedConnection);
+            // While the list is shown.
+            servidor->largaResultado();
         },
         Qt::QueuedConnection);
 }
