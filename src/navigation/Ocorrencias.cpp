@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -20,6 +21,7 @@
 #include <QSqlResult>
 #include <QThread>
 
+#include <langinfo.h>
 #include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -48,14 +50,31 @@ void mostra(const QString& texto) { platform::messages().show(texto, platform::M
 // not read): it gets this long.
 constexpr std::chrono::seconds PRAZO_FECHO{2};
 
-// The ODBC handle of a prepared statement (Qt gives it as a void*, or
-// under its ODBC name); none before it is prepared.
-SQLHANDLE instrucao(const QSqlQuery& q)
+// An ODBC handle as Qt gives it (a void*, or under its ODBC name).
+SQLHANDLE handleOdbc(const QVariant& h)
 {
-    const QVariant h = q.result() ? q.result()->handle() : QVariant();
     if (!h.isValid() || (h.metaType() != QMetaType::fromType<void*>() && std::strcmp(h.typeName(), "SQLHANDLE") != 0))
         return nullptr;
     return *static_cast<const SQLHANDLE*>(h.constData());
+}
+
+// The ODBC handle of a prepared statement; none before it is prepared.
+SQLHANDLE instrucao(const QSqlQuery& q) { return handleOdbc(q.result() ? q.result()->handle() : QVariant()); }
+
+// Whether the driver of `db` gives a text asked for as SQL_C_CHAR in UTF-8
+// as the server sent it, which spares it the conversion to UTF-16 of every
+// value: psqlODBC's Unicode driver gives it in the locale's encoding, and
+// so as it stands when that is UTF-8. FreeTDS gives its own client
+// character set, and other drivers are not known: they are asked for
+// SQL_C_WCHAR.
+bool textoEmUtf8(const QSqlDatabase& db)
+{
+    SQLHANDLE dbc = handleOdbc(db.driver() ? db.driver()->handle() : QVariant());
+    SQLCHAR nome[256] = {};
+    SQLSMALLINT n = 0;
+    if (!dbc || !SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DRIVER_NAME, nome, SQLSMALLINT(sizeof nome), &n))) return false;
+    const QByteArray driver = QByteArray(reinterpret_cast<const char*>(nome)).toLower();
+    return driver.startsWith("psqlodbcw") && std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 }
 
 // Sets the query timeout of a prepared statement on its ODBC handle (Qt SQL
@@ -461,7 +480,7 @@ constexpr int MAX_CARACTERES = 8000;
 constexpr SQLULEN LINHAS_BLOCO = 64;
 constexpr SQLLEN BYTES_BLOCO = 1 << 20;
 
-std::optional<ColunaBloco> colunaBloco(const QSqlField& f)
+std::optional<ColunaBloco> colunaBloco(const QSqlField& f, bool textoUtf8)
 {
     ColunaBloco c;
     const int n = f.length();
@@ -487,6 +506,11 @@ std::optional<ColunaBloco> colunaBloco(const QSqlField& f)
         break;
     case QMetaType::QString:
         if (n <= 0 || n > MAX_CARACTERES) return std::nullopt;
+        if (textoUtf8) {
+            c.tipoC = SQL_C_CHAR;
+            c.largura = 4 * SQLLEN(n) + 1;
+            break;
+        }
         c.tipoC = SQL_C_WCHAR;
         c.largura = (2 * SQLLEN(n) + 1) * SQLLEN(sizeof(SQLWCHAR)); // characters beyond 16 bits take two
         break;
@@ -496,7 +520,22 @@ std::optional<ColunaBloco> colunaBloco(const QSqlField& f)
     return c;
 }
 
-LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vector<Ocorrencia>& saida)
+// A whole number in decimal digits, as QString::number writes it, without
+// its trip through the locale's number formatting.
+QString algarismos(std::uint64_t v, bool negativo)
+{
+    char16_t t[21];
+    char16_t* const fim = std::end(t);
+    char16_t* p = fim;
+    do {
+        *--p = char16_t(u'0' + v % 10);
+        v /= 10;
+    } while (v);
+    if (negativo) *--p = u'-';
+    return QString(reinterpret_cast<const QChar*>(p), fim - p);
+}
+
+LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, bool textoUtf8, std::vector<Ocorrencia>& saida)
 {
     LeituraBlocos r;
     SQLHANDLE stmt = instrucao(q);
@@ -504,7 +543,7 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
     std::vector<ColunaBloco> cs;
     SQLLEN porLinha = 0;
     for (int i = 0; i < colunas.count(); ++i) {
-        std::optional<ColunaBloco> c = colunaBloco(colunas.field(i));
+        std::optional<ColunaBloco> c = colunaBloco(colunas.field(i), textoUtf8);
         if (!c) return r;
         porLinha += c->largura;
         cs.push_back(std::move(*c));
@@ -539,13 +578,13 @@ LeituraBlocos leBlocos(const QSqlQuery& q, const QSqlRecord& colunas, std::vecto
         case SQL_C_SBIGINT: {
             std::int64_t v;
             std::memcpy(&v, p, sizeof v);
-            texto = QString::number(v);
+            texto = algarismos(v < 0 ? 0 - std::uint64_t(v) : std::uint64_t(v), v < 0);
             return true;
         }
         case SQL_C_UBIGINT: {
             std::uint64_t v;
             std::memcpy(&v, p, sizeof v);
-            texto = QString::number(v);
+            texto = algarismos(v, false);
             return true;
         }
         case SQL_C_CHAR:
@@ -627,6 +666,7 @@ struct LigacaoServidor::Instrucoes {
     std::optional<QSqlQuery> relogio;
     std::optional<QSqlQuery> consultas[4]; // by the nature boxes
     SQL_TIMESTAMP_STRUCT desde{};
+    bool textoUtf8 = false; // texts read as SQL_C_CHAR
 };
 
 namespace {
@@ -682,8 +722,14 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
     prazo_.arma(limite);
     {
         const QSqlDatabase db = QSqlDatabase::database(nome_, false);
-        if (!instrucoes_) instrucoes_ = std::make_unique<Instrucoes>();
+        if (!instrucoes_) {
+            instrucoes_ = std::make_unique<Instrucoes>();
+            instrucoes_->textoUtf8 = textoEmUtf8(db);
+        }
         Instrucoes& in = *instrucoes_;
+        // FreeTDS holds one result at a time on a connection.
+        for (std::optional<QSqlQuery>& c : in.consultas)
+            if (c) c->finish();
         std::optional<QSqlQuery>& agora = in.relogio;
         std::optional<QSqlQuery>& q = in.consultas[(fogos ? 2 : 0) + (outros ? 1 : 0)];
         // The server's time less the ten days.
@@ -714,7 +760,7 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
                 falhou(*q);
             } else {
                 const QSqlRecord colunas = q->record();
-                const LeituraBlocos b = leBlocos(*q, colunas, r.ocorrencias);
+                const LeituraBlocos b = leBlocos(*q, colunas, in.textoUtf8, r.ocorrencias);
                 if (!b.lidas) {
                     // Through Qt, from the first row: the query runs again
                     // when the blocks had begun.
@@ -726,7 +772,9 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
                         if (q->lastError().isValid()) falhou(*q);
                     }
                 }
-                q->finish();
+                // Read to its end, the result is let go after the rows are
+                // handed over (largaResultado).
+                if (r.estado != Estado::Lida) q->finish();
             }
         }
     }
@@ -737,6 +785,15 @@ LeituraOcorrencias LigacaoServidor::consultas(bool fogos, bool outros, const Pra
         r.erro = semResposta(limite - inicio);
     }
     return r;
+}
+
+void LigacaoServidor::largaResultado()
+{
+    if (!instrucoes_) return;
+    prazo_.arma(Relogio::now() + PRAZO_FECHO);
+    for (std::optional<QSqlQuery>& c : instrucoes_->consultas)
+        if (c) c->finish();
+    if (prazo_.desarma()) fecha();
 }
 
 LeituraOcorrencias LigacaoServidor::le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos)
@@ -913,6 +970,8 @@ void ListaOcorrenciasActivas::inicia(const PedidoOcorrencias& pedido)
                     if (eu) eu->acaba(leitura, pedido);
                 },
                 Qt::QueuedConnection);
+            // While the list is shown.
+            servidor->largaResultado();
         },
         Qt::QueuedConnection);
 }

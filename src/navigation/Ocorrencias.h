@@ -110,6 +110,9 @@ public:
     // the server has dropped it); a failed read closes it. Never throws.
     LeituraOcorrencias le(const QString& ligacao, bool fogos, bool outros, const Prazos& prazos = {});
     void fecha();
+    // Lets go of what the driver keeps of the last read's result (every row
+    // of it read): done after the rows are handed over, or by the next read.
+    void largaResultado();
     // From another thread: the read running now ends at once, as one that
     // got no answer, and so does any later one.
     void interrompe() { prazo_.interrompe(); }

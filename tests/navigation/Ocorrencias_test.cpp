@@ -333,18 +333,19 @@ TEST(PosicaoOcorrencia, ReadAsTheWgs84TextsAreReadAndRefusedOnlyWhenPlainlyWrong
 
 TEST_F(BaseOcorrencias, WholeNumbersShowEveryDigitAndARowWithoutNumberIsNamedByItsPlace)
 {
-    Oc grande, semNumero;
+    Oc grande, menor, zero, semNumero;
     grande.numero = std::numeric_limits<qint64>::max();
+    menor.numero = std::numeric_limits<qint64>::min();
     semNumero.numero = 7;
     semNumero.local = QStringLiteral("Cardigos");
     semNumero.concelho = QStringLiteral("Mação");
     semNumero.latitude = QVariant();
-    for (const Oc& o : {grande, semNumero}) ocorrencia(o);
+    for (const Oc& o : {grande, menor, zero, semNumero}) ocorrencia(o);
     executa(dados, QStringLiteral("UPDATE dbo.OCORRENCIA SET IDOCORRENCIA = NULL WHERE IDOCORRENCIA = 7"));
 
     LeituraOcorrencias l = leOcorrencias(ligacao, true, true);
     ASSERT_EQ(l.estado, LeituraOcorrencias::Estado::Lida) << l.erro.toStdString();
-    EXPECT_EQ(numeros(l), (std::set<QString>{"9223372036854775807", ""}));
+    EXPECT_EQ(numeros(l), (std::set<QString>{"9223372036854775807", "-9223372036854775808", "0", ""}));
     const QString aviso = mensagemLeitura(l, QStringLiteral("07"));
     EXPECT_TRUE(aviso.endsWith(QStringLiteral("mapa): Cardigos (Mação)."))) << aviso.toStdString();
 
