@@ -15,9 +15,8 @@ namespace vorn::bench {
 // Runs the start-up of `programa` through `arranque`, with no minimum time
 // and nothing ended: the main window, or nullptr with the messages told in
 // `msgs` printed when the start-up did not reach it.
-inline app::CartLocalizacaoOcorrencias_light* arrancaAteJanelaPrincipal(app::Programa& programa,
-                                                                       app::Arranque& arranque,
-                                                                       const platform::RecordingMessages& msgs)
+inline app::CartLocalizacaoOcorrencias_light*
+arrancaAteJanelaPrincipal(app::Programa& programa, app::Arranque& arranque, const platform::RecordingMessages& msgs)
 {
     programa.terminaPrograma = [] {};
     arranque.setTempoMinimoMs(0);

@@ -113,18 +113,6 @@ private:
     const testes::ServidorPg& s_ = testes::servidorPg();
 };
 
-// The driver's log files of this process ("psqlodbc_<program>_<user><pid>.log").
-QStringList registosDoDriver()
-{
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    QStringList r;
-    for (const QString& f : QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("psqlodbc_*.log")}, QDir::Files)) {
-        const QString semFim = f.chopped(4);
-        if (semFim.endsWith(pid) && !semFim.at(semFim.size() - pid.size() - 1).isDigit()) r << f;
-    }
-    return r;
-}
-
 const char* const CONCELHOS[] = {
     "Vila Nova de Foz Côa",
     "Santa Maria da Feira",
@@ -384,7 +372,7 @@ int main(int argc, char** argv)
         todos = todos && r.iguais && r.voltas > 0 && razoes && envios;
     }
     // Nothing of the driver's is left behind.
-    const QStringList registos = registosDoDriver();
+    const QStringList registos = testes::registosDoDriver();
     for (const QString& f : registos) {
         std::printf("the driver left /tmp/%s (removed)\n", qPrintable(f));
         QFile::remove(QStringLiteral("/tmp/") + f);

@@ -2,6 +2,7 @@
 
 #include "platform/Database.h"
 #include "platform/Schema.h"
+#include "platform/VersaoFicheiro.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -54,8 +55,6 @@ QString cacheTwin(const QString& access)
                                + QStringLiteral(".sqlite"));
 }
 
-qint64 ns(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
 // The twin was written after the Access file last changed: in its content
 // (its modification time) or in any other way (its change time, which also
 // moves when a file is renamed over it or copied keeping an older time).
@@ -65,24 +64,14 @@ bool freshTwin(const QString& twin, const QString& access)
     struct stat a {};
     if (::stat(QFile::encodeName(twin).constData(), &t) != 0 || ::stat(QFile::encodeName(access).constData(), &a) != 0)
         return false;
-    return ns(t.st_mtim) > std::max(ns(a.st_mtim), ns(a.st_ctim));
+    return nanossegundos(t.st_mtim) > std::max(nanossegundos(a.st_mtim), nanossegundos(a.st_ctim));
 }
 
-// What tells one version of a file from another: a file renamed over it, or
-// one changed in place, differs in one of these.
-struct Versao {
-    dev_t dispositivo = 0;
-    ino_t inode = 0;
-    off_t tamanho = 0;
-    qint64 modificado = 0, alterado = 0;
-    bool operator==(const Versao&) const = default;
-};
-
-std::optional<Versao> versaoDe(const QString& ficheiro)
+std::optional<VersaoFicheiro> versaoDoFicheiro(const QString& ficheiro)
 {
     struct stat st {};
     if (::stat(QFile::encodeName(ficheiro).constData(), &st) != 0) return std::nullopt;
-    return Versao{st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
+    return versaoDe(st);
 }
 
 bool canWriteIn(const QString& dir)
@@ -760,9 +749,9 @@ void importAccess(const QString& accessPath, const QString& sqlitePath)
                                   .arg(kTentativas));
     };
     for (int tentativa = 1;; ++tentativa) {
-        const std::optional<Versao> antes = versaoDe(access);
+        const std::optional<VersaoFicheiro> antes = versaoDoFicheiro(access);
         const auto mesmo = [&] {
-            if (versaoDe(access) != antes) throw Mudou{};
+            if (versaoDoFicheiro(access) != antes) throw Mudou{};
         };
         try {
             QSqlDatabase db = createDatabase(temp);
@@ -775,7 +764,7 @@ void importAccess(const QString& accessPath, const QString& sqlitePath)
             continue;
         } catch (const DbError& e) {
             cleanup();
-            if (versaoDe(access) != antes) {
+            if (versaoDoFicheiro(access) != antes) {
                 if (tentativa == kTentativas) throw mudou();
                 continue;
             }
@@ -790,7 +779,7 @@ void importAccess(const QString& accessPath, const QString& sqlitePath)
             cleanup();
             throw;
         }
-        if (versaoDe(access) == antes) break;
+        if (versaoDoFicheiro(access) == antes) break;
         cleanup();
         if (tentativa == kTentativas) throw mudou();
     }

@@ -3,6 +3,7 @@
 #include "platform/Database.h"
 #include "platform/Ini.h"
 #include "platform/Messages.h"
+#include "platform/VersaoFicheiro.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,22 +34,6 @@ constexpr mode_t kSoDono = 0600;
 // A version read less than this after its modification time is compared by
 // its content at the next lookup.
 constexpr qint64 kMargemNs = 2'000'000'000;
-
-qint64 ns(const timespec& t) { return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
-
-// What tells one version of the file from another without reading it.
-struct Identidade {
-    dev_t dispositivo = 0;
-    ino_t inode = 0;
-    off_t tamanho = 0;
-    qint64 modificado = 0, alterado = 0;
-    bool operator==(const Identidade&) const = default;
-};
-
-Identidade identidadeDe(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim)};
-}
 
 // The text of an open regular file, from its start; false with the reason.
 bool leDescritor(int fd, QByteArray& texto, QString& erro)
@@ -124,7 +109,7 @@ struct Cache {
     QMutex mutex;
     QString ficheiro;
     bool valida = false;
-    Identidade identidade;
+    VersaoFicheiro identidade;
     bool recente = false;
     size_t resumo = 0;
     std::shared_ptr<const LeituraIni> leitura;
@@ -147,7 +132,7 @@ std::shared_ptr<const LeituraIni> leituraComTrava(Cache& c, const QString& fiche
 {
     struct stat st {};
     if (::stat(QFile::encodeName(ficheiro).constData(), &st) == 0) {
-        if (c.valida && c.ficheiro == ficheiro && !c.recente && c.identidade == identidadeDe(st)) return c.leitura;
+        if (c.valida && c.ficheiro == ficheiro && !c.recente && c.identidade == versaoDe(st)) return c.leitura;
     }
 
     timespec agora{};
@@ -171,11 +156,11 @@ std::shared_ptr<const LeituraIni> leituraComTrava(Cache& c, const QString& fiche
 
     const size_t resumo = qHash(texto);
     if (!c.leitura || c.resumo != resumo) c.leitura = std::make_shared<const LeituraIni>(leIni(texto));
-    const Identidade id = identidadeDe(st);
+    const VersaoFicheiro id = versaoDe(st);
     c.valida = true;
     c.identidade = id;
     c.resumo = resumo;
-    c.recente = id.modificado > ns(agora) - kMargemNs;
+    c.recente = id.modificado > nanossegundos(agora) - kMargemNs;
 
     const QString versao = ficheiro + QLatin1Char('\n') + QString::number(resumo);
     if (versao != c.avisado) {

@@ -619,18 +619,6 @@ TEST_F(BaseOcorrencias, AReadOnAKeptConnectionSendsOneRequestPerStatement)
     }
 }
 
-// The driver's log files of this process ("psqlodbc_<program>_<user><pid>.log").
-QStringList registosDoDriver()
-{
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    QStringList r;
-    for (const QString& f : QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("psqlodbc_*.log")}, QDir::Files)) {
-        const QString semFim = f.chopped(4);
-        if (semFim.endsWith(pid) && !semFim.at(semFim.size() - pid.size() - 1).isDigit()) r << f;
-    }
-    return r;
-}
-
 // A run leaves no driver log behind, whatever the system's driver entry says.
 TEST_F(BaseOcorrencias, ReadsLeaveNoDriverLogBehind)
 {
@@ -638,7 +626,7 @@ TEST_F(BaseOcorrencias, ReadsLeaveNoDriverLogBehind)
     EXPECT_EQ(leOcorrencias(ligacao, true, true).ocorrencias.size(), 1u);
     // Every connection of the process closed.
     apagaBase();
-    EXPECT_EQ(registosDoDriver(), QStringList{});
+    EXPECT_EQ(testes::registosDoDriver(), QStringList{});
 }
 
 } // namespace

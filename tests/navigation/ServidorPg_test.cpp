@@ -125,16 +125,6 @@ QString segmento(const QString& pasta)
     if (!f.open(QIODevice::ReadOnly)) return QString();
     return QString::fromUtf8(f.readAll().split('\n').value(6).simplified().split(' ').value(1));
 }
-bool segmentoExiste(const QString& id, qint64 criador)
-{
-    QFile f(QStringLiteral("/proc/sysvipc/shm"));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& l : f.readAll().split('\n')) {
-        const QList<QByteArray> c = l.simplified().split(' ');
-        if (c.size() > 4 && c[1] == id.toUtf8() && c[4].toLongLong() == criador) return true;
-    }
-    return false;
-}
 
 // The watchers of a folder (tests/support/vigia), by their arguments.
 QList<qint64> vigias(const QString& pasta)
@@ -171,7 +161,7 @@ TEST(ServidorPgDeTeste, AServerWhoseOwnerIsKilledIsStoppedAndLeavesNothing)
     const qint64 pid = processo(pasta);
     const QString shm = segmento(pasta);
     ASSERT_TRUE(vivo(pid));
-    ASSERT_TRUE(segmentoExiste(shm, pid)) << shm.toStdString();
+    ASSERT_TRUE(vorn::testes::segmentoExiste(shm, pid)) << shm.toStdString();
     // Its dynamic shared memory is in its folder, not in /dev/shm.
     QFile mapas(QStringLiteral("/proc/%1/maps").arg(pid));
     ASSERT_TRUE(mapas.open(QIODevice::ReadOnly));
@@ -181,7 +171,7 @@ TEST(ServidorPgDeTeste, AServerWhoseOwnerIsKilledIsStoppedAndLeavesNothing)
     EXPECT_TRUE(acabou(pid));
     EXPECT_TRUE(foi(pasta));
     EXPECT_TRUE(foi(estado));
-    EXPECT_FALSE(segmentoExiste(shm, pid));
+    EXPECT_FALSE(vorn::testes::segmentoExiste(shm, pid));
 }
 
 // An owner killed with the server's watcher and the server itself (a whole
@@ -208,13 +198,13 @@ TEST(ServidorPgDeTeste, TheNextStartClearsWhatAKilledOwnerLeft)
     ::kill(pid_t(pid), SIGKILL);
     ASSERT_TRUE(acabou(pid));
     ASSERT_TRUE(QFileInfo::exists(pasta));
-    ASSERT_TRUE(segmentoExiste(shm, pid));
+    ASSERT_TRUE(vorn::testes::segmentoExiste(shm, pid));
 
     const Corrida nova = servidorPg(QStringLiteral("inicia"), novoEstado);
     ASSERT_EQ(nova.codigo, 0) << nova.erro.toStdString();
     EXPECT_FALSE(QFileInfo::exists(pasta));
     EXPECT_FALSE(QFile::exists(estado));
-    EXPECT_FALSE(segmentoExiste(shm, pid));
+    EXPECT_FALSE(vorn::testes::segmentoExiste(shm, pid));
     EXPECT_TRUE(vivo(outro));
     EXPECT_TRUE(QFileInfo::exists(outra));
 

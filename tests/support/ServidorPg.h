@@ -3,10 +3,12 @@
 // Under CTest a fixture starts one for the whole run and names its state file
 // in VORN_PG_ESTADO; a test binary run by hand starts its own on first use and
 // stops it when it ends.
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -127,6 +129,32 @@ inline QString driverPg()
         if (QFile::exists(so)) return so;
     }
     return QStringLiteral("{PostgreSQL Unicode}");
+}
+
+// The driver's log files of this process in /tmp
+// ("psqlodbc_<program>_<user><pid>.log").
+inline QStringList registosDoDriver()
+{
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QStringList r;
+    for (const QString& f : QDir(QStringLiteral("/tmp")).entryList({QStringLiteral("psqlodbc_*.log")}, QDir::Files)) {
+        const QString semFim = f.chopped(4);
+        if (semFim.endsWith(pid) && !semFim.at(semFim.size() - pid.size() - 1).isDigit()) r << f;
+    }
+    return r;
+}
+
+// Whether the System V shared memory segment `id`, made by process
+// `criador`, is still there.
+inline bool segmentoExiste(const QString& id, qint64 criador)
+{
+    QFile f(QStringLiteral("/proc/sysvipc/shm"));
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        const QList<QByteArray> c = l.simplified().split(' ');
+        if (c.size() > 4 && c[1] == id.toUtf8() && c[4].toLongLong() == criador) return true;
+    }
+    return false;
 }
 
 } // namespace vorn::testes

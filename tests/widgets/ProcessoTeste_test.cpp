@@ -204,18 +204,6 @@ private:
     QString pasta_;
 };
 
-// The shared memory segment `id`, made by process `criador`, still there.
-bool memoriaPartilhada(const QString& id, qint64 criador)
-{
-    QFile f(QStringLiteral("/proc/sysvipc/shm"));
-    if (!f.open(QIODevice::ReadOnly)) return false;
-    for (const QByteArray& l : f.readAll().split('\n')) {
-        const QList<QByteArray> c = l.simplified().split(' ');
-        if (c.size() > 4 && c[1] == id.toUtf8() && c[4].toLongLong() == criador) return true;
-    }
-    return false;
-}
-
 // Whether a process listens on the local socket `caminho`.
 bool ouvido(const QString& caminho)
 {
@@ -239,7 +227,8 @@ QStringList restos(const std::map<QString, QString>& feito)
     const QString socket = QStringLiteral("/tmp/.X11-unix/X") + feito.at(QStringLiteral("display"));
     if (QFileInfo::exists(socket) && (aCorrer(feito.at(QStringLiteral("xvfb")).toLongLong()) || !ouvido(socket)))
         r << QStringLiteral("the display's socket");
-    if (memoriaPartilhada(feito.at(QStringLiteral("shm")), feito.at(QStringLiteral("postmaster")).toLongLong()))
+    if (vorn::testes::segmentoExiste(feito.at(QStringLiteral("shm")),
+                                     feito.at(QStringLiteral("postmaster")).toLongLong()))
         r << QStringLiteral("the server's shared memory");
     return r;
 }
