@@ -106,6 +106,14 @@ function(vorn_test dir)
       list(JOIN juntas ":" filtro)
       set(filtro "-${filtro}")
     endif()
+    # Several CTest runs started together after a build would each discover
+    # the program's cases again, writing their list in place while another
+    # reads it half-written: a lock taken before the discovery's file and let
+    # go after the properties' file makes them take turns.
+    set(trinco ${CMAKE_CURRENT_BINARY_DIR}/${target}_descoberta.lock)
+    set(tranca ${CMAKE_CURRENT_BINARY_DIR}/${target}_tranca.cmake)
+    file(WRITE ${tranca} "file(LOCK [==[${trinco}]==] GUARD PROCESS TIMEOUT 600)\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${tranca})
     # The discovered cases get their properties from a file that CTest reads
     # after the discovery's own: a list value (the environment) given through
     # the discovery's PROPERTIES is split into words, and every property after
@@ -120,7 +128,8 @@ function(vorn_test dir)
       "if(${target}_TESTS)\n"
       "  set_tests_properties(\${${target}_TESTS} PROPERTIES\n"
       "    ENVIRONMENT [==[${ambiente}]==] ${servidor} TIMEOUT ${prazo})\n"
-      "endif()\n")
+      "endif()\n"
+      "file(LOCK [==[${trinco}]==] RELEASE)\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${propriedades})
     vorn_espera_teste("programa;$<TARGET_FILE:${target}>;${prazo};${ambiente}")
   endforeach()

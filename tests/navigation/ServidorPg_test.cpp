@@ -1,6 +1,8 @@
 // The throwaway PostgreSQL server of the tests (tests/support/servidor-pg),
 // started again with the same state file, as a set-up run over and over
 // (ctest --repeat) does, and left by a process that was killed.
+#include "support/ServidorPg.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
