@@ -1,5 +1,4 @@
 #include "platform/Database.h"
-#include "platform/Preparadas.h"
 
 #include "platform/AccessImport.h"
 #include "platform/ErrosMotor.h"

@@ -189,6 +189,10 @@ QString textoValor(const QVariant& v);
 void percorre(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
               const std::function<void(sqlite3_stmt*)>& linha,
               const std::function<void(sqlite3_stmt*)>& preparada = {});
+// As percorre, the statement kept prepared on the connection for the next
+// run of the same text (let go when the connection closes).
+void percorreGuardada(const QSqlDatabase& db, const QString& sql, const QVariantList& valores,
+                      const std::function<void(sqlite3_stmt*)>& linha);
 // A column of the current row as a query through Qt gives it, but a text
 // every character as stored (textoDeUtf8: Qt reads U+FFFE and U+FFFF as
 // U+FFFD).

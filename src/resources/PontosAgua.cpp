@@ -2,7 +2,6 @@
 
 #include "platform/Database.h"
 #include "platform/NumText.h"
-#include "platform/Preparadas.h"
 #include "resources/IndicePlano.h"
 
 #include <sqlite3.h>
