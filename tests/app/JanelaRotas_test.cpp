@@ -678,6 +678,18 @@ TEST_F(JanelaRotas, ARepeatedOrderNumberActsOnTheRowChosen)
     }
 }
 
+// The waypoints' names in the stored order and as the list shows them.
+void rotaNaBaseENaLista(const QSqlDatabase& bd, rotas* r, const QStringList& esperada)
+{
+    QStringList naBase;
+    for (QSqlQuery q = platform::query(bd, "SELECT Nome FROM rotas ORDER BY ordem, rowid"); q.next();)
+        naBase << q.value(0).toString();
+    EXPECT_EQ(naBase, esperada);
+    QStringList naLista;
+    for (int i = 0; i < r->LVRotas->topLevelItemCount(); ++i) naLista << r->LVRotas->topLevelItem(i)->text(1);
+    EXPECT_EQ(naLista, esperada) << "shown again";
+}
+
 // Another program writes the route again under the list (its row ids start
 // over), or VACUUMs the table without its index while two rows share a
 // number: each action on the row shown as "2 - B" says that the route
@@ -737,14 +749,7 @@ TEST_F(JanelaRotas, AnActionOnARowThatAnotherProgramChangedSaysSoAndShowsTheRout
             if (std::string(accao) == "delete")
                 esperadas.prepend("Tem a certeza que quer eliminar o ponto \"2 - B\" da lista?");
             EXPECT_EQ(mensagens->texts(), esperadas);
-            QStringList naBase;
-            for (q = platform::query(globais().bdConfiguracao, "SELECT Nome FROM rotas ORDER BY ordem, rowid");
-                 q.next();)
-                naBase << q.value(0).toString();
-            EXPECT_EQ(naBase, c.depois);
-            QStringList naLista;
-            for (int i = 0; i < r->LVRotas->topLevelItemCount(); ++i) naLista << r->LVRotas->topLevelItem(i)->text(1);
-            EXPECT_EQ(naLista, c.depois) << "shown again";
+            rotaNaBaseENaLista(globais().bdConfiguracao, r, c.depois);
         }
     }
 }
@@ -778,14 +783,7 @@ TEST_F(JanelaRotas, AMoveOverAWaypointThatAnotherProgramPutBesideItSaysSo)
         mensagens->entries.clear();
         c.botao->click();
         EXPECT_EQ(mensagens->texts(), QStringList{MSG_ROTA_MUDOU});
-        QStringList naBase;
-        for (QSqlQuery q = platform::query(globais().bdConfiguracao, "SELECT Nome FROM rotas ORDER BY ordem, rowid");
-             q.next();)
-            naBase << q.value(0).toString();
-        EXPECT_EQ(naBase, c.depois);
-        QStringList naLista;
-        for (int i = 0; i < r->LVRotas->topLevelItemCount(); ++i) naLista << r->LVRotas->topLevelItem(i)->text(1);
-        EXPECT_EQ(naLista, c.depois) << "shown again";
+        rotaNaBaseENaLista(globais().bdConfiguracao, r, c.depois);
     }
 }
 
