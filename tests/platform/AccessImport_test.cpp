@@ -481,14 +481,7 @@ TEST_P(DamagedAccessFile, FailsTheImportAndKeepsTheTwin)
     ASSERT_FALSE(antes.isEmpty());
 
     setLimitesImportacao(d.limites);
-    QString mensagem;
-    int numero = 0;
-    try {
-        openDatabase(access);
-    } catch (const DbError& e) {
-        numero = e.numero;
-        mensagem = e.descricao;
-    }
+    const auto [numero, mensagem] = errorAndMessageOf([&] { openDatabase(access); });
     EXPECT_EQ(numero, dberro::ImportacaoFalhou) << mensagem.toStdString();
     EXPECT_TRUE(mensagem.contains(access)) << mensagem.toStdString();
     for (const QString& parte : d.diz) EXPECT_TRUE(mensagem.contains(parte)) << mensagem.toStdString();
@@ -631,14 +624,7 @@ TEST_F(AccessImportTest, AFileReplacedDuringOrAfterItsImportIsImportedAgain)
     substitui("Federal Shipp3ng");
     int vezes = 0;
     setAvisoImportacao({[&](const QString&) { substitui(++vezes % 2 ? "Federal Shipp4ng" : "Federal Shipp5ng"); }, {}});
-    QString mensagem;
-    int numero = 0;
-    try {
-        openDatabase(access);
-    } catch (const DbError& e) {
-        numero = e.numero;
-        mensagem = e.descricao;
-    }
+    const auto [numero, mensagem] = errorAndMessageOf([&] { openDatabase(access); });
     setAvisoImportacao({});
     EXPECT_EQ(numero, dberro::ImportacaoFalhou) << mensagem.toStdString();
     EXPECT_TRUE(mensagem.contains(access) && mensagem.contains("mudou enquanto era importado"))
