@@ -30,6 +30,19 @@ protected:
         std::sort(r.begin(), r.end());
         return r;
     }
+    // The ids of rows of the table, in order.
+    static std::vector<qint64> idsDe(const TabelaToponimos& t, const std::vector<std::uint32_t>& linhas)
+    {
+        std::vector<qint64> r;
+        for (const std::uint32_t i : linhas) r.push_back(t.id(i));
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+    // The ids of the rows of the range whose name the pattern matches.
+    static std::vector<qint64> idsQueCasam(const TabelaToponimos& t, const QString& padrao)
+    {
+        return idsDe(t, t.linhasQueCasam(70000, 80000, platform::PadraoJet(padrao)));
+    }
     int ultimoId = 0;
 };
 
@@ -93,11 +106,7 @@ TEST_F(TabelaToponimosTest, NomesDobradosECasamentosEmLatin1EEmUTF16)
         }
         for (const char* p : padroes) {
             const QString padrao = QString::fromUtf8(p);
-            std::vector<qint64> ids;
-            for (const std::uint32_t i : t->linhasQueCasam(70000, 80000, platform::PadraoJet(padrao)))
-                ids.push_back(t->id(i));
-            std::sort(ids.begin(), ids.end());
-            EXPECT_EQ(ids, idsDaInstrucao(padrao)) << p;
+            EXPECT_EQ(idsQueCasam(*t, padrao), idsDaInstrucao(padrao)) << p;
         }
     }
 }
@@ -127,10 +136,7 @@ TEST_F(TabelaToponimosTest, NomesCanonicamenteEquivalentesTemUmaSoChave)
         }
     for (const char* p : {"pvİ*", "PVI?-1", "*I\u0307*", "\u1F88*", "*\u0345*", "é*"}) {
         const QString padrao = QString::fromUtf8(p);
-        std::vector<qint64> ids;
-        for (const std::uint32_t i : t->linhasQueCasam(70000, 80000, platform::PadraoJet(padrao)))
-            ids.push_back(t->id(i));
-        std::sort(ids.begin(), ids.end());
+        const std::vector<qint64> ids = idsQueCasam(*t, padrao);
         EXPECT_EQ(ids, idsDaInstrucao(padrao)) << p;
         EXPECT_FALSE(ids.empty()) << p;
     }
@@ -147,16 +153,10 @@ TEST_F(TabelaToponimosTest, SemLetrasCasamTodosOsNomesDoIntervalo)
     sql(QStringLiteral("INSERT INTO continente (id, nome, Ine) VALUES (?,?,?)"), {++ultimoId, 123, 70103});
     sql(QStringLiteral("INSERT INTO continente (id, nome, Ine) VALUES (?,?,?)"), {++ultimoId, "Real", 70104.0});
     const auto t = TabelaToponimos::de(bd);
-    const auto ids = [&](const std::vector<std::uint32_t>& linhas) {
-        std::vector<qint64> r;
-        for (const std::uint32_t i : linhas) r.push_back(t->id(i));
-        std::sort(r.begin(), r.end());
-        return r;
-    };
     const std::vector<qint64> esperados = idsDaInstrucao(QStringLiteral("*"));
     EXPECT_EQ(esperados.size(), 4u);
-    EXPECT_EQ(ids(t->linhasComNome(70000, 80000)), esperados);
-    EXPECT_EQ(ids(t->linhasQueCasam(70000, 80000, platform::PadraoJet(QStringLiteral("*")))), esperados);
+    EXPECT_EQ(idsDe(*t, t->linhasComNome(70000, 80000)), esperados);
+    EXPECT_EQ(idsQueCasam(*t, QStringLiteral("*")), esperados);
     EXPECT_TRUE(t->linhasComNome(80000, 70000).empty());
 }
 
@@ -180,11 +180,7 @@ TEST_F(TabelaToponimosTest, NomesLongosEMuitasDescricoes)
     EXPECT_EQ(t->nome(65600).toString(), longo);
     EXPECT_EQ(t->dobrado(65600).toString(), longo.toCaseFolded());
     for (const char* p : {"*aç*", "*ção", "a*o", "nome 65599", "*ab*"}) {
-        std::vector<qint64> ids;
-        for (const std::uint32_t i : t->linhasQueCasam(70000, 80000, platform::PadraoJet(QString::fromUtf8(p))))
-            ids.push_back(t->id(i));
-        std::sort(ids.begin(), ids.end());
-        EXPECT_EQ(ids, idsDaInstrucao(QString::fromUtf8(p))) << p;
+        EXPECT_EQ(idsQueCasam(*t, QString::fromUtf8(p)), idsDaInstrucao(QString::fromUtf8(p))) << p;
     }
 }
 
