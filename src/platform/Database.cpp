@@ -25,6 +25,7 @@
 #include <utility>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
@@ -623,7 +624,9 @@ QString workingFile(const QString& path)
     const QFileInfo fi(path);
     if (!path.isEmpty() && !fi.isDir()) {
         if (isAccessPath(path)) return accessWorkingFile(fi.absoluteFilePath());
-        if (fi.exists()) return fi.canonicalFilePath();
+        // The path as named, links kept: the connection watches it, so that
+        // a file another program renames over a link is the one used.
+        if (fi.exists()) return QDir::cleanPath(fi.absoluteFilePath());
     }
     throw DbError(dberro::FicheiroNaoEncontrado,
                   QStringLiteral("Não foi possível encontrar o ficheiro '%1'.").arg(path));
@@ -662,7 +665,7 @@ QSqlDatabase createDatabase(const QString& path)
         f.close();
         restrictToOwner(path);
     }
-    return connect(QFileInfo(path).canonicalFilePath());
+    return connect(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
 }
 
 namespace {
@@ -690,6 +693,8 @@ struct Visto {
 // The rows written through one engine handle, by table, as the engine tells
 // them; `geral` moves with whatever cannot be put on one table. Used only by
 // the thread that uses the handle.
+using Cabecalho = std::array<unsigned char, 16>;
+
 struct Escritas {
     std::map<QByteArray, quint64> porTabela; // name in lower case
     quint64 geral = 0;
@@ -724,8 +729,9 @@ struct Escritas {
     // version, were last looked at (0: none).
     quint64 accaoIdentidade = 0;
     quint64 accaoDados = 0;
-    // The file's change counter when its data version was last read.
-    std::optional<quint32> contador;
+    // The file's header (as the engine compares it) when its data version
+    // was last read.
+    std::optional<Cabecalho> contador;
     // The file as the last look at the path saw it (not yet used by a check
     // of the data version), and as it was seen just before the counter was
     // last read; whether the file system stamps its changes with this
@@ -846,28 +852,33 @@ thread_local EstadoAccao accaoDaThread;
 thread_local Conferencias conferenciasDaThread;
 std::atomic<quint64> proximaAccao{1};
 
-// The file change counter of the header, read through the engine's file
-// without a lock (one read): every commit in rollback-journal mode moves it
-// (a commit under way moves it before it ends). None for a file in
-// write-ahead mode, whose commits leave it, or that cannot be read.
-std::optional<quint32> contadorDoFicheiro(sqlite3* h)
+// The header bytes that the engine compares to learn whether its pages are
+// still the file's (change counter, page count, freelist), read through the
+// engine's file without a lock (one read): every commit in rollback-journal
+// mode moves the counter (a commit under way moves it before it ends), and a
+// file written over in place with an equal counter differs in the others
+// when the engine would see it. None for a file in write-ahead mode, whose
+// commits leave them, or that cannot be read.
+std::optional<Cabecalho> cabecalhoDoFicheiro(sqlite3* h)
 {
     sqlite3_file* f = nullptr;
     if (sqlite3_file_control(h, "main", SQLITE_FCNTL_FILE_POINTER, &f) != SQLITE_OK || !f || !f->pMethods)
         return std::nullopt;
-    unsigned char b[10]; // offsets 18 to 27
+    unsigned char b[22]; // offsets 18 to 39
     if (f->pMethods->xRead(f, b, sizeof b, 18) != SQLITE_OK || b[0] != 1 || b[1] != 1) return std::nullopt;
-    return quint32(b[6]) << 24 | quint32(b[7]) << 16 | quint32(b[8]) << 8 | quint32(b[9]);
+    Cabecalho c;
+    std::copy(b + 6, b + sizeof b, c.begin());
+    return c;
 }
 
 // Learns from the file itself whether another connection has committed since
 // the last count, once per operator action. Outside a transaction the engine
 // notices another connection's commit only when it next reads the file, so
 // its data version is read now (one pragma; it changes nothing counted
-// here), unless the file's change counter shows that nothing was committed
-// since it was last read. The counter itself is not read when the look at
-// the path made for this check shows the file as it was just before the
-// counter was last read, changed long before then, on a file system that
+// here), unless the file's header shows that nothing was committed since it
+// was last read. The header itself is not read when the look at the path
+// made for this check shows the file as it was just before the header was
+// last read, changed long before then, on a file system that
 // stamps every write with this machine's clock: no write has reached it
 // since. A file that cannot be read counts as changed.
 void confereDados(Escritas& e, sqlite3* h)
@@ -883,7 +894,7 @@ void confereDados(Escritas& e, sqlite3* h)
             e.vistoNoContador = visto ? e.visto : Visto{};
             ++conferenciasDaThread.leituras;
             // Read before the data version: a commit in between is seen next time.
-            const std::optional<quint32> contador = contadorDoFicheiro(h);
+            const std::optional<Cabecalho> contador = cabecalhoDoFicheiro(h);
             if (!contador || contador != e.contador) {
                 const quint64 actividade = e.actividade;
                 sqlite3_stmt* st = nullptr;
@@ -1061,8 +1072,12 @@ void identificaAberto(const QSqlDatabase& db, const QString& file)
 // its index are named by the path, and the first connection to the new file
 // would read the log's pages as its own: when no other connection has
 // written the log since this one last looked, its pages are copied into the
-// file left and the log emptied; otherwise it is another's, and left alone.
-// Closing then neither writes the log back nor deletes it.
+// file left (waited for as for a lock while another program's read still
+// needs them in the log) and the log emptied when nobody reads it;
+// otherwise it is another's, and left alone. Closing then neither writes the
+// log back nor deletes it. Throws DbError 3045, the connection left as it
+// was, when the pages could not be copied: the file put in place must not
+// be opened over them.
 void deixaFicheiro(sqlite3* h)
 {
     const Escritas& e = registoDe(h);
@@ -1070,8 +1085,22 @@ void deixaFicheiro(sqlite3* h)
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(h, "PRAGMA data_version", -1, &st, nullptr) == SQLITE_OK) sqlite3_step(st);
     sqlite3_finalize(st);
-    if (versaoDados(h) == e.dados + e.commits)
-        sqlite3_wal_checkpoint_v2(h, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    if (versaoDados(h) == e.dados + e.commits
+        && sqlite3_wal_checkpoint_v2(h, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK) {
+        // Every page copied is enough: a connection that begins reads none of them from the log.
+        sqlite3_busy_timeout(h, esperaBloqueio());
+        const int rc = sqlite3_wal_checkpoint_v2(h, "main", SQLITE_CHECKPOINT_FULL, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            const QString file = ficheiroDe(h);
+            throw DbError(
+                dberro::FicheiroEmUso,
+                QStringLiteral("Outro programa pôs outro ficheiro no lugar de '%1', mas as últimas alterações "
+                               "deste programa ainda não passaram do registo (WAL) para o ficheiro anterior, "
+                               "porque outro programa ainda o está a ler: nada foi lido nem gravado no novo "
+                               "ficheiro. Tente de novo quando esse programa terminar a leitura.")
+                    .arg(file));
+        }
+    }
     sqlite3_db_config(h, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 
@@ -1695,10 +1724,7 @@ DbError naoGravada(sqlite3* h, NoCaminho n)
                        QStringLiteral("A alteração não foi gravada: o ficheiro '%1' deixou de existir enquanto ela "
                                       "era feita.")
                            .arg(file));
-    return DbError(dberro::FicheiroSubstituido,
-                   QStringLiteral("A alteração não foi gravada: outro programa pôs outro ficheiro no lugar de '%1' "
-                                  "enquanto ela era feita. Volte a fazê-la.")
-                       .arg(file));
+    return erroSqlite(SQLITE_READONLY_DBMOVED, {}, {file, {}});
 }
 
 // Throws naoGravada unless the outermost transaction's writes go to the file

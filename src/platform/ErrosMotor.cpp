@@ -68,6 +68,7 @@ int numeroErroSqlite(int codigo, QStringView mensagem)
     case SQLITE_CONSTRAINT_PRIMARYKEY: return dberro::ValorDuplicado;
     case SQLITE_CONSTRAINT_NOTNULL: return dberro::CampoObrigatorio;
     case SQLITE_CONSTRAINT: return restricao(mensagem);
+    case SQLITE_READONLY_DBMOVED: return dberro::FicheiroSubstituido; // the file at the path is another
     default: break;
     }
     switch (codigo & 0xff) {
@@ -108,6 +109,10 @@ DbError erroSqlite(int codigo, const QString& msg, const LugarErro& lugar)
         return DbError(numero, QStringLiteral("Não foi possível abrir o ficheiro%1 (sem permissão, ou a sua pasta é só "
                                               "de leitura).")
                                    .arg(ficheiro));
+    case dberro::FicheiroSubstituido:
+        return DbError(numero, QStringLiteral("A alteração não foi gravada: outro programa pôs outro ficheiro no lugar "
+                                              "de%1 enquanto ela era feita. Volte a fazê-la.")
+                                   .arg(ficheiro.isEmpty() ? QStringLiteral(" da base de dados") : ficheiro));
     case dberro::ErroDisco:
         return DbError(numero, QStringLiteral("Erro de leitura ou escrita no disco%1: %2.").arg(noFicheiro, msg));
     case dberro::FormatoNaoReconhecido:

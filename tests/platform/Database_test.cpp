@@ -1241,6 +1241,24 @@ TEST_F(DatabaseTest, AChangeWhoseFileIsReplacedBeforeItsCommitEndsIsToldAsNotMad
         EXPECT_EQ(noFicheiro(f), "1,2\nok\n");
         EXPECT_EQ(t.guardado(), "1,2");
 
+        // Renamed over the file after the lock was taken, before the first
+        // write: the write or the commit is refused as not made.
+        {
+            Transaction tx(t.db);
+            substitui(f, modo, "INSERT INTO topo VALUES (5);");
+            try {
+                exec(t.db, "INSERT INTO topo VALUES (9)");
+                naoFeita(tx, f);
+            } catch (const DbError& e) {
+                EXPECT_EQ(e.numero, dberro::FicheiroSubstituido) << e.descricao.toStdString();
+                EXPECT_TRUE(e.descricao.contains("não foi gravada")) << e.descricao.toStdString();
+                EXPECT_TRUE(e.descricao.contains(QFileInfo(f).fileName())) << e.descricao.toStdString();
+            }
+        }
+        EXPECT_EQ(noFicheiro(f), "1,2,5\nok\n");
+        EXPECT_EQ(t.guardado(), "1,2,5");
+        exec(t.db, "DELETE FROM topo WHERE v = 5");
+
         // Renamed over the file while the engine commits: as it writes
         // (rollback journal) or just after (write-ahead log).
         preparaCopia(f, modo, "INSERT INTO topo VALUES (3);");
@@ -1301,6 +1319,80 @@ TEST_F(DatabaseTest, AFileTakenAwayFromThePathIsToldAndNotWritten)
     EXPECT_EQ(t.guardado(), "1,4");
 }
 
+// A database reached through a symbolic link is watched at the path as it is
+// named: a file that another program renames over the link is read and
+// written from then on, through the connection held all along.
+TEST_F(DatabaseTest, AFileRenamedOverALinkIsReadAndWrittenInItsPlace)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString alvo = path("alvo.sqlite"), ligacao = path("ligacao.sqlite");
+    ASSERT_EQ(shellSqlite(alvo, "CREATE TABLE topo (v); INSERT INTO topo VALUES (1);"), "");
+    ASSERT_TRUE(QFile::link(alvo, ligacao));
+    QSqlDatabase db = openDatabase(ligacao);
+    const auto guardado = [&] {
+        return *guardadoDaLigacao<QString>(db, "topo", {"topo"}, [&] {
+            QSqlQuery q = query(db, "SELECT group_concat(v) FROM (SELECT v FROM topo ORDER BY rowid)");
+            q.next();
+            return std::make_shared<const QString>(q.value(0).toString());
+        });
+    };
+    EXPECT_EQ(guardado(), "1");
+    exec(db, "INSERT INTO topo VALUES (2)");
+    EXPECT_EQ(noFicheiro(alvo), "1,2\nok\n");
+
+    // The link replaced by a copy with another program's change.
+    const QString novo = path("novo.sqlite");
+    ASSERT_TRUE(QFile::copy(alvo, novo));
+    ASSERT_EQ(shellSqlite(novo, "INSERT INTO topo VALUES (3);"), "");
+    ASSERT_EQ(std::rename(QFile::encodeName(novo).constData(), QFile::encodeName(ligacao).constData()), 0);
+    ASSERT_FALSE(QFileInfo(ligacao).isSymLink());
+    {
+        const AccaoOperador accao;
+        EXPECT_EQ(guardado(), "1,2,3");
+    }
+    exec(db, "INSERT INTO topo VALUES (4)");
+    {
+        Transaction tx(db);
+        exec(db, "INSERT INTO topo VALUES (5)");
+        tx.commit();
+    }
+    EXPECT_EQ(noFicheiro(ligacao), "1,2,3,4,5\nok\n");
+    EXPECT_EQ(noFicheiro(alvo), "1,2\nok\n");
+    EXPECT_EQ(openDatabase(ligacao).connectionName(), db.connectionName());
+}
+
+// In write-ahead mode, the program's own frames that another program's read
+// keeps in the log are waited for before the file left is let go; while they
+// cannot be copied into it, nothing is read from or written to the file put
+// in its place, and the operator is told why. Once the read ends, the new
+// file is used with every row it holds.
+TEST_F(DatabaseTest, AReplacedWalFileIsLetGoOnlyOnceItsFramesAreInIt)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    setEsperaBloqueioMs(300);
+    const QString f = path("w.sqlite");
+    Topo t(f, "WAL");
+    EXPECT_EQ(t.guardado(), "1");
+    preparaCopia(f, "WAL", "INSERT INTO topo VALUES (3);");
+    {
+        const ShellComTransaccao leitor(f, "BEGIN; SELECT count(*) FROM topo;");
+        ASSERT_TRUE(leitor.pronta()) << leitor.erros().toStdString();
+        exec(t.db, "INSERT INTO topo VALUES (2)"); // its frames stay in the log past the reader's snapshot
+        poeCopia(f);
+        for (int i = 0; i < 2; ++i) {
+            const AccaoOperador accao;
+            const auto [numero, mensagem] = errorAndMessageOf([&] { exec(t.db, "INSERT INTO topo VALUES (9)"); });
+            EXPECT_EQ(numero, dberro::FicheiroEmUso) << mensagem.toStdString();
+            EXPECT_TRUE(mensagem.contains(QDir::toNativeSeparators(f))) << mensagem.toStdString();
+        }
+    }
+    const AccaoOperador accao;
+    EXPECT_EQ(t.guardado(), "1,3");
+    EXPECT_EQ(noFicheiro(f), "1,3\nok\n");
+    exec(t.db, "INSERT INTO topo VALUES (4)");
+    EXPECT_EQ(noFicheiro(f), "1,3,4\nok\n");
+}
+
 // An action whose look at the path finds the file as it was when it was last
 // read, changed well before that, reads nothing of it; a write by another
 // program since, however soon after, is read and seen.
@@ -1337,6 +1429,45 @@ TEST_F(DatabaseTest, AFileNotWrittenSinceItWasReadIsNotReadAgain)
     ASSERT_EQ(shellSqlite(f, "UPDATE topo SET v = 3;"), "");
     EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "3"); }), 1u);
     EXPECT_EQ(leituras([&] { EXPECT_EQ(t.guardado(), "3"); }), 1u);
+}
+
+// A copy written over the file in place (same inode) is read, also when its
+// change counter happens to equal the file's: two files given the same
+// number of commits since they were one carry equal counters.
+TEST_F(DatabaseTest, AFileCopiedOverInPlaceIsReadWhateverItsChangeCounter)
+{
+    SALTA_SEM_SHELL_SQLITE();
+    const QString f = path("w.sqlite"), copia = path("copia.sqlite");
+    Topo t(f, "DELETE");
+    ASSERT_TRUE(QFile::copy(f, copia));
+    // One commit each: the copy's adds pages.
+    ASSERT_EQ(shellSqlite(copia, "BEGIN; UPDATE topo SET v = 3; CREATE TABLE extra (x);\n"
+                                 "INSERT INTO extra VALUES (zeroblob(20000)); COMMIT;"),
+              "");
+    ASSERT_EQ(shellSqlite(f, "UPDATE topo SET v = 2;"), "");
+    {
+        const AccaoOperador accao;
+        EXPECT_EQ(t.guardado(), "2");
+    }
+    const auto cabecalho = [](const QString& ficheiro) {
+        QFile q(ficheiro);
+        return q.open(QIODevice::ReadOnly) ? q.read(40).mid(24, 4) : QByteArray();
+    };
+    ASSERT_EQ(cabecalho(copia), cabecalho(f)) << "the two files' counters differ: the case is not made";
+    struct stat antes = {}, depois = {};
+    ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &antes), 0);
+    {
+        QFile origem(copia), destino(f);
+        ASSERT_TRUE(origem.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(destino.open(QIODevice::ReadWrite)); // written over, not replaced
+        ASSERT_EQ(destino.write(origem.readAll()), origem.size());
+        ASSERT_TRUE(destino.resize(origem.size()));
+    }
+    ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &depois), 0);
+    ASSERT_EQ(antes.st_ino, depois.st_ino);
+    const AccaoOperador accao;
+    EXPECT_EQ(t.guardado(), "3");
+    EXPECT_EQ(noFicheiro(f), "3\nok\n");
 }
 
 // Inside an operator action the file is looked at once, whatever the reads;

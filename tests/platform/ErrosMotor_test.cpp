@@ -22,7 +22,8 @@ TEST(ErrosMotor, ResultCodesGiveTheProgramsNumbers)
         {SQLITE_BUSY, "database is locked", dberro::FicheiroEmUso},
         {SQLITE_BUSY_SNAPSHOT, "", dberro::FicheiroEmUso},
         {SQLITE_LOCKED_SHAREDCACHE, "", dberro::FicheiroEmUso},
-        {SQLITE_READONLY_DBMOVED, "", dberro::FicheiroBloqueado},
+        {SQLITE_READONLY_DBMOVED, "attempt to write a readonly database", dberro::FicheiroSubstituido},
+        {SQLITE_READONLY, "attempt to write a readonly database", dberro::FicheiroBloqueado},
         {SQLITE_CANTOPEN_ISDIR, "", dberro::FicheiroBloqueado},
         {SQLITE_PERM, "", dberro::FicheiroBloqueado},
         {SQLITE_IOERR_SHORT_READ, "", dberro::ErroDisco},
@@ -75,8 +76,12 @@ TEST(ErrosMotor, DescriptionFollowsTheCode)
     const LugarErro lugar{QStringLiteral("C:\\dados\\bd.sqlite"), QStringLiteral("t")};
     EXPECT_EQ(erroSqlite(SQLITE_BUSY, QStringLiteral("database is locked"), lugar).descricao,
               erroSqlite(SQLITE_BUSY, QStringLiteral("base bloqueada"), lugar).descricao);
-    EXPECT_EQ(erroSqlite(SQLITE_READONLY_DBMOVED, QString(), lugar).descricao,
+    EXPECT_EQ(erroSqlite(SQLITE_READONLY, QString(), lugar).descricao,
               QStringLiteral("Não foi possível escrever na base de dados 'C:\\dados\\bd.sqlite' (só de leitura)."));
+    // The file written moved away from its path: another one was put there.
+    EXPECT_EQ(erroSqlite(SQLITE_READONLY_DBMOVED, QString(), lugar).descricao,
+              QStringLiteral("A alteração não foi gravada: outro programa pôs outro ficheiro no lugar de "
+                             "'C:\\dados\\bd.sqlite' enquanto ela era feita. Volte a fazê-la."));
     EXPECT_EQ(erroSqlite(SQLITE_CANTOPEN, QString(), lugar).descricao,
               QStringLiteral("Não foi possível abrir o ficheiro 'C:\\dados\\bd.sqlite' (sem permissão, ou a sua pasta "
                              "é só de leitura)."));
