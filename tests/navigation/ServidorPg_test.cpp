@@ -246,15 +246,16 @@ public:
         p_.start(QStringLiteral(VORN_CTEST),
                  QStringList{QStringLiteral("--test-dir"), pasta_.path(), QStringLiteral("--output-on-failure")}
                      + argumentos);
+        iniciada_ = p_.waitForStarted(-1);
     }
     ~CorridaCtest() { espera(); }
     // Whether it still runs, given `ms` to end.
     bool corre(int ms = 0) { return p_.state() != QProcess::NotRunning && !p_.waitForFinished(ms); }
-    // Its exit status once it ended; -1 when it did not end by itself.
+    // Its exit status once it ended; -1 when it did not start or end by itself.
     int espera()
     {
         if (p_.state() != QProcess::NotRunning) p_.waitForFinished(-1);
-        return p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
+        return iniciada_ && p_.exitStatus() == QProcess::NormalExit ? p_.exitCode() : -1;
     }
     std::string saida()
     {
@@ -265,6 +266,7 @@ public:
 private:
     QTemporaryDir pasta_;
     QProcess p_;
+    bool iniciada_ = false;
     QString saida_;
 };
 
