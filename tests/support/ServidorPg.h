@@ -1,8 +1,9 @@
 #pragma once
 // The throwaway PostgreSQL server of the tests (tests/support/servidor-pg).
-// Under CTest a fixture starts one for the whole run and names its state file
-// in VORN_PG_ESTADO; a test binary run by hand starts its own on first use and
-// stops it when it ends.
+// Under CTest a fixture starts one for the whole run, its state file named by
+// VORN_PG_ESTADOS and the run (servidor-pg --corrida), so that runs of one
+// build side by side have a server each; a test binary run by hand starts its
+// own on first use and stops it when it ends.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,19 @@ inline ServidorPg leEstado(const QString& ficheiro)
     }
     if (s.porta.isEmpty()) s.erro = QStringLiteral("estado do servidor incompleto em ") + ficheiro;
     return s;
+}
+
+// The state file of the ctest run that this process runs in, among the
+// states `base`.<run>.estado; empty when it runs in none.
+inline QString estadoDaCorrida(const QString& base)
+{
+    QProcess p;
+    p.start(QStringLiteral("bash"), {QStringLiteral(VORN_SOURCE_DIR "/tests/support/vigia"),
+                                     QStringLiteral("--corrida"), QString::number(QCoreApplication::applicationPid())});
+    p.waitForFinished(600000);
+    QString corrida = QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || corrida.isEmpty()) return QString();
+    return base + QLatin1Char('.') + corrida.replace(QLatin1Char(' '), QLatin1Char('-')) + QStringLiteral(".estado");
 }
 
 // A server of this process, stopped at its end.
@@ -113,8 +127,14 @@ private:
 inline const ServidorPg& servidorPg()
 {
     static const detalhe::EntradasOdbcSemRegistos entradas;
-    if (const QString estado = qEnvironmentVariable("VORN_PG_ESTADO"); !estado.isEmpty()) {
-        static const ServidorPg fixture = detalhe::leEstado(estado);
+    if (const QString base = qEnvironmentVariable("VORN_PG_ESTADOS"); !base.isEmpty()) {
+        static const ServidorPg fixture = [&] {
+            const QString estado = detalhe::estadoDaCorrida(base);
+            if (!estado.isEmpty()) return detalhe::leEstado(estado);
+            ServidorPg s;
+            s.erro = QStringLiteral("VORN_PG_ESTADOS dado, mas o processo não corre numa corrida do ctest");
+            return s;
+        }();
         return fixture;
     }
     static const detalhe::ServidorProprio proprio;

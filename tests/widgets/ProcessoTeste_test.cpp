@@ -154,7 +154,7 @@ public:
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("TMPDIR"), base);
         ambiente.insert(QString::fromLatin1(RELATORIO), relatorio_.filePath(QStringLiteral("r")));
-        ambiente.remove(QStringLiteral("VORN_PG_ESTADO"));
+        ambiente.remove(QStringLiteral("VORN_PG_ESTADOS"));
         p_.setProcessEnvironment(ambiente);
         p_.setProcessChannelMode(QProcess::MergedChannels);
         p_.start(QCoreApplication::applicationFilePath(),
