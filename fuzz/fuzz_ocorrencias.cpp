@@ -4,7 +4,8 @@
 // position that the conversions take back to where the server put it, or
 // without one and named in the notice (a plain text of a place on the
 // mainland always has its position, one plainly wrong, with a sign, naming
-// another hemisphere in any form or with minutes beyond 60, never); whole
+// another hemisphere in any form, with a piece that does not begin with its
+// number or with minutes beyond 60, never); whole
 // numbers keep every digit; the map of any list is well-formed XML and holds
 // exactly the rows with a position, each text read back as the server sent
 // it.
@@ -20,6 +21,7 @@
 #include <QRegularExpression>
 #include <QVariant>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -50,28 +52,42 @@ Valor valor(const QString& campo)
 }
 
 // The degrees, minutes and seconds of a server text read on its own, as the
-// coordinate entry reads them: the pieces after the letter (or from the
-// start), "º" and the first "'", each up to its closing mark, each read by
-// its leading number, a comma in the degrees or minutes as a decimal point;
-// none when a mark is missing or out of order, or when a degree or minute
-// with a comma is then not one number.
+// coordinate entry reads them: its own hemisphere in any form ("N", "(N)",
+// "N:", "Norte", "Oeste", ...) or none before the degrees, then the pieces
+// up to "º", the first "'" and "''", or, when that first "'" is the
+// seconds', the minutes up to a "′", "’" or "´"; each piece begins with its
+// number after blanks and is read by its leading number, a comma in it as a
+// decimal point. None when a mark is missing or out of order, or a piece
+// does not begin with a number or has a comma and is then not one number.
 std::optional<std::array<double, 3>> gms(const QString& t, QChar letra)
 {
-    const QString u = t.toUpper();
-    const qsizetype pL = u.indexOf(letra) + 1, pG = u.indexOf(GRAU) + 1, pM = u.indexOf(QLatin1Char('\'')) + 1,
-                    pS = u.indexOf(QStringLiteral("''")) + 1;
+    const auto forma = [](const char* palavras) {
+        const QString b = QStringLiteral("[ \\t\\n]*"), w = QStringLiteral("(?:%1)(?![A-Z])").arg(palavras);
+        return QRegularExpression(QStringLiteral("^%1(?:\\(%1%2%1\\)|\\[%1%2%1\\]|%2)%1[.:]?").arg(b, w));
+    };
+    static const QRegularExpression norte = forma("NORTE|NORTH|N"), oeste = forma("OESTE|WEST|W|O");
+    QString u = t.toUpper();
+    u.remove(0, (letra == u'N' ? norte : oeste).match(u).capturedLength());
+    const qsizetype g = u.indexOf(GRAU), s = u.indexOf(QStringLiteral("''"));
+    qsizetype m = u.indexOf(QLatin1Char('\''));
+    if (g < 0 || s < 0 || m < g) return std::nullopt;
+    if (m == s)
+        for (qsizetype i = g + 1; i < s; ++i)
+            if (u[i] == QChar(0x2032) || u[i] == QChar(0x2019) || u[i] == QChar(0x00B4)) {
+                m = i;
+                break;
+            }
     std::array<double, 3> r{};
-    const std::pair<qsizetype, qsizetype> pecas[] = {{pL, pG - pL}, {pG, pM - pG}, {pM, pS - pM}};
+    const std::pair<qsizetype, qsizetype> pecas[] = {{0, g}, {g + 1, m}, {m + 1, s}};
     for (int i = 0; i < 3; ++i) {
-        const auto [inicio, n] = pecas[i];
-        if (n < 0) return std::nullopt;
-        QString peca = u.mid(inicio, n);
-        if (i < 2 && peca.contains(QLatin1Char(','))) {
+        const auto [inicio, fim] = pecas[i];
+        QString peca = u.mid(inicio, std::max<qsizetype>(fim - inicio, 0));
+        if (peca.contains(QLatin1Char(','))) {
             peca.replace(QLatin1Char(','), QLatin1Char('.'));
-            // Up to its closing mark.
-            if (!wholeNumber(QStringView(peca).chopped(1))) return std::nullopt;
+            if (!wholeNumber(peca)) return std::nullopt;
         }
-        r[std::size_t(i)] = inicio >= u.size() ? 0 : leadingNumber(peca);
+        if (!startsWithNumber(peca)) return std::nullopt;
+        r[std::size_t(i)] = leadingNumber(peca);
     }
     return r;
 }

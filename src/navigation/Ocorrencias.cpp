@@ -156,20 +156,24 @@ bool nomeiaHemisferio(const QString& palavra)
            && std::all_of(palavra.begin(), palavra.end(), [](QChar c) { return QStringView(u"NSEWOL").contains(c); });
 }
 
+// The words of a text's own hemisphere: west for a longitude, north for a
+// latitude.
+const QStringList& proprios(bool latitude)
+{
+    static const QStringList palavras[2] = {
+        {QStringLiteral("W"), QStringLiteral("O"), QStringLiteral("OESTE"), QStringLiteral("WEST")},
+        {QStringLiteral("N"), QStringLiteral("NORTE"), QStringLiteral("NORTH")}};
+    return palavras[latitude];
+}
+
 // Whether a WGS84 text of the server, in upper case, names a hemisphere
 // other than its own (north for a latitude, west for a longitude), which
-// the reading would not take: it begins with another letter, or holds,
-// anywhere, a word that names another one ("38º34'12''S.", "(S)", "Sul",
-// "E.", "Leste", "NE"). An "E" between a number's digits and its
-// exponent's is no word.
+// the reading would not take: it holds, anywhere, a word that names another
+// one ("S38º...", "38º34'12''S.", "(S)", "Sul", "E.", "Leste", "NE"). An "E"
+// between a number's digits and its exponent's is no word.
 bool doOutroLado(const QString& texto, bool latitude)
 {
     const QString t = texto.trimmed();
-    const QChar letra = latitude ? u'N' : u'W';
-    if (!t.isEmpty() && t.front().isLetter() && t.front() != letra) return true;
-    static const QStringList proprios[2] = {
-        {QStringLiteral("W"), QStringLiteral("O"), QStringLiteral("OESTE"), QStringLiteral("WEST")},
-        {QStringLiteral("N"), QStringLiteral("NORTE"), QStringLiteral("NORTH")}};
     const auto letraDePalavra = [](QChar c) { return c.isLetter() && c != GRAU; };
     const auto algarismo = [&](qsizetype i) { return i >= 0 && i < t.size() && t[i] >= u'0' && t[i] <= u'9'; };
     for (qsizetype i = 0; i < t.size();) {
@@ -183,26 +187,66 @@ bool doOutroLado(const QString& texto, bool latitude)
         const bool sinal = fim < t.size() && (t[fim] == u'+' || t[fim] == u'-');
         const bool expoente = palavra == QLatin1String("E") && (algarismo(i - 1) || (i > 0 && t[i - 1] == u'.'))
                               && algarismo(sinal ? fim + 1 : fim);
-        if (!expoente && !proprios[latitude].contains(palavra) && nomeiaHemisferio(palavra)) return true;
+        if (!expoente && !proprios(latitude).contains(palavra) && nomeiaHemisferio(palavra)) return true;
         i = fim;
     }
     return false;
 }
 
-// The text (in upper case) with a decimal comma in its degrees or minutes
-// written as the point it stands for ("N39,5º" is 39.5 degrees, not 39);
-// none when such a piece is then not one number. A comma in the seconds is
-// left to the reading, which stops at it.
-std::optional<QString> comPontoDecimal(QString t, QChar letra)
+// Whether a text holds only what the number reader skips.
+bool soBrancos(QStringView t)
 {
-    const qsizetype l = t.indexOf(letra), g = t.indexOf(GRAU), m = t.indexOf(u'\'');
-    // Marks missing or out of order: the reading refuses it.
-    if (g < 0 || m < 0 || g < l || m < g) return t;
-    for (const auto& [inicio, fim] : {std::pair{l + 1, g}, std::pair{g + 1, m}}) {
-        if (!QStringView(t).mid(inicio, fim - inicio).contains(u',')) continue;
-        for (qsizetype i = inicio; i < fim; ++i)
-            if (t[i] == u',') t[i] = u'.';
-        if (!wholeNumber(QStringView(t).mid(inicio, fim - inicio))) return std::nullopt;
+    return std::all_of(t.begin(), t.end(), [](QChar c) { return c == u' ' || c == u'\t' || c == u'\n'; });
+}
+
+// The text (in upper case) as the reading must take it, or none when it is
+// refused. Its own hemisphere in any form before the degrees ("(N)", "N:",
+// "N.", "Norte", "Oeste") becomes its letter, which the reading looks for;
+// minutes marked "′", "’" or "´" before seconds marked "''" get "'" (the
+// reading would take the seconds' first "'" for theirs and lose them); a
+// decimal comma in any piece becomes the point it stands for. Then each
+// piece must begin with its number, after blanks: any other word before the
+// degrees, anything else before a number, a piece without one, or a piece
+// with a comma that is then not one number refuses the text. A text without
+// its marks, or with them out of order, is left to the reading, which
+// refuses it.
+std::optional<QString> comoSeLe(QString t, bool latitude)
+{
+    const QChar letra = latitude ? u'N' : u'W';
+    const qsizetype grau = t.indexOf(GRAU);
+    if (grau < 0) return t;
+    static const QRegularExpression forma(
+        QStringLiteral("^[ \\t\\n]*(?:\\([ \\t\\n]*([A-Z]+)[ \\t\\n]*\\)|\\[[ \\t\\n]*([A-Z]+)[ \\t\\n]*\\]|([A-Z]+))"
+                       "[ \\t\\n]*[.:]?"));
+    if (const QRegularExpressionMatch f = forma.match(t.left(grau)); f.hasMatch()) {
+        if (!proprios(latitude).contains(f.captured(1) + f.captured(2) + f.captured(3))) return std::nullopt;
+        t.replace(0, f.capturedLength(), letra);
+    }
+    const qsizetype g = t.indexOf(GRAU);
+    qsizetype m = t.indexOf(u'\''), s = t.indexOf(u"''");
+    if (s < 0 || m < g) return t;
+    if (m == s)
+        for (qsizetype i = g + 1; i < s; ++i)
+            if (QStringView(u"\u2032\u2019\u00B4").contains(t[i])) {
+                t[i] = u'\'';
+                m = i;
+                s = t.indexOf(u"''");
+                break;
+            }
+    const qsizetype l = t.indexOf(letra);
+    if (g < l) return t;
+    if (!soBrancos(QStringView(t).left(std::max<qsizetype>(l, 0)))) return std::nullopt;
+    // Each piece without its closing mark: the seconds' is empty when their
+    // "''" holds the first "'".
+    for (const std::pair<qsizetype, qsizetype>& p : {std::pair{l + 1, g}, std::pair{g + 1, m}, std::pair{m + 1, s}}) {
+        const qsizetype inicio = p.first, fim = p.second;
+        const auto peca = [&] { return QStringView(t).mid(inicio, std::max<qsizetype>(fim - inicio, 0)); };
+        if (peca().contains(u',')) {
+            for (qsizetype i = inicio; i < fim; ++i)
+                if (t[i] == u',') t[i] = u'.';
+            if (!wholeNumber(peca())) return std::nullopt;
+        }
+        if (!startsWithNumber(peca())) return std::nullopt;
     }
     return t;
 }
@@ -311,9 +355,9 @@ std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latit
     if (doOutroLado(latTexto, true) || doOutroLado(lonTexto, false) || comSinal(latTexto) || comSinal(lonTexto)
         || semMarcas(latTexto) || semMarcas(lonTexto))
         return std::nullopt;
-    const std::optional<QString> latPonto = comPontoDecimal(latTexto, u'N'), lonPonto = comPontoDecimal(lonTexto, u'W');
-    if (!latPonto || !lonPonto) return std::nullopt;
-    const QString &lat = *latPonto, &lon = *lonPonto;
+    const std::optional<QString> latLe = comoSeLe(latTexto, true), lonLe = comoSeLe(lonTexto, false);
+    if (!latLe || !lonLe) return std::nullopt;
+    const QString &lat = *latLe, &lon = *lonLe;
     double g[6] = {};
     double x = 0, y = 0;
     if (Coordenadas::textoWGS84ParaGaussMilitar(lat, lon, g[0], g[1], g[2], g[3], g[4], g[5], x, y)

@@ -52,19 +52,23 @@ struct Ocorrencia {
 // The Gauss-Militar point of an occurrence's WGS84 texts ("N39º40'12.5''",
 // "W8º7'59.182''"), read as the coordinate entry reads them: the letter in
 // either case, or none (north and west), each number up to where the number
-// reader stops ("12,5" seconds read 12), what follows the seconds not read,
-// minutes or seconds of 60 the next degree or minute. A decimal comma in the
-// degrees or minutes is the decimal it stands for ("N39,5º0'0''" is 39.5
-// degrees). None for a Null text, one without its "º" or "''" (from which
-// the reading takes nothing) or that the reading refuses (a mark out of
-// order), one plainly wrong: naming another hemisphere in any form or place
-// ("S38º...", "38º34'12''S.", "(E)", "Sul", "Leste") or beginning with
-// another letter, with a sign, with degrees of 90 or 180 and beyond or
-// minutes or seconds beyond 60, with a decimal comma in a degree or minute
-// that is then not one number, with a number that the reader would not take
-// at all (after a space other than a blank, tab or line feed, or in other
-// digits), or whose point does not lead back to it (its WGS84 position more
-// than 3 m away: far from the mainland the projection no longer holds).
+// reader stops, what follows the seconds not read, minutes or seconds of 60
+// the next degree or minute. Its own hemisphere may stand before the degrees
+// in any form ("(N)", "N:", "N.", "Norte", "(W)", "Oeste"); minutes may be
+// marked "′", "’" or "´" before seconds marked "''"; a decimal comma in any
+// piece is the decimal it stands for ("N39,5º0'0''" is 39.5 degrees, "12,5''"
+// 12.5 seconds). None for a Null text, one without its "º" or "''" (from
+// which the reading takes nothing) or that the reading refuses (a mark out
+// of order), one plainly wrong: naming another hemisphere in any form or
+// place ("S38º...", "(S)38º...", "38º34'12''S.", "(E)", "Sul", "Leste"),
+// with a piece that does not begin with its number after blanks (another
+// word or anything else before it: "Lat 38º...", "N38º:34'...", "W8º0'a10''",
+// or no number at all: "N39º40''"), with a sign, with degrees of 90 or 180
+// and beyond or minutes or seconds beyond 60, with a decimal comma in a
+// piece that is then not one number, with a number that the reader would
+// not take at all (after a space other than a blank, tab or line feed, or in
+// other digits), or whose point does not lead back to it (its WGS84 position
+// more than 3 m away: far from the mainland the projection no longer holds).
 std::optional<std::pair<double, double>> posicaoOcorrencia(const QVariant& latitude, const QVariant& longitude);
 
 // A value read from a server as the list shows it: Null empty, a whole

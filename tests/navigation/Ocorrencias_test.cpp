@@ -91,7 +91,7 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
     semConcelho.latitude = QStringLiteral("n41º0'0''");
     semConcelho.longitude = QStringLiteral("w6º30'0''");
     // Texts that a loose reading would take wrong: south, minutes of 99.
-    // Without its letter, north; with a decimal comma, read up to it.
+    // Without its letter, north; a decimal comma in the seconds is a decimal.
     Oc semLetra = boa, virgula = boa;
     semLetra.numero = 8;
     semLetra.latitude = QStringLiteral("39º40'5.7274''");
@@ -121,7 +121,7 @@ TEST_F(BaseOcorrencias, RowsShowTheirTextsAndPositions)
         {"6", "1200", concelho, local, "", ""},
         {"7", "1200", concelho, local, "", ""},
         {"8", "1200", concelho, local, "200000", "299999"},
-        {"9", "1200", concelho, local, "337407", "449162"},
+        {"9", "1200", concelho, local, "337407", "449183"},
         {"2024070001", "1200", concelho, local, "200000", "299999"},
     };
     EXPECT_EQ(celulas, esperadas);
@@ -148,6 +148,23 @@ TEST_F(BaseOcorrencias, PositionTextsAreReadAsThePlaceTheyNameOrNotAtAll)
         {5, "N38º34'12''", "7º54'30'' (E)", std::nullopt},
         {6, "38º34'12'' Sul", "W7º54'3''", std::nullopt},
         {7, "N38º34'12''", "7º54'30'' Leste", std::nullopt},
+        // Its own hemisphere in any form before the degrees.
+        {8, "(N)39º40'12''", "(W)8º7'59''", std::array<double, 6>{39, 40, 12, 8, 7, 59}},
+        {9, "N: 39º40'12''", "W:8º7'59''", std::array<double, 6>{39, 40, 12, 8, 7, 59}},
+        {10, "N.39º40'12''", "W.8º7'59''", std::array<double, 6>{39, 40, 12, 8, 7, 59}},
+        {11, "Norte 39º40'12''", "Oeste 8º7'59''", std::array<double, 6>{39, 40, 12, 8, 7, 59}},
+        // Minutes marked otherwise, before seconds marked "''".
+        {12, "N39º40′12''", "W8º7’59''", std::array<double, 6>{39, 40, 12, 8, 7, 59}},
+        {13, "N39º40´12''", "W8º7'59''", std::array<double, 6>{39, 40, 12, 8, 7, 59}},
+        // A decimal comma in the seconds.
+        {14, "N39º40'12,5''", "W8º7'59,25''", std::array<double, 6>{39, 40, 12.5, 8, 7, 59.25}},
+        // Anything else before a piece's number, or no number in a piece.
+        {15, "N38º:34'12''", "W7º54'3''", std::nullopt},
+        {16, "N38º34'12''", "W8º0'a10''", std::nullopt},
+        {17, "(S)38º34'12''", "W7º54'3''", std::nullopt},
+        {18, "Lat. 38º34'12''", "W7º54'3''", std::nullopt},
+        {19, "N38º34'12,5,1''", "W7º54'3''", std::nullopt},
+        {20, "N39º40 12''", "W7º54'3''", std::nullopt},
     };
     for (const Caso& c : casos) {
         Oc o;
@@ -174,7 +191,7 @@ TEST_F(BaseOcorrencias, PositionTextsAreReadAsThePlaceTheyNameOrNotAtAll)
         EXPECT_EQ(o->y, y) << c.latitude << " " << c.longitude;
     }
     const QString aviso = mensagemLeitura(l, QStringLiteral("07"));
-    EXPECT_TRUE(aviso.endsWith(QStringLiteral(": 4, 5, 6, 7."))) << aviso.toStdString();
+    EXPECT_TRUE(aviso.endsWith(QStringLiteral(": 4, 5, 6, 7, 15, 16, 17, 18, 19, 20."))) << aviso.toStdString();
 }
 
 // The rows are read in blocks straight from the driver; a text longer than
@@ -236,12 +253,12 @@ TEST(PosicaoOcorrencia, ReadAsTheWgs84TextsAreReadAndRefusedOnlyWhenPlainlyWrong
         {"38º34'12''", "W7º54'3''", true},
         {"N38º34'12''", "7º54'3''", true},
         {"39º40'5.7274''", "8º7'59.182''", true},
-        // A number ends where the reading stops: "12,5" seconds read 12,
-        // "1E1" 10; what follows the seconds is not read.
+        // A number ends where the reading stops: "1E1" seconds read 10;
+        // what follows the seconds is not read.
         {"N38º34'12,5''", "W7º54'3''", true},
         {"N38º34'1E1''", "W7º54'3''", true},
         {"N38º34'12'' x", "W7º54'3''", true},
-        // A decimal comma in the degrees or minutes is a decimal.
+        // A decimal comma in any piece is a decimal.
         {"N39,5º0'0''", "W8º7,5'0''", true},
         {"N39º40,25'0''", "W8,125º0'0''", true},
         // ... unless the piece is then no one number.
@@ -256,9 +273,10 @@ TEST(PosicaoOcorrencia, ReadAsTheWgs84TextsAreReadAndRefusedOnlyWhenPlainlyWrong
         {"N38º34'60.001''", "W7º54'3''", false},
         {"N38º60.5'0''", "W7º54'3''", false},
         {"N38º34'12''", "W7º54'61''", false},
-        // West by its Portuguese letter or name, after the numbers.
+        // West by its Portuguese letter or name, after the numbers or before.
         {"N38º34'12''", "7º54'30'' O", true},
         {"N38º34'12''", "7º54'30'' Oeste", true},
+        {"N38º34'12''", "O 7º54'30''", true},
         // The other hemisphere or the other axis, in any form or place.
         {"S38º34'12''", "W7º54'3''", false},
         {"N38º34'12''", "E7º54'3''", false},
@@ -292,6 +310,8 @@ TEST(PosicaoOcorrencia, ReadAsTheWgs84TextsAreReadAndRefusedOnlyWhenPlainlyWrong
         {"N39º40'12.5", "W8º7'59.182''", false},
         {"N38º34'12''", "W7º54'3", false},
         {"N41º", "W8º7'59.182''", false},
+        // Seconds without their number: "40''" may be minutes or seconds.
+        {"N39º40''", "W8º7'59.182''", false},
         // Without its marks nothing of a text is read: it would read as 0.
         {"N38º34'12''", "8.13", false},
         {"", "W7º54'3''", false},
@@ -313,13 +333,14 @@ TEST(PosicaoOcorrencia, ReadAsTheWgs84TextsAreReadAndRefusedOnlyWhenPlainlyWrong
     // As the coordinate entry reads them.
     const std::pair<const char*, const char*> iguais[][2] = {
         {{"39º40'5.7274''", "W8º7'59.182''"}, {"N39º40'5.7274''", "W8º7'59.182''"}},
-        {{"N38º34'12,5''", "W7º54'3''"}, {"N38º34'12''", "W7º54'3''"}},
-        {{"N38º34'12''", "7º54'3,9''"}, {"N38º34'12''", "W7º54'3''"}},
+        {{"N38º34'12,5''", "W7º54'3''"}, {"N38º34'12.5''", "W7º54'3''"}},
+        {{"N38º34'12''", "7º54'3,9''"}, {"N38º34'12''", "W7º54'3.9''"}},
         {{"N39,5º0'0''", "W8º7,5'0''"}, {"N39º30'0''", "W8º7'30''"}},
         {{"N39º40,25'0''", "W8,125º0'0''"}, {"N39º40'15''", "W8º7'30''"}},
         {{"N38º34'60.000''", "W7º54'60''"}, {"N38º35'0''", "W7º55'0''"}},
         {{"N38º60'0''", "W7º60'0''"}, {"N39º0'0''", "W8º0'0''"}},
         {{"N38º34'12''", "7º54'3'' O"}, {"N38º34'12''", "W7º54'3''"}},
+        {{"N38º34'12''", "(O)7º54'3''"}, {"N38º34'12''", "W7º54'3''"}},
     };
     for (const auto& [a, b] : iguais) {
         const auto pa = posicaoOcorrencia(QString::fromUtf8(a.first), QString::fromUtf8(a.second));
