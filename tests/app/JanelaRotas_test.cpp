@@ -171,6 +171,7 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
 {
     ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
     shell->opened.clear();
+    const QRect moldura = w->frameGeometry(), area = w->geometry();
     rotas* r = abre();
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->isVisible());
@@ -228,6 +229,8 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
     // "Localizações": back to the main window, this one only hidden.
     r->Command2->click();
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->frameGeometry(), moldura) << "where it was";
+    EXPECT_EQ(w->geometry(), area);
     EXPECT_FALSE(r->isVisible());
     EXPECT_TRUE(programa->carregada<rotas>());
     r->Command3->click(); // P.Selecc.'s "Aceitar": a waypoint that outlives the window
