@@ -41,7 +41,8 @@ void CartLocalizacaoOcorrencias_light::ligaRotas()
         janelaSempreVisivel(r, true);
         r->raise();
         r->activateWindow();
-        hide();
+        // "Localizações" shows it again where the operator left it.
+        escondeNoLugar(this);
     });
 }
 

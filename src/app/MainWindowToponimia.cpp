@@ -86,9 +86,14 @@ void CartLocalizacaoOcorrencias_light::lerUltimaPesquisa()
 {
     const place::UltimaPesquisa u = place::lerUltimaPesquisa(platform::programFolder());
     if (!u.existe) return;
+    // Each text restored is completed as if typed, with the last key kept;
+    // the operator's focus and typing stay where they are.
+    const std::int32_t tecla = programa_.globais.ultimaTecla;
     ComDistrito->setEditText(u.distrito);
+    completaTextoPosto(ComDistrito, tecla);
     preencheConcelhos();
     ComConcelho->setEditText(u.concelho);
+    completaTextoPosto(ComConcelho, tecla);
 }
 
 void CartLocalizacaoOcorrencias_light::preencheConcelhos() { widgets::preencheConcelhos(quadroPesquisa()); }

@@ -7,7 +7,6 @@
 #include "app/Programa.h"
 #include "navigation/DistritosCDOS.h"
 #include "navigation/ListaRota.h"
-#include "navigation/MapaRota.h"
 #include "navigation/PontoSeleccionado.h"
 #include "platform/Database.h"
 #include "platform/Falhas.h"
@@ -225,6 +224,7 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
                           std::optional<qint64> linha)
 {
     const NovoPonto p = ponto.value_or(NovoPonto{});
+    indicativoLista_ = indicativo;
     ++refrescosRota_;
     aRefrescarRota_ = true;
     auto fimRefresco = qScopeGuard([this] { aRefrescarRota_ = false; });
@@ -237,7 +237,7 @@ void rotas::actualizaRota(const std::optional<NovoPonto>& ponto, const QString& 
                                  for (int i = 0; i < n && linha && !escolhida; ++i)
                                      if (widgets::linhaGuardada(LVRotas->topLevelItem(i)).toLongLong() == *linha)
                                          escolhida = LVRotas->topLevelItem(i);
-                                 if (!escolhida && n > 0)
+                                 if (!escolhida && n > 0 && lugar > 0)
                                      escolhida = LVRotas->topLevelItem(std::clamp(lugar, 1, n) - 1);
                                  if (escolhida) {
                                      LVRotas->setCurrentItem(escolhida);
@@ -280,8 +280,12 @@ void rotas::aceitaOcorrencia(const QTreeWidgetItem* linha)
 
 void rotas::CmdRotas_Click()
 {
-    platform::Hourglass ampulheta;
-    escreveKmlRotas(programa_.globais.bdConfiguracao);
+    // The map and the list from one read of the route: the list shown again
+    // as the table holds it, timed as it was, its waypoint still chosen.
+    const std::optional<IdPonto> ponto = seleccionado();
+    const QList<QTreeWidgetItem*> s = LVRotas->selectedItems();
+    actualizaRota(std::nullopt, indicativoLista_, s.isEmpty() ? 0 : LVRotas->indexOfTopLevelItem(s.first()) + 1,
+                  ponto ? std::optional<qint64>(ponto->linha) : std::nullopt);
 }
 
 QString rotas::painel(int n) const { return n >= 1 && n <= paineis_.size() ? paineis_[n - 1]->text() : QString(); }

@@ -84,7 +84,7 @@ public:
     // LvAero), then writes and opens the route map. Selects the waypoint of
     // the row `linha` of table rotas when it is listed, else the one at place
     // `lugar` (1 the first; the last when beyond the route; none for an
-    // empty one).
+    // empty one or a place below 1).
     void actualizaRota(const std::optional<NovoPonto>& ponto, const QString& indicativo, int lugar,
                        std::optional<qint64> linha = std::nullopt);
     // Resolves the chosen point and appends it to the route, timed for the
@@ -99,7 +99,7 @@ public:
     void Check3_Click();
     void Command8_Click();
     void Command15_Click();
-    // "Desenhar Rota".
+    // "Desenhar Rota": the route read again, shown in the list and mapped.
     void CmdRotas_Click();
 
     // Text of status-bar panel n (1 to 5).
@@ -294,6 +294,8 @@ private:
     // The row of table aereos last chosen in LvAero (its rowid): the
     // aircraft that times the legs while panel 5 holds its call-sign.
     QVariant aeronave_;
+    // The call-sign that timed the list shown (empty: untimed).
+    QString indicativoLista_;
     // The waypoints as LVRotas shows them, row by row.
     std::vector<IdPonto> mostrados_;
     ComboCDOS* cdos_ = nullptr;

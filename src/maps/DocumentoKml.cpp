@@ -224,13 +224,13 @@ void DocumentoKml::marcadorPonto(Layout layout, const QString& nome, const QStri
     linha(ind ? "  </Placemark>" : "</Placemark>");
 }
 
-void DocumentoKml::marcadorLinha(const QString& nome, double x1, double y1, double x2, double y2)
+void DocumentoKml::marcadorLinha(const QString& nome, double x1, double y1, double x2, double y2, const char* estilo)
 {
     linha(QStringLiteral("<Placemark>"));
     linha(QStringLiteral("<name>") + escapaXml(nome) + QStringLiteral("</name>"));
     linha(QStringLiteral("<description></description>"));
     parte("<styleUrl>#");
-    parte(ESTILO_LINHA);
+    parte(estilo);
     parte("</styleUrl>");
     fimLinha();
     linha(QStringLiteral("<LineString>"));

@@ -56,8 +56,10 @@ public:
     // Point placemark; the name is escaped here, the middle lines are not.
     void marcadorPonto(Layout layout, const QString& nome, const QStringList& linhasMeio, double x, double y);
     // Two-vertex line placemark ("Tessellated" for sight lines), in the
-    // style ESTILO_LINHA, which the document defines (estiloLinha()).
-    void marcadorLinha(const QString& nome, double x1, double y1, double x2, double y2);
+    // style `estilo`, which the document defines (ESTILO_LINHA:
+    // estiloLinha()).
+    void marcadorLinha(const QString& nome, double x1, double y1, double x2, double y2,
+                       const char* estilo = ESTILO_LINHA);
     // A style for the lines of a map (sight lines, route legs, frames,
     // outlines), written after the Document element: the viewer draws the
     // line as it draws one of no style on its maps, and neither the line's

@@ -137,27 +137,28 @@ SituacaoMapa situacaoMapa(const EstadoMapa& e, CodigoPV::FontePostos& postos)
 }
 
 void escreveMarcadores(DocumentoKml& doc, const EstadoMapa& e, const SituacaoMapa& s,
-                       const std::function<void()>& local)
+                       const std::function<void()>& local, const char* estiloLinhas)
 {
     // The style of the sight lines, before the first placemark.
     const bool linhas = s.caso == CasoMapa::TriangulacaoAerea || s.caso == CasoMapa::DeteccaoUnica
                         || (s.caso == CasoMapa::Deteccoes && !s.observadores.empty());
-    if (linhas) doc.estiloLinha();
+    if (linhas && !estiloLinhas) doc.estiloLinha();
+    const char* estilo = estiloLinhas ? estiloLinhas : ESTILO_LINHA;
     switch (s.caso) {
     case CasoMapa::TriangulacaoAerea: {
         const double x1 = valor(e.txtx1), y1 = valor(e.txty1), x2 = valor(e.txtx2), y2 = valor(e.txty2);
         escreveObservador(doc, QStringLiteral("P1"), e.Rumo1, x1, y1);
         escreveObservador(doc, QStringLiteral("P2"), e.Rumo2, x2, y2);
         local();
-        doc.marcadorLinha(TESSELLATED, x1, y1, s.x, s.y);
-        doc.marcadorLinha(TESSELLATED, x2, y2, s.x, s.y);
+        doc.marcadorLinha(TESSELLATED, x1, y1, s.x, s.y, estilo);
+        doc.marcadorLinha(TESSELLATED, x2, y2, s.x, s.y, estilo);
         break;
     }
     case CasoMapa::Coordenadas:
     case CasoMapa::Toponimo: local(); break;
     case CasoMapa::Deteccoes:
         for (const Observador& o : s.observadores) {
-            doc.marcadorLinha(TESSELLATED, o.posicao.x, o.posicao.y, s.x, s.y);
+            doc.marcadorLinha(TESSELLATED, o.posicao.x, o.posicao.y, s.x, s.y, estilo);
             escrevePosto(doc, o);
         }
         local();
@@ -166,7 +167,7 @@ void escreveMarcadores(DocumentoKml& doc, const EstadoMapa& e, const SituacaoMap
         const Observador& o = s.observadores.front();
         const double x = o.posicao.x, y = o.posicao.y;
         const double b = valor(o.rumo) * PI / 180;
-        doc.marcadorLinha(TESSELLATED, x, y, x + 30000 * std::sin(b), y + 30000 * std::cos(b));
+        doc.marcadorLinha(TESSELLATED, x, y, x + 30000 * std::sin(b), y + 30000 * std::cos(b), estilo);
         escrevePosto(doc, o);
         break;
     }

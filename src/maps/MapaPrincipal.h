@@ -69,10 +69,11 @@ struct SituacaoMapa {
 SituacaoMapa situacaoMapa(const EstadoMapa& estado, CodigoPV::FontePostos& postos);
 
 // The placemarks of the case in file order, the place's own written by `local`;
-// a case with sight lines first defines their style, so it comes before any
-// placemark of the document.
+// the sight lines in the style `estiloLinhas` that the document already
+// defines, or without one in ESTILO_LINHA, which a case with sight lines
+// then defines first, so it comes before any placemark of the document.
 void escreveMarcadores(DocumentoKml& doc, const EstadoMapa& estado, const SituacaoMapa& situacao,
-                       const std::function<void()>& local);
+                       const std::function<void()>& local, const char* estiloLinhas = nullptr);
 
 // FalhaEscrita: the map was not written, because one of its points has no
 // WGS84 position or because the file could not be written. Recusado: nothing

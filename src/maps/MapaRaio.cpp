@@ -76,9 +76,11 @@ MapaEscrito documentoRaio(const EstadoMapa& e, CodigoPV::FontePostos& postos, st
     MapaEscrito r = escreveDocumento(caminho, [&](DocumentoKml& doc) {
         doc.cabecalhoKml(true);
         estiloCirculo(doc);
-        escreveMarcadores(doc, e, s, [&] {
-            doc.marcadorPonto(Layout::Indentado, e.painel.txtLocal, {descricaoLocal(e.painel)}, s.x, s.y);
-        });
+        // Every line of the map in its one style.
+        escreveMarcadores(
+            doc, e, s,
+            [&] { doc.marcadorPonto(Layout::Indentado, e.painel.txtLocal, {descricaoLocal(e.painel)}, s.x, s.y); },
+            ESTILO_CIRCULO);
         marcadorCirculo(doc, raioKm, s.x, s.y);
         doc.rodapeKml(true);
     });

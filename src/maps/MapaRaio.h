@@ -24,7 +24,9 @@ QString mensagemRaioInvalido(std::int32_t raioKm);
 // by a CR, without links. Values are escaped.
 QString descricaoLocal(const PainelMapa& painel);
 
-// The style of the circle, "sn_ylw-pushpin" (opaque red, width 4).
+// The one style of a radius map, which the circle and the sight lines take
+// (opaque red, width 4, no icon).
+inline constexpr char ESTILO_CIRCULO[] = "sn_ylw-pushpin";
 void estiloCirculo(DocumentoKml& doc);
 
 // The outline of `raioKm` km around (x0, y0) on the Gauss-Militar plane:

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QVariant>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -65,6 +67,52 @@ void Janelas::descarregaTodas()
     auto copia = std::move(registo_);
     registo_.clear();
     for (auto& [tipo, w] : copia) destroi(w.data());
+}
+
+namespace {
+
+const char* const PROPRIEDADE_LUGAR = "vornLugarAoMostrar";
+const char* const PROPRIEDADE_FILTRO = "vornVoltaAoLugar";
+
+// Puts a window hidden by escondeNoLugar back in its place as it is shown
+// again, before the window system shows it.
+class VoltaAoLugar : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Show) return false;
+        auto* janela = static_cast<QWidget*>(o);
+        const QVariant lugar = janela->property(PROPRIEDADE_LUGAR);
+        if (!lugar.isValid()) return false;
+        janela->setProperty(PROPRIEDADE_LUGAR, QVariant());
+        // A place the program sets, not one for the window manager to
+        // choose: asked of the window too when the widget thinks it is
+        // there already.
+        janela->setGeometry(QRect(lugar.toPoint(), janela->size()));
+        if (QWindow* w = janela->windowHandle()) w->setPosition(lugar.toPoint());
+        return false;
+    }
+};
+
+} // namespace
+
+void escondeNoLugar(QWidget* janela)
+{
+    if (!janela) return;
+    if (janela->isVisible()) {
+        // Its client area's place now: once hidden, the window manager may
+        // report it elsewhere.
+        janela->setProperty(PROPRIEDADE_LUGAR, janela->geometry().topLeft());
+        // One filter for the window, however often it is hidden.
+        if (!janela->property(PROPRIEDADE_FILTRO).toBool()) {
+            janela->setProperty(PROPRIEDADE_FILTRO, true);
+            janela->installEventFilter(new VoltaAoLugar(janela));
+        }
+    }
+    janela->hide();
 }
 
 void pintaJa()

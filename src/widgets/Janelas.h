@@ -100,6 +100,11 @@ private:
     QObject contexto_;                         // declared last: the registry's connections go first
 };
 
+// Hides a window so that showing it again puts it back where it is now: a
+// window manager places anew, at each showing, a window whose place the
+// program never set.
+void escondeNoLugar(QWidget* janela);
+
 // Paints now what the windows hold unpainted (the event loop would paint it
 // once the action ends), so that the operator sees an action's result
 // before the slower work that follows it in the same action (a map written,

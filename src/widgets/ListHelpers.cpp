@@ -230,7 +230,9 @@ void exportaListaExcel(const QAbstractItemModel* lista)
                    QStringLiteral("Não há programa para abrir o livro %1").arg(QDir::toNativeSeparators(caminho)));
 }
 
-void autoCompletaCombo(QComboBox* combo, std::int32_t tecla)
+namespace {
+
+void completaCombo(QComboBox* combo, std::int32_t tecla, bool tomaFoco)
 {
     if (!combo || !combo->isEditable()) return;
     const QString texto = combo->currentText();
@@ -243,7 +245,7 @@ void autoCompletaCombo(QComboBox* combo, std::int32_t tecla)
         if (entrada.left(k).toUpper() != alvo) continue;
         // A combo whose frame is hidden cannot take the focus: the operator
         // types elsewhere.
-        if (combo->isVisibleTo(combo->window())) combo->setFocus();
+        if (tomaFoco && combo->isVisibleTo(combo->window())) combo->setFocus();
         // Setting the text raises the combo's change again; that completion
         // finds this same entry, and the selection set below is what stays.
         combo->setEditText(entrada);
@@ -251,6 +253,12 @@ void autoCompletaCombo(QComboBox* combo, std::int32_t tecla)
         return;
     }
 }
+
+} // namespace
+
+void autoCompletaCombo(QComboBox* combo, std::int32_t tecla) { completaCombo(combo, tecla, true); }
+
+void completaTextoPosto(QComboBox* combo, std::int32_t tecla) { completaCombo(combo, tecla, false); }
 
 void ligaAutoCompletaCombo(QComboBox* combo, std::int32_t& ultimaTecla)
 {

@@ -52,6 +52,9 @@ QByteArray textoLista(const QAbstractItemModel* lista, bool transposto);
 // begins with it (letter case ignored) and selects the completed tail.
 // Nothing happens when the text is empty or `tecla` is Backspace (8).
 void autoCompletaCombo(QComboBox* combo, std::int32_t tecla);
+// The same completion of a text that the program has just set (a restore),
+// leaving the focus where it is.
+void completaTextoPosto(QComboBox* combo, std::int32_t tecla);
 
 // Wires the type-ahead of an editable combo: each key typed in it, whether
 // it reaches the combo or its line edit, is kept in `ultimaTecla` (which

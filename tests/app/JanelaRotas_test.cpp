@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -170,6 +171,7 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
 {
     ASSERT_NO_FATAL_FAILURE(localiza("218800", "189000"));
     shell->opened.clear();
+    const QRect moldura = w->frameGeometry(), area = w->geometry();
     rotas* r = abre();
     ASSERT_NE(r, nullptr);
     EXPECT_TRUE(r->isVisible());
@@ -227,6 +229,8 @@ TEST_F(JanelaRotas, RotasHandsOverThePlaceAndLocalizacoesComesBack)
     // "Localizações": back to the main window, this one only hidden.
     r->Command2->click();
     EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->frameGeometry(), moldura) << "where it was";
+    EXPECT_EQ(w->geometry(), area);
     EXPECT_FALSE(r->isVisible());
     EXPECT_TRUE(programa->carregada<rotas>());
     r->Command3->click(); // P.Selecc.'s "Aceitar": a waypoint that outlives the window
@@ -784,6 +788,56 @@ TEST_F(JanelaRotas, AMoveOverAWaypointThatAnotherProgramPutBesideItSaysSo)
         c.botao->click();
         EXPECT_EQ(mensagens->texts(), QStringList{MSG_ROTA_MUDOU});
         rotaNaBaseENaLista(globais().bdConfiguracao, r, c.depois);
+    }
+}
+
+// Another program renames a waypoint and adds one under the list shown:
+// "Desenhar Rota" maps the route as the table now holds it and shows that
+// same route in the list, its waypoint still chosen (or none, as before) and
+// its legs timed as before.
+TEST_F(JanelaRotas, DesenharRotaShowsInTheListTheRouteItMaps)
+{
+    rotas* r = abre();
+    ASSERT_NE(r, nullptr);
+    const struct {
+        const char* nome;
+        std::optional<int> escolhido; // the waypoint chosen, by its number
+        bool cronometrada;            // an aircraft times the list
+    } casos[] = {{"second chosen, timed", 2, true}, {"none chosen, untimed", std::nullopt, false}};
+    const QStringList depois{"Partida", "Segunda troca", "Chegada"};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        rotaNaBase(r, {{1, "Partida", 200000, 300000}, {2, "Segunda", 200000, 360000}});
+        if (c.cronometrada) {
+            r->SSTab1->setCurrentIndex(rotas::Aeronaves);
+            ASSERT_NO_FATAL_FAILURE(clica(r->LvAero, 0));
+        }
+        if (c.escolhido)
+            ASSERT_NO_FATAL_FAILURE(clica(r->LVRotas, *c.escolhido - 1));
+        else
+            r->LVRotas->clearSelection();
+        ASSERT_EQ(r->LVRotas->topLevelItem(0)->text(7).isEmpty(), !c.cronometrada);
+        platform::exec(globais().bdConfiguracao, "UPDATE rotas SET Nome = 'Segunda troca' WHERE ordem = 2");
+        platform::exec(globais().bdConfiguracao, "INSERT INTO rotas (ordem, Nome, Tipo, Lat, Lon, x, y) "
+                                                 "VALUES (3, 'Chegada', 'Coordenadas', '', '', 230000, 360000)");
+        QFile::remove(mapa());
+        shell->opened.clear();
+        mensagens->entries.clear();
+        r->CmdRotas->click();
+
+        ASSERT_EQ(shell->opened, QStringList{mapa()});
+        QFile f(mapa());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList noMapa;
+        static const QRegularExpression nome(QStringLiteral("<name>(.*)</name>"));
+        for (auto m = nome.globalMatch(QString::fromUtf8(f.readAll())); m.hasNext();)
+            if (const QString n = m.next().captured(1); n != "Rotas") noMapa << n;
+        EXPECT_EQ(noMapa, depois) << "the map";
+        rotaNaBaseENaLista(globais().bdConfiguracao, r, depois);
+        EXPECT_EQ(r->ordemSeleccionada(), c.escolhido);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(r->LVRotas->topLevelItem(i)->text(7).isEmpty(), !c.cronometrada) << "leg " << i + 1;
+        EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join("\n").toStdString();
     }
 }
 

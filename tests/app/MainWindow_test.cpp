@@ -387,6 +387,55 @@ TEST_F(MainWindowTest, OpeningSetsThePickersFromTheLastSearch)
     }
 }
 
+// The texts restored at the opening are completed as typed ones are, with
+// the last key typed into a picker (nothing after a Backspace); the operator
+// typing in another box keeps the focus there, and the letters.
+TEST_F(MainWindowTest, TheRestoredTextsAreCompletedWithoutTakingTheFocus)
+{
+    criaBase({QStringLiteral("Aveiro"), QStringLiteral("Beja")}, {QStringLiteral("PV12")},
+             {{QStringLiteral("0101"), QStringLiteral("Águeda")},
+              {QStringLiteral("0201"), QStringLiteral("Aljustrel")},
+              {QStringLiteral("0210"), QStringLiteral("Moura")},
+              {QStringLiteral("0102"), QStringLiteral("Albergaria-a-Velha")},
+              {QStringLiteral("0205"), QStringLiteral("Beja")}});
+    const QStringList todos{"Águeda", "Aljustrel", "Moura", "Albergaria-a-Velha", "Beja"};
+    const struct {
+        const char* nome;
+        std::int32_t tecla; // the last key typed into a picker
+        const char* distritoGuardado;
+        const char* concelhoGuardado;
+        const char* distrito;
+        QStringList concelhos;
+        const char* concelho;
+    } casos[] = {
+        {"completed", 'u', "be", "mou", "Beja", {"Aljustrel", "Moura", "Beja"}, "Moura"},
+        {"after a Backspace", widgets::TECLA_BACKSPACE, "be", "mou", "be", todos, "mou"},
+        {"no district begins so", 'a', "Braga", "alb", "Braga", todos, "Albergaria-a-Velha"},
+    };
+    w->show();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    ASSERT_TRUE(w->letras->isVisible());
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile f(home.filePath(QStringLiteral("VORNgest.txt")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray("CDOS Beja\r\n02\r\n") + c.distritoGuardado + "\r\n" + c.concelhoGuardado + "\r\n");
+        f.close();
+        globais().ultimaTecla = c.tecla;
+        w->letras->clear();
+        w->letras->setFocus();
+        w->Arranca_EditaLocalizacaoOcorrencia(QStringLiteral("0"));
+        EXPECT_EQ(w->ComDistrito->currentText(), QString::fromUtf8(c.distrito));
+        EXPECT_EQ(itens(w->ComConcelho), c.concelhos);
+        EXPECT_EQ(w->ComConcelho->currentText(), QString::fromUtf8(c.concelho));
+        EXPECT_TRUE(w->letras->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), "Vila");
+        EXPECT_EQ(w->letras->text(), "Vila");
+        EXPECT_TRUE(mensagens->entries.empty()) << mensagens->texts().join('|').toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, ReinitialisationWithoutADatabaseStillShowsTheWindow)
 {
     globais().caminhoBaseDados = home.filePath(QStringLiteral("bd/nada.sqlite"));

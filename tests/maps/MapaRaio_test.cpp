@@ -79,21 +79,17 @@ TEST_F(MapaRaioTeste, CadaCasoDoMapaComOCirculoPorUltimo)
         esperaVertice(circulo.vertices[360], 250000 + 40000, 200000, "vertex 360 closes the outline");
         esperaVertice(lido.marcadores[v.marcadores.indexOf(LOCAL)].vertices.at(0), 250000, 200000, "place");
 
-        // The circle's style right after the document element, and only
-        // the circle uses it; the sight lines' style, where there are some,
-        // before the first placemark, and each sight line uses it; the place
-        // has the plain description, without links.
+        // One style block, right after the document element, in every case:
+        // the circle and each sight line use it; the place has the plain
+        // description, without links.
         const QStringList linhas = linhasDe(caminho());
         ASSERT_GT(linhas.size(), 4) << v.nome;
         EXPECT_EQ(linhas[2], "<Document>");
         EXPECT_EQ(linhas[3], "    <Style id=\"sn_ylw-pushpin\">");
-        EXPECT_EQ(linhas.filter("<Style id=").size(), v.visadas ? 2 : 1) << v.nome;
+        EXPECT_EQ(linhas[14], "    </Style>");
+        EXPECT_EQ(linhas.filter("<Style").size(), 1) << v.nome;
         EXPECT_EQ(linhas.filter("styleUrl").size(), 1 + v.visadas) << v.nome;
-        EXPECT_EQ(linhas.filter("<styleUrl>#sn_ylw-pushpin</styleUrl>").size(), 1) << v.nome;
-        EXPECT_EQ(linhas.filter("<styleUrl>#linha</styleUrl>").size(), v.visadas) << v.nome;
-        if (v.visadas) {
-            EXPECT_LT(linhas.indexOf("<Style id=\"linha\">"), linhas.indexOf("<Placemark>")) << v.nome;
-        }
+        EXPECT_EQ(linhas.filter("<styleUrl>#sn_ylw-pushpin</styleUrl>").size(), 1 + v.visadas) << v.nome;
         EXPECT_EQ(linhas.filter("StyleMap").size(), 0) << v.nome;
         EXPECT_EQ(linhas.filter("href").size(), 0) << v.nome;
         EXPECT_EQ(linhas.filter(QRegularExpression(",0 $")).size(), 361) << v.nome;
