@@ -363,13 +363,21 @@ int main(int argc, char** argv)
                 "first", "ours", "same", "best", "rows");
     bool todos = true;
     for (const Resultado& r : resultados) {
+        if (!r.voltas) {
+            // No paired round: no figure, ratio or count of sends to show.
+            std::printf("%8d %9s %9s %9s %7s %7s %9.2f %7s %7s %7s %5s  NOTHING TIMED\n", r.activas, "-", "-", "-", "-",
+                        "-", r.primeiro, "-", "-", "-", r.iguais ? "-" : "NO");
+            std::fprintf(stderr, "%d active rows: nothing timed (no paired round)\n", r.activas);
+            todos = false;
+            continue;
+        }
         const bool razoes = r.razaoMesmo <= OBJECTIVO && r.razaoMelhor <= OBJECTIVO;
         const bool envios = r.contados && r.envios >= 1 && r.envios <= ENVIOS_MAXIMO;
         std::printf("%8d %9.2f %9.2f %9.2f %7.2f %7.2f %9.2f %7.1f %7.1f %7.1f %5s%s%s\n", r.activas, r.nosso,
                     r.mesmoLista, r.melhor, r.razaoMesmo, r.razaoMelhor, r.primeiro, r.envios, r.enviosMesmo,
                     r.enviosMelhor, r.iguais ? "yes" : "NO", razoes ? "" : "  RATIO OVER THE GOAL",
                     envios ? "" : "  SENDS OVER THE GOAL");
-        todos = todos && r.iguais && r.voltas > 0 && razoes && envios;
+        todos = todos && r.iguais && razoes && envios;
     }
     // Nothing of the driver's is left behind.
     const QStringList registos = testes::registosDoDriver();
@@ -536,6 +544,12 @@ Resultado mede(const Servidor& servidor, platform::ScopedRecordingMessages& msgs
     for (const platform::Linha& l : ultima.linhas) semPosicao += l.subitens[3].isEmpty();
     std::printf("\n%d occurrences, %d active fires; medians of %d rounds (ms), requests sent the server a refresh\n",
                 OCORRENCIAS, activas, VOLTAS);
+    if (!res.voltas) {
+        std::printf("NOTHING TIMED: no paired round; the first refresh, which opens the connection: %.2f ms\n",
+                    res.primeiro);
+        std::fflush(stdout);
+        return res;
+    }
     std::printf("%-66s %8s %6s %6s\n", "", "ms", "sends", "rows");
     std::printf("%-66s %8.2f %6.1f %6zu\n", "refresh (QODBC on its thread, connection kept), list control filled",
                 res.nosso, res.envios, res.linhas);

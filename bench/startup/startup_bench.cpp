@@ -492,6 +492,10 @@ int main(int argc, char** argv)
             }
             f.voltas.push_back(v);
         }
+        if (f.voltas.empty()) {
+            veredicto.falha("x%d: nothing timed (no launch)", fator);
+            continue;
+        }
         const Volta& uma = f.voltas.front();
         if (uma.nos <= 0 || uma.freguesia.empty() || uma.freguesia.rfind("BD Desconhece", 0) == 0) {
             std::fprintf(stderr, "the click found no parish (\"%s\") or the search no toponym (%d)\n",
