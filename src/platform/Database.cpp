@@ -287,8 +287,15 @@ void restrictToOwner(const QString& file)
 sqlite3* handleDe(const QSqlDriver* d)
 {
     const QVariant v = d ? d->handle() : QVariant();
-    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0) return *static_cast<sqlite3* const*>(v.data());
-    return nullptr;
+    if (!v.isValid()) return nullptr;
+    // The driver's handle type, known by its name the first time.
+    static std::atomic<QMetaType::Type> tipo{QMetaType::UnknownType};
+    const int id = v.metaType().id();
+    if (id != tipo.load(std::memory_order_relaxed)) {
+        if (qstrcmp(v.typeName(), "sqlite3*") != 0) return nullptr;
+        tipo.store(QMetaType::Type(id), std::memory_order_relaxed);
+    }
+    return *static_cast<sqlite3* const*>(v.constData());
 }
 
 QString ficheiroDe(sqlite3* h)
@@ -406,7 +413,8 @@ QSqlDatabase abreLigacao(const QString& nome, const QString& ficheiro, const QSt
 
 // Defined with the checks of the files, further down.
 void identificaAberto(const QSqlDatabase& db, const QString& file);
-void confereIdentidade(const QSqlDatabase& db);
+struct Escritas;
+Escritas* confereIdentidade(const QSqlDatabase& db);
 std::optional<QSqlDatabase> ligacaoDoCaminho(const QString& path);
 void lembraCaminho(const QString& path, const QSqlDatabase& db);
 quint64 aberturaDe(sqlite3* h);
@@ -708,6 +716,11 @@ struct Escritas {
     // Moves with every statement run, row written, commit and rollback: while
     // it stays, nothing above can have moved.
     quint64 actividade = 0;
+    // `actividade` when the data version was last read with no transaction
+    // open (none: unknown).
+    std::optional<quint64> actividadeNosDados;
+    // `actividade` when the engine's count of changed rows was last read.
+    std::optional<quint64> actividadeNoTotal;
     // Rows told, and the engine's count of changed rows, when the last
     // transaction ended: a rollback with neither moved since undid nothing.
     quint64 linhasNaTransaccao = 0;
@@ -884,7 +897,18 @@ std::optional<Cabecalho> cabecalhoDoFicheiro(sqlite3* h)
 void confereDados(Escritas& e, sqlite3* h)
 {
     const quint64 accao = accaoDaThread.id;
-    if (!(accao && e.accaoDados == accao) && sqlite3_txn_state(h, "main") == SQLITE_TXN_NONE) {
+    // Nothing has run on the handle since the data version was last read
+    // outside a transaction: none is open and the version is as read then.
+    const bool quieta = e.actividadeNosDados == e.actividade;
+    bool lida = false; // the pragma ran (it may move the data version)
+    // Whether no transaction is open, asked of the engine only when needed.
+    std::optional<bool> semTransaccao;
+    if (quieta) semTransaccao = true;
+    const auto livre = [&] {
+        if (!semTransaccao) semTransaccao = sqlite3_txn_state(h, "main") == SQLITE_TXN_NONE;
+        return *semTransaccao;
+    };
+    if (!(accao && e.accaoDados == accao) && livre()) {
         ++conferenciasDaThread.dados;
         e.accaoDados = accao;
         const bool visto = std::exchange(e.vistoPorUsar, false);
@@ -902,15 +926,18 @@ void confereDados(Escritas& e, sqlite3* h)
                 lido = lido && sqlite3_step(st) == SQLITE_ROW;
                 sqlite3_finalize(st);
                 e.actividade = actividade;
+                lida = true;
                 if (!lido) ++e.geral;
             }
             e.contador = contador;
         }
     }
+    if (quieta && !lida) return;
     const unsigned dados = versaoDados(h);
     if (dados != e.dados + e.commits) ++e.geral; // written by another connection
     e.dados = dados;
     e.commits = 0;
+    e.actividadeNosDados = semTransaccao.value_or(false) ? std::optional<quint64>(e.actividade) : std::nullopt;
 }
 
 // Every new count of a handle differs from every earlier one, also for a
@@ -933,6 +960,9 @@ Escritas& registoDe(sqlite3* h)
     thread_local sqlite3* ultimoHandle = nullptr;
     thread_local Escritas* ultimas = nullptr;
     Escritas* e = ultimoHandle == h ? ultimas : nullptr;
+    // The handle this thread last saw, hooked and told closed by none, is
+    // still the one hooked.
+    const bool mesma = e && e->handle == h && !e->fechada;
     if (!e) {
         RegistoEscritas& r = registoEscritas();
         const std::lock_guard<std::mutex> fecho(r.m);
@@ -944,7 +974,7 @@ Escritas& registoDe(sqlite3* h)
     }
     // The hook answers with what it held: another value is a new handle
     // (a closed one's address reused) or a hook set by someone else.
-    if (sqlite3_update_hook(h, aoEscrever, e) != e) {
+    if (!mesma && sqlite3_update_hook(h, aoEscrever, e) != e) {
         // The statements kept on a handle still open stay its own.
         auto preparadas = e->handle == h && !e->fechada ? std::move(e->preparadas) : decltype(e->preparadas){};
         *e = Escritas{};
@@ -959,6 +989,9 @@ Escritas& registoDe(sqlite3* h)
         e->total = e->totalNoFim = sqlite3_total_changes64(h);
         e->dados = versaoDados(h);
     }
+    // Rows are changed only by statements, each of which moves `actividade`.
+    if (e->actividadeNoTotal == e->actividade) return *e;
+    e->actividadeNoTotal = e->actividade;
     const qint64 total = sqlite3_total_changes64(h);
     if (total != e->total) {
         // Rows the engine changed without telling their table (a whole
@@ -1134,8 +1167,13 @@ void reabre(const QSqlDatabase& db)
 // operator action; another one there is opened in its place while nothing
 // is under way on the connection. A connection of the program's own left
 // closed by a failed reopening is opened again.
-void confereIdentidade(const QSqlDatabase& db)
+// Returns the writes of the handle open after the check (none without one).
+Escritas* confereIdentidade(const QSqlDatabase& db)
 {
+    const auto reaberta = [&]() -> Escritas* {
+        sqlite3* h = sqliteHandle(db);
+        return h ? &registoDe(h) : nullptr;
+    };
     sqlite3* h = sqliteHandle(db);
     if (!h) {
         const QString file = db.databaseName();
@@ -1145,32 +1183,31 @@ void confereIdentidade(const QSqlDatabase& db)
             && QSqlDatabase::contains(nome) && QSqlDatabase::database(nome, false).driver() == db.driver()) {
             ++conferenciasDaThread.identidade;
             reabre(db);
+            return reaberta();
         }
-        return;
+        return nullptr;
     }
     Escritas& e = registoDe(h);
     const quint64 accao = accaoDaThread.id;
-    if (accao && e.accaoIdentidade == accao) return;
+    if (accao && e.accaoIdentidade == accao) return &e;
     e.accaoIdentidade = accao;
-    if (!e.identificado) return;
+    if (!e.identificado) return &e;
     ++conferenciasDaThread.identidade;
     const NoCaminho n = noCaminho(e);
-    if (n == NoCaminho::Mesmo || sqlite3_txn_state(h, nullptr) != SQLITE_TXN_NONE) return;
+    if (n == NoCaminho::Mesmo || sqlite3_txn_state(h, nullptr) != SQLITE_TXN_NONE) return &e;
     e.accaoIdentidade = 0;
     if (n == NoCaminho::Nenhum) throw semFicheiro(QString::fromUtf8(sqlite3_db_filename(h, "main")));
     reabre(db);
+    return reaberta();
 }
 
 // The connection's writes counted up to now, its file checked first; null
 // without an engine handle.
 Escritas* escritasConferidas(const QSqlDatabase& db)
 {
-    confereIdentidade(db);
-    sqlite3* h = sqliteHandle(db);
-    if (!h) return nullptr;
-    Escritas& e = registoDe(h);
-    confereDados(e, h);
-    return &e;
+    Escritas* e = confereIdentidade(db);
+    if (e) confereDados(*e, e->handle);
+    return e;
 }
 
 // Paths given to openDatabase and the connection each gave, for the calling
@@ -1332,12 +1369,28 @@ Guardados& guardados()
     return *g;
 }
 
+// Moves whenever items are let go: what a thread found before no longer counts.
+std::atomic<quint64> geracaoGuardados{1};
+
 std::shared_ptr<Guardado> guardadoDe(const QString& ligacao, const QString& chave)
 {
+    // The calling thread's last finds, while nothing was let go since.
+    struct Achado {
+        QString ligacao, chave;
+        quint64 geracao = 0;
+        std::weak_ptr<Guardado> item;
+    };
+    thread_local std::array<Achado, 8> achados;
+    thread_local std::size_t proximo = 0;
+    const quint64 geracao = geracaoGuardados.load(std::memory_order_acquire);
+    for (const Achado& a : achados)
+        if (a.geracao == geracao && a.chave == chave && a.ligacao == ligacao)
+            if (std::shared_ptr<Guardado> p = a.item.lock()) return p;
     Guardados& g = guardados();
     const std::lock_guard<std::mutex> fecho(g.m);
     std::shared_ptr<Guardado>& p = g.porLigacao[ligacao][chave];
     if (!p) p = std::make_shared<Guardado>();
+    achados[proximo++ % achados.size()] = {ligacao, chave, geracao, p};
     return p;
 }
 
@@ -1346,6 +1399,7 @@ void esqueceLigacao(const QString& ligacao)
     Guardados& g = guardados();
     const std::lock_guard<std::mutex> fecho(g.m);
     g.porLigacao.erase(ligacao);
+    ++geracaoGuardados;
 }
 
 } // namespace
@@ -1402,6 +1456,7 @@ std::vector<GuardadoSolto> largaGuardados(const QSqlDatabase& db)
     const std::lock_guard<std::mutex> fecho(g.m);
     const auto it = g.porLigacao.find(db.connectionName());
     if (it == g.porLigacao.end()) return itens;
+    ++geracaoGuardados;
     for (auto& [chave, guardado] : it->second)
         if (guardado->dados) itens.push_back({chave, guardado->marca.tabelas(), std::move(guardado->dados)});
     g.porLigacao.erase(it);
@@ -1476,6 +1531,7 @@ void closeAllDatabases()
         Guardados& g = guardados();
         const std::lock_guard<std::mutex> fecho(g.m);
         g.porLigacao.clear();
+        ++geracaoGuardados;
     }
     for (const QString& name : names) {
         {

@@ -72,10 +72,15 @@ double formaDistancia(double metros, FormaDistancia forma);
 // table, the connection's file checked first (platform::confereLigacao).
 void olhaFicheiro(const QSqlDatabase& bd);
 template <class T, class F>
-std::shared_ptr<const T> guardado(const QSqlDatabase& bd, const QString& tabela, const QString& chave, F&& carrega)
+std::shared_ptr<const T> guardado(const QSqlDatabase& bd, const QStringList& tabelas, const QString& chave, F&& carrega)
 {
     olhaFicheiro(bd);
-    return platform::guardadoDaLigacao<T>(bd, chave, QStringList{tabela}, std::forward<F>(carrega));
+    return platform::guardadoDaLigacao<T>(bd, chave, tabelas, std::forward<F>(carrega));
+}
+template <class T, class F>
+std::shared_ptr<const T> guardado(const QSqlDatabase& bd, const QString& tabela, const QString& chave, F&& carrega)
+{
+    return guardado<T>(bd, QStringList{tabela}, chave, std::forward<F>(carrega));
 }
 
 // Rows are ranked by exact distance, those without a position last, then in

@@ -59,11 +59,9 @@ TEST(LugarDaJanela, JanelaDoPrograma)
     const QDeadlineTimer limite(600000);
     while (!QFile::exists(fim) && !limite.hasExpired()) {
         const QPoint area = w->geometry().topLeft();
-        escreveEstado(estado, QStringLiteral("voltas=%1 rotas=%2 area=%3,%4\n")
-                                  .arg(voltas)
-                                  .arg(r ? 1 : 0)
-                                  .arg(area.x())
-                                  .arg(area.y()));
+        escreveEstado(
+            estado,
+            QStringLiteral("voltas=%1 rotas=%2 area=%3,%4\n").arg(voltas).arg(r ? 1 : 0).arg(area.x()).arg(area.y()));
         QTest::qWait(50);
         if (!r && QFile::remove(vai)) {
             w->Command3->click();
@@ -122,7 +120,11 @@ TEST(LugarDaJanela, LocalizacoesMostraAJanelaPrincipalOndeOOperadorADeixou)
     const auto programaEm = [&](int voltas, bool rotas, xcb_window_t janela) {
         const QPoint a = ecra.area(janela).topLeft();
         return leEstado(estado)
-               == QStringLiteral("voltas=%1 rotas=%2 area=%3,%4\n").arg(voltas).arg(rotas ? 1 : 0).arg(a.x()).arg(a.y());
+               == QStringLiteral("voltas=%1 rotas=%2 area=%3,%4\n")
+                      .arg(voltas)
+                      .arg(rotas ? 1 : 0)
+                      .arg(a.x())
+                      .arg(a.y());
     };
     ASSERT_TRUE(espera([&] { return leEstado(estado).startsWith(QStringLiteral("voltas=0 ")); }, 300000))
         << "the program's main window never came up";
@@ -167,8 +169,8 @@ TEST(LugarDaJanela, LocalizacoesMostraAJanelaPrincipalOndeOOperadorADeixou)
         ASSERT_TRUE(espera([&] { return solta(janela) && programaEm(i, true, janela); }, 300000))
             << "the main window is still on the screen: " << leEstado(estado).toStdString();
         pede("volta");
-        ASSERT_TRUE(espera([&] { return leEstado(estado).startsWith(QStringLiteral("voltas=%1 ").arg(i + 1)); },
-                           300000))
+        ASSERT_TRUE(
+            espera([&] { return leEstado(estado).startsWith(QStringLiteral("voltas=%1 ").arg(i + 1)); }, 300000))
             << "the program never came back";
         ASSERT_TRUE(parada()) << "the main window did not come back";
         EXPECT_EQ(ecra.moldura(janela).topLeft(), lugar);
