@@ -59,6 +59,8 @@
 using namespace vorn;
 using bench::mediana;
 using bench::tempo;
+using platform::Coluna;
+using platform::Largura;
 using platform::Linha;
 using platform::Lista;
 
@@ -254,6 +256,11 @@ public:
         const std::vector<Pista>& p = pistas();
         const Ordem o = ordena(p, ox, oy);
         Lista l;
+        const Largura coluna = Largura::parte(1 / 4.5);
+        l.colunas = {{QStringLiteral("Nome"), Largura::parte(1 / 4.2)},
+                     {QStringLiteral("tipo de pista"), coluna},
+                     {QStringLiteral("Dist_km"), coluna},
+                     {QStringLiteral("Rumo"), coluna}};
         l.linhas.reserve(p.size());
         for (const auto& [d2, i] : o.com) {
             const Pista& s = p[i];
@@ -285,6 +292,10 @@ public:
         const std::vector<Pista>& p = pistas();
         const Ordem o = ordena(p, *ox, *oy);
         Lista l;
+        const Largura terco = Largura::parte(1.0 / 3);
+        l.colunas = {{QStringLiteral("Nome"), terco},
+                     {QStringLiteral("tipo de pista"), terco},
+                     {QStringLiteral("Dist_km"), terco}};
         l.linhas.reserve(p.size());
         for (const auto& [d2, i] : o.com)
             l.linhas.push_back(
@@ -306,6 +317,13 @@ public:
         }
         const Ordem o = ordena(*scooping_, ox, oy);
         Lista l;
+        const Largura quarto = Largura::parte(0.25);
+        l.colunas = {{QStringLiteral("Dist(Km)"), Largura::twips(800)},
+                     {QStringLiteral("ID"), Largura::twips(400)},
+                     {QStringLiteral("Nome"), Largura::twips(2000)},
+                     {QStringLiteral("lat"), quarto},
+                     {QStringLiteral("lon"), quarto},
+                     {QStringLiteral("notas"), quarto}};
         l.linhas.reserve(scooping_->size());
         const auto linha = [&](std::uint32_t i, const QString& km) {
             const Scooping& s = (*scooping_)[i];
@@ -352,6 +370,10 @@ public:
             }
         }
         Lista l;
+        l.colunas = {{QStringLiteral("Dist(Km)"), Largura::parte(0.22)},
+                     {QStringLiteral("nome"), Largura::parte(0.40)},
+                     {QStringLiteral("lat"), Largura::parte(0.15)},
+                     {QStringLiteral("lon"), Largura::parte(0.14)}};
         l.linhas.reserve(listados.size());
         sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
         for (const auto& [m, i] : listados) {
@@ -380,6 +402,9 @@ public:
         }
         Lista l;
         l.linhas = *aereos_;
+        l.colunas = {{QStringLiteral("ID"), Largura::parte(0.15)},
+                     {QStringLiteral("indicativo"), Largura::parte(0.30)},
+                     {QStringLiteral("modelo"), Largura::parte(0.45)}};
         return l;
     }
 
@@ -419,10 +444,16 @@ private:
     sqlite3_stmt *textosAgua_ = nullptr, *waypoint_ = nullptr;
 };
 
-// The same rows: the same keys, texts, sub-items and tool tips, in order.
+// The same list: the same columns, and the same keys, texts, sub-items and
+// tool tips in order.
 bool mesmasLinhas(const Lista& nossa, const Lista& par)
 {
-    if (nossa.linhas.size() != par.linhas.size()) return false;
+    if (nossa.linhas.size() != par.linhas.size() || nossa.colunas.size() != par.colunas.size()) return false;
+    for (std::size_t i = 0; i < nossa.colunas.size(); ++i) {
+        const Coluna &a = nossa.colunas[i], &b = par.colunas[i];
+        if (a.cabecalho != b.cabecalho || a.largura.valor != b.largura.valor || a.largura.fraccao != b.largura.fraccao)
+            return false;
+    }
     for (std::size_t i = 0; i < nossa.linhas.size(); ++i) {
         const Linha &a = nossa.linhas[i], &b = par.linhas[i];
         if (a.tag.toString() != b.tag.toString() || a.texto != b.texto || a.subitens != b.subitens || a.dica != b.dica
