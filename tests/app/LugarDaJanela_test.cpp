@@ -88,29 +88,10 @@ TEST(LugarDaJanela, LocalizacoesMostraAJanelaPrincipalOndeOOperadorADeixou)
     if (!ecra.pronto()) GTEST_SKIP() << ecra.porqueNao();
 
     const QString estado = QDir(ecra.pasta()).filePath(QStringLiteral("estado"));
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QString::fromLatin1(LUGAR), estado);
-    QProcess programa;
-    programa.setProcessEnvironment(ambiente);
-    programa.setProgram(QCoreApplication::applicationFilePath());
-    programa.setArguments({QStringLiteral("--gtest_filter=LugarDaJanela.JanelaDoPrograma")});
-    programa.setProcessChannelMode(QProcess::ForwardedChannels);
-    programa.start();
-    ASSERT_TRUE(programa.waitForStarted());
-    const auto termina = qScopeGuard([&] {
-        QFile(estado + QStringLiteral(".fim")).open(QIODevice::WriteOnly);
-        if (!programa.waitForFinished(60000)) {
-            programa.kill();
-            programa.waitForFinished();
-        }
-    });
+    teste::ProcessoDoTeste programa(LUGAR, estado, QStringLiteral("LugarDaJanela.JanelaDoPrograma"));
+    ASSERT_TRUE(programa.iniciado());
     const auto espera = [&](const std::function<bool()>& condicao, int esperaMs) {
-        const QDeadlineTimer limite(esperaMs);
-        while (!condicao()) {
-            if (limite.hasExpired() || programa.state() == QProcess::NotRunning) return false;
-            QThread::msleep(50);
-        }
-        return true;
+        return programa.espera(condicao, esperaMs);
     };
     const auto pede = [&](const char* passo) {
         QFile(estado + QLatin1Char('.') + QLatin1String(passo)).open(QIODevice::WriteOnly);
@@ -136,7 +117,7 @@ TEST(LugarDaJanela, LocalizacoesMostraAJanelaPrincipalOndeOOperadorADeixou)
         int seguidas = 0;
         return espera(
             [&] {
-                const std::vector<xcb_window_t> w = ecra.janelasDe(programa.processId(), {100, 100});
+                const std::vector<xcb_window_t> w = ecra.janelasDe(programa.pid(), {100, 100});
                 janela = w.size() == 1 ? w.front() : xcb_window_t(XCB_WINDOW_NONE);
                 const QRect agora = janela == XCB_WINDOW_NONE ? QRect() : ecra.moldura(janela);
                 seguidas = agora.isValid() && agora == antes ? seguidas + 1 : 0;

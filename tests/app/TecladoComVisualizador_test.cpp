@@ -109,29 +109,10 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
     if (!ecra.pronto()) GTEST_SKIP() << ecra.porqueNao();
 
     const QString estado = QDir(ecra.pasta()).filePath(QStringLiteral("estado"));
-    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
-    ambiente.insert(QString::fromLatin1(JANELA), estado);
-    QProcess programa;
-    programa.setProcessEnvironment(ambiente);
-    programa.setProgram(QCoreApplication::applicationFilePath());
-    programa.setArguments({QStringLiteral("--gtest_filter=TecladoComVisualizador.JanelaDoPrograma")});
-    programa.setProcessChannelMode(QProcess::ForwardedChannels);
-    programa.start();
-    ASSERT_TRUE(programa.waitForStarted());
-    const auto fim = qScopeGuard([&] {
-        QFile(estado + QStringLiteral(".fim")).open(QIODevice::WriteOnly);
-        if (!programa.waitForFinished(60000)) {
-            programa.kill();
-            programa.waitForFinished();
-        }
-    });
+    teste::ProcessoDoTeste programa(JANELA, estado, QStringLiteral("TecladoComVisualizador.JanelaDoPrograma"));
+    ASSERT_TRUE(programa.iniciado());
     const auto espera = [&](const std::function<bool()>& condicao, int esperaMs) {
-        const QDeadlineTimer limite(esperaMs);
-        while (!condicao()) {
-            if (limite.hasExpired() || programa.state() == QProcess::NotRunning) return false;
-            QThread::msleep(50);
-        }
-        return true;
+        return programa.espera(condicao, esperaMs);
     };
     const auto deteccoes = [&](int n) {
         return [&, n] { return leEstado(estado).contains(QStringLiteral("deteccoes=%1\n").arg(n)); };
@@ -147,7 +128,7 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
                                       {"key", "--delay", "200", "Return", "Return"}};
         for (const QStringList& passo : passos) EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), passo), 0);
     };
-    const auto dePrograma = [&](xcb_window_t w) { return ecra.pid(w) == programa.processId(); };
+    const auto dePrograma = [&](xcb_window_t w) { return ecra.pid(w) == programa.pid(); };
 
     escreve(QStringLiteral("PV01-01"), QStringLiteral("108.2"));
     ASSERT_TRUE(espera(deteccoes(1), 120000)) << leEstado(estado).toStdString();

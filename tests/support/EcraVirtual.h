@@ -10,11 +10,13 @@
 
 #include <xcb/xcb.h>
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QRect>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -344,6 +346,51 @@ private:
     xcb_window_t raiz_ = XCB_WINDOW_NONE;
     bool pronto_ = false;
     const char* porque_ = "";
+};
+
+// This test binary run again as the program's own process: only `teste`,
+// with `variavel` naming its state file. At the end it is told to stop (a
+// ".fim" file beside the state) and waited for.
+class ProcessoDoTeste {
+public:
+    ProcessoDoTeste(const char* variavel, QString estado, const QString& teste) : estado_(std::move(estado))
+    {
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QString::fromLatin1(variavel), estado_);
+        processo_.setProcessEnvironment(ambiente);
+        processo_.setProgram(QCoreApplication::applicationFilePath());
+        processo_.setArguments({QStringLiteral("--gtest_filter=") + teste});
+        processo_.setProcessChannelMode(QProcess::ForwardedChannels);
+        processo_.start();
+    }
+    ~ProcessoDoTeste()
+    {
+        QFile(estado_ + QStringLiteral(".fim")).open(QIODevice::WriteOnly);
+        if (processo_.state() != QProcess::NotRunning && !processo_.waitForFinished(60000)) {
+            processo_.kill();
+            processo_.waitForFinished();
+        }
+    }
+    ProcessoDoTeste(const ProcessoDoTeste&) = delete;
+    ProcessoDoTeste& operator=(const ProcessoDoTeste&) = delete;
+
+    bool iniciado() { return processo_.waitForStarted(); }
+    qint64 pid() const { return processo_.processId(); }
+    // Until `condicao` holds: false when `esperaMs` pass first or the
+    // process ends.
+    bool espera(const std::function<bool()>& condicao, int esperaMs) const
+    {
+        const QDeadlineTimer limite(esperaMs);
+        while (!condicao()) {
+            if (limite.hasExpired() || processo_.state() == QProcess::NotRunning) return false;
+            QThread::msleep(50);
+        }
+        return true;
+    }
+
+private:
+    QString estado_;
+    QProcess processo_;
 };
 
 } // namespace vorn::teste
