@@ -78,6 +78,17 @@ protected:
         globais().caminhoBDPostos = caminho;
     }
 
+    // Two districts with councils of each, for the pickers.
+    void criaBaseDosSeletores()
+    {
+        criaBase({QStringLiteral("Aveiro"), QStringLiteral("Beja")}, {QStringLiteral("PV12")},
+                 {{QStringLiteral("0101"), QStringLiteral("Águeda")},
+                  {QStringLiteral("0201"), QStringLiteral("Aljustrel")},
+                  {QStringLiteral("0210"), QStringLiteral("Moura")},
+                  {QStringLiteral("0102"), QStringLiteral("Albergaria-a-Velha")},
+                  {QStringLiteral("0205"), QStringLiteral("Beja")}});
+    }
+
     static QStringList itens(const QComboBox* c)
     {
         QStringList r;
@@ -340,12 +351,7 @@ TEST_F(MainWindowTest, ReinitialisationFillsTheListsOnceEachTime)
 // is no last search.
 TEST_F(MainWindowTest, OpeningSetsThePickersFromTheLastSearch)
 {
-    criaBase({QStringLiteral("Aveiro"), QStringLiteral("Beja")}, {QStringLiteral("PV12")},
-             {{QStringLiteral("0101"), QStringLiteral("Águeda")},
-              {QStringLiteral("0201"), QStringLiteral("Aljustrel")},
-              {QStringLiteral("0210"), QStringLiteral("Moura")},
-              {QStringLiteral("0102"), QStringLiteral("Albergaria-a-Velha")},
-              {QStringLiteral("0205"), QStringLiteral("Beja")}});
+    criaBaseDosSeletores();
     const struct {
         const char* nome;
         const char* ficheiro;        // nullptr: no last-search file
@@ -392,12 +398,7 @@ TEST_F(MainWindowTest, OpeningSetsThePickersFromTheLastSearch)
 // typing in another box keeps the focus there, and the letters.
 TEST_F(MainWindowTest, TheRestoredTextsAreCompletedWithoutTakingTheFocus)
 {
-    criaBase({QStringLiteral("Aveiro"), QStringLiteral("Beja")}, {QStringLiteral("PV12")},
-             {{QStringLiteral("0101"), QStringLiteral("Águeda")},
-              {QStringLiteral("0201"), QStringLiteral("Aljustrel")},
-              {QStringLiteral("0210"), QStringLiteral("Moura")},
-              {QStringLiteral("0102"), QStringLiteral("Albergaria-a-Velha")},
-              {QStringLiteral("0205"), QStringLiteral("Beja")}});
+    criaBaseDosSeletores();
     const QStringList todos{"Águeda", "Aljustrel", "Moura", "Albergaria-a-Velha", "Beja"};
     const struct {
         const char* nome;
