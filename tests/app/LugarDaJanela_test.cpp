@@ -15,23 +15,13 @@
 using namespace vorn;
 using namespace vorn::app;
 using vorn::teste::EcraVirtual;
+using vorn::teste::escreveEstado;
+using vorn::teste::leEstado;
 
 namespace {
 
 // Set in the program's own process: the file where it says how far it is.
 constexpr char LUGAR[] = "VORN_TESTE_LUGAR";
-
-QString leEstado(const QString& ficheiro)
-{
-    QFile f(ficheiro);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-void escreveEstado(const QString& ficheiro, const QString& texto)
-{
-    QSaveFile f(ficheiro);
-    if (f.open(QIODevice::WriteOnly) && f.write(texto.toUtf8()) >= 0) f.commit();
-}
 
 } // namespace
 

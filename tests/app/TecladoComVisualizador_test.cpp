@@ -20,17 +20,13 @@
 using namespace vorn;
 using namespace vorn::app;
 using vorn::teste::EcraVirtual;
+using vorn::teste::escreveEstado;
+using vorn::teste::leEstado;
 
 namespace {
 
 // Set in the program's own process: the file where it says how far it is.
 constexpr char JANELA[] = "VORN_TESTE_JANELA";
-
-QString leEstado(const QString& ficheiro)
-{
-    QFile f(ficheiro);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 // A number of the program's state ("nome=N"); -1 before it is written.
 int valorDoEstado(const QString& ficheiro, const QString& nome)
@@ -38,12 +34,6 @@ int valorDoEstado(const QString& ficheiro, const QString& nome)
     for (const QString& linha : leEstado(ficheiro).split(QLatin1Char('\n')))
         if (linha.startsWith(nome + QLatin1Char('='))) return linha.mid(nome.size() + 1).toInt();
     return -1;
-}
-
-void escreveEstado(const QString& ficheiro, const QString& texto)
-{
-    QSaveFile f(ficheiro);
-    if (f.open(QIODevice::WriteOnly) && f.write(texto.toUtf8()) >= 0) f.commit();
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -347,6 +348,18 @@ private:
     bool pronto_ = false;
     const char* porque_ = "";
 };
+
+// The state file in which the program's own process says how far it is.
+inline QString leEstado(const QString& ficheiro)
+{
+    QFile f(ficheiro);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+inline void escreveEstado(const QString& ficheiro, const QString& texto)
+{
+    QSaveFile f(ficheiro);
+    if (f.open(QIODevice::WriteOnly) && f.write(texto.toUtf8()) >= 0) f.commit();
+}
 
 // This test binary run again as the program's own process: only `teste`,
 // with `variavel` naming its state file. At the end it is told to stop (a
