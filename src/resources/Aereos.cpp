@@ -43,7 +43,8 @@ Lista listaAereos(const AbreBase& toponimia, bool avioes, bool helicopteros)
             return f;
         }();
         static const QStringList TABELAS{QStringLiteral("aereos")};
-        const auto& [filtro, chave] = porFiltro[(avioes ? 1 : 0) | (helicopteros ? 2 : 0)];
+        const auto& porEste = porFiltro[(avioes ? 1 : 0) | (helicopteros ? 2 : 0)];
+        const QString &filtro = porEste.first, &chave = porEste.second;
         const QSqlDatabase bd = toponimia();
         // The rows of each filter kept for one version of the file.
         const std::shared_ptr<const std::vector<Linha>> linhas = guardado<std::vector<Linha>>(bd, TABELAS, chave, [&] {
