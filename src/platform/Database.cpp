@@ -897,18 +897,14 @@ std::optional<Cabecalho> cabecalhoDoFicheiro(sqlite3* h)
 void confereDados(Escritas& e, sqlite3* h)
 {
     const quint64 accao = accaoDaThread.id;
+    const bool feita = accao && e.accaoDados == accao; // this action's check is made
     // Nothing has run on the handle since the data version was last read
     // outside a transaction: none is open and the version is as read then.
     const bool quieta = e.actividadeNosDados == e.actividade;
+    // No transaction open, as far as known (the engine asked only when needed).
+    const bool semTransaccao = quieta || (!feita && sqlite3_txn_state(h, "main") == SQLITE_TXN_NONE);
     bool lida = false; // the pragma ran (it may move the data version)
-    // Whether no transaction is open, asked of the engine only when needed.
-    std::optional<bool> semTransaccao;
-    if (quieta) semTransaccao = true;
-    const auto livre = [&] {
-        if (!semTransaccao) semTransaccao = sqlite3_txn_state(h, "main") == SQLITE_TXN_NONE;
-        return *semTransaccao;
-    };
-    if (!(accao && e.accaoDados == accao) && livre()) {
+    if (!feita && semTransaccao) {
         ++conferenciasDaThread.dados;
         e.accaoDados = accao;
         const bool visto = std::exchange(e.vistoPorUsar, false);
@@ -937,7 +933,7 @@ void confereDados(Escritas& e, sqlite3* h)
     if (dados != e.dados + e.commits) ++e.geral; // written by another connection
     e.dados = dados;
     e.commits = 0;
-    e.actividadeNosDados = semTransaccao.value_or(false) ? std::optional<quint64>(e.actividade) : std::nullopt;
+    e.actividadeNosDados = semTransaccao ? std::optional<quint64>(e.actividade) : std::nullopt;
 }
 
 // Every new count of a handle differs from every earlier one, also for a

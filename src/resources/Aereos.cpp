@@ -2,7 +2,6 @@
 
 #include "platform/Database.h"
 
-#include <array>
 #include <vector>
 
 namespace vorn::recursos {
@@ -30,21 +29,13 @@ void copiaLinhas(const std::vector<Linha>& de, std::vector<Linha>& para)
 
 Lista listaAereos(const AbreBase& toponimia, bool avioes, bool helicopteros)
 {
-    // (what it holds fits in the function object: nothing allocated per call)
+    // Captured so that the function object holds them without allocating.
     return preencheLista([&toponimia, avioes, helicopteros]() -> Lista {
-        static const auto porFiltro = [] {
-            std::array<std::pair<QString, QString>, 4> f;
-            for (int i = 0; i < 4; ++i) {
-                QString c =
-                    condicaoTipos(QStringLiteral("tipo"), QStringLiteral("a"), QStringLiteral("h"), i & 1, i & 2);
-                if (!c.isEmpty()) c.prepend(QStringLiteral("WHERE "));
-                f[i] = {c, QStringLiteral("recursos/aereos/") + c};
-            }
-            return f;
-        }();
+        QString filtro =
+            condicaoTipos(QStringLiteral("tipo"), QStringLiteral("a"), QStringLiteral("h"), avioes, helicopteros);
+        if (!filtro.isEmpty()) filtro.prepend(QStringLiteral("WHERE "));
+        const QString chave = QStringLiteral("recursos/aereos/") + filtro;
         static const QStringList TABELAS{QStringLiteral("aereos")};
-        const auto& porEste = porFiltro[(avioes ? 1 : 0) | (helicopteros ? 2 : 0)];
-        const QString &filtro = porEste.first, &chave = porEste.second;
         const QSqlDatabase bd = toponimia();
         // The rows of each filter kept for one version of the file.
         const std::shared_ptr<const std::vector<Linha>> linhas = guardado<std::vector<Linha>>(bd, TABELAS, chave, [&] {

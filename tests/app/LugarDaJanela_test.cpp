@@ -7,10 +7,7 @@
 #include "app/Rotas.h"
 #include "support/EcraVirtual.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
-#include <QSaveFile>
-#include <QScopeGuard>
 
 using namespace vorn;
 using namespace vorn::app;
@@ -80,9 +77,6 @@ TEST(LugarDaJanela, LocalizacoesMostraAJanelaPrincipalOndeOOperadorADeixou)
     const QString estado = QDir(ecra.pasta()).filePath(QStringLiteral("estado"));
     teste::ProcessoDoTeste programa(LUGAR, estado, QStringLiteral("LugarDaJanela.JanelaDoPrograma"));
     ASSERT_TRUE(programa.iniciado());
-    const auto espera = [&](const std::function<bool()>& condicao, int esperaMs) {
-        return programa.espera(condicao, esperaMs);
-    };
     const auto pede = [&](const char* passo) {
         QFile(estado + QLatin1Char('.') + QLatin1String(passo)).open(QIODevice::WriteOnly);
     };
@@ -97,7 +91,7 @@ TEST(LugarDaJanela, LocalizacoesMostraAJanelaPrincipalOndeOOperadorADeixou)
                       .arg(a.x())
                       .arg(a.y());
     };
-    ASSERT_TRUE(espera([&] { return leEstado(estado).startsWith(QStringLiteral("voltas=0 ")); }, 300000))
+    ASSERT_TRUE(programa.espera([&] { return leEstado(estado).startsWith(QStringLiteral("voltas=0 ")); }, 300000))
         << "the program's main window never came up";
     // The program's one window on the screen, once it stands still for a
     // while (the window manager has done with it).
@@ -105,7 +99,7 @@ TEST(LugarDaJanela, LocalizacoesMostraAJanelaPrincipalOndeOOperadorADeixou)
     const auto parada = [&] {
         QRect antes;
         int seguidas = 0;
-        return espera(
+        return programa.espera(
             [&] {
                 const std::vector<xcb_window_t> w = ecra.janelasDe(programa.pid(), {100, 100});
                 janela = w.size() == 1 ? w.front() : xcb_window_t(XCB_WINDOW_NONE);
@@ -130,18 +124,18 @@ TEST(LugarDaJanela, LocalizacoesMostraAJanelaPrincipalOndeOOperadorADeixou)
         ASSERT_TRUE(parada()) << "the main window is not on the screen";
         const QPoint lugar = lugares[i];
         ecra.moveRedimensiona(janela, QRect(lugar, ecra.area(janela).size()));
-        ASSERT_TRUE(espera([&] { return ecra.moldura(janela).topLeft() == lugar; }, 60000))
+        ASSERT_TRUE(programa.espera([&] { return ecra.moldura(janela).topLeft() == lugar; }, 60000))
             << "the window manager did not move the window";
         // Each click of the operator comes after what the program was
         // shown before it: the move, and the main window let go.
-        ASSERT_TRUE(espera([&] { return programaEm(i, false, janela); }, 60000))
+        ASSERT_TRUE(programa.espera([&] { return programaEm(i, false, janela); }, 60000))
             << "the program never saw its window moved: " << leEstado(estado).toStdString();
         pede("vai");
-        ASSERT_TRUE(espera([&] { return solta(janela) && programaEm(i, true, janela); }, 300000))
+        ASSERT_TRUE(programa.espera([&] { return solta(janela) && programaEm(i, true, janela); }, 300000))
             << "the main window is still on the screen: " << leEstado(estado).toStdString();
         pede("volta");
-        ASSERT_TRUE(
-            espera([&] { return leEstado(estado).startsWith(QStringLiteral("voltas=%1 ").arg(i + 1)); }, 300000))
+        ASSERT_TRUE(programa.espera(
+            [&] { return leEstado(estado).startsWith(QStringLiteral("voltas=%1 ").arg(i + 1)); }, 300000))
             << "the program never came back";
         ASSERT_TRUE(parada()) << "the main window did not come back";
         EXPECT_EQ(ecra.moldura(janela).topLeft(), lugar);

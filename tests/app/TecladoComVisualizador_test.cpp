@@ -13,7 +13,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QTreeWidget>
 
@@ -101,13 +100,10 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
     const QString estado = QDir(ecra.pasta()).filePath(QStringLiteral("estado"));
     teste::ProcessoDoTeste programa(JANELA, estado, QStringLiteral("TecladoComVisualizador.JanelaDoPrograma"));
     ASSERT_TRUE(programa.iniciado());
-    const auto espera = [&](const std::function<bool()>& condicao, int esperaMs) {
-        return programa.espera(condicao, esperaMs);
-    };
     const auto deteccoes = [&](int n) {
         return [&, n] { return leEstado(estado).contains(QStringLiteral("deteccoes=%1\n").arg(n)); };
     };
-    ASSERT_TRUE(espera([&] { return leEstado(estado).startsWith(QStringLiteral("pronto")); }, 300000))
+    ASSERT_TRUE(programa.espera([&] { return leEstado(estado).startsWith(QStringLiteral("pronto")); }, 300000))
         << "the program's main window never came up";
     // Typed as the operator types: the post, Enter, the bearing, Enter on the
     // bearing and Enter on "Adicionar".
@@ -121,10 +117,10 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
     const auto dePrograma = [&](xcb_window_t w) { return ecra.pid(w) == programa.pid(); };
 
     escreve(QStringLiteral("PV01-01"), QStringLiteral("108.2"));
-    ASSERT_TRUE(espera(deteccoes(1), 120000)) << leEstado(estado).toStdString();
+    ASSERT_TRUE(programa.espera(deteccoes(1), 120000)) << leEstado(estado).toStdString();
     // The single sight line's map comes up in the viewer beside the program.
     xcb_window_t visualizador = XCB_WINDOW_NONE;
-    ASSERT_TRUE(espera(
+    ASSERT_TRUE(programa.espera(
         [&] {
             for (xcb_window_t w : ecra.janelas())
                 if (!dePrograma(w) && ecra.pid(w) && !ecra.janelasDe(*ecra.pid(w)).empty()) visualizador = w;
@@ -138,7 +134,7 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
     EXPECT_GE(moldura.height(), ecra.tamanho().height() * 9 / 10);
     // The keyboard with the program, and staying there.
     int seguidas = 0;
-    EXPECT_TRUE(espera(
+    EXPECT_TRUE(programa.espera(
         [&] {
             seguidas = dePrograma(ecra.activa()) ? seguidas + 1 : 0;
             return seguidas >= 10;
@@ -147,7 +143,7 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
         << "the viewer has the keyboard";
 
     escreve(QStringLiteral("PV01-03"), QStringLiteral("73.8"));
-    ASSERT_TRUE(espera(deteccoes(2), 60000))
+    ASSERT_TRUE(programa.espera(deteccoes(2), 60000))
         << "the second detection never reached the program: " << leEstado(estado).toStdString();
 
     // The place the two lines locate comes up in a new viewer; the operator
@@ -155,7 +151,7 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
     // keyboard and the program never takes it back meanwhile.
     const std::optional<qint64> primeiro = ecra.pid(visualizador);
     xcb_window_t novo = XCB_WINDOW_NONE;
-    ASSERT_TRUE(espera(
+    ASSERT_TRUE(programa.espera(
         [&] {
             for (xcb_window_t w : ecra.janelas())
                 if (const auto p = ecra.pid(w); p && !dePrograma(w) && p != primeiro && !ecra.janelasDe(*p).empty())
@@ -169,7 +165,7 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
                                                             QString::number(mapa.center().y()), "click", "1"}),
               0);
     seguidas = 0;
-    EXPECT_TRUE(espera(
+    EXPECT_TRUE(programa.espera(
         [&] {
             seguidas = ecra.activa() == novo ? seguidas + 1 : 0;
             return seguidas >= 10;
@@ -179,13 +175,13 @@ TEST(TecladoComVisualizador, OTecladoFicaComOOperadorDepoisDeAdicionar)
     // Once the program has seen the click: its events run twice after it.
     const auto vistoPeloPrograma = [&] {
         const int vez = valorDoEstado(estado, QStringLiteral("vez"));
-        EXPECT_TRUE(espera([&] { return valorDoEstado(estado, QStringLiteral("vez")) >= vez + 2; }, 60000));
+        EXPECT_TRUE(programa.espera([&] { return valorDoEstado(estado, QStringLiteral("vez")) >= vez + 2; }, 60000));
         return valorDoEstado(estado, QStringLiteral("activacoes"));
     };
     const int activacoes = vistoPeloPrograma();
     EXPECT_EQ(QProcess::execute(QStringLiteral("xdotool"), {"key", "ctrl+o"}), 0);
     seguidas = 0;
-    EXPECT_TRUE(espera(
+    EXPECT_TRUE(programa.espera(
         [&] {
             const xcb_window_t a = ecra.activa();
             seguidas = a != novo && ecra.pid(a) == ecra.pid(novo) ? seguidas + 1 : 0;
